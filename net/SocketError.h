@@ -1,0 +1,44 @@
+// Failures of the socket components. The message reads the same on every OS:
+// "Error 10048 in function Bind\r\nAddress already in use", with WinSock's
+// code numbers, or one of the components' own texts ("Connect: No Port Specified").
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// WinSock-compatible codes used on every platform.
+enum WinSockCode {
+    WsaeAcces = 10013,
+    WsaeInval = 10022,
+    WsaeMsgSize = 10040,
+    WsaeAddrInUse = 10048,
+    WsaeAddrNotAvail = 10049,
+    WsaeNetDown = 10050,
+    WsaeNetUnreach = 10051,
+    WsaeConnAborted = 10053,
+    WsaeConnReset = 10054,
+    WsaeNotConn = 10057,
+    WsaeTimedOut = 10060,
+    WsaeConnRefused = 10061,
+    WsaeHostUnreach = 10065,
+    WsaHostNotFound = 11001,
+};
+
+// The system's description of a WinSock code ("Address already in use").
+QString WinSockErrorDescription(int code);
+
+class SocketError : public std::runtime_error
+{
+public:
+    // "Error <code> in function <function>\r\n<description>"
+    SocketError(int code, const QString& function);
+    // A message of the component's own, with no code.
+    explicit SocketError(const QString& message);
+
+    int code() const { return code_; }
+    QString function() const { return function_; }
+
+private:
+    int code_ = 0;
+    QString function_;
+};

@@ -1,0 +1,59 @@
+// TWSocket: the client page's TCP/UDP socket. Event driven on the GUI
+// thread; events are Qt signals, failures throw SocketError.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class TWSocket : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TWSocket(QObject* parent = nullptr);
+    ~TWSocket() override;
+
+    void SetProto(const QString& proto); // "tcp" or "udp"
+    QString Proto() const;
+    void SetLocalPort(const QString& port); // "0": the system chooses
+    void SetAddr(const QString& addr);      // dotted IPv4 or a host name
+    void SetPort(const QString& port);      // leading digits, or a service name
+
+    // TCP: starts a non-blocking connect; the outcome comes as
+    // SessionConnected(error), a failure followed by SessionClosed.
+    // UDP: binds 0.0.0.0 on the local port and raises SessionConnected(0)
+    // before returning. Throws SocketError on an immediate failure.
+    void Connect();
+    // Ends the sending direction, resets the link and raises
+    // SessionClosed(0) before returning; nothing when no socket is open.
+    void Close();
+    bool IsOpen() const;
+
+    // One read of at most size bytes: 1..size, 0 at the end of a TCP
+    // stream, -1 when nothing is pending. Never throws.
+    int Receive(char* buffer, int size);
+    // One whole datagram (size must hold 65,507 bytes for none to be cut):
+    // its length, or -1 when none is pending.
+    int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort);
+
+    QString PeerAddr() const;
+    QString PeerPort() const;
+    quint16 LocalPort() const;
+
+    // Empty: nothing. TCP: queued on the stream in order. UDP: datagrams of
+    // at most 1460 bytes to the address and port given at connect.
+    int SendStr(const QByteArray& data);
+
+signals:
+    void SessionConnected(quint16 error);
+    void SessionClosed(quint16 error);
+    // Raised again within the same dispatch while bytes remain after a
+    // successful read (up to a per-turn budget; the rest follows on the
+    // next turn of the event loop).
+    void DataAvailable(quint16 error);
+
+private:
+    struct Private;
+    Private* d;
+};

@@ -1,0 +1,88 @@
+// TWSocketServer: the server page's listening TCP socket (with its accepted
+// TWSocketClient objects) or bound UDP socket.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TWSocketClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TWSocketClient(QObject* parent = nullptr);
+    ~TWSocketClient() override;
+
+    QString PeerAddr() const; // recorded at acceptance
+    QString PeerPort() const;
+    int Receive(char* buffer, int size); // as TWSocket::Receive
+    int SendStr(const QByteArray& data); // throws SocketError when the link is lost
+    void Close(); // ends the sending direction, then resets; disconnect follows later
+    bool IsConnected() const;
+
+signals:
+    void DataAvailable(quint16 error);
+
+private:
+    friend class TWSocketServer;
+    struct Private;
+    Private* d;
+};
+
+// The class of every client the server page accepts.
+class TTcpSrvClient : public TWSocketClient
+{
+    Q_OBJECT
+public:
+    using TWSocketClient::TWSocketClient;
+};
+
+class TWSocketServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TWSocketServer(QObject* parent = nullptr);
+    ~TWSocketServer() override;
+
+    void SetProto(const QString& proto);
+    QString Proto() const;
+    void SetAddr(const QString& addr);
+    void SetPort(const QString& port);
+    void SetBanner(const QByteArray& greeting); // sent to each accepted client; empty: nothing
+    void SetClientFactory(std::function<TWSocketClient*()> factory);
+
+    // TCP: bind (no address sharing), listen (backlog 5), accept all.
+    // UDP: bind (no address sharing); datagrams raise DataAvailable.
+    // Throws SocketError, e.g. 10048 in "Bind".
+    void Listen();
+    void Close(); // the listening or bound socket only
+    bool IsListening() const;
+    quint16 LocalPort() const;
+
+    int ClientCount() const;
+    TWSocketClient* Client(int index) const;
+
+    // UDP: one whole datagram and its sender, or -1 when none is pending.
+    int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort);
+    // UDP: one datagram from the bound socket, also when empty. Silent on failure.
+    void SendTo(const QHostAddress& to, quint16 port, const QByteArray& data);
+
+signals:
+    // Raised after the client is appended and its peer recorded.
+    void ClientConnect(TWSocketClient* client, quint16 error);
+    // Raised from the event loop; the client is still listed while it runs
+    // and is removed and destroyed right after.
+    void ClientDisconnect(TWSocketClient* client, quint16 error);
+    void DataAvailable(quint16 error);
+
+private:
+    struct Private;
+    Private* d;
+};
+
+// The host's own IPv4 addresses from a look-up of its own name, in dotted
+// decimal, in the order the system gives them; empty when the look-up fails.
+QStringList LocalIPList();
