@@ -1,0 +1,126 @@
+// The client page: one link to a remote peer over TCP or UDP. The caption
+// of ButtonConn is the connection state ("Connect" / "Disconnect").
+#include "BPMemo.h"
+#include "Cp1251.h"
+#include "RadioGroup.h"
+#include "SendData.h"
+#include "TrafficEntries.h"
+#include "Unit1.h"
+#include "UserDialogs.h"
+#include "WSocket.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+const QString Connect = QStringLiteral("Connect");
+const QString Disconnect = QStringLiteral("Disconnect");
+constexpr int TcpReadSize = 1024;
+constexpr int DatagramReadSize = 65536; // a whole UDP datagram, whatever its size
+} // namespace
+
+void TForm1::connectClientSocket()
+{
+    const auto abort = [this] { WSocketCli->Close(); };
+    connect(WSocketCli, &TWSocket::SessionConnected, this, [this, abort](quint16 error) {
+        RunSocketEvent([this, error] { WSocketCliSessionConnected(error); }, abort);
+    });
+    connect(WSocketCli, &TWSocket::SessionClosed, this, [this](quint16 error) {
+        RunSocketEvent([this, error] { WSocketCliSessionClosed(error); }, [] {});
+    });
+    connect(WSocketCli, &TWSocket::DataAvailable, this, [this, abort](quint16 error) {
+        RunSocketEvent([this, error] { WSocketCliDataAvailable(error); }, abort);
+    });
+}
+
+void TForm1::ButtonConnClick()
+{
+    if (ButtonConn->text() == Connect) {
+        WSocketCli->Close(); // also cancels an attempt still pending
+        WSocketCli->SetProto(RadioGroupCliProto->ItemIndex() == 0 ? QStringLiteral("tcp")
+                                                                   : QStringLiteral("udp"));
+        WSocketCli->SetLocalPort(EditCliFromPort->text());
+        WSocketCli->SetAddr(EditCliAdr->text());
+        WSocketCli->SetPort(EditCliPort->text());
+        EditCliSend->setFocus(); // the focus returns to the send box even if connect fails
+        WSocketCli->Connect();
+    } else {
+        WSocketCli->Close();
+        RadioGroupCliProto->setEnabled(true);
+        EditCliSend->setFocus();
+    }
+}
+
+void TForm1::WSocketCliSessionConnected(quint16 error)
+{
+    if (error == 10061) {
+        dialogs->ShowMessage(QStringLiteral("No server available"));
+    } else if (error != 0) {
+        dialogs->ShowMessage(QStringLiteral("Can't connect, error #") + QString::number(error));
+    } else {
+        ButtonConn->setText(Disconnect);
+        RadioGroupCliProto->setEnabled(false);
+    }
+}
+
+void TForm1::WSocketCliSessionClosed(quint16)
+{
+    ButtonConn->setText(Connect);
+    RadioGroupCliProto->setEnabled(true);
+}
+
+void TForm1::RadioGroupCliProtoClick()
+{
+}
+
+void TForm1::ButtonCliSendClick(QObject* sender)
+{
+    if (ButtonConn->text() == Connect) {
+        dialogs->ShowMessage(QStringLiteral("Please Connect to Server!"));
+        return;
+    }
+    const QByteArray data = ComposeSendData(EditCliSend->text(), sender == ButtonCliHex,
+                                            ChBoxCliCR->isChecked(), ChBoxCliLF->isChecked());
+    const QByteArray destination = Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text());
+    const SendLines lines = MakeSendEntries(destination, data, ChBoxCliLocEcho->isChecked());
+    DeliverLine(*MemoCliString, CliStringHold, lines.string);
+    DeliverLine(*MemoCliHex, CliHexHold, lines.hex);
+    const int protocol = RadioGroupCliProto->ItemIndex();
+    if (protocol == 0 || protocol == 1) WSocketCli->SendStr(data);
+    EditCliSend->clear();
+    EditCliSend->setFocus();
+}
+
+bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    const bool onlyAlt = (shift & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier)) == Qt::AltModifier;
+    (onlyAlt ? ButtonCliHex : ButtonCliString)->click();
+    return true;
+}
+
+void TForm1::WSocketCliDataAvailable(quint16)
+{
+    QByteArray block;
+    QString address;
+    quint16 port = 0;
+    if (WSocketCli->Proto() != QLatin1String("tcp")) {
+        block.resize(DatagramReadSize);
+        QHostAddress from;
+        const int count = WSocketCli->ReceiveFrom(block.data(), block.size(), &from, &port);
+        if (count <= 0) return;
+        block.truncate(count);
+        address = from.toString();
+    } else {
+        block.resize(TcpReadSize);
+        const int count = WSocketCli->Receive(block.data(), block.size());
+        if (count <= 0) return;
+        block.truncate(count);
+        address = WSocketCli->PeerAddr();
+        port = WSocketCli->PeerPort().toUShort();
+    }
+    const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
+    DeliverEntry(*MemoCliHex, CliHexHold, entries.hex);
+    DeliverEntry(*MemoCliString, CliStringHold, entries.string);
+}

@@ -1,0 +1,31 @@
+// A titled group of radio buttons laid out in columns, with an item index
+// that may also be -1 (no item selected).
+#pragma once
+
+#include <QGroupBox>
+#include <QList>
+
+class QButtonGroup;
+class QRadioButton;
+
+class RadioGroup : public QGroupBox
+{
+    Q_OBJECT
+public:
+    RadioGroup(const QString& title, const QStringList& items, QWidget* parent = nullptr);
+
+    int ItemIndex() const;
+    // Selecting another item behaves as the user's click: Click() is raised.
+    void SetItemIndex(int index);
+    QRadioButton* Item(int index) const { return buttons.value(index); }
+
+signals:
+    void Click();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QButtonGroup* group;
+    QList<QRadioButton*> buttons;
+};

@@ -1,0 +1,172 @@
+// The server page: a listening TCP socket with any number of clients, or a
+// bound UDP socket hearing from any peer. The caption of ButtonSrvList is the
+// state ("Listen" / "Close"); CBoxSrvConn names the possible destinations.
+#include "BPMemo.h"
+#include "Cp1251.h"
+#include "HexText.h"
+#include "RadioGroup.h"
+#include "SendData.h"
+#include "SocketError.h"
+#include "TrafficEntries.h"
+#include "Unit1.h"
+#include "UserDialogs.h"
+#include "WSocketServer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+const QString Listen = QStringLiteral("Listen");
+constexpr int TcpReadSize = 1024;
+constexpr int DatagramReadSize = 65536;
+
+QString peerLabel(const QString& address, const QString& port)
+{
+    return address + QLatin1Char(':') + port;
+}
+} // namespace
+
+void TForm1::connectServerSocket()
+{
+    WSocketServer->SetClientFactory([] { return new TTcpSrvClient; });
+    connect(WSocketServer, &TWSocketServer::ClientConnect, this, [this](TWSocketClient* client, quint16 error) {
+        RunSocketEvent([=, this] { WSocketServerClientConnect(client, error); }, [client] { client->Close(); });
+    });
+    connect(WSocketServer, &TWSocketServer::ClientDisconnect, this, [this](TWSocketClient* client, quint16 error) {
+        RunSocketEvent([=, this] { WSocketServerClientDisconnect(client, error); }, [] {});
+    });
+    connect(WSocketServer, &TWSocketServer::DataAvailable, this, [this](quint16 error) {
+        RunSocketEvent([=, this] { WSocketServerDataAvailable(error); }, [this] { WSocketServer->Close(); });
+    });
+}
+
+void TForm1::ButtonSrvListClick()
+{
+    if (ButtonSrvList->text() == Listen) {
+        WSocketServer->SetProto(RadioGroupSrvProto->ItemIndex() == 0 ? QStringLiteral("tcp")
+                                                                     : QStringLiteral("udp"));
+        WSocketServer->SetAddr(CBoxSrvAdr->currentText());
+        WSocketServer->SetPort(EditSrvPort->text());
+        EditSrvSend->setFocus();
+        WSocketServer->Listen();
+        ButtonSrvList->setText(QStringLiteral("Close"));
+        RadioGroupSrvProto->setEnabled(false);
+    } else {
+        WSocketServer->Close();
+        for (int i = 0; i < WSocketServer->ClientCount(); ++i) WSocketServer->Client(i)->Close();
+        ButtonSrvList->setText(Listen);
+        CBoxSrvConn->clear();
+        RadioGroupSrvProto->setEnabled(true);
+        EditSrvSend->setFocus();
+    }
+}
+
+// The list names the server's clients in order of acceptance and keeps the
+// selected label where it can.
+static void rebuildConnectionList(QComboBox* list, TWSocketServer* server, TWSocketClient* departing)
+{
+    const QString remembered = list->count() > 0 ? list->currentText() : QString();
+    list->clear();
+    QStringList labels;
+    for (int i = 0; i < server->ClientCount(); ++i) {
+        TWSocketClient* client = server->Client(i);
+        if (client != departing) labels << peerLabel(client->PeerAddr(), client->PeerPort());
+    }
+    list->addItems(labels);
+    const int index = list->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    list->setCurrentIndex(index >= 0 ? index : (list->count() > 0 ? 0 : -1));
+}
+
+void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
+{
+    rebuildConnectionList(CBoxSrvConn, WSocketServer, nullptr);
+    connect(client, &TWSocketClient::DataAvailable, this, [this, client](quint16) {
+        RunSocketEvent([=, this] { ClientDataAvailable(client); }, [client] { client->Close(); });
+    });
+}
+
+void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
+{
+    rebuildConnectionList(CBoxSrvConn, WSocketServer, client);
+}
+
+void TForm1::RadioGroupSrvProtoClick()
+{
+    if (RadioGroupSrvProto->ItemIndex() == 0) LabelSrvConn->setText(QStringLiteral("Server Connections"));
+    else if (RadioGroupSrvProto->ItemIndex() == 1) LabelSrvConn->setText(QStringLiteral("Send Datagram to:"));
+    LabelSrvConn->adjustSize();
+}
+
+void TForm1::ButtonSrvClick(QObject* sender)
+{
+    const int selected = CBoxSrvConn->currentIndex();
+    if (selected < 0) {
+        dialogs->ShowMessage(QStringLiteral("Please select %1!").arg(LabelSrvConn->text()));
+        return;
+    }
+    const QByteArray data = ComposeSendData(EditSrvSend->text(), sender == ButtonSrvHex,
+                                            ChBoxSrvCR->isChecked(), ChBoxSrvLF->isChecked());
+    const QByteArray destination = Cp1251::encode(CBoxSrvConn->currentText());
+    const SendLines lines = MakeSendEntries(destination, data, ChBoxSrvLocEcho->isChecked());
+    DeliverLine(*MemoSrvString, SrvStringHold, lines.string);
+    DeliverLine(*MemoSrvHex, SrvHexHold, lines.hex);
+
+    const int protocol = RadioGroupSrvProto->ItemIndex();
+    if (protocol == 0) {
+        // The item may name a client that has left and whose departure is
+        // not processed yet: refuse rather than touch a stale client.
+        TWSocketClient* client = selected < WSocketServer->ClientCount() ? WSocketServer->Client(selected) : nullptr;
+        if (!client || !client->IsConnected()
+            || peerLabel(client->PeerAddr(), client->PeerPort()) != CBoxSrvConn->currentText())
+            throw SocketError(QStringLiteral("%1 is no longer connected").arg(CBoxSrvConn->currentText()));
+        client->SendStr(data);
+    } else if (protocol == 1) {
+        const QByteArray label = destination + ':';
+        const QHostAddress address(QString::fromLatin1(ExtractDelimitedFields(label, 1, 1, ':')));
+        const quint16 port = ExtractDelimitedFields(label, 2, 1, ':').toUShort();
+        WSocketServer->SendTo(address, port, data);
+    }
+    EditSrvSend->clear();
+    EditSrvSend->setFocus();
+}
+
+bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    const bool onlyAlt = (shift & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier)) == Qt::AltModifier;
+    (onlyAlt ? ButtonSrvHex : ButtonSrvString)->click();
+    return true;
+}
+
+void TForm1::ClientDataAvailable(TWSocketClient* client)
+{
+    QByteArray block(TcpReadSize, Qt::Uninitialized);
+    const int count = client->Receive(block.data(), block.size());
+    if (count <= 0) return;
+    block.truncate(count);
+    const ReceiveEntries entries = MakeReceiveEntries(client->PeerAddr(), client->PeerPort().toUShort(), block);
+    DeliverEntry(*MemoSrvHex, SrvHexHold, entries.hex);
+    DeliverEntry(*MemoSrvString, SrvStringHold, entries.string);
+}
+
+void TForm1::WSocketServerDataAvailable(quint16)
+{
+    if (WSocketServer->Proto() == QLatin1String("tcp")) return;
+    QByteArray block(DatagramReadSize, Qt::Uninitialized);
+    QHostAddress from;
+    quint16 port = 0;
+    const int count = WSocketServer->ReceiveFrom(block.data(), block.size(), &from, &port);
+    if (count <= 0) return;
+    block.truncate(count);
+    const QString address = from.toString();
+    const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
+    DeliverEntry(*MemoSrvHex, SrvHexHold, entries.hex);
+    DeliverEntry(*MemoSrvString, SrvStringHold, entries.string);
+
+    const QString label = peerLabel(address, QString::number(port));
+    if (CBoxSrvConn->findText(label, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) CBoxSrvConn->addItem(label);
+    if (CBoxSrvConn->count() == 1) CBoxSrvConn->setCurrentIndex(0);
+}

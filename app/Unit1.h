@@ -1,0 +1,160 @@
+// TForm1: Orvanel's one window. Its pages, the layout and focus rules, the
+// start-up and shut-down sequence; the client side (ClientSide.cpp), the
+// server side (ServerSide.cpp) and the pane menus (PaneMenus.cpp) are its
+// methods too.
+#pragma once
+
+#include "HoldAndFollow.h"
+
+#include <QByteArray>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class PanePanel;
+class PaneSplitter;
+class RadioGroup;
+class TBPMemo;
+class TWSocket;
+class TWSocketClient;
+class TWSocketServer;
+class UserDialogs;
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+public:
+    // The dialogs default to the real message boxes and file dialog.
+    explicit TForm1(std::unique_ptr<UserDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Window events
+    void FormCreate();
+    void FormActivate();
+    bool FormCanResize(int newOuterWidth, int newOuterHeight) const;
+    void FormResize();
+    void FormClose();
+    void PageControlChange();
+    bool Splitter1CanResize(int newTopHeight) const;
+    bool Splitter2CanResize(int newTopHeight) const;
+
+    // Client side
+    void ButtonConnClick();
+    void WSocketCliSessionConnected(quint16 error);
+    void WSocketCliSessionClosed(quint16 error);
+    void RadioGroupCliProtoClick();
+    void ButtonCliSendClick(QObject* sender);
+    bool EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift);
+    void WSocketCliDataAvailable(quint16 error);
+
+    // Server side
+    void ButtonSrvListClick();
+    void WSocketServerClientConnect(TWSocketClient* client, quint16 error);
+    void WSocketServerClientDisconnect(TWSocketClient* client, quint16 error);
+    void RadioGroupSrvProtoClick();
+    void ButtonSrvClick(QObject* sender);
+    bool EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift);
+    void ClientDataAvailable(TWSocketClient* client);
+    void WSocketServerDataAvailable(quint16 error);
+
+    // Hold and follow
+    void MemoCliStringVericalScroll(int action);
+    void MemoCliHexVericalScroll(int action);
+    void MemoSrvStringVericalScroll(int action);
+    void MemoSrvHexVericalScroll(int action);
+
+    // Settings
+    void LoadSettings();
+    void SaveSettings();
+
+    // Runs a user action; an exception ends it and shows the error box.
+    bool RunAction(const std::function<void()>& action);
+
+    // Client page
+    QTabWidget* PageControl;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    PanePanel* Panel1;
+    TBPMemo* MemoCliString;
+    PaneSplitter* Splitter1;
+    TBPMemo* MemoCliHex;
+    QLineEdit* EditCliSend;
+    QGroupBox* GroupBoxCliSend;
+    QPushButton* ButtonCliString;
+    QPushButton* ButtonCliHex;
+    QCheckBox* ChBoxCliLocEcho;
+    QCheckBox* ChBoxCliCR;
+    QCheckBox* ChBoxCliLF;
+    QLineEdit* EditCliAdr;
+    QLabel* LabelCliAdr;
+    QLineEdit* EditCliPort;
+    QLabel* LabelCliPort;
+    QLineEdit* EditCliFromPort;
+    QLabel* LabelCliFromPort;
+    RadioGroup* RadioGroupCliProto;
+    QPushButton* ButtonConn;
+
+    // Server page
+    PanePanel* Panel2;
+    TBPMemo* MemoSrvString;
+    PaneSplitter* Splitter2;
+    TBPMemo* MemoSrvHex;
+    QLineEdit* EditSrvSend;
+    QGroupBox* GroupBoxSrvSend;
+    QPushButton* ButtonSrvString;
+    QPushButton* ButtonSrvHex;
+    QCheckBox* ChBoxSrvLocEcho;
+    QCheckBox* ChBoxSrvCR;
+    QCheckBox* ChBoxSrvLF;
+    QComboBox* CBoxSrvAdr;
+    QLabel* LabelSrvAdr;
+    QLineEdit* EditSrvPort;
+    QLabel* LabelSrvPort;
+    QComboBox* CBoxSrvConn;
+    QLabel* LabelSrvConn;
+    RadioGroup* RadioGroupSrvProto;
+    QPushButton* ButtonSrvList;
+
+    // Non-visual members
+    TWSocket* WSocketCli;
+    TWSocketServer* WSocketServer;
+    QMenu* PMMemoStr;
+    QMenu* PMMemoHex;
+
+    // Window state of its own
+    HoldState CliStringHold, CliHexHold, SrvStringHold, SrvHexHold;
+    int FindPos = 0;
+
+    UserDialogs& Dialogs() const { return *dialogs; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildClientPage();
+    void buildServerPage();
+    void buildSendGroup(QWidget* page, QGroupBox*& group, QPushButton*& string, QPushButton*& hex,
+                        QCheckBox*& echo, QCheckBox*& cr, QCheckBox*& lf, const QString& side);
+    void setTabOrders();
+    void connectEvents();
+    void connectClientSocket();
+    void connectServerSocket();
+    // Runs a socket event's handler; an exception aborts that socket.
+    void RunSocketEvent(const std::function<void()>& handler, const std::function<void()>& abort);
+
+    std::unique_ptr<UserDialogs> dialogs;
+    bool activatedOnce = false;
+    bool closing = false;
+    QSize lastAcceptedSize;
+};

@@ -1,0 +1,53 @@
+#include "UserDialogs.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+QString AppTitle()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty()) return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ErrorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+    return message;
+}
+
+namespace {
+
+void showBox(const QString& caption, const QString& text, QMessageBox::Icon icon)
+{
+    // No parent: the box is centred on the screen. Its nested event loop keeps
+    // socket events (and logging) going while it is open.
+    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+void QtUserDialogs::ShowMessage(const QString& text)
+{
+    showBox(AppTitle(), text, QMessageBox::NoIcon);
+}
+
+void QtUserDialogs::ShowError(const QString& message)
+{
+    showBox(AppTitle(), ErrorBoxText(message), QMessageBox::Critical);
+}
+
+void QtUserDialogs::ShowFindError(const QString& text)
+{
+    showBox(QStringLiteral("Error"), text, QMessageBox::Critical);
+}
+
+QString QtUserDialogs::AskSaveFileName(const QString& lastName)
+{
+    // No filter, no default extension, no overwrite question.
+    return QFileDialog::getSaveFileName(nullptr, QString(), lastName, QString(), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}

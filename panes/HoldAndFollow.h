@@ -1,0 +1,26 @@
+// Hold and follow: a pane follows the traffic until the user scrolls it
+// back; then it is held (silver) and new entries wait in its pending text
+// until the user scrolls back to the end.
+#pragma once
+
+#include <QByteArray>
+
+class TBPMemo;
+
+struct HoldState
+{
+    bool held = false;
+    QByteArray pending;
+};
+
+// A received entry: appended and scrolled to the end, or kept while held.
+void DeliverEntry(TBPMemo& pane, HoldState& hold, const QByteArray& entry);
+// A send line (echo or empty): AddLine, or kept with its CR LF while held.
+void DeliverLine(TBPMemo& pane, HoldState& hold, const QByteArray& line);
+// Held: silver. Released: white, the pending text shown, the view at the end.
+void ToggleHold(TBPMemo& pane, HoldState& hold);
+// After a vertical scroll-bar action: hold when the end has left the view;
+// release when the user lets go of the bar with the end in view.
+void ApplyScrollRule(TBPMemo& pane, HoldState& hold, int action);
+// Page change: a pane that is not held shows its end.
+void FollowIfNotHeld(TBPMemo& pane, const HoldState& hold);
