@@ -1,0 +1,18 @@
+// Writing spaced hex text straight into a caller's buffer, so that an entry
+// with a prefix is built in one allocation. Internal to the traffic folder.
+#pragma once
+
+#include <QtGlobal>
+
+namespace HexWriter {
+
+// Exact size of BytesToHexText for these bytes.
+qsizetype hexTextSize(const char* bytes, qsizetype size);
+
+// Writes the hex text of the bytes at out (hexTextSize bytes); returns the end.
+char* writeHexText(const char* bytes, qsizetype size, char* out);
+
+// Copies the bytes with every 0x00 turned into 0x01; returns the end.
+char* writeShownBytes(const char* bytes, qsizetype size, char* out);
+
+} // namespace HexWriter
