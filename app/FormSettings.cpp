@@ -60,7 +60,7 @@ void TForm1::SaveSettings()
     record.server = {bytes(CBoxSrvAdr->currentText()), bytes(EditSrvPort->text()),
                      RadioGroupSrvProto->ItemIndex(), ChBoxSrvLocEcho->isChecked(), ChBoxSrvCR->isChecked(),
                      ChBoxSrvLF->isChecked()};
-    const QString folder = QCoreApplication::applicationDirPath();
+    const QString folder = ExecutableFolder;
     QDir::setCurrent(folder);
     WriteSettingsFile(QDir(folder).filePath(FileName), record);
 }

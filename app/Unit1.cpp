@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -68,6 +69,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent)
     : QWidget(parent), dialogs(userDialogs ? std::move(userDialogs) : std::make_unique<QtUserDialogs>())
 {
     setObjectName(QStringLiteral("Form1"));
+    ExecutableFolder = QCoreApplication::applicationDirPath();
     setWindowTitle(QStringLiteral("Orvanel"));
     setFont(windowFont());
     setAutoFillBackground(true);

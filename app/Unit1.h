@@ -5,6 +5,7 @@
 #pragma once
 
 #include "HoldAndFollow.h"
+#include "UserDialogs.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -26,7 +27,6 @@ class TBPMemo;
 class TWSocket;
 class TWSocketClient;
 class TWSocketServer;
-class UserDialogs;
 
 class TForm1 : public QWidget
 {
@@ -134,6 +134,8 @@ public:
     int FindPos = 0;
 
     UserDialogs& Dialogs() const { return *dialogs; }
+    // Where SaveSettings writes: the running executable's folder.
+    QString ExecutableFolder;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,0 +1,436 @@
+// The client page against real peers on 127.0.0.1: connecting, sending,
+// logging, and hold and follow on its panes.
+#include "BPMemo.h"
+#include "HexText.h"
+#include "RadioGroup.h"
+#include "WSocket.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+// The client page connected over TCP to a server the test owns.
+struct TcpPeer
+{
+    QTcpServer server;
+    QTcpSocket* link = nullptr;
+
+    explicit TcpPeer(TForm1& w)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+        w.EditCliPort->setText(QString::number(server.serverPort()));
+        QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+        if (server.waitForNewConnection(5000)) link = server.nextPendingConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(w.ButtonConn->text(), QStringLiteral("Disconnect"), 5000);
+    }
+
+    QByteArray readExactly(int count)
+    {
+        QByteArray got;
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < count && timer.elapsed() < 5000) {
+            if (!link->bytesAvailable()) QTest::qWait(5);
+            got += link->readAll();
+        }
+        return got;
+    }
+};
+
+struct UdpPeer
+{
+    QUdpSocket socket;
+
+    explicit UdpPeer(TForm1& w)
+    {
+        socket.bind(QHostAddress::LocalHost, 0);
+        w.RadioGroupCliProto->SetItemIndex(1);
+        w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+        w.EditCliPort->setText(QString::number(socket.localPort()));
+        QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    }
+
+    QList<QByteArray> datagrams(int count)
+    {
+        QList<QByteArray> got;
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < count && timer.elapsed() < 5000) {
+            if (!socket.hasPendingDatagrams()) QTest::qWait(5);
+            while (socket.hasPendingDatagrams()) got << socket.receiveDatagram().data();
+        }
+        return got;
+    }
+};
+
+void typeAndSend(TForm1& w, const QString& text, Qt::KeyboardModifiers modifiers = {})
+{
+    w.EditCliSend->setText(text);
+    QTest::keyClick(w.EditCliSend, Qt::Key_Return, modifiers);
+}
+
+QByteArray recvPrefix(quint16 port)
+{
+    return "recv from 127.0.0.1:" + QByteArray::number(port) + "-> ";
+}
+
+// Entries of a pane split at each "recv from": the payload of every entry.
+QList<int> entrySizes(const QByteArray& stringPane, const QByteArray& prefix)
+{
+    QList<int> sizes;
+    qsizetype at = stringPane.indexOf(prefix);
+    while (at >= 0) {
+        const qsizetype start = at + prefix.size();
+        const qsizetype next = stringPane.indexOf(prefix, start);
+        const qsizetype end = (next < 0 ? stringPane.size() : next) - 2; // less the closing CR LF
+        sizes << int(end - start);
+        at = next;
+    }
+    return sizes;
+}
+
+// Clicks on the pane's vertical scroll bar, as a user would.
+void clickScrollBar(TBPMemo* pane, QStyle::SubControl part)
+{
+    QScrollBar* bar = pane->verticalScrollBar();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    const QRect rect = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace
+
+class TestClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tcpConnectLocksTheProtocol();
+    void tcpSendWithCrLfAndEchoReachesThePeer();
+    void tcpReceiveGivesBothEntries();
+    void tcpBurstIsLoggedInBlocksOf1024();
+    void peerCloseReturnsToConnect();
+    void refusedConnectShowsNoServerAvailable();
+    void fromPortBindsTheLocalPort();
+    void connectErrors_data();
+    void connectErrors();
+    void sendWhileNotConnected();
+    void hexSends_data();
+    void hexSends();
+    void udpConnectSendAndReceive();
+    void udpDatagramFromASecondSenderAndLargeDatagram();
+    void heldPaneCollectsEntriesUntilReleased();
+    void echoWhileHeldLandsInPendingText();
+    void pageChangeBringsUnheldPanesToTheirEnd();
+};
+
+void TestClient::tcpConnectLocksTheProtocol()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    QVERIFY(peer.link);
+    QVERIFY(!w.RadioGroupCliProto->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), w.EditCliSend);
+    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    QVERIFY(w.RadioGroupCliProto->isEnabled());
+}
+
+void TestClient::tcpSendWithCrLfAndEchoReachesThePeer()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    w.ChBoxCliCR->setChecked(true);
+    w.ChBoxCliLF->setChecked(true);
+    w.ChBoxCliLocEcho->setChecked(true);
+    typeAndSend(w, QStringLiteral("hi"));
+    QCOMPARE(peer.readExactly(4), QByteArray("hi\r\n"));
+    const QByteArray prefix = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ";
+    QCOMPARE(w.MemoCliString->Text(), prefix + "hi\r\n\r\n");
+    QCOMPARE(w.MemoCliHex->Text(), prefix + "68 69 0d 0a \r\n\r\n");
+    QVERIFY(w.EditCliSend->text().isEmpty());
+
+    // Without echo every send adds one empty line to each pane.
+    w.ChBoxCliLocEcho->setChecked(false);
+    typeAndSend(w, QStringLiteral("x"));
+    QCOMPARE(peer.readExactly(3), QByteArray("x\r\n"));
+    QCOMPARE(w.MemoCliString->Text(), prefix + "hi\r\n\r\n\r\n");
+    QCOMPARE(w.MemoCliHex->Text(), prefix + "68 69 0d 0a \r\n\r\n\r\n");
+}
+
+void TestClient::tcpReceiveGivesBothEntries()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    peer.link->write("hello\r\n");
+    const QByteArray prefix = recvPrefix(peer.link->localPort());
+    QTRY_COMPARE(w.MemoCliString->Text(), prefix + "hello\r\n\r\n");
+    QCOMPARE(w.MemoCliHex->Text(), prefix + "68 65 6c 6c 6f 0d 0a \r\n\r\n");
+    QCOMPARE(w.MemoCliString->LineCount(), w.MemoCliHex->LineCount());
+}
+
+void TestClient::tcpBurstIsLoggedInBlocksOf1024()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    // Hold the event loop while the burst arrives, so it is read at once.
+    QByteArray burst(3000, 'z');
+    peer.link->write(burst);
+    peer.link->waitForBytesWritten(1000);
+    QTest::qSleep(200);
+    const QByteArray prefix = recvPrefix(peer.link->localPort());
+    QTRY_COMPARE(w.MemoCliString->Text().count('z'), 3000);
+    QCOMPARE(entrySizes(w.MemoCliString->Text(), prefix), (QList<int>{1024, 1024, 952}));
+}
+
+void TestClient::peerCloseReturnsToConnect()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    peer.link->write("bye");
+    peer.link->disconnectFromHost();
+    QTRY_COMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    QVERIFY(w.RadioGroupCliProto->isEnabled());
+    // The data sent before the close is logged first.
+    QVERIFY(w.MemoCliString->Text().endsWith("-> bye\r\n"));
+}
+
+void TestClient::refusedConnectShowsNoServerAvailable()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+    w.EditCliPort->setText(QString::number(FreeTcpPort()));
+    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    QTRY_COMPARE(f.dialogs().messages, QStringList{QStringLiteral("No server available")});
+    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    QVERIFY(w.RadioGroupCliProto->isEnabled());
+}
+
+void TestClient::fromPortBindsTheLocalPort()
+{
+    for (int protocol : {0, 1}) {
+        WindowFixture f;
+        TForm1& w = f.form();
+        const quint16 local = FreeTcpPort();
+        w.EditCliFromPort->setText(QString::number(local));
+        if (protocol == 0) {
+            TcpPeer peer(w);
+            QVERIFY(peer.link);
+            QCOMPARE(peer.link->peerPort(), local);
+        } else {
+            UdpPeer peer(w);
+            QCOMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+            typeAndSend(w, QStringLiteral("u"));
+            QVERIFY(peer.socket.waitForReadyRead(5000));
+            QCOMPARE(peer.socket.receiveDatagram().senderPort(), int(local));
+        }
+    }
+}
+
+void TestClient::connectErrors_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no port") << "127.0.0.1" << "" << "Connect: No Port Specified.";
+    QTest::newRow("no address") << "" << "7" << "Connect: No IP Address Specified.";
+}
+
+void TestClient::connectErrors()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    QFETCH(QString, error);
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.EditCliAdr->setText(address);
+    w.EditCliPort->setText(port);
+    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    QCOMPARE(f.dialogs().errors, QStringList{error});
+    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+}
+
+void TestClient::sendWhileNotConnected()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.ChBoxCliLocEcho->setChecked(true);
+    typeAndSend(w, QStringLiteral("x"));
+    QCOMPARE(f.dialogs().messages, QStringList{QStringLiteral("Please Connect to Server!")});
+    QVERIFY(w.MemoCliString->Text().isEmpty());
+    QCOMPARE(w.EditCliSend->text(), QStringLiteral("x"));
+}
+
+void TestClient::hexSends_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("alt");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("stringEcho");
+    QTest::addColumn<QByteArray>("hexEcho");
+    QTest::newRow("Alt+Enter sends hex") << "41 42" << true << QByteArray("AB") << QByteArray("AB") << QByteArray("41 42 ");
+    QTest::newRow("Enter sends the characters") << "41 42" << false << QByteArray("41 42") << QByteArray("41 42")
+                                                << QByteArray("34 31 20 34 32 ");
+    QTest::newRow("odd digit padded") << "hello" << true << QByteArray("\xe0") << QByteArray("\xe0") << QByteArray("e0 ");
+    QTest::newRow("nul shown as 0x01") << "00 41" << true << QByteArray("\0A", 2) << QByteArray("\x01" "A")
+                                       << QByteArray("00 41 ");
+    QTest::newRow("no digits sends nothing") << "xyz" << true << QByteArray() << QByteArray() << QByteArray();
+}
+
+void TestClient::hexSends()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, alt);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, stringEcho);
+    QFETCH(QByteArray, hexEcho);
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    w.ChBoxCliLocEcho->setChecked(true);
+    typeAndSend(w, typed, alt ? Qt::AltModifier : Qt::NoModifier);
+    // A marker sent after shows that nothing else went before it.
+    typeAndSend(w, QStringLiteral("|"));
+    QCOMPARE(peer.readExactly(sent.size() + 1), sent + "|");
+    const QByteArray prefix = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ";
+    QVERIFY(w.MemoCliString->Text().startsWith(prefix + stringEcho + "\r\n"));
+    QVERIFY(w.MemoCliHex->Text().startsWith(prefix + hexEcho + "\r\n"));
+}
+
+void TestClient::udpConnectSendAndReceive()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    UdpPeer peer(w);
+    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect")); // at once
+    w.ChBoxCliLocEcho->setChecked(true);
+    const QString text(3000, QLatin1Char('u'));
+    typeAndSend(w, text);
+    const QList<QByteArray> got = peer.datagrams(3);
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got[0].size(), 1460);
+    QCOMPARE(got[1].size(), 1460);
+    QCOMPARE(got[2].size(), 80);
+    QCOMPARE(w.MemoCliString->LineCount(), 2); // one echo entry
+
+    // A reply from the peer is logged with its address.
+    const quint16 clientPort = w.WSocketCli->LocalPort();
+    peer.socket.writeDatagram("pong", QHostAddress::LocalHost, clientPort);
+    QTRY_VERIFY(w.MemoCliString->Text().endsWith(recvPrefix(peer.socket.localPort()) + "pong\r\n"));
+}
+
+void TestClient::udpDatagramFromASecondSenderAndLargeDatagram()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    UdpPeer peer(w);
+    const quint16 clientPort = w.WSocketCli->LocalPort();
+    QUdpSocket other;
+    other.bind(QHostAddress::LocalHost, 0);
+    const QByteArray big(2000, 'B');
+    other.writeDatagram(big, QHostAddress::LocalHost, clientPort);
+    const QByteArray prefix = recvPrefix(other.localPort());
+    QTRY_VERIFY(w.MemoCliString->Text().contains(prefix));
+    QCOMPARE(entrySizes(w.MemoCliString->Text(), prefix), QList<int>{2000});
+    QVERIFY(w.MemoCliString->Text().contains(prefix + big + "\r\n"));
+}
+
+void TestClient::heldPaneCollectsEntriesUntilReleased()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    // Enough lines to scroll, then hold the string pane with a real click.
+    for (int i = 0; i < 60; ++i) {
+        peer.link->write("line\r\n");
+        peer.link->flush();
+        QTRY_COMPARE(w.MemoCliString->Text().count("line"), i + 1);
+    }
+    QSignalSpy actions(w.MemoCliString, &TBPMemo::OnVericalScroll);
+    clickScrollBar(w.MemoCliString, QStyle::SC_ScrollBarSubPage);
+    QVERIFY(!actions.isEmpty());
+    QVERIFY(w.CliStringHold.held);
+    QVERIFY(!w.CliHexHold.held);
+    QCOMPARE(w.MemoCliString->Color(), QColor(0xC0, 0xC0, 0xC0));
+    const QByteArray shown = w.MemoCliString->Text();
+
+    for (int i = 0; i < 10; ++i) {
+        peer.link->write("block" + QByteArray::number(i));
+        peer.link->flush();
+        QTRY_VERIFY(w.MemoCliHex->Text().endsWith(BytesToHexText("block" + QByteArray::number(i)) + "\r\n"));
+    }
+    QCOMPARE(w.MemoCliString->Text(), shown);
+    QVERIFY(w.MemoCliHex->Text().contains("62 6c 6f 63 6b 39 ")); // the hex pane kept following
+
+    // Back to the end with real clicks: released when the user lets go there.
+    for (int i = 0; i < 20 && w.CliStringHold.held; ++i) clickScrollBar(w.MemoCliString, QStyle::SC_ScrollBarAddPage);
+    QVERIFY(!w.CliStringHold.held);
+    QCOMPARE(w.MemoCliString->Color(), QColor(0xFF, 0xFF, 0xFF));
+    QByteArray expected = shown;
+    const QByteArray prefix = recvPrefix(peer.link->localPort());
+    for (int i = 0; i < 10; ++i) expected += prefix + "block" + QByteArray::number(i) + "\r\n";
+    QCOMPARE(w.MemoCliString->Text(), expected);
+    QCOMPARE(w.MemoCliString->SelStart(), w.MemoCliString->TextLength());
+}
+
+void TestClient::echoWhileHeldLandsInPendingText()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    w.ChBoxCliLocEcho->setChecked(true);
+    ToggleHold(*w.MemoCliString, w.CliStringHold);
+    typeAndSend(w, QStringLiteral("ping"));
+    const QByteArray line = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ping";
+    QCOMPARE(w.CliStringHold.pending, line + "\r\n");
+    QVERIFY(w.MemoCliString->Text().isEmpty());
+    ToggleHold(*w.MemoCliString, w.CliStringHold);
+    QCOMPARE(w.MemoCliString->Text(), line + "\r\n");
+    QVERIFY(w.CliStringHold.pending.isEmpty());
+}
+
+void TestClient::pageChangeBringsUnheldPanesToTheirEnd()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    QByteArray many;
+    for (int i = 0; i < 100; ++i) many += "x\r\n";
+    w.MemoCliString->SetText(many);
+    w.MemoCliHex->SetText(many);
+    ToggleHold(*w.MemoCliHex, w.CliHexHold);
+    w.PageControl->setCurrentIndex(1);
+    w.PageControl->setCurrentIndex(0);
+    QCOMPARE(w.MemoCliString->SelStart(), w.MemoCliString->TextLength());
+    QCOMPARE(w.MemoCliHex->SelStart(), 0); // held: keeps its position
+}
+
+QTEST_MAIN(TestClient)
+#include "tst_client.moc"

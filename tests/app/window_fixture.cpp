@@ -1,0 +1,43 @@
+#include "window_fixture.h"
+
+#include "BPMemo.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QTest>
+
+WindowFixture::WindowFixture(const QString& folder) : previousFolder(QDir::currentPath())
+{
+    if (folder.isEmpty()) {
+        temporary = std::make_unique<QTemporaryDir>();
+        workFolder = temporary->path();
+    } else {
+        workFolder = folder;
+    }
+    QDir::setCurrent(workFolder);
+    auto dialogs = std::make_unique<RecordedDialogs>();
+    recorder = dialogs.get();
+    window = std::make_unique<TForm1>(std::move(dialogs));
+    window->ExecutableFolder = workFolder;
+    window->show();
+    window->activateWindow();
+    QTest::qWaitForWindowExposed(window.get());
+}
+
+WindowFixture::~WindowFixture()
+{
+    window.reset();
+    QDir::setCurrent(previousFolder);
+}
+
+QByteArray WindowFixture::text(TBPMemo* pane)
+{
+    return pane->Text();
+}
+
+quint16 FreeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}

@@ -1,0 +1,54 @@
+// A real TForm1 for tests: shown on the offscreen platform, its boxes and
+// dialogs answered by a recorder, its settings kept in a temporary folder.
+#pragma once
+
+#include "Unit1.h"
+#include "UserDialogs.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+struct RecordedDialogs : UserDialogs
+{
+    QStringList messages;   // the program's own checks
+    QStringList errors;     // the error box, as shown (with its final ".")
+    QStringList findErrors; // the find dialog's "Error" box
+    QStringList saveNamesToGive;
+    QStringList lastNamesOffered;
+
+    void ShowMessage(const QString& text) override { messages << text; }
+    void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
+    void ShowFindError(const QString& text) override { findErrors << text; }
+    QString AskSaveFileName(const QString& lastName) override
+    {
+        lastNamesOffered << lastName;
+        return saveNamesToGive.isEmpty() ? QString() : saveNamesToGive.takeFirst();
+    }
+};
+
+class WindowFixture
+{
+public:
+    // Starts in a fresh temporary folder as current directory, unless one is given.
+    explicit WindowFixture(const QString& folder = QString());
+    ~WindowFixture();
+
+    TForm1& form() { return *window; }
+    RecordedDialogs& dialogs() { return *recorder; }
+    QString folder() const { return workFolder; }
+
+    // The bytes of a pane.
+    static QByteArray text(TBPMemo* pane);
+
+private:
+    std::unique_ptr<QTemporaryDir> temporary;
+    QString workFolder;
+    QString previousFolder;
+    RecordedDialogs* recorder;
+    std::unique_ptr<TForm1> window;
+};
+
+// A loopback TCP port that nothing listens on (bound, then released).
+quint16 FreeTcpPort();
