@@ -1,0 +1,286 @@
+// The server page against real clients and UDP peers on 127.0.0.1.
+#include "BPMemo.h"
+#include "RadioGroup.h"
+#include "WSocketServer.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+void listen(TForm1& w, int protocol, quint16 port)
+{
+    w.RadioGroupSrvProto->SetItemIndex(protocol);
+    w.CBoxSrvAdr->setCurrentIndex(w.CBoxSrvAdr->findText(QStringLiteral("127.0.0.1")));
+    w.EditSrvPort->setText(QString::number(port));
+    QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
+}
+
+QString label(const QAbstractSocket& socket)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(socket.localPort());
+}
+
+QStringList items(QComboBox* list)
+{
+    QStringList all;
+    for (int i = 0; i < list->count(); ++i) all << list->itemText(i);
+    return all;
+}
+
+std::unique_ptr<QTcpSocket> connectClient(TForm1& w, quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    const int before = w.CBoxSrvConn->count();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    socket->waitForConnected(5000);
+    QTRY_COMPARE(w.CBoxSrvConn->count(), before + 1);
+    return socket;
+}
+
+void sendFromServer(TForm1& w, const QString& text)
+{
+    w.EditSrvSend->setText(text);
+    QTest::keyClick(w.EditSrvSend, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void listenLocksTheProtocolAndCloseUnlocks();
+    void connectionListFollowsClients();
+    void closeEmptiesTheListThenDisconnectsRebuildIt();
+    void sendReachesOnlyTheSelectedClient();
+    void everyBlockIsLoggedWithItsSender();
+    void sendToAClientThatHasLeftFailsCleanly();
+    void udpPeersAreListedAndAnswered();
+    void udpLargeDatagramIsLoggedWhole();
+    void secondListenerOnTheSamePortFails_data();
+    void secondListenerOnTheSamePortFails();
+    void pleaseSelectBeforeAnyPeer_data();
+    void pleaseSelectBeforeAnyPeer();
+};
+
+void TestServer::listenLocksTheProtocolAndCloseUnlocks()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    listen(w, 0, FreeTcpPort());
+    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
+    QVERIFY(!w.RadioGroupSrvProto->isEnabled());
+    QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
+    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Listen"));
+    QVERIFY(w.RadioGroupSrvProto->isEnabled());
+    w.RadioGroupSrvProto->SetItemIndex(1);
+    QCOMPARE(w.LabelSrvConn->text(), QStringLiteral("Send Datagram to:"));
+    w.RadioGroupSrvProto->SetItemIndex(0);
+    QCOMPARE(w.LabelSrvConn->text(), QStringLiteral("Server Connections"));
+}
+
+void TestServer::connectionListFollowsClients()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = FreeTcpPort();
+    listen(w, 0, port);
+    auto a = connectClient(w, port);
+    auto b = connectClient(w, port);
+    QCOMPARE(items(w.CBoxSrvConn), (QStringList{label(*a), label(*b)}));
+    QCOMPARE(w.CBoxSrvConn->currentText(), label(*a));
+
+    // A leaves while B is selected: B stays selected.
+    w.CBoxSrvConn->setCurrentIndex(1);
+    a->disconnectFromHost();
+    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(*b)});
+    QCOMPARE(w.CBoxSrvConn->currentText(), label(*b));
+
+    // A client arriving keeps the selection.
+    auto c = connectClient(w, port);
+    QCOMPARE(items(w.CBoxSrvConn), (QStringList{label(*b), label(*c)}));
+    QCOMPARE(w.CBoxSrvConn->currentText(), label(*b));
+
+    // The selected one leaves: the first remaining is selected.
+    b->abort();
+    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(*c)});
+    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
+}
+
+void TestServer::closeEmptiesTheListThenDisconnectsRebuildIt()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = FreeTcpPort();
+    listen(w, 0, port);
+    auto a = connectClient(w, port);
+    auto b = connectClient(w, port);
+    QStringList seen;
+    connect(w.WSocketServer, &TWSocketServer::ClientDisconnect, this,
+            [&] { seen << QString::number(w.CBoxSrvConn->count()); });
+    QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
+    QCOMPARE(w.CBoxSrvConn->count(), 0);
+    QTRY_COMPARE(w.WSocketServer->ClientCount(), 0);
+    QCOMPARE(w.CBoxSrvConn->count(), 0);
+    QCOMPARE(seen.size(), 2);
+    // Both peers were reset.
+    QTRY_COMPARE(a->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(b->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestServer::sendReachesOnlyTheSelectedClient()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = FreeTcpPort();
+    listen(w, 0, port);
+    auto a = connectClient(w, port);
+    auto b = connectClient(w, port);
+    w.CBoxSrvConn->setCurrentIndex(1);
+    sendFromServer(w, QStringLiteral("to-b"));
+    QTRY_COMPARE(b->bytesAvailable(), qint64(4));
+    QCOMPARE(b->readAll(), QByteArray("to-b"));
+    QTest::qWait(50);
+    QCOMPARE(a->bytesAvailable(), qint64(0));
+    QVERIFY(w.EditSrvSend->text().isEmpty());
+}
+
+void TestServer::everyBlockIsLoggedWithItsSender()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = FreeTcpPort();
+    listen(w, 0, port);
+    auto a = connectClient(w, port);
+    auto b = connectClient(w, port);
+    a->write("from a");
+    a->flush();
+    QTRY_VERIFY(w.MemoSrvString->Text().contains("from a"));
+    b->write("from b\r\n");
+    b->flush();
+    QTRY_VERIFY(w.MemoSrvString->Text().contains("from b"));
+    const QByteArray prefixA = "recv from " + label(*a).toLatin1() + "-> ";
+    const QByteArray prefixB = "recv from " + label(*b).toLatin1() + "-> ";
+    QCOMPARE(w.MemoSrvString->Text(), prefixA + "from a\r\n" + prefixB + "from b\r\n\r\n");
+    QCOMPARE(w.MemoSrvHex->Text(), prefixA + "66 72 6f 6d 20 61 \r\n" + prefixB + "66 72 6f 6d 20 62 0d 0a \r\n\r\n");
+}
+
+void TestServer::sendToAClientThatHasLeftFailsCleanly()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = FreeTcpPort();
+    listen(w, 0, port);
+    auto a = connectClient(w, port);
+    // The client leaves and the send comes before its departure is processed.
+    w.WSocketServer->Client(0)->Close();
+    sendFromServer(w, QStringLiteral("late"));
+    QCOMPARE(f.dialogs().errors.size(), 1);
+    QVERIFY(f.dialogs().errors[0].contains(label(*a)));
+    QCOMPARE(w.EditSrvSend->text(), QStringLiteral("late"));
+    QTRY_COMPARE(w.CBoxSrvConn->count(), 0);
+}
+
+void TestServer::udpPeersAreListedAndAnswered()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.localPort();
+    probe.close();
+    listen(w, 1, port);
+    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
+
+    QUdpSocket first, second;
+    first.bind(QHostAddress::LocalHost, 0);
+    second.bind(QHostAddress::LocalHost, 0);
+    first.writeDatagram("one", QHostAddress::LocalHost, port);
+    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(first)});
+    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
+    second.writeDatagram("two", QHostAddress::LocalHost, port);
+    QTRY_COMPARE(items(w.CBoxSrvConn), (QStringList{label(first), label(second)}));
+    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
+    QVERIFY(w.MemoSrvString->Text().contains("recv from " + label(second).toLatin1() + "-> two\r\n"));
+
+    // A reply leaves from the listening port as one datagram; an empty send too.
+    sendFromServer(w, QStringLiteral("reply"));
+    QVERIFY(first.waitForReadyRead(5000));
+    QNetworkDatagram reply = first.receiveDatagram();
+    QCOMPARE(reply.data(), QByteArray("reply"));
+    QCOMPARE(reply.senderPort(), int(port));
+    sendFromServer(w, QString());
+    QTRY_VERIFY(first.hasPendingDatagrams());
+    QCOMPARE(first.pendingDatagramSize(), qint64(0));
+    QVERIFY(!second.hasPendingDatagrams());
+}
+
+void TestServer::udpLargeDatagramIsLoggedWhole()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.localPort();
+    probe.close();
+    listen(w, 1, port);
+    QUdpSocket peer;
+    peer.bind(QHostAddress::LocalHost, 0);
+    const QByteArray big(5000, 'L');
+    peer.writeDatagram(big, QHostAddress::LocalHost, port);
+    const QByteArray prefix = "recv from " + label(peer).toLatin1() + "-> ";
+    QTRY_COMPARE(w.MemoSrvString->Text(), prefix + big + "\r\n");
+    QCOMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
+}
+
+void TestServer::secondListenerOnTheSamePortFails_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::newRow("tcp") << 0;
+    QTest::newRow("udp") << 1;
+}
+
+void TestServer::secondListenerOnTheSamePortFails()
+{
+    QFETCH(int, protocol);
+    WindowFixture f1;
+    const quint16 port = FreeTcpPort();
+    listen(f1.form(), protocol, port);
+    QCOMPARE(f1.form().ButtonSrvList->text(), QStringLiteral("Close"));
+    WindowFixture f2;
+    listen(f2.form(), protocol, port);
+    QCOMPARE(f2.dialogs().errors, QStringList{QStringLiteral("Error 10048 in function Bind\r\nAddress already in use.")});
+    QCOMPARE(f2.form().ButtonSrvList->text(), QStringLiteral("Listen"));
+    QVERIFY(f2.form().RadioGroupSrvProto->isEnabled());
+}
+
+void TestServer::pleaseSelectBeforeAnyPeer_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("tcp") << 0 << "Please select Server Connections!";
+    QTest::newRow("udp") << 1 << "Please select Send Datagram to:!";
+}
+
+void TestServer::pleaseSelectBeforeAnyPeer()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, message);
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.RadioGroupSrvProto->SetItemIndex(protocol);
+    sendFromServer(w, QStringLiteral("x"));
+    QCOMPARE(f.dialogs().messages, QStringList{message});
+    QVERIFY(w.MemoSrvString->Text().isEmpty());
+}
+
+QTEST_MAIN(TestServer)
+#include "tst_server.moc"
