@@ -1,0 +1,198 @@
+// Both pages come back as they were left: "Orvanel.ini" through a close and
+// a new start, and what a bad or missing file does to the window.
+#include "RadioGroup.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestFormSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundTripThroughCloseAndStart();
+    void exampleFileWrittenByteForByte();
+    void noFileKeepsDesignValues();
+    void onlyLineOneSetsServerFromEmptyFields();
+    void protocolFields_data();
+    void protocolFields();
+    void unknownServerAddressLeavesNoSelection();
+    void caretInABoxShiftsTheFields();
+    void unreadableFileShowsTheErrorAndTheWindowOpens();
+    void unwritableFolderShowsTheErrorAndTheWindowCloses();
+};
+
+void TestFormSettings::roundTripThroughCloseAndStart()
+{
+    QTemporaryDir dir;
+    {
+        WindowFixture f(dir.path());
+        TForm1& w = f.form();
+        w.EditCliAdr->setText(QStringLiteral("10.0.0.7"));
+        w.EditCliPort->setText(QStringLiteral("5000"));
+        w.EditCliFromPort->setText(QStringLiteral("4000"));
+        w.RadioGroupCliProto->SetItemIndex(1);
+        w.ChBoxCliLocEcho->setChecked(true);
+        w.ChBoxCliLF->setChecked(true);
+        w.CBoxSrvAdr->setCurrentIndex(1);
+        w.EditSrvPort->setText(QStringLiteral("6000"));
+        w.RadioGroupSrvProto->SetItemIndex(1);
+        w.ChBoxSrvCR->setChecked(true);
+        QVERIFY(w.close());
+        QVERIFY(f.dialogs().errors.isEmpty());
+    }
+    WindowFixture f(dir.path());
+    TForm1& w = f.form();
+    QCOMPARE(w.EditCliAdr->text(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(w.EditCliPort->text(), QStringLiteral("5000"));
+    QCOMPARE(w.EditCliFromPort->text(), QStringLiteral("4000"));
+    QCOMPARE(w.RadioGroupCliProto->ItemIndex(), 1);
+    QVERIFY(w.ChBoxCliLocEcho->isChecked());
+    QVERIFY(!w.ChBoxCliCR->isChecked());
+    QVERIFY(w.ChBoxCliLF->isChecked());
+    QCOMPARE(w.CBoxSrvAdr->currentText(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.EditSrvPort->text(), QStringLiteral("6000"));
+    QCOMPARE(w.RadioGroupSrvProto->ItemIndex(), 1);
+    QCOMPARE(w.LabelSrvConn->text(), QStringLiteral("Send Datagram to:"));
+    QVERIFY(!w.ChBoxSrvLocEcho->isChecked());
+    QVERIFY(w.ChBoxSrvCR->isChecked());
+    QVERIFY(!w.ChBoxSrvLF->isChecked());
+}
+
+void TestFormSettings::exampleFileWrittenByteForByte()
+{
+    QTemporaryDir dir;
+    WindowFixture f(dir.path());
+    TForm1& w = f.form();
+    w.EditCliAdr->setText(QStringLiteral("10.0.0.7"));
+    w.EditCliPort->setText(QStringLiteral("5000"));
+    w.ChBoxCliLocEcho->setChecked(true);
+    w.ChBoxCliCR->setChecked(true);
+    w.ChBoxCliLF->setChecked(true);
+    w.EditSrvPort->setText(QStringLiteral("6000"));
+    w.RadioGroupSrvProto->SetItemIndex(1);
+    QVERIFY(w.close());
+    QCOMPARE(readFile(QDir(dir.path()).filePath(QStringLiteral("Orvanel.ini"))),
+             QByteArray("10.0.0.7^5000^0^0^1^1^1^\r\n0.0.0.0^6000^1^0^0^0^\r\n\r\n\r\n\r\n\r\n"));
+}
+
+void TestFormSettings::noFileKeepsDesignValues()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    QCOMPARE(w.EditCliFromPort->text(), QStringLiteral("0"));
+    QCOMPARE(w.CBoxSrvAdr->currentText(), QStringLiteral("0.0.0.0"));
+    QCOMPARE(w.RadioGroupCliProto->ItemIndex(), 0);
+    QCOMPARE(w.RadioGroupSrvProto->ItemIndex(), 0);
+    QVERIFY(f.dialogs().errors.isEmpty());
+}
+
+void TestFormSettings::onlyLineOneSetsServerFromEmptyFields()
+{
+    QTemporaryDir dir;
+    writeFile(QDir(dir.path()).filePath(QStringLiteral("Orvanel.ini")), "1.2.3.4^80^0^1^0^0^1^\n");
+    WindowFixture f(dir.path());
+    TForm1& w = f.form();
+    QCOMPARE(w.EditCliAdr->text(), QStringLiteral("1.2.3.4"));
+    QCOMPARE(w.EditCliPort->text(), QStringLiteral("80"));
+    QCOMPARE(w.RadioGroupCliProto->ItemIndex(), 1);
+    QVERIFY(w.ChBoxCliLF->isChecked());
+    QCOMPARE(w.CBoxSrvAdr->currentIndex(), -1);
+    QVERIFY(w.EditSrvPort->text().isEmpty());
+    QCOMPARE(w.RadioGroupSrvProto->ItemIndex(), 0);
+    QVERIFY(!w.ChBoxSrvLocEcho->isChecked());
+}
+
+void TestFormSettings::protocolFields_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<int>("index");
+    QTest::newRow("not a number") << QByteArray("x") << 0;
+    QTest::newRow("seven") << QByteArray("7") << 1;
+    QTest::newRow("negative") << QByteArray("-1") << -1;
+}
+
+void TestFormSettings::protocolFields()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(int, index);
+    QTemporaryDir dir;
+    writeFile(QDir(dir.path()).filePath(QStringLiteral("Orvanel.ini")),
+              "a^1^0^" + field + "^0^0^0^\r\n0.0.0.0^2^" + field + "^0^0^0^\r\n");
+    WindowFixture f(dir.path());
+    QCOMPARE(f.form().RadioGroupCliProto->ItemIndex(), index);
+    QCOMPARE(f.form().RadioGroupSrvProto->ItemIndex(), index);
+}
+
+void TestFormSettings::unknownServerAddressLeavesNoSelection()
+{
+    QTemporaryDir dir;
+    writeFile(QDir(dir.path()).filePath(QStringLiteral("Orvanel.ini")),
+              "^^0^0^0^0^0^\r\n203.0.113.250^7^0^0^0^0^\r\n");
+    WindowFixture f(dir.path());
+    QCOMPARE(f.form().CBoxSrvAdr->currentIndex(), -1);
+    QCOMPARE(f.form().EditSrvPort->text(), QStringLiteral("7"));
+}
+
+void TestFormSettings::caretInABoxShiftsTheFields()
+{
+    QTemporaryDir dir;
+    {
+        WindowFixture f(dir.path());
+        f.form().EditCliAdr->setText(QStringLiteral("a^b"));
+        f.form().EditCliPort->setText(QStringLiteral("9"));
+        QVERIFY(f.form().close());
+    }
+    WindowFixture f(dir.path());
+    QCOMPARE(f.form().EditCliAdr->text(), QStringLiteral("a"));
+    QCOMPARE(f.form().EditCliPort->text(), QStringLiteral("b"));
+    QCOMPARE(f.form().EditCliFromPort->text(), QStringLiteral("9"));
+}
+
+void TestFormSettings::unreadableFileShowsTheErrorAndTheWindowOpens()
+{
+    // A folder in place of the file cannot be read, even by root.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Orvanel.ini")));
+    WindowFixture f(dir.path());
+    QCOMPARE(f.dialogs().errors.size(), 1);
+    QVERIFY(f.form().isVisible());
+    QCOMPARE(f.form().EditCliFromPort->text(), QStringLiteral("0"));
+}
+
+void TestFormSettings::unwritableFolderShowsTheErrorAndTheWindowCloses()
+{
+    WindowFixture f;
+    // A folder under a plain file can never be written, even by root.
+    const QString blocker = QDir(f.folder()).filePath(QStringLiteral("plainfile"));
+    writeFile(blocker, "x");
+    f.form().ExecutableFolder = blocker;
+    QVERIFY(f.form().close());
+    QCOMPARE(f.dialogs().errors.size(), 1);
+    QVERIFY(!f.form().isVisible());
+}
+
+QTEST_MAIN(TestFormSettings)
+#include "tst_formsettings.moc"
