@@ -37,6 +37,9 @@ void TForm1::connectClientSocket()
 void TForm1::ButtonConnClick()
 {
     if (ButtonConn->text() == Connect) {
+        // A settings file can leave neither protocol selected: connect over
+        // TCP, and show it.
+        if (RadioGroupCliProto->ItemIndex() < 0) RadioGroupCliProto->SetItemIndex(0);
         WSocketCli->Close(); // also cancels an attempt still pending
         WSocketCli->SetProto(RadioGroupCliProto->ItemIndex() == 0 ? QStringLiteral("tcp")
                                                                    : QStringLiteral("udp"));

@@ -46,6 +46,7 @@ void TForm1::connectServerSocket()
 void TForm1::ButtonSrvListClick()
 {
     if (ButtonSrvList->text() == Listen) {
+        if (RadioGroupSrvProto->ItemIndex() < 0) RadioGroupSrvProto->SetItemIndex(0); // as on the client page
         WSocketServer->SetProto(RadioGroupSrvProto->ItemIndex() == 0 ? QStringLiteral("tcp")
                                                                      : QStringLiteral("udp"));
         WSocketServer->SetAddr(CBoxSrvAdr->currentText());
