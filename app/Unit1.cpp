@@ -90,10 +90,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent)
     WSocketCli->setObjectName(QStringLiteral("WSocketCli"));
     WSocketServer = new TWSocketServer(this);
     WSocketServer->setObjectName(QStringLiteral("WSocketServer"));
-    PMMemoStr = new QMenu(this);
-    PMMemoStr->setObjectName(QStringLiteral("PMMemoStr"));
-    PMMemoHex = new QMenu(this);
-    PMMemoHex->setObjectName(QStringLiteral("PMMemoHex"));
+    buildPaneMenus();
 
     setTabOrders();
     connectEvents();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -24,6 +25,7 @@ class PanePanel;
 class PaneSplitter;
 class RadioGroup;
 class TBPMemo;
+class TFindDialog;
 class TWSocket;
 class TWSocketClient;
 class TWSocketServer;
@@ -70,6 +72,21 @@ public:
     void MemoCliHexVericalScroll(int action);
     void MemoSrvStringVericalScroll(int action);
     void MemoSrvHexVericalScroll(int action);
+
+    // Pane menus: find, locate, save, copy, select all, clear
+    void FindinthisMemoCliClick(QObject* sender);
+    void FindDialogFind();
+    void FindinHexMemoClick();
+    void FindinStringMemoClick();
+    void SavetoFileStrClick();
+    void SaveSelectedtoFileStrClick();
+    void CopyStrClick();
+    void SelectAllStrClick();
+    void SavetoFileHexClick();
+    void SaveSelectedtoFileHexClick();
+    void CopyHexClick();
+    void SelectAllHexClick();
+    void ClearCliClick();
 
     // Settings
     void LoadSettings();
@@ -128,6 +145,22 @@ public:
     TWSocketServer* WSocketServer;
     QMenu* PMMemoStr;
     QMenu* PMMemoHex;
+    QAction* FindinHexMemo;
+    QAction* FindinthisMemoStr;
+    QAction* SavetoFileStr;
+    QAction* SaveSelectedtoFileStr;
+    QAction* CopyStr;
+    QAction* SelectAllStr;
+    QAction* ClearStr;
+    QAction* FindinStringMemo;
+    QAction* FindinthisMemoHex;
+    QAction* SavetoFileHex;
+    QAction* SaveSelectedtoFileHex;
+    QAction* CopyHex;
+    QAction* SelectAllHex;
+    QAction* ClearHex;
+    TFindDialog* FindDialog;
+    QString SD1FileName; // the save dialog starts with the name chosen last
 
     // Window state of its own
     HoldState CliStringHold, CliHexHold, SrvStringHold, SrvHexHold;
@@ -152,6 +185,7 @@ private:
     void connectEvents();
     void connectClientSocket();
     void connectServerSocket();
+    void buildPaneMenus(); // PaneMenus.cpp
     // Runs a socket event's handler; an exception aborts that socket.
     void RunSocketEvent(const std::function<void()>& handler, const std::function<void()>& abort);
 
