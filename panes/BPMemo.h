@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QColor>
+#include <memory>
 
 class LogText;
 
@@ -43,7 +44,7 @@ public:
     // Text
     QByteArray Text() const; // a copy of the whole text
     qint64 TextLength() const;
-    void SetText(const QByteArray& text); // caret 0, view top left; no-op when equal
+    void SetText(const QByteArray& text);     // caret 0, view top left; no-op when equal
     void AppendText(const QByteArray& bytes); // text += bytes; caret and view untouched
     void AddLine(const QByteArray& line);
     void ScrollToEnd();
@@ -69,7 +70,7 @@ public:
     qint64 ScrollRangeMax() const;
     qint64 ScrollPos() const;
     int FontHeight() const; // pixels per row
-    void SendEndScroll(); // as if the user let go of the scroll bar
+    void SendEndScroll();   // as if the user let go of the scroll bar
 
     void SetColor(const QColor& background);
     QColor Color() const;
@@ -82,4 +83,27 @@ signals:
     // Clicks and drags on the scroll bar raise them; the wheel and caret moves do not.
     void OnVericalScroll(int action);
     void OnHorizontalScroll(int action);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class TBPMemoAccessible;
+    qint64 caretPosition() const;
+    void select(qint64 anchor, qint64 caret); // no scrolling
+    void showPosition(qint64 pos);            // scrolls it into view, caret untouched
+    QRect cellRect(qint64 pos) const;         // in viewport coordinates
+    qint64 positionAt(const QPoint& viewportPoint) const;
+
+    struct Private;
+    std::unique_ptr<Private> d;
 };
