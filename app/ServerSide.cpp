@@ -99,6 +99,7 @@ void TForm1::RadioGroupSrvProtoClick()
     if (RadioGroupSrvProto->ItemIndex() == 0) LabelSrvConn->setText(QStringLiteral("Server Connections"));
     else if (RadioGroupSrvProto->ItemIndex() == 1) LabelSrvConn->setText(QStringLiteral("Send Datagram to:"));
     LabelSrvConn->adjustSize();
+    CBoxSrvConn->setAccessibleName(LabelSrvConn->text());
 }
 
 void TForm1::ButtonSrvClick(QObject* sender)

@@ -45,12 +45,15 @@ template <typename T> T* place(T* widget, const char* name, int left, int top, i
     return widget;
 }
 
-QLabel* label(QWidget* page, const char* name, const QString& text, int left, int top)
+// A label that also names its control for screen readers.
+QLabel* label(QWidget* page, const char* name, const QString& text, int left, int top, QWidget* control)
 {
     auto* l = new QLabel(text, page);
     l->setObjectName(QLatin1String(name));
     l->move(left, top);
     l->adjustSize();
+    l->setBuddy(control);
+    control->setAccessibleName(text);
     return l;
 }
 
@@ -58,6 +61,8 @@ TBPMemo* pane(const char* name, const QColor& gutter)
 {
     auto* memo = new TBPMemo;
     memo->setObjectName(QLatin1String(name));
+    memo->setAccessibleName(QLatin1String(name).endsWith(QLatin1String("Hex")) ? QStringLiteral("Hex log")
+                                                                              : QStringLiteral("String log"));
     memo->SetGutterSize(36);
     memo->SetGutterColor(gutter);
     return memo;
@@ -115,15 +120,16 @@ void TForm1::buildClientPage()
     Panel1->SetTopHeight(193);
 
     EditCliSend = place(new QLineEdit(page), "EditCliSend", 2, 401, 525, 21);
+    EditCliSend->setAccessibleName(QStringLiteral("Send"));
     buildSendGroup(page, GroupBoxCliSend, ButtonCliString, ButtonCliHex, ChBoxCliLocEcho, ChBoxCliCR,
                    ChBoxCliLF, QStringLiteral("Cli"));
 
     EditCliAdr = place(new QLineEdit(page), "EditCliAdr", 1, 434, 95, 21);
-    LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), 101, 438);
+    LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), 101, 438, EditCliAdr);
     EditCliPort = place(new QLineEdit(page), "EditCliPort", 147, 434, 41, 21);
-    LabelCliPort = label(page, "LabelCliPort", QStringLiteral("Port"), 193, 438);
+    LabelCliPort = label(page, "LabelCliPort", QStringLiteral("Port"), 193, 438, EditCliPort);
     EditCliFromPort = place(new QLineEdit(QStringLiteral("0"), page), "EditCliFromPort", 227, 434, 41, 21);
-    LabelCliFromPort = label(page, "LabelCliFromPort", QStringLiteral("From Port"), 274, 438);
+    LabelCliFromPort = label(page, "LabelCliFromPort", QStringLiteral("From Port"), 274, 438, EditCliFromPort);
     RadioGroupCliProto = new RadioGroup(QStringLiteral("Protocol"), {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
     place(RadioGroupCliProto, "RadioGroupCliProto", 335, 425, 105, 32);
     RadioGroupCliProto->SetItemIndex(0);
@@ -142,17 +148,18 @@ void TForm1::buildServerPage()
     Panel2->SetTopHeight(192);
 
     EditSrvSend = place(new QLineEdit(page), "EditSrvSend", 2, 401, 525, 21);
+    EditSrvSend->setAccessibleName(QStringLiteral("Send"));
     buildSendGroup(page, GroupBoxSrvSend, ButtonSrvString, ButtonSrvHex, ChBoxSrvLocEcho, ChBoxSrvCR,
                    ChBoxSrvLF, QStringLiteral("Srv"));
 
     CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr", 3, 437, 109, 21);
     CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
     CBoxSrvAdr->setCurrentIndex(0);
-    LabelSrvAdr = label(page, "LabelSrvAdr", QStringLiteral("Address"), 33, 423);
+    LabelSrvAdr = label(page, "LabelSrvAdr", QStringLiteral("Address"), 33, 423, CBoxSrvAdr);
     EditSrvPort = place(new QLineEdit(page), "EditSrvPort", 140, 437, 41, 21);
-    LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), 151, 423);
+    LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), 151, 423, EditSrvPort);
     CBoxSrvConn = place(new QComboBox(page), "CBoxSrvConn", 219, 437, 136, 21);
-    LabelSrvConn = label(page, "LabelSrvConn", QStringLiteral("Server Connections"), 236, 423);
+    LabelSrvConn = label(page, "LabelSrvConn", QStringLiteral("Server Connections"), 236, 423, CBoxSrvConn);
     RadioGroupSrvProto = new RadioGroup(QStringLiteral("Protocol"), {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
     place(RadioGroupSrvProto, "RadioGroupSrvProto", 368, 426, 105, 32);
     RadioGroupSrvProto->SetItemIndex(0);

@@ -5,6 +5,7 @@
 #include "RadioGroup.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,7 @@ private slots:
     void focusOnFirstActivationAndPageChange();
     void errorBoxText_data();
     void errorBoxText();
+    void everyControlHasAnAccessibleName();
 };
 
 void TestWindow::composition()
@@ -189,6 +191,23 @@ void TestWindow::errorBoxText()
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(ErrorBoxText(message), shown);
+}
+
+void TestWindow::everyControlHasAnAccessibleName()
+{
+    WindowFixture f;
+    const auto widgets = f.form().findChildren<QWidget*>();
+    int checked = 0;
+    for (QWidget* widget : widgets) {
+        if (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY2(face && !face->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+        ++checked;
+    }
+    QVERIFY(checked > 20);
+    f.form().RadioGroupSrvProto->SetItemIndex(1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.form().CBoxSrvConn)->text(QAccessible::Name),
+             QStringLiteral("Send Datagram to:"));
 }
 
 QTEST_MAIN(TestWindow)
