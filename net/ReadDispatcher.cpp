@@ -1,0 +1,54 @@
+// Data-available events, repeated while the handler keeps reading.
+#include "ReadDispatcher.h"
+
+#include <QPointer>
+#include <QTimer>
+
+ReadDispatcher::ReadDispatcher(QObject* owner, std::function<void()> raise,
+                               std::function<bool()> pending)
+    : owner(owner), raise(std::move(raise)), pending(std::move(pending))
+{}
+
+void ReadDispatcher::dispatch()
+{
+    run(BytesPerTurn);
+}
+
+void ReadDispatcher::drain()
+{
+    run(0);
+}
+
+void ReadDispatcher::noteRead(qint64 bytes)
+{
+    readHappened = true;
+    delivered += qMax<qint64>(bytes, 1); // empty datagrams cost a turn too
+}
+
+void ReadDispatcher::run(qint64 budget)
+{
+    // The handler may close the component or destroy it (deleteLater, or
+    // directly): nothing of ours is touched once the owner is gone.
+    const QPointer<QObject> alive(owner);
+    const qint64 start = delivered;
+    for (;;) {
+        readHappened = false;
+        raise();
+        if (!alive) return;
+        if (!readHappened || !pending()) return;
+        if (budget > 0 && delivered - start >= budget) {
+            continueNextTurn();
+            return;
+        }
+    }
+}
+
+void ReadDispatcher::continueNextTurn()
+{
+    if (nextTurnQueued) return;
+    nextTurnQueued = true;
+    QTimer::singleShot(0, owner, [this] {
+        nextTurnQueued = false;
+        if (pending()) dispatch();
+    });
+}

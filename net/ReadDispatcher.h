@@ -1,0 +1,42 @@
+// Raises a component's data-available event and raises it again, within the
+// same dispatch, while the handler's last read succeeded and bytes remain.
+// A byte budget per turn of the event loop keeps a flood from freezing the
+// window: past it, the rest is raised on the next turn, because Qt does not
+// signal data it has already buffered a second time.
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class ReadDispatcher
+{
+public:
+    static constexpr qint64 BytesPerTurn = 256 * 1024;
+    // The most Qt buffers per TCP socket: big enough for a burst, small
+    // enough that a flooding sender is slowed by the kernel's window
+    // instead of filling our memory.
+    static constexpr qint64 TcpReadBufferSize = 128 * 1024;
+
+    // owner: the component; raise emits its event; pending tells whether
+    // bytes (or datagrams) are still waiting to be read.
+    ReadDispatcher(QObject* owner, std::function<void()> raise, std::function<bool()> pending);
+
+    // On arrival of data: raises at least once, within the budget.
+    void dispatch();
+    // When the link ends: raises while the handler reads and bytes remain,
+    // with no budget, so everything left is delivered before the close.
+    void drain();
+    // Called by the component's read operations after a successful read.
+    void noteRead(qint64 bytes);
+
+private:
+    void run(qint64 budget);
+    void continueNextTurn();
+
+    QObject* owner;
+    std::function<void()> raise;
+    std::function<bool()> pending;
+    bool readHappened = false;
+    bool nextTurnQueued = false;
+    qint64 delivered = 0;
+};

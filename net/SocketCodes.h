@@ -1,0 +1,15 @@
+// Translates Qt's socket failures into the WinSock numbers our messages and
+// events carry.
+#pragma once
+
+#include <QAbstractSocket>
+#include <QString>
+
+// Never 0: every failure gets a code. Qt folds several system errors into
+// NetworkError; its (untranslated) text tells them apart.
+int WinSockCodeOf(QAbstractSocket::SocketError error, const QString& errorString);
+
+inline int WinSockCodeOf(const QAbstractSocket& socket)
+{
+    return WinSockCodeOf(socket.error(), socket.errorString());
+}
