@@ -1,14 +1,185 @@
-// The panes' pop-up menus. Which pane pair a command acts on is decided by
-// the page shown when it runs.
+// The panes' pop-up menus: find, locate, save, copy, select all, clear.
+// Both string panes share PMMemoStr and both hex panes PMMemoHex, so which
+// pane pair a command acts on is decided by the page shown when it runs.
 #include "BPMemo.h"
+#include "Cp1251.h"
+#include "FindDialog.h"
+#include "PaneFiles.h"
+#include "PaneSearch.h"
 #include "Unit1.h"
 
+#include <QAction>
+#include <QCursor>
 #include <QMenu>
+#include <QTabWidget>
+
+namespace {
+
+bool serverPageShown(const TForm1& w)
+{
+    return w.PageControl->currentIndex() == 1;
+}
+
+TBPMemo* stringPane(const TForm1& w)
+{
+    return serverPageShown(w) ? w.MemoSrvString : w.MemoCliString;
+}
+
+TBPMemo* hexPane(const TForm1& w)
+{
+    return serverPageShown(w) ? w.MemoSrvHex : w.MemoCliHex;
+}
+
+} // namespace
 
 void TForm1::buildPaneMenus()
 {
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption,
+                             std::function<void()> handler) {
+        auto* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, [this, handler] { RunAction(handler); });
+        return action;
+    };
+
     PMMemoStr = new QMenu(this);
     PMMemoStr->setObjectName(QStringLiteral("PMMemoStr"));
+    FindinHexMemo = item(PMMemoStr, "FindinHexMemo", QStringLiteral("Find in Hex Memo"),
+                         [this] { FindinHexMemoClick(); });
+    FindinthisMemoStr = item(PMMemoStr, "FindinthisMemoStr", QStringLiteral("Find in this Memo"),
+                             [this] { FindinthisMemoCliClick(FindinthisMemoStr); });
+    PMMemoStr->addSeparator();
+    SavetoFileStr = item(PMMemoStr, "SavetoFileStr", QStringLiteral("Save to File"),
+                         [this] { SavetoFileStrClick(); });
+    SaveSelectedtoFileStr =
+        item(PMMemoStr, "SaveSelectedtoFileStr", QStringLiteral("Save Selected to File"),
+             [this] { SaveSelectedtoFileStrClick(); });
+    PMMemoStr->addSeparator();
+    CopyStr = item(PMMemoStr, "CopyStr", QStringLiteral("Copy"), [this] { CopyStrClick(); });
+    SelectAllStr = item(PMMemoStr, "SelectAllStr", QStringLiteral("Select All"),
+                        [this] { SelectAllStrClick(); });
+    ClearStr = item(PMMemoStr, "ClearStr", QStringLiteral("Clear"), [this] { ClearCliClick(); });
+
     PMMemoHex = new QMenu(this);
     PMMemoHex->setObjectName(QStringLiteral("PMMemoHex"));
+    FindinStringMemo = item(PMMemoHex, "FindinStringMemo", QStringLiteral("Find in String Memo"),
+                            [this] { FindinStringMemoClick(); });
+    FindinthisMemoHex = item(PMMemoHex, "FindinthisMemoHex", QStringLiteral("Find in this Memo"),
+                             [this] { FindinthisMemoCliClick(FindinthisMemoHex); });
+    PMMemoHex->addSeparator();
+    SavetoFileHex = item(PMMemoHex, "SavetoFileHex", QStringLiteral("Save to File"),
+                         [this] { SavetoFileHexClick(); });
+    SaveSelectedtoFileHex =
+        item(PMMemoHex, "SaveSelectedtoFileHex", QStringLiteral("Save Selected to File"),
+             [this] { SaveSelectedtoFileHexClick(); });
+    PMMemoHex->addSeparator();
+    CopyHex = item(PMMemoHex, "CopyHex", QStringLiteral("Copy"), [this] { CopyHexClick(); });
+    SelectAllHex = item(PMMemoHex, "SelectAllHex", QStringLiteral("Select All"),
+                        [this] { SelectAllHexClick(); });
+    ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { ClearCliClick(); });
+
+    const auto attach = [this](TBPMemo* pane, QMenu* menu) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QWidget::customContextMenuRequested, menu,
+                [menu] { menu->popup(QCursor::pos()); });
+    };
+    attach(MemoCliString, PMMemoStr);
+    attach(MemoSrvString, PMMemoStr);
+    attach(MemoCliHex, PMMemoHex);
+    attach(MemoSrvHex, PMMemoHex);
+
+    FindDialog = new TFindDialog(this);
+    connect(FindDialog, &TFindDialog::Find, this,
+            [this] { RunAction([this] { FindDialogFind(); }); });
+}
+
+void TForm1::FindinthisMemoCliClick(QObject* sender)
+{
+    FindPos = 0;
+    FindDialog->Execute();
+    FindDialog->SetTag(sender == FindinthisMemoStr ? 1 : 2);
+}
+
+void TForm1::FindDialogFind()
+{
+    TBPMemo* pane = FindDialog->Tag() == 1 ? stringPane(*this) : hexPane(*this);
+    const QString text = FindDialog->FindText();
+    const FindStep step = FindInPane(*pane, Cp1251::encode(text), FindDialog->MatchCase(),
+                                     FindDialog->FindNextFlag(), FindPos);
+    FindDialog->SetFindNextFlag(step.findNext);
+    FindPos = int(step.findPos);
+    if (!step.found) Dialogs().ShowFindError(NotFoundMessage(text, step.findNext));
+}
+
+void TForm1::FindinHexMemoClick()
+{
+    LocateIn(*hexPane(*this), HexSelectionFor(*stringPane(*this), *hexPane(*this)));
+}
+
+void TForm1::FindinStringMemoClick()
+{
+    LocateIn(*stringPane(*this), StringSelectionFor(*hexPane(*this), *stringPane(*this)));
+}
+
+namespace {
+
+// The save dialog starts with the last name chosen; an empty answer is a cancel.
+template <typename Write> void saveAs(TForm1& w, Write write)
+{
+    const QString name = w.Dialogs().AskSaveFileName(w.SD1FileName);
+    if (name.isEmpty()) return;
+    w.SD1FileName = name;
+    write(name);
+}
+
+} // namespace
+
+void TForm1::SavetoFileStrClick()
+{
+    saveAs(*this, [this](const QString& name) { SaveWholeText(name, stringPane(*this)->Text()); });
+}
+
+void TForm1::SaveSelectedtoFileStrClick()
+{
+    saveAs(*this,
+           [this](const QString& name) { SaveSelectedLines(name, stringPane(*this)->SelText()); });
+}
+
+void TForm1::CopyStrClick()
+{
+    stringPane(*this)->CopyToClipboard();
+}
+
+void TForm1::SelectAllStrClick()
+{
+    stringPane(*this)->SelectAll();
+}
+
+void TForm1::SavetoFileHexClick()
+{
+    saveAs(*this, [this](const QString& name) { SaveWholeText(name, hexPane(*this)->Text()); });
+}
+
+void TForm1::SaveSelectedtoFileHexClick()
+{
+    saveAs(*this,
+           [this](const QString& name) { SaveSelectedLines(name, hexPane(*this)->SelText()); });
+}
+
+void TForm1::CopyHexClick()
+{
+    hexPane(*this)->CopyToClipboard();
+}
+
+void TForm1::SelectAllHexClick()
+{
+    hexPane(*this)->SelectAll();
+}
+
+// Hold flags and pending texts stay: a held pane still gets its pending
+// entries when released.
+void TForm1::ClearCliClick()
+{
+    stringPane(*this)->Clear();
+    hexPane(*this)->Clear();
 }

@@ -1,0 +1,53 @@
+// Find in a pane and locate a selection in the other pane of the same page.
+// Pure logic on panes and bytes: the window picks the panes, shows the
+// dialogs and keeps the find position.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class LogText;
+class TBPMemo;
+
+// 0-based position of the first occurrence of needle in text at or after
+// from, or -1. Without matchCase only the ASCII letters A-Z are folded. The
+// text is searched in windows, so no copy of the whole text is made.
+qint64 FindInText(const LogText& text, QByteArrayView needle, qint64 from, bool matchCase);
+
+struct FindStep
+{
+    bool found = false;
+    // The 1-based position of the match in the whole text, 0 when none.
+    qint64 findPos = 0;
+    // The dialog's find-next flag after the step (cleared when starting over).
+    bool findNext = false;
+};
+
+// One press of the find dialog's button. With findNext set and findPos
+// non-zero the search goes on after the last match (matches never
+// overlap); otherwise it starts at the top. A match is selected in the pane,
+// scrolled into view and given the focus.
+FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, bool matchCase, bool findNext,
+                    qint64 findPos);
+
+// The find dialog's not-found box text for a step that found nothing.
+QString NotFoundMessage(const QString& text, bool findNext);
+
+struct PaneSelection
+{
+    qint64 start = 0;
+    qint64 length = 0;
+    bool operator==(const PaneSelection&) const = default;
+};
+
+// Where the string pane's selection lies in the hex pane of the same page,
+// and back. Each byte is one character in the string pane and three ("xx ")
+// in the hex pane, after an entry prefix of the same length in both. The
+// result is clamped into the target's text.
+PaneSelection HexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane);
+PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane);
+
+// Selects in the target, lets it apply the hold rule to its new position
+// (end of scroll), then gives it the focus.
+void LocateIn(TBPMemo& target, PaneSelection selection);
