@@ -813,6 +813,11 @@ void TBPMemo::mouseMoveEvent(QMouseEvent* event)
     d->moveCaret(positionAt(event->position().toPoint()), true);
 }
 
+void TBPMemo::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
 void TBPMemo::wheelEvent(QWheelEvent* event)
 {
     d->syncNow();
@@ -834,7 +839,7 @@ void TBPMemo::focusOutEvent(QFocusEvent* event)
 void TBPMemo::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange && d->gutter) {
         d->updateFontMetrics();
         d->syncNow();
     }

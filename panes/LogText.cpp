@@ -18,7 +18,7 @@ void LogText::append(QByteArrayView bytes)
 
     const qint64 base = length;
     // A CR left at the end of the last append pairs with an LF starting this one.
-    bool prevCr = base > 0 && at(base - 1) == '\r';
+    const bool prevCr = base > 0 && at(base - 1) == '\r';
     store(data, count);
 
     const char* p = data;
