@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -75,6 +76,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     ExecutableFolder = QCoreApplication::applicationDirPath();
+    UserConfigFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     setWindowTitle(QStringLiteral("Orvanel"));
     setFont(windowFont());
     setAutoFillBackground(true);

@@ -169,6 +169,8 @@ public:
     UserDialogs& Dialogs() const { return *dialogs; }
     // Where SaveSettings writes: the running executable's folder.
     QString ExecutableFolder;
+    // Where the settings go instead when that folder cannot be written.
+    QString UserConfigFolder;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -42,6 +43,7 @@ private slots:
     void caretInABoxShiftsTheFields();
     void unreadableFileShowsTheErrorAndTheWindowOpens();
     void unwritableFolderShowsTheErrorAndTheWindowCloses();
+    void installedProgramKeepsTheFileInTheUserFolder();
 };
 
 void TestFormSettings::roundTripThroughCloseAndStart()
@@ -189,9 +191,41 @@ void TestFormSettings::unwritableFolderShowsTheErrorAndTheWindowCloses()
     const QString blocker = QDir(f.folder()).filePath(QStringLiteral("plainfile"));
     writeFile(blocker, "x");
     f.form().ExecutableFolder = blocker;
+    f.form().UserConfigFolder = QDir(blocker).filePath(QStringLiteral("config"));
     QVERIFY(f.form().close());
     QCOMPARE(f.dialogs().errors.size(), 1);
     QVERIFY(!f.form().isVisible());
+}
+
+void TestFormSettings::installedProgramKeepsTheFileInTheUserFolder()
+{
+    // /usr/bin as a user sees it: a folder under a plain file, never writable.
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    writeFile(root.filePath(QStringLiteral("usr")), "x");
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    const QString config = root.filePath(QStringLiteral("home/.config/Orvanel"));
+    {
+        WindowFixture f(dir.path());
+        f.form().ExecutableFolder = bin;
+        f.form().UserConfigFolder = config;
+        f.form().EditCliAdr->setText(QStringLiteral("10.0.0.7"));
+        f.form().EditSrvPort->setText(QStringLiteral("6000"));
+        QVERIFY(f.form().close());
+        QVERIFY(f.dialogs().errors.isEmpty());
+    }
+    const QByteArray saved = readFile(QDir(config).filePath(QStringLiteral("Orvanel.ini")));
+    QVERIFY(saved.startsWith("10.0.0.7^^0^0^0^0^0^\r\n0.0.0.0^6000^0^0^0^0^\r\n"));
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("Orvanel.ini"))));
+
+    // Read back from there, not from the current folder.
+    writeFile(root.filePath(QStringLiteral("Orvanel.ini")), "decoy^1^0^0^0^0^0^\r\n");
+    WindowFixture f(dir.path());
+    f.form().ExecutableFolder = bin;
+    f.form().UserConfigFolder = config;
+    f.form().LoadSettings();
+    QCOMPARE(f.form().EditCliAdr->text(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(f.form().EditSrvPort->text(), QStringLiteral("6000"));
 }
 
 QTEST_MAIN(TestFormSettings)
