@@ -1,0 +1,117 @@
+// Saving a pane or its selection: the bytes on disk, and the error for a
+// file that cannot be created.
+#include "PaneFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll();
+}
+
+} // namespace
+
+class TestPaneFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wholeTextByteForByte_data();
+    void wholeTextByteForByte();
+    void selectionAsCrLfLines_data();
+    void selectionAsCrLfLines();
+    void overwritesWithoutAsking();
+    void uncreatableFileThrowsWithFullPath();
+};
+
+void TestPaneFiles::wholeTextByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty pane") << QByteArray();
+    QTest::newRow("one entry") << QByteArray("recv from 10.0.0.5:1234-> hello\r\n\r\n");
+    QTest::newRow("no final line end") << QByteArray("x\r\nabc");
+    QTest::newRow("lone CR and LF, high bytes") << QByteArray("a\rb\nc\x01\xC0\xFF");
+}
+
+void TestPaneFiles::wholeTextByteForByte()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pane.txt"));
+    SaveWholeText(path, text);
+    QCOMPARE(readAll(path), text);
+}
+
+void TestPaneFiles::selectionAsCrLfLines_data()
+{
+    QTest::addColumn<QByteArray>("selection");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("one line without end") << QByteArray("41 42") << QByteArray("41 42\r\n");
+    QTest::newRow("final CR LF adds no line") << QByteArray("41 42\r\n") << QByteArray("41 42\r\n");
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("LF CR is two ends") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("CR then CR LF") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nz") << QByteArray("\r\n\r\nz\r\n");
+    QTest::newRow("empty selection") << QByteArray() << QByteArray();
+}
+
+void TestPaneFiles::selectionAsCrLfLines()
+{
+    QFETCH(QByteArray, selection);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("selection.txt"));
+    SaveSelectedLines(path, selection);
+    QCOMPARE(readAll(path), written);
+}
+
+void TestPaneFiles::overwritesWithoutAsking()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.txt"));
+    SaveWholeText(path, "a much longer text than the next one");
+    SaveWholeText(path, "short");
+    QCOMPARE(readAll(path), QByteArray("short"));
+    SaveSelectedLines(path, "");
+    QCOMPARE(readAll(path), QByteArray());
+}
+
+void TestPaneFiles::uncreatableFileThrowsWithFullPath()
+{
+    // Tests may run as root, so a read-only folder would not stop them: a
+    // path under a regular file cannot be created by anyone.
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const QString relative = QStringLiteral("plain/out.txt");
+    const QString expected =
+        QStringLiteral("Cannot create file ") + QDir(dir.path()).absoluteFilePath(relative);
+
+    for (int selected = 0; selected < 2; ++selected) {
+        QString message;
+        try {
+            if (selected)
+                SaveSelectedLines(relative, "x");
+            else
+                SaveWholeText(relative, "x");
+        } catch (const std::runtime_error& error) {
+            message = QString::fromLocal8Bit(error.what());
+        }
+        QCOMPARE(message, expected);
+    }
+    QDir::setCurrent(previous);
+}
+
+QTEST_MAIN(TestPaneFiles)
+#include "tst_panefiles.moc"

@@ -1,0 +1,261 @@
+// Find in a pane and locate a selection in the other pane of a page, on real
+// panes holding entries as the traffic paths write them.
+#include "BPMemo.h"
+#include "LogText.h"
+#include "PaneSearch.h"
+
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A send echo, a one-line receive and a receive of 'a' CR LF 'bcd' whose
+// second line is a continuation without prefix.
+const QByteArray StringLog = "send to 127.0.0.1:7-> hi\r\n"
+                             "recv from 10.0.0.5:1234-> hello\r\n"
+                             "recv from 10.0.0.5:1234-> a\r\n"
+                             "bcd\r\n";
+const QByteArray HexLog = "send to 127.0.0.1:7-> 68 69 \r\n"
+                          "recv from 10.0.0.5:1234-> 68 65 6c 6c 6f \r\n"
+                          "recv from 10.0.0.5:1234-> 61 0d 0a \r\n"
+                          "62 63 64 \r\n";
+
+// One page's pair of panes in a shown, active window.
+struct PanePair
+{
+    QWidget window;
+    TBPMemo* string = new TBPMemo;
+    TBPMemo* hex = new TBPMemo;
+
+    PanePair(const QByteArray& stringText, const QByteArray& hexText)
+    {
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(string);
+        layout->addWidget(hex);
+        string->SetText(stringText);
+        hex->SetText(hexText);
+        window.resize(800, 300);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+void select(TBPMemo& pane, qint64 line, qint64 col, qint64 length)
+{
+    pane.SetSelStart(pane.LineIndex(line) + col);
+    pane.SetSelLength(length);
+}
+
+} // namespace
+
+class TestPaneSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void locateInHex_data();
+    void locateInHex();
+    void locateInString_data();
+    void locateInString();
+    void locateClampsIntoTheTarget();
+    void locateEndsTheScrollAndFocusesTheTarget();
+    void findWalksTheMatches_data();
+    void findWalksTheMatches();
+    void findCrossesChunksAndWindows();
+    void notFoundMessages();
+};
+
+void TestPaneSearch::locateInHex_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<QByteArray>("selected");
+    QTest::newRow("receive entry")
+        << 1 << 27 << 3 << qint64(HexLog.indexOf("65 6c 6c")) << QByteArray("65 6c 6c");
+    QTest::newRow("send entry") << 0 << 22 << 2 << qint64(HexLog.indexOf("68 69"))
+                                << QByteArray("68 69");
+    QTest::newRow("continuation line")
+        << 3 << 1 << 2 << qint64(HexLog.indexOf("63 64")) << QByteArray("63 64");
+    QTest::newRow("caret only") << 1 << 26 << 0 << qint64(HexLog.indexOf("68 65")) << QByteArray();
+    // Inside the prefix the mapping runs before the line's start; it is kept in the text.
+    QTest::newRow("inside the prefix") << 0 << 3 << 2 << qint64(0) << QByteArray("send ");
+}
+
+void TestPaneSearch::locateInHex()
+{
+    QFETCH(int, line);
+    QFETCH(int, col);
+    QFETCH(int, length);
+    QFETCH(qint64, start);
+    QFETCH(QByteArray, selected);
+    PanePair page(StringLog, HexLog);
+    select(*page.string, line, col, length);
+
+    LocateIn(*page.hex, HexSelectionFor(*page.string, *page.hex));
+    QCOMPARE(page.hex->SelStart(), start);
+    QCOMPARE(page.hex->SelText(), selected);
+}
+
+void TestPaneSearch::locateInString_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<QByteArray>("selected");
+    QTest::newRow("receive entry")
+        << 1 << 29 << 8 << qint64(StringLog.indexOf("ell")) << QByteArray("ell");
+    QTest::newRow("send entry") << 0 << 22 << 5 << qint64(StringLog.indexOf("hi"))
+                                << QByteArray("hi");
+    QTest::newRow("continuation line")
+        << 3 << 3 << 5 << qint64(StringLog.indexOf("cd")) << QByteArray("cd");
+    QTest::newRow("part of an item")
+        << 1 << 30 << 4 << qint64(StringLog.indexOf("ello")) << QByteArray("e");
+    // (4 - 26) / 3 truncates to -7, not -8: column 19, not the ':' at 18.
+    const qint64 line1 = StringLog.indexOf("recv");
+    QTest::newRow("inside the prefix") << 1 << 4 << 2 << line1 + 19 << QByteArray("1");
+}
+
+void TestPaneSearch::locateInString()
+{
+    QFETCH(int, line);
+    QFETCH(int, col);
+    QFETCH(int, length);
+    QFETCH(qint64, start);
+    QFETCH(QByteArray, selected);
+    PanePair page(StringLog, HexLog);
+    select(*page.hex, line, col, length);
+
+    LocateIn(*page.string, StringSelectionFor(*page.hex, *page.string));
+    QCOMPARE(page.string->SelStart(), start);
+    QCOMPARE(page.string->SelText(), selected);
+}
+
+void TestPaneSearch::locateClampsIntoTheTarget()
+{
+    // The target holds less than the source: one was cleared or is held.
+    PanePair empty(StringLog, QByteArray());
+    select(*empty.string, 3, 1, 2);
+    QCOMPARE(HexSelectionFor(*empty.string, *empty.hex), (PaneSelection{0, 0}));
+    empty.string->Clear();
+    empty.hex->SetText(HexLog);
+    select(*empty.hex, 3, 3, 5);
+    QCOMPARE(StringSelectionFor(*empty.hex, *empty.string), (PaneSelection{0, 0}));
+
+    const QByteArray cut = "recv from 10.0.0.5:1234-> 68 65";
+    PanePair shortHex("recv from 10.0.0.5:1234-> hello", cut);
+    select(*shortHex.string, 0, 27, 4); // "ello" would need 11 characters from 29
+    const PaneSelection selection = HexSelectionFor(*shortHex.string, *shortHex.hex);
+    QCOMPARE(selection, (PaneSelection{29, cut.size() - 29}));
+    LocateIn(*shortHex.hex, selection);
+    QCOMPARE(shortHex.hex->SelText(), QByteArray("65"));
+
+    // A string line past the hex pane's last line.
+    PanePair fewerLines(StringLog, "recv from 10.0.0.5:1234-> 68 65 \r\n");
+    select(*fewerLines.string, 3, 0, 3);
+    const PaneSelection beyond = HexSelectionFor(*fewerLines.string, *fewerLines.hex);
+    QVERIFY(beyond.start >= 0 && beyond.length >= 0);
+    QVERIFY(beyond.start + beyond.length <= fewerLines.hex->TextLength());
+}
+
+void TestPaneSearch::locateEndsTheScrollAndFocusesTheTarget()
+{
+    PanePair page(StringLog, HexLog);
+    QVERIFY(QTest::qWaitForWindowActive(&page.window));
+    page.string->Focus();
+    QTRY_VERIFY(page.string->hasFocus());
+    QSignalSpy scrolls(page.hex, &TBPMemo::OnVericalScroll);
+    select(*page.string, 1, 27, 3);
+
+    LocateIn(*page.hex, HexSelectionFor(*page.string, *page.hex));
+    QCOMPARE(scrolls.count(), 1);
+    QCOMPARE(scrolls.at(0).at(0).toInt(), int(SbEndScroll));
+    QTRY_VERIFY(page.hex->hasFocus());
+}
+
+void TestPaneSearch::findWalksTheMatches_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QList<qint64>>("positions"); // 1-based; none: could not find
+
+    const QByteArray hellos = "say hello\r\nHELLO there\r\nhello";
+    QTest::newRow("case folded") << hellos << QByteArray("HELLO") << false
+                                 << QList<qint64>{5, 12, 25};
+    QTest::newRow("match case") << hellos << QByteArray("HELLO") << true << QList<qint64>{12};
+    QTest::newRow("match case, absent")
+        << QByteArray("hello") << QByteArray("HELLO") << true << QList<qint64>{};
+    QTest::newRow("no overlap") << QByteArray("aaaaa") << QByteArray("aa") << false
+                                << QList<qint64>{1, 3};
+    QTest::newRow("across a line end")
+        << QByteArray("ab\r\ncd") << QByteArray("B\r\nC") << false << QList<qint64>{2};
+    // Only A-Z fold: Cyrillic capital A (0xC0) does not match small a (0xE0).
+    QTest::newRow("cyrillic as it is")
+        << QByteArray("\xC0\xE0\xC0") << QByteArray("\xE0") << false << QList<qint64>{2};
+    // A hex pane is searched as the hex text it shows.
+    const QByteArray hex = "recv from 10.0.0.5:1234-> 68 65 6c 6c 6f \r\n";
+    QTest::newRow("hex items") << hex << QByteArray("6c 6c") << false << QList<qint64>{33};
+    QTest::newRow("hex has no characters") << hex << QByteArray("ll") << false << QList<qint64>{};
+}
+
+void TestPaneSearch::findWalksTheMatches()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, needle);
+    QFETCH(bool, matchCase);
+    QFETCH(QList<qint64>, positions);
+    PanePair page(text, QByteArray());
+    QVERIFY(QTest::qWaitForWindowActive(&page.window));
+    page.hex->Focus();
+
+    // The dialog sets its find-next flag on every press; the first press
+    // after opening (find position 0) still starts at the top.
+    qint64 findPos = 0;
+    for (qint64 expected : positions) {
+        const FindStep step = FindInPane(*page.string, needle, matchCase, true, findPos);
+        QVERIFY(step.found);
+        QCOMPARE(step.findPos, expected);
+        QCOMPARE(page.string->SelStart(), expected - 1);
+        QCOMPARE(page.string->SelLength(), needle.size());
+        QCOMPARE(page.string->SelText().toLower(), needle.toLower());
+        QTRY_VERIFY(page.string->hasFocus());
+        findPos = step.findPos;
+    }
+    FindStep last = FindInPane(*page.string, needle, matchCase, true, findPos);
+    QVERIFY(!last.found);
+    QCOMPARE(last.findPos, qint64(0));
+    QCOMPARE(last.findNext,
+             !positions.isEmpty()); // "no further" after a match, else "could not find"
+    if (positions.isEmpty()) return;
+
+    const FindStep again = FindInPane(*page.string, needle, matchCase, last.findNext, last.findPos);
+    QVERIFY(again.found);
+    QCOMPARE(again.findPos, positions.first());
+}
+
+void TestPaneSearch::findCrossesChunksAndWindows()
+{
+    // Small chunks and a match straddling the first 1 MiB search window.
+    LogText text(4093);
+    const qint64 at = (1 << 20) - 3;
+    text.append(QByteArray(at, 'x') + "NeedLE" + QByteArray(100, 'x') + "needle");
+    QCOMPARE(FindInText(text, "needle", 0, false), at);
+    QCOMPARE(FindInText(text, "needle", 0, true), at + 106);
+    QCOMPARE(FindInText(text, "needle", at + 1, false), at + 106);
+    QCOMPARE(FindInText(text, "needle", at + 107, false), qint64(-1));
+    QCOMPARE(FindInText(text, "", 0, false), qint64(-1));
+}
+
+void TestPaneSearch::notFoundMessages()
+{
+    QCOMPARE(NotFoundMessage(QStringLiteral("abc"), true),
+             QStringLiteral("There are no further occurences of \"abc\" in Memo."));
+    QCOMPARE(NotFoundMessage(QStringLiteral("abc"), false),
+             QStringLiteral("Could not find \"abc\" in Memo."));
+}
+
+QTEST_MAIN(TestPaneSearch)
+#include "tst_panesearch.moc"
