@@ -159,7 +159,7 @@ struct TBPMemo::Private
     int xOfColumn(qint64 column) const { return toInt(TextMargin + column * cellWidth) - xOffset; }
 
     void updateFontMetrics();
-    void layoutGutter();
+    void placeGutter();
     void scheduleSync();
     void syncNow();
     void ensureVisible(qint64 pos);
@@ -197,9 +197,8 @@ void TBPMemo::Private::updateFontMetrics()
     asciiRuns = std::abs(runWidth - printable.size() * cellWidth) < 0.5;
 }
 
-void TBPMemo::Private::layoutGutter()
+void TBPMemo::Private::placeGutter()
 {
-    q->setViewportMargins(gutterSize, 0, 0, 0);
     const QRect contents = q->contentsRect();
     gutter->setGeometry(contents.left(), contents.top(), gutterSize, q->viewport()->height());
     gutter->setVisible(gutterSize > 0);
@@ -445,11 +444,20 @@ TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_uni
     connect(&d->syncTimer, &QTimer::timeout, this, [this] { d->syncNow(); });
 
     d->updateFontMetrics();
-    d->layoutGutter();
+    d->placeGutter();
     d->syncNow();
 }
 
-TBPMemo::~TBPMemo() = default;
+TBPMemo::~TBPMemo()
+{
+    // The bars outlive d by a little: the base class deletes them.
+    d->syncTimer.stop();
+    for (PaneScrollBar* bar : {d->vbar, d->hbar}) {
+        disconnect(bar, nullptr, this, nullptr);
+        bar->beforeUse = [] {};
+        bar->afterRelease = [] {};
+    }
+}
 
 quint16 TBPMemo::GutterSize() const
 {
@@ -459,7 +467,8 @@ quint16 TBPMemo::GutterSize() const
 void TBPMemo::SetGutterSize(quint16 pixels)
 {
     d->gutterSize = pixels;
-    d->layoutGutter();
+    setViewportMargins(pixels, 0, 0, 0);
+    d->placeGutter();
     d->syncNow();
 }
 
@@ -720,7 +729,7 @@ void TBPMemo::paintEvent(QPaintEvent* event)
 
 void TBPMemo::resizeEvent(QResizeEvent*)
 {
-    d->layoutGutter();
+    d->placeGutter();
     d->syncNow();
 }
 

@@ -4,6 +4,7 @@
 #include "BPMemo.h"
 #include "CellChars.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -139,6 +140,7 @@ private slots:
     void mouseAndKeysSelect();
     void selectionShownOnlyWithFocus();
     void copyPutsCharactersOnClipboard();
+    void accessibleAsReadOnlyText();
 };
 
 void TestBPMemo::cellCharacters_data()
@@ -567,6 +569,33 @@ void TestBPMemo::copyPutsCharactersOnClipboard()
     memo->SetSelLength(2);
     QTest::keyClick(memo.get(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QStringLiteral("b\t"));
+}
+
+void TestBPMemo::accessibleAsReadOnlyText()
+{
+    auto memo = shownPane(QByteArray("ab\r\n\xC0z"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo.get());
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->state().readOnly);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 6);
+    QCOMPARE(text->text(2, 6), QStringLiteral("\r\n\u0410z"));
+
+    int start = 0, end = 0;
+    QCOMPARE(text->textAtOffset(4, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("\u0410z"));
+    QCOMPARE(start, 4);
+    QCOMPARE(end, 6);
+
+    memo->SetSelStart(4);
+    memo->SetSelLength(-3);
+    QCOMPARE(text->cursorPosition(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(QPair(start, end), QPair(1, 4));
+    text->setSelection(0, 0, 2);
+    QCOMPARE(memo->SelText(), QByteArray("ab"));
 }
 
 QTEST_MAIN(TestBPMemo)
