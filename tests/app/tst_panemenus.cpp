@@ -1,0 +1,350 @@
+// The panes' pop-up menus on the real window: their items, find through the
+// find dialog, locate, save, copy, select all and clear, each acting on the
+// panes of the page shown.
+#include "BPMemo.h"
+#include "FindDialog.h"
+#include "HoldAndFollow.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+const QByteArray StringEntry = "recv from 10.0.0.5:1234-> hello\r\n";
+const QByteArray HexEntry = "recv from 10.0.0.5:1234-> 68 65 6c 6c 6f \r\n";
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll();
+}
+
+void select(TBPMemo* pane, qint64 start, qint64 length)
+{
+    pane->SetSelStart(start);
+    pane->SetSelLength(length);
+}
+
+QLineEdit* findText(TForm1& w)
+{
+    return w.FindDialog->findChild<QLineEdit*>(QStringLiteral("FindTextEdit"));
+}
+
+void pressFindNext(TForm1& w)
+{
+    QTest::mouseClick(w.FindDialog->findChild<QPushButton*>(QStringLiteral("FindNextButton")),
+                      Qt::LeftButton);
+}
+
+void typeFindText(TForm1& w, const QString& text)
+{
+    findText(w)->clear();
+    QTest::keyClicks(findText(w), text);
+}
+
+} // namespace
+
+class TestPaneMenus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void menusHoldTheirItemsInOrder_data();
+    void menusHoldTheirItemsInOrder();
+    void panesPopUpTheirMenu_data();
+    void panesPopUpTheirMenu();
+    void findWalksTheStringPaneOfTheShownPage();
+    void findFromTheHexMenuSearchesTheHexText();
+    void locateWorksOnTheShownPage();
+    void saveWritesWhatTheDialogNames();
+    void clearEmptiesThePagesPanesAndKeepsTheHold_data();
+    void clearEmptiesThePagesPanesAndKeepsTheHold();
+    void copyAndSelectAllActOnTheMenusPane();
+};
+
+void TestPaneMenus::menusHoldTheirItemsInOrder_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items"); // name=caption, or "-" for a separator
+    QTest::newRow("string panes") << "PMMemoStr"
+                                  << QStringList{"FindinHexMemo=Find in Hex Memo",
+                                                 "FindinthisMemoStr=Find in this Memo",
+                                                 "-",
+                                                 "SavetoFileStr=Save to File",
+                                                 "SaveSelectedtoFileStr=Save Selected to File",
+                                                 "-",
+                                                 "CopyStr=Copy",
+                                                 "SelectAllStr=Select All",
+                                                 "ClearStr=Clear"};
+    QTest::newRow("hex panes") << "PMMemoHex"
+                               << QStringList{"FindinStringMemo=Find in String Memo",
+                                              "FindinthisMemoHex=Find in this Memo",
+                                              "-",
+                                              "SavetoFileHex=Save to File",
+                                              "SaveSelectedtoFileHex=Save Selected to File",
+                                              "-",
+                                              "CopyHex=Copy",
+                                              "SelectAllHex=Select All",
+                                              "ClearHex=Clear"};
+}
+
+void TestPaneMenus::menusHoldTheirItemsInOrder()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    WindowFixture f;
+    auto* popup = f.form().findChild<QMenu*>(menu);
+    QVERIFY(popup);
+    QStringList shown;
+    for (QAction* action : popup->actions())
+        shown << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->objectName() + QLatin1Char('=') + action->text());
+    QCOMPARE(shown, items);
+}
+
+void TestPaneMenus::panesPopUpTheirMenu_data()
+{
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("MemoCliString") << "MemoCliString"
+                                   << "PMMemoStr";
+    QTest::newRow("MemoCliHex") << "MemoCliHex"
+                                << "PMMemoHex";
+    QTest::newRow("MemoSrvString") << "MemoSrvString"
+                                   << "PMMemoStr";
+    QTest::newRow("MemoSrvHex") << "MemoSrvHex"
+                                << "PMMemoHex";
+}
+
+void TestPaneMenus::panesPopUpTheirMenu()
+{
+    QFETCH(QString, pane);
+    QFETCH(QString, menu);
+    WindowFixture f;
+    TForm1& w = f.form();
+    if (pane.startsWith(QLatin1String("MemoSrv"))) w.PageControl->setCurrentIndex(1);
+    auto* memo = w.findChild<TBPMemo*>(pane);
+    QCOMPARE(memo->contextMenuPolicy(), Qt::CustomContextMenu);
+
+    emit memo->customContextMenuRequested(QPoint(60, 10));
+    auto* popup = w.findChild<QMenu*>(menu);
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY(!(popup == w.PMMemoStr ? w.PMMemoHex : w.PMMemoStr)->isVisible());
+    popup->hide();
+}
+
+void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.PageControl->setCurrentIndex(1);
+    w.MemoCliString->SetText("hello HELLO hello");
+    w.MemoSrvString->SetText("say hello\r\nHELLO there\r\n");
+    w.MemoSrvHex->SetText("68 65 6c 6c 6f");
+
+    w.FindinthisMemoStr->trigger();
+    QTRY_VERIFY(w.FindDialog->isVisible());
+    QCOMPARE(w.FindDialog->Tag(), 1);
+    QCOMPARE(findText(w)->text(), QString());
+    QVERIFY(w.FindDialog->Down());
+    QVERIFY(!w.FindDialog->MatchCase());
+    QVERIFY(!w.FindDialog->WholeWord());
+
+    typeFindText(w, QStringLiteral("HELLO"));
+    pressFindNext(w);
+    QCOMPARE(w.FindPos, 5);
+    QCOMPARE(w.MemoSrvString->SelStart(), 4);
+    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("hello"));
+    QTest::keyClick(findText(w), Qt::Key_Return); // Enter is Find Next too
+    QCOMPARE(w.FindPos, 12);
+    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("HELLO"));
+    QVERIFY(f.dialogs().findErrors.isEmpty());
+
+    pressFindNext(w);
+    QCOMPARE(w.FindPos, 0);
+    QCOMPARE(f.dialogs().findErrors,
+             QStringList{"There are no further occurences of \"HELLO\" in Memo."});
+    pressFindNext(w);
+    QCOMPARE(w.FindPos, 5);
+    QCOMPARE(w.MemoCliString->SelLength(), 0); // the client page's pane is not searched
+
+    // Reopened from the menu: the search starts over and the text is kept.
+    w.FindDialog->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))->setChecked(true);
+    w.FindinthisMemoStr->trigger();
+    QCOMPARE(w.FindPos, 0);
+    QCOMPARE(findText(w)->text(), QStringLiteral("HELLO"));
+    pressFindNext(w);
+    QCOMPARE(w.FindPos, 12);
+
+    typeFindText(w, QStringLiteral("hellO"));
+    pressFindNext(w);
+    QCOMPARE(f.dialogs().findErrors.last(),
+             QStringLiteral("There are no further occurences of \"hellO\" in Memo."));
+    pressFindNext(w);
+    QCOMPARE(f.dialogs().findErrors.last(), QStringLiteral("Could not find \"hellO\" in Memo."));
+    QVERIFY(f.dialogs().errors.isEmpty());
+}
+
+void TestPaneMenus::findFromTheHexMenuSearchesTheHexText()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.MemoCliString->SetText(StringEntry);
+    w.MemoCliHex->SetText(HexEntry);
+
+    w.FindinthisMemoHex->trigger();
+    QCOMPARE(w.FindDialog->Tag(), 2);
+    typeFindText(w, QStringLiteral("ll"));
+    pressFindNext(w);
+    QCOMPARE(f.dialogs().findErrors, QStringList{"Could not find \"ll\" in Memo."});
+    QCOMPARE(w.MemoCliString->SelLength(), 0);
+
+    typeFindText(w, QStringLiteral("6C 6C"));
+    pressFindNext(w);
+    QCOMPARE(w.MemoCliHex->SelStart(), HexEntry.indexOf("6c 6c"));
+    QCOMPARE(w.MemoCliHex->SelText(), QByteArray("6c 6c"));
+    QTRY_VERIFY(w.MemoCliHex->hasFocus());
+}
+
+void TestPaneMenus::locateWorksOnTheShownPage()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.PageControl->setCurrentIndex(1);
+    for (TBPMemo* pane : {w.MemoCliString, w.MemoSrvString})
+        pane->SetText(StringEntry);
+    for (TBPMemo* pane : {w.MemoCliHex, w.MemoSrvHex})
+        pane->SetText(HexEntry);
+
+    select(w.MemoSrvString, 27, 3);
+    w.FindinHexMemo->trigger();
+    QCOMPARE(w.MemoSrvHex->SelText(), QByteArray("65 6c 6c"));
+    QTRY_VERIFY(w.MemoSrvHex->hasFocus());
+    QCOMPARE(w.MemoCliHex->SelLength(), 0);
+
+    select(w.MemoSrvHex, HexEntry.indexOf("6c 6f"), 5);
+    w.FindinStringMemo->trigger();
+    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("lo"));
+    QTRY_VERIFY(w.MemoSrvString->hasFocus());
+    QCOMPARE(w.MemoCliString->SelLength(), 0);
+}
+
+void TestPaneMenus::saveWritesWhatTheDialogNames()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    RecordedDialogs& dialogs = f.dialogs();
+    const QDir folder(f.folder());
+    const QStringList before = folder.entryList(QDir::Files);
+    w.MemoCliString->SetText(StringEntry);
+    w.MemoCliHex->SetText("41 42 43 ");
+
+    w.SavetoFileStr->trigger(); // cancelled
+    w.SaveSelectedtoFileHex->trigger();
+    QCOMPARE(dialogs.lastNamesOffered.size(), 2);
+    QCOMPARE(folder.entryList(QDir::Files), before);
+    QVERIFY(w.SD1FileName.isEmpty());
+
+    const QString path = folder.filePath(QStringLiteral("pane.txt"));
+    dialogs.saveNamesToGive << path;
+    w.SavetoFileStr->trigger();
+    QCOMPARE(readAll(path), StringEntry);
+    QCOMPARE(w.SD1FileName, path);
+
+    select(w.MemoCliHex, 0, 5);
+    dialogs.saveNamesToGive << path;
+    w.SaveSelectedtoFileHex->trigger();
+    QCOMPARE(dialogs.lastNamesOffered.last(), path); // starts with the name chosen last
+    QCOMPARE(readAll(path), QByteArray("41 42\r\n"));
+
+    QFile plain(folder.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    dialogs.saveNamesToGive << folder.filePath(QStringLiteral("plain/out.txt"));
+    w.SavetoFileHex->trigger();
+    QCOMPARE(dialogs.errors,
+             QStringList{"Cannot create file " + folder.filePath("plain/out.txt") + "."});
+    QCOMPARE(w.MemoCliHex->Text(), QByteArray("41 42 43 "));
+}
+
+void TestPaneMenus::clearEmptiesThePagesPanesAndKeepsTheHold_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("page");
+    QTest::newRow("hex menu, server page") << "ClearHex" << 1;
+    QTest::newRow("string menu, client page") << "ClearStr" << 0;
+}
+
+void TestPaneMenus::clearEmptiesThePagesPanesAndKeepsTheHold()
+{
+    QFETCH(QString, item);
+    QFETCH(int, page);
+    WindowFixture f;
+    TForm1& w = f.form();
+    const bool server = page == 1;
+    TBPMemo* string = server ? w.MemoSrvString : w.MemoCliString;
+    TBPMemo* hex = server ? w.MemoSrvHex : w.MemoCliHex;
+    HoldState& stringHold = server ? w.SrvStringHold : w.CliStringHold;
+    TBPMemo* otherString = server ? w.MemoCliString : w.MemoSrvString;
+    TBPMemo* otherHex = server ? w.MemoCliHex : w.MemoSrvHex;
+    w.PageControl->setCurrentIndex(page);
+    for (TBPMemo* pane : {w.MemoCliString, w.MemoSrvString})
+        DeliverEntry(*pane, stringHold, StringEntry);
+    for (TBPMemo* pane : {w.MemoCliHex, w.MemoSrvHex})
+        pane->SetText(HexEntry);
+    ToggleHold(*string, stringHold);
+    const QColor silver = string->Color();
+    DeliverEntry(*string, stringHold, "recv from 10.0.0.5:1234-> later\r\n");
+
+    w.findChild<QAction*>(item)->trigger();
+    QCOMPARE(string->Text(), QByteArray());
+    QCOMPARE(hex->Text(), QByteArray());
+    QCOMPARE(otherString->Text(), StringEntry);
+    QCOMPARE(otherHex->Text(), HexEntry);
+    QVERIFY(stringHold.held);
+    QCOMPARE(stringHold.pending, QByteArray("recv from 10.0.0.5:1234-> later\r\n"));
+    QCOMPARE(string->Color(), silver);
+
+    ToggleHold(*string, stringHold);
+    QCOMPARE(string->Text(), QByteArray("recv from 10.0.0.5:1234-> later\r\n"));
+}
+
+void TestPaneMenus::copyAndSelectAllActOnTheMenusPane()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    QClipboard* clipboard = QApplication::clipboard();
+    w.PageControl->setCurrentIndex(1);
+    w.MemoCliString->SetText("client text");
+    w.MemoSrvString->SetText("server text");
+    w.MemoSrvHex->SetText(HexEntry);
+    select(w.MemoCliString, 0, 6);
+    select(w.MemoSrvString, 7, 4);
+
+    w.CopyStr->trigger();
+    QCOMPARE(clipboard->text(), QStringLiteral("text"));
+
+    w.SelectAllHex->trigger();
+    QCOMPARE(w.MemoSrvHex->SelLength(), HexEntry.size());
+    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("text"));
+    w.CopyHex->trigger();
+    QCOMPARE(clipboard->text(), QString::fromLatin1(HexEntry));
+
+    w.SelectAllStr->trigger();
+    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("server text"));
+    QCOMPARE(w.MemoCliString->SelText(), QByteArray("client"));
+}
+
+QTEST_MAIN(TestPaneMenus)
+#include "tst_panemenus.moc"
