@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -137,7 +138,9 @@ void TestPaneMenus::panesPopUpTheirMenu()
     auto* memo = w.findChild<TBPMemo*>(pane);
     QCOMPARE(memo->contextMenuPolicy(), Qt::CustomContextMenu);
 
-    emit memo->customContextMenuRequested(QPoint(60, 10));
+    // As the platform reports a right click on the text.
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(60, 10));
+    QApplication::sendEvent(memo->viewport(), &click);
     auto* popup = w.findChild<QMenu*>(menu);
     QTRY_VERIFY(popup->isVisible());
     QVERIFY(!(popup == w.PMMemoStr ? w.PMMemoHex : w.PMMemoStr)->isVisible());
