@@ -41,7 +41,7 @@ void PaneSplitter::mouseMoveEvent(QMouseEvent* event)
 void PaneSplitter::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || proposed < 0) return;
-    const int height = proposed;
+    const int height = proposedTop(event->globalPosition().toPoint().y());
     endDrag();
     if (!CanResize || CanResize(height)) static_cast<PanePanel*>(parentWidget())->SetTopHeight(height);
 }

@@ -83,6 +83,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent)
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setAccessibleName(QStringLiteral("Pages"));
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;
@@ -310,8 +311,7 @@ bool TForm1::FormCanResize(int newOuterWidth, int newOuterHeight) const
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize outer = size() + frame;
+    const QSize outer = size() + (frameGeometry().size() - geometry().size());
     if (!FormCanResize(outer.width(), outer.height()) && lastAcceptedSize.isValid()) {
         // A refused size is refused as a whole: back to the previous one.
         const QSize previous = lastAcceptedSize;

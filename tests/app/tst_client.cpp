@@ -106,6 +106,7 @@ QList<int> entrySizes(const QByteArray& stringPane, const QByteArray& prefix)
 // Clicks on the pane's vertical scroll bar, as a user would.
 void clickScrollBar(TBPMemo* pane, QStyle::SubControl part)
 {
+    QTest::qWait(40); // the pane brings its scroll bars up to date once per frame
     QScrollBar* bar = pane->verticalScrollBar();
     QStyleOptionSlider option;
     option.initFrom(bar);

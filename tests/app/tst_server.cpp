@@ -41,7 +41,7 @@ std::unique_ptr<QTcpSocket> connectClient(TForm1& w, quint16 port)
     const int before = w.CBoxSrvConn->count();
     socket->connectToHost(QHostAddress::LocalHost, port);
     socket->waitForConnected(5000);
-    QTRY_COMPARE(w.CBoxSrvConn->count(), before + 1);
+    QTest::qWaitFor([&] { return w.CBoxSrvConn->count() == before + 1; }, 5000);
     return socket;
 }
 

@@ -102,7 +102,7 @@ void TestWindow::designPositionsAfterFirstResize()
 
 void TestWindow::refusedSizesKeepThePreviousSize_data()
 {
-    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("outer"); // the window with its frame
     QTest::addColumn<bool>("accepted");
     QTest::newRow("larger") << QSize(800, 600) << true;
     QTest::newRow("just above both limits") << QSize(501, 401) << true;
@@ -113,15 +113,16 @@ void TestWindow::refusedSizesKeepThePreviousSize_data()
 
 void TestWindow::refusedSizesKeepThePreviousSize()
 {
-    QFETCH(QSize, requested);
+    QFETCH(QSize, outer);
     QFETCH(bool, accepted);
     WindowFixture f;
     const QSize before = f.form().size();
+    const QSize requested = outer - (f.form().frameGeometry().size() - f.form().size());
     f.form().resize(requested);
     QTRY_COMPARE(f.form().size(), accepted ? requested : before);
     QTest::qWait(20);
     QCOMPARE(f.form().size(), accepted ? requested : before);
-    QCOMPARE(f.form().FormCanResize(requested.width(), requested.height()), accepted);
+    QCOMPARE(f.form().FormCanResize(outer.width(), outer.height()), accepted);
 }
 
 void TestWindow::resizePutsSplittersBackInTheMiddle()
