@@ -49,4 +49,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libqt6widgets6, libqt6gui6, libqt6network6, libqt6core6, qt6-qpa-plugins")
 endif()
+# FreeMono draws the control pictures (U+2400 block) that the panes show for
+# control bytes; without it they fall back to empty boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-freefont-ttf")
 include(CPack)
