@@ -11,7 +11,7 @@
 class ReadDispatcher
 {
 public:
-    static constexpr qint64 BytesPerTurn = 256 * 1024;
+    static constexpr qint64 BytesPerTurn = 64 * 1024;
     // The most Qt buffers per TCP socket: big enough for a burst, small
     // enough that a flooding sender is slowed by the kernel's window
     // instead of filling our memory.

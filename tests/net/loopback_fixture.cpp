@@ -1,0 +1,136 @@
+// Loopback peers for the net tests.
+#include "loopback_fixture.h"
+
+#include <QTest>
+#include <QUdpSocket>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+constexpr int WaitMs = 10000;
+}
+
+RawListener::RawListener()
+{
+    listen(QHostAddress(QHostAddress::LocalHost), 0);
+}
+
+RawListener::~RawListener()
+{
+    for (qintptr descriptor : accepted)
+        ::close(int(descriptor));
+}
+
+qintptr RawListener::waitForPeer()
+{
+    if (!QTest::qWaitFor([this] { return accepted.size() > handedOut; }, WaitMs)) return -1;
+    return accepted.at(handedOut++);
+}
+
+void RawListener::closePeer(qintptr descriptor, bool reset)
+{
+    if (!accepted.removeOne(descriptor)) return;
+    --handedOut;
+    if (reset) {
+        linger value{1, 0};
+        ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &value, sizeof value);
+    }
+    ::close(int(descriptor));
+}
+
+void RawListener::incomingConnection(qintptr descriptor)
+{
+    accepted << descriptor;
+}
+
+quint16 freeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.serverPort();
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0, QAbstractSocket::DontShareAddress);
+    return probe.localPort();
+}
+
+RawClient::RawClient(quint16 port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        descriptor = s;
+    else
+        ::close(s);
+}
+
+RawClient::~RawClient()
+{
+    if (descriptor >= 0) ::close(int(descriptor));
+}
+
+quint16 peerPortOf(qintptr descriptor)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+bool sendAll(qintptr descriptor, const QByteArray& data)
+{
+    qsizetype at = 0;
+    while (at < data.size()) {
+        const ssize_t sent =
+            ::send(int(descriptor), data.constData() + at, size_t(data.size() - at), MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        at += sent;
+    }
+    return true;
+}
+
+QByteArray receiveBytes(qintptr descriptor, qsizetype count)
+{
+    QByteArray received;
+    bool ended = false;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::recv(int(descriptor), buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0) received.append(buffer, n);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ended = true;
+                if (n <= 0) break;
+            }
+            return ended || received.size() >= count;
+        },
+        WaitMs);
+    Q_UNUSED(done) // the caller compares what arrived
+    return received;
+}
+
+int tcpState(qintptr descriptor)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(int(descriptor), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
+    return info.tcpi_state;
+}
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 256) & 0xFF);
+    return bytes;
+}

@@ -1,0 +1,62 @@
+// Loopback peers the net tests own: a listener that hands over bare
+// descriptors, free ports, blocking helpers on descriptors, and the kernel's
+// view of a TCP connection (to tell a reset from an orderly close).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpServer>
+
+// Listens on 127.0.0.1 (port chosen by the system) and keeps each accepted
+// connection as a bare descriptor, so the test alone decides when it is
+// read, written or closed. Closes them all when destroyed.
+class RawListener : public QTcpServer
+{
+public:
+    RawListener();
+    ~RawListener() override;
+
+    // The next accepted descriptor, waiting for it; -1 when none comes.
+    qintptr waitForPeer();
+    // Closes one accepted descriptor now, with a reset or an orderly close.
+    void closePeer(qintptr descriptor, bool reset);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    QList<qintptr> accepted;
+    qsizetype handedOut = 0;
+};
+
+// Ports free on 127.0.0.1 at the time of the call.
+quint16 freeTcpPort();
+quint16 freeUdpPort();
+
+// A blocking TCP connection to 127.0.0.1:port, closed when destroyed;
+// descriptor is -1 when the connection was refused.
+struct RawClient
+{
+    explicit RawClient(quint16 port);
+    ~RawClient();
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+    qintptr descriptor = -1;
+};
+// The port of the other end of a connected descriptor.
+quint16 peerPortOf(qintptr descriptor);
+// Sends everything (blocking).
+bool sendAll(qintptr descriptor, const QByteArray& data);
+// Collects count bytes, running the event loop meanwhile; fewer on time-out
+// or when the stream ends.
+QByteArray receiveBytes(qintptr descriptor, qsizetype count);
+
+// The kernel's TCP state of a descriptor (TcpClosed after a reset,
+// TcpCloseWait after an orderly close by the other end); -1 if unknown.
+int tcpState(qintptr descriptor);
+constexpr int TcpClosed = 7;
+constexpr int TcpCloseWait = 8;
+
+// size bytes covering every byte value, NUL included, in a pattern that
+// shows a lost or reordered piece.
+QByteArray pattern(qsizetype size);
