@@ -79,6 +79,14 @@ RawClient::~RawClient()
     if (descriptor >= 0) ::close(int(descriptor));
 }
 
+quint16 localPortOf(qintptr descriptor)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(int(descriptor), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
 quint16 peerPortOf(qintptr descriptor)
 {
     sockaddr_in address{};
@@ -117,6 +125,16 @@ QByteArray receiveBytes(qintptr descriptor, qsizetype count)
         WaitMs);
     Q_UNUSED(done) // the caller compares what arrived
     return received;
+}
+
+QByteArray receiveDatagram(QUdpSocket& peer, quint16* fromPort)
+{
+    if (!peer.hasPendingDatagrams() &&
+        !QTest::qWaitFor([&] { return peer.hasPendingDatagrams(); }, WaitMs))
+        return "<none>";
+    QByteArray datagram(peer.pendingDatagramSize(), '\0');
+    peer.readDatagram(datagram.data(), datagram.size(), nullptr, fromPort);
+    return datagram;
 }
 
 int tcpState(qintptr descriptor)

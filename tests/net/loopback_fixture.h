@@ -43,13 +43,19 @@ struct RawClient
     RawClient& operator=(const RawClient&) = delete;
     qintptr descriptor = -1;
 };
-// The port of the other end of a connected descriptor.
+// The port of this end and of the other end of a connected descriptor.
+quint16 localPortOf(qintptr descriptor);
 quint16 peerPortOf(qintptr descriptor);
 // Sends everything (blocking).
 bool sendAll(qintptr descriptor, const QByteArray& data);
 // Collects count bytes, running the event loop meanwhile; fewer on time-out
 // or when the stream ends.
 QByteArray receiveBytes(qintptr descriptor, qsizetype count);
+
+// The next datagram on peer (running the event loop until it comes), and
+// its sender's port; "<none>" on time-out.
+class QUdpSocket;
+QByteArray receiveDatagram(QUdpSocket& peer, quint16* fromPort = nullptr);
 
 // The kernel's TCP state of a descriptor (TcpClosed after a reset,
 // TcpCloseWait after an orderly close by the other end); -1 if unknown.

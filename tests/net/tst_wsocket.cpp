@@ -73,16 +73,6 @@ void configure(TWSocket& socket, const QString& proto, quint16 port, const QStri
     socket.SetPort(QString::number(port));
 }
 
-QByteArray receiveDatagram(QUdpSocket& peer, quint16* fromPort = nullptr)
-{
-    if (!peer.hasPendingDatagrams() &&
-        !QTest::qWaitFor([&] { return peer.hasPendingDatagrams(); }, WaitMs))
-        return "<none>";
-    QByteArray datagram(int(peer.pendingDatagramSize()), '\0');
-    peer.readDatagram(datagram.data(), datagram.size(), nullptr, fromPort);
-    return datagram;
-}
-
 } // namespace
 
 class TestWSocket : public QObject

@@ -1,0 +1,379 @@
+// TWSocketServer against peers the test owns on 127.0.0.1: the client list
+// and its events, clients outliving the listener, UDP datagrams both ways,
+// and the failures of Listen.
+#include "SocketError.h"
+#include "WSocketServer.h"
+#include "loopback_fixture.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+void configure(TWSocketServer& server, const QString& proto, const QString& port = "0",
+               const QString& address = "127.0.0.1")
+{
+    server.SetProto(proto);
+    server.SetAddr(address);
+    server.SetPort(port);
+}
+
+QString label(TWSocketClient* client)
+{
+    return client->PeerAddr() + ':' + client->PeerPort();
+}
+
+QString label(const RawClient& raw)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(localPortOf(raw.descriptor));
+}
+
+int indexOf(const TWSocketServer& server, TWSocketClient* client)
+{
+    for (int i = 0; i < server.ClientCount(); ++i)
+        if (server.Client(i) == client) return i;
+    return -1;
+}
+
+// Logs the server's client events with what the list holds while they run.
+struct ClientLog
+{
+    explicit ClientLog(TWSocketServer& server)
+    {
+        QObject::connect(&server, &TWSocketServer::ClientConnect, &server,
+                         [this, &server](TWSocketClient* client, quint16 error) {
+                             lines << QStringLiteral("connect %1 error %2 at %3 of %4")
+                                          .arg(label(client))
+                                          .arg(error)
+                                          .arg(indexOf(server, client))
+                                          .arg(server.ClientCount());
+                             if (onConnect) onConnect(client);
+                         });
+        QObject::connect(&server, &TWSocketServer::ClientDisconnect, &server,
+                         [this, &server](TWSocketClient* client, quint16 error) {
+                             lines << QStringLiteral("disconnect %1 error %2 at %3 of %4")
+                                          .arg(label(client))
+                                          .arg(error)
+                                          .arg(indexOf(server, client))
+                                          .arg(server.ClientCount());
+                         });
+    }
+    QStringList lines;
+    std::function<void(TWSocketClient*)> onConnect;
+};
+
+} // namespace
+
+class TestWSocketServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clientsAreListedInAcceptanceOrder();
+    void disconnectIsQueuedWithClientStillListed_data();
+    void disconnectIsQueuedWithClientStillListed();
+    void peerCloseDeliversDataBeforeDisconnect();
+    void clientsOutliveTheListener();
+    void serverMayBeDeletedFromItsOwnEvent();
+    void secondListenerFailsInBind_data();
+    void secondListenerFailsInBind();
+    void addressNotLocalFailsInBind_data();
+    void addressNotLocalFailsInBind();
+    void listenRejectsBadSettings_data();
+    void listenRejectsBadSettings();
+    void udpDatagramsBothWays();
+    void localAddressesAreDottedIPv4();
+};
+
+void TestWSocketServer::clientsAreListedInAcceptanceOrder()
+{
+    TWSocketServer server;
+    int made = 0;
+    server.SetClientFactory([&] {
+        ++made;
+        return new TTcpSrvClient;
+    });
+    server.SetBanner("hello\r\n");
+    configure(server, "tcp");
+    server.Listen();
+    QVERIFY(server.IsListening());
+    ClientLog log(server);
+
+    RawClient a(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 1, WaitMs);
+    RawClient b(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, WaitMs);
+
+    QCOMPARE(log.lines, (QStringList{"connect " + label(a) + " error 0 at 0 of 1",
+                                     "connect " + label(b) + " error 0 at 1 of 2"}));
+    QCOMPARE(made, 2);
+    QVERIFY(qobject_cast<TTcpSrvClient*>(server.Client(1)));
+    QVERIFY(server.Client(0)->IsConnected());
+    // The greeting went to each client as it was accepted.
+    QCOMPARE(receiveBytes(a.descriptor, 7), QByteArray("hello\r\n"));
+    QCOMPARE(receiveBytes(b.descriptor, 7), QByteArray("hello\r\n"));
+}
+
+void TestWSocketServer::disconnectIsQueuedWithClientStillListed_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("peer closes") << "close";
+    QTest::newRow("peer resets") << "reset";
+    QTest::newRow("server side closes") << "Close";
+}
+
+void TestWSocketServer::disconnectIsQueuedWithClientStillListed()
+{
+    QFETCH(QString, cause);
+    TWSocketServer server;
+    configure(server, "tcp");
+    server.Listen();
+    ClientLog log(server);
+    RawClient a(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 1, WaitMs);
+    RawClient b(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 2, WaitMs);
+    const QPointer<TWSocketClient> first = server.Client(0);
+    const QString aLabel = label(a);
+
+    if (cause == "Close") {
+        first->Close();
+        first->Close();
+        QCOMPARE(log.lines.size(), 2); // reported later, from the event loop
+        QVERIFY(!first->IsConnected());
+        QVERIFY_THROWS_EXCEPTION(SocketError, first->SendStr("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(tcpState(a.descriptor), TcpClosed, WaitMs);
+    } else {
+        if (cause == "reset") {
+            linger value{1, 0};
+            ::setsockopt(int(a.descriptor), SOL_SOCKET, SO_LINGER, &value, sizeof value);
+        }
+        ::close(int(std::exchange(a.descriptor, -1)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 3, WaitMs);
+    QCOMPARE(log.lines.last(), "disconnect " + aLabel + " error 0 at 0 of 2");
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), WaitMs);
+    QCOMPARE(server.ClientCount(), 1);
+    QCOMPARE(label(server.Client(0)), label(b));
+    QTest::qWait(50);
+    QCOMPARE(log.lines.size(), 3); // once per client
+}
+
+void TestWSocketServer::peerCloseDeliversDataBeforeDisconnect()
+{
+    TWSocketServer server;
+    configure(server, "tcp");
+    server.Listen();
+    ClientLog log(server);
+    QByteArray received;
+    bool skipFirst = true; // leaves the bytes pending until the close is noticed
+    log.onConnect = [&](TWSocketClient* client) {
+        QObject::connect(client, &TWSocketClient::DataAvailable, client, [&, client] {
+            if (std::exchange(skipFirst, false)) return;
+            char buffer[1024];
+            const int count = client->Receive(buffer, sizeof buffer);
+            log.lines << QStringLiteral("data %1").arg(count);
+            if (count > 0) received.append(buffer, count);
+        });
+    };
+    RawClient a(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 1, WaitMs);
+    const QString aLabel = label(a);
+    const QByteArray sent = pattern(1500);
+    QVERIFY(sendAll(a.descriptor, sent));
+    ::close(int(std::exchange(a.descriptor, -1)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 0, WaitMs);
+    QCOMPARE(received, sent);
+    QCOMPARE(log.lines.mid(1),
+             (QStringList{"data 1024", "data 476", "disconnect " + aLabel + " error 0 at 0 of 1"}));
+}
+
+void TestWSocketServer::clientsOutliveTheListener()
+{
+    TWSocketServer server;
+    configure(server, "tcp");
+    server.Listen();
+    const quint16 port = server.LocalPort();
+    RawClient a(port);
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 1, WaitMs);
+    TWSocketClient* client = server.Client(0);
+    QByteArray received;
+    connect(client, &TWSocketClient::DataAvailable, this, [&] {
+        char buffer[1024];
+        const int count = client->Receive(buffer, sizeof buffer);
+        if (count > 0) received.append(buffer, count);
+    });
+
+    server.Close();
+    QVERIFY(!server.IsListening());
+    QCOMPARE(RawClient(port).descriptor, qintptr(-1)); // nobody listens any more
+
+    QVERIFY(sendAll(a.descriptor, "ping"));
+    QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("ping"), WaitMs);
+    QCOMPARE(client->SendStr("pong"), 4);
+    QCOMPARE(receiveBytes(a.descriptor, 4), QByteArray("pong"));
+
+    // The port is free again at once, and the old client is still listed.
+    configure(server, "tcp", QString::number(port));
+    server.Listen();
+    QCOMPARE(server.LocalPort(), port);
+    QCOMPARE(server.ClientCount(), 1);
+}
+
+void TestWSocketServer::serverMayBeDeletedFromItsOwnEvent()
+{
+    QPointer<TWSocketServer> server = new TWSocketServer;
+    configure(*server, "tcp");
+    server->Listen();
+    connect(server, &TWSocketServer::ClientConnect, this, [&] { server->deleteLater(); });
+    RawClient a(server->LocalPort());
+    QTRY_VERIFY_WITH_TIMEOUT(server.isNull(), WaitMs);
+    // Its clients went with it, resetting their links.
+    QTRY_COMPARE_WITH_TIMEOUT(tcpState(a.descriptor), TcpClosed, WaitMs);
+}
+
+void TestWSocketServer::secondListenerFailsInBind_data()
+{
+    QTest::addColumn<QString>("proto");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("udp") << "udp";
+}
+
+void TestWSocketServer::secondListenerFailsInBind()
+{
+    QFETCH(QString, proto);
+    TWSocketServer first, second;
+    configure(first, proto);
+    first.Listen();
+    configure(second, proto, QString::number(first.LocalPort()));
+    try {
+        second.Listen();
+        QFAIL("the port was shared");
+    } catch (const SocketError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Error 10048 in function Bind\r\nAddress already in use"));
+    }
+    QVERIFY(!second.IsListening());
+    QVERIFY(first.IsListening());
+}
+
+void TestWSocketServer::addressNotLocalFailsInBind_data()
+{
+    secondListenerFailsInBind_data();
+}
+
+void TestWSocketServer::addressNotLocalFailsInBind()
+{
+    QFETCH(QString, proto);
+    TWSocketServer server;
+    // A documentation address (RFC 5737) is never one of ours; binding to
+    // it sends nothing.
+    configure(server, proto, "0", "192.0.2.1");
+    try {
+        server.Listen();
+        QFAIL("bound to an address that is not local");
+    } catch (const SocketError& e) {
+        QCOMPARE(e.code(), int(WsaeAddrNotAvail));
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Error 10049 in function Bind\r\nAddress not available"));
+    }
+    QVERIFY(!server.IsListening());
+}
+
+void TestWSocketServer::listenRejectsBadSettings_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no port, port first") << ""
+                                         << ""
+                                         << "Listen: No Port Specified";
+    QTest::newRow("no address") << " "
+                                << "0"
+                                << "Listen: No IP Address Specified";
+    QTest::newRow("unknown service") << "127.0.0.1"
+                                     << "no-such-service"
+                                     << "no-such-service";
+}
+
+void TestWSocketServer::listenRejectsBadSettings()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    QFETCH(QString, message);
+    TWSocketServer server;
+    configure(server, "tcp", port, address);
+    try {
+        server.Listen();
+        QFAIL("no error");
+    } catch (const SocketError& e) {
+        const QString what = QString::fromUtf8(e.what());
+        QVERIFY2(message.startsWith("Listen:") ? what == message : what.contains(message),
+                 qPrintable(what));
+    }
+    QVERIFY(!server.IsListening());
+}
+
+void TestWSocketServer::udpDatagramsBothWays()
+{
+    TWSocketServer server;
+    configure(server, "udp");
+    server.Listen();
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QString peerLabel = QStringLiteral("127.0.0.1:%1").arg(peer.localPort());
+
+    QStringList log;
+    connect(&server, &TWSocketServer::DataAvailable, this, [&] {
+        QByteArray datagram(65536, '\0');
+        QHostAddress from;
+        quint16 fromPort = 0;
+        const int count = server.ReceiveFrom(datagram.data(), 65536, &from, &fromPort);
+        log << QStringLiteral("%1 from %2:%3").arg(count).arg(from.toString()).arg(fromPort);
+        if (log.size() == 1)
+            QTimer::singleShot(0, this, [&] { log << QStringLiteral("next turn"); });
+    });
+    // Waiting before the loop runs: all are read within one dispatch.
+    const QHostAddress to(QHostAddress::LocalHost);
+    peer.writeDatagram(pattern(2000), to, server.LocalPort());
+    peer.writeDatagram(QByteArray(), to, server.LocalPort());
+    peer.writeDatagram(pattern(65507), to, server.LocalPort());
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains("next turn"), WaitMs);
+    QCOMPARE(log, (QStringList{"2000 from " + peerLabel, "0 from " + peerLabel,
+                               "65507 from " + peerLabel, "next turn"}));
+
+    // Replies leave from the listening port, an empty one too.
+    server.SendTo(to, peer.localPort(), "reply");
+    server.SendTo(to, peer.localPort(), QByteArray());
+    quint16 fromPort = 0;
+    QCOMPARE(receiveDatagram(peer, &fromPort), QByteArray("reply"));
+    QCOMPARE(fromPort, server.LocalPort());
+    QCOMPARE(receiveDatagram(peer, &fromPort), QByteArray());
+    QCOMPARE(fromPort, server.LocalPort());
+
+    server.Close();
+    server.SendTo(to, peer.localPort(), "late"); // silent
+    QCOMPARE(server.ReceiveFrom(nullptr, 0, nullptr, nullptr), -1);
+}
+
+void TestWSocketServer::localAddressesAreDottedIPv4()
+{
+    const QStringList list = LocalIPList();
+    for (const QString& address : list) {
+        QHostAddress parsed;
+        QVERIFY2(parsed.setAddress(address), qPrintable(address));
+        QCOMPARE(parsed.protocol(), QAbstractSocket::IPv4Protocol);
+        QCOMPARE(parsed.toString(), address);
+    }
+    QCOMPARE(QSet<QString>(list.begin(), list.end()).size(), list.size());
+}
+
+QTEST_GUILESS_MAIN(TestWSocketServer)
+#include "tst_wsocketserver.moc"
