@@ -1,12 +1,14 @@
 // Data-available events, repeated while the handler keeps reading.
 #include "ReadDispatcher.h"
 
+#include "EventShield.h"
+
 #include <QPointer>
 #include <QTimer>
 
 ReadDispatcher::ReadDispatcher(QObject* owner, std::function<void()> raise,
-                               std::function<bool()> pending)
-    : owner(owner), raise(std::move(raise)), pending(std::move(pending))
+                               std::function<bool()> pending, std::function<void()> abort)
+    : owner(owner), raise(std::move(raise)), pending(std::move(pending)), abort(std::move(abort))
 {}
 
 void ReadDispatcher::dispatch()
@@ -49,6 +51,13 @@ void ReadDispatcher::continueNextTurn()
     nextTurnQueued = true;
     QTimer::singleShot(0, owner, [this] {
         nextTurnQueued = false;
-        if (pending()) dispatch();
+        const QPointer<QObject> alive(owner);
+        shieldEvent(
+            [this] {
+                if (pending()) dispatch();
+            },
+            [this, alive] {
+                if (alive) abort();
+            });
     });
 }

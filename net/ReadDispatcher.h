@@ -18,8 +18,11 @@ public:
     static constexpr qint64 TcpReadBufferSize = 128 * 1024;
 
     // owner: the component; raise emits its event; pending tells whether
-    // bytes (or datagrams) are still waiting to be read.
-    ReadDispatcher(QObject* owner, std::function<void()> raise, std::function<bool()> pending);
+    // bytes (or datagrams) are still waiting to be read; abort closes the
+    // socket when a handler throws on a later turn (its exception must not
+    // reach Qt's event loop).
+    ReadDispatcher(QObject* owner, std::function<void()> raise, std::function<bool()> pending,
+                   std::function<void()> abort);
 
     // On arrival of data: raises at least once, within the budget.
     void dispatch();
@@ -36,6 +39,7 @@ private:
     QObject* owner;
     std::function<void()> raise;
     std::function<bool()> pending;
+    std::function<void()> abort;
     bool readHappened = false;
     bool nextTurnQueued = false;
     qint64 delivered = 0;

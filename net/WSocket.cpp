@@ -4,6 +4,7 @@
 #include "WSocket.h"
 
 #include "Endpoint.h"
+#include "EventShield.h"
 #include "NativeSocket.h"
 #include "ReadDispatcher.h"
 #include "SocketCodes.h"
@@ -42,6 +43,8 @@ struct TWSocket::Private
     bool hasPending() const;
     int readLeftover(char* buffer, int size);
     QUdpSocket* udpSocket() const { return udp ? static_cast<QUdpSocket*>(socket) : nullptr; }
+    // Runs work for a signal of the socket; a handler's exception closes it.
+    template <typename Work> void shielded(Work&& work);
 
     TWSocket* q;
     QString proto = QStringLiteral("tcp");
@@ -68,8 +71,16 @@ struct TWSocket::Private
 
 TWSocket::Private::Private(TWSocket* q)
     : q(q), reader(
-                q, [q] { emit q->DataAvailable(0); }, [this] { return hasPending(); })
+                q, [q] { emit q->DataAvailable(0); }, [this] { return hasPending(); },
+                [q] { q->Close(); })
 {}
+
+template <typename Work> void TWSocket::Private::shielded(Work&& work)
+{
+    shieldEvent(std::forward<Work>(work), [alive = QPointer<TWSocket>(q)] {
+        if (alive) alive->Close();
+    });
+}
 
 void TWSocket::Private::openUdp(const QHostAddress& address, quint16 port, quint16 localPort)
 {
@@ -80,7 +91,8 @@ void TWSocket::Private::openUdp(const QHostAddress& address, quint16 port, quint
         delete s;
         throw SocketError(code, QStringLiteral("Bind"));
     }
-    QObject::connect(s, &QUdpSocket::readyRead, q, [this] { reader.dispatch(); });
+    QObject::connect(s, &QUdpSocket::readyRead, q,
+                     [this] { shielded([this] { reader.dispatch(); }); });
     socket = s;
     udp = true;
     phase = Phase::Connected;
@@ -100,11 +112,14 @@ void TWSocket::Private::openTcp(const QHostAddress& address, quint16 port, quint
         delete s;
         throw SocketError(code, QStringLiteral("Bind"));
     }
-    QObject::connect(s, &QTcpSocket::connected, q, [this] { onConnected(); });
-    QObject::connect(s, &QTcpSocket::errorOccurred, q,
-                     [this](QAbstractSocket::SocketError error) { onSocketError(error); });
-    QObject::connect(s, &QTcpSocket::disconnected, q, [this] { onLinkEnded(); });
-    QObject::connect(s, &QTcpSocket::readyRead, q, [this] { reader.dispatch(); });
+    QObject::connect(s, &QTcpSocket::connected, q, [this] { shielded([this] { onConnected(); }); });
+    QObject::connect(s, &QTcpSocket::errorOccurred, q, [this](QAbstractSocket::SocketError e) {
+        shielded([this, e] { onSocketError(e); });
+    });
+    QObject::connect(s, &QTcpSocket::disconnected, q,
+                     [this] { shielded([this] { onLinkEnded(); }); });
+    QObject::connect(s, &QTcpSocket::readyRead, q,
+                     [this] { shielded([this] { reader.dispatch(); }); });
     socket = s;
     udp = false;
     phase = Phase::Connecting;

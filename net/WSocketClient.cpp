@@ -1,6 +1,7 @@
 // TWSocketClient: one connection accepted by TWSocketServer, on a QTcpSocket.
 // When the link ends the client tells its server, which reports the
 // disconnection from the event loop and then destroys the client.
+#include "EventShield.h"
 #include "NativeSocket.h"
 #include "SocketError.h"
 #include "WSocketClientPrivate.h"
@@ -11,8 +12,16 @@
 
 TWSocketClient::Private::Private(TWSocketClient* q)
     : q(q), reader(
-                q, [q] { emit q->DataAvailable(0); }, [this] { return hasPending(); })
+                q, [q] { emit q->DataAvailable(0); }, [this] { return hasPending(); },
+                [q] { q->Close(); })
 {}
+
+template <typename Work> void TWSocketClient::Private::shielded(Work&& work)
+{
+    shieldEvent(std::forward<Work>(work), [alive = QPointer<TWSocketClient>(q)] {
+        if (alive) alive->Close();
+    });
+}
 
 void TWSocketClient::Private::adopt(QTcpSocket* accepted)
 {

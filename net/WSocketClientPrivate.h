@@ -20,6 +20,8 @@ struct TWSocketClient::Private
     void releaseSocket(bool endSending);
     void reportGone();
     bool hasPending() const;
+    // Runs work for a signal of the socket; a handler's exception closes it.
+    template <typename Work> void shielded(Work&& work);
 
     TWSocketClient* q;
     QTcpSocket* socket = nullptr;

@@ -4,6 +4,7 @@
 #include "WSocketServer.h"
 
 #include "Endpoint.h"
+#include "EventShield.h"
 #include "ReadDispatcher.h"
 #include "SocketCodes.h"
 #include "SocketError.h"
@@ -61,7 +62,7 @@ struct TWSocketServer::Private
 TWSocketServer::Private::Private(TWSocketServer* q)
     : q(q), reader(
                 q, [q] { emit q->DataAvailable(0); },
-                [this] { return udp && udp->hasPendingDatagrams(); })
+                [this] { return udp && udp->hasPendingDatagrams(); }, [q] { q->Close(); })
 {}
 
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port)
@@ -90,7 +91,12 @@ void TWSocketServer::Private::bindUdp(const QHostAddress& address, quint16 port)
         delete socket;
         throw SocketError(code, QStringLiteral("Bind"));
     }
-    QObject::connect(socket, &QUdpSocket::readyRead, q, [this] { reader.dispatch(); });
+    QObject::connect(socket, &QUdpSocket::readyRead, q, [this] {
+        shieldEvent([this] { reader.dispatch(); },
+                    [alive = QPointer<TWSocketServer>(q)] {
+                        if (alive) alive->Close();
+                    });
+    });
     udp = socket;
 }
 
@@ -103,7 +109,10 @@ void TWSocketServer::Private::acceptAll()
         TWSocketClient* client = factory ? factory() : nullptr;
         if (!client) client = new TTcpSrvClient;
         adoptClient(accepted, client);
-        emit q->ClientConnect(client, 0);
+        shieldEvent([this, client] { emit q->ClientConnect(client, 0); },
+                    [guarded = QPointer<TWSocketClient>(client)] {
+                        if (guarded) guarded->Close();
+                    });
         if (!alive) return;
     }
 }
@@ -129,7 +138,7 @@ void TWSocketServer::Private::reportDisconnect(const QPointer<TWSocketClient>& c
 {
     if (!client || !clients.contains(client.data())) return;
     const QPointer<TWSocketServer> alive(q);
-    emit q->ClientDisconnect(client, 0);
+    shieldEvent([this, &client] { emit q->ClientDisconnect(client, 0); }, [] {});
     if (!alive || !client) return;
     clients.removeAll(client.data());
     client->deleteLater();

@@ -333,22 +333,27 @@ void TestWSocket::bytesBeyondTheTurnBudgetFollowOnLaterTurns()
 
 void TestWSocket::handlerMayCloseOrDeleteTheSocket_data()
 {
-    QTest::addColumn<bool>("deleteIt");
-    QTest::newRow("close") << false;
-    QTest::newRow("deleteLater") << true;
+    QTest::addColumn<QString>("action");
+    QTest::newRow("close") << "close";
+    QTest::newRow("deleteLater") << "deleteLater";
+    // The component aborts the socket rather than let Qt's loop see it.
+    QTest::newRow("throw") << "throw";
 }
 
 void TestWSocket::handlerMayCloseOrDeleteTheSocket()
 {
-    QFETCH(bool, deleteIt);
+    QFETCH(QString, action);
+    const bool deleteIt = action == "deleteLater";
     RawListener listener;
     QPointer<TWSocket> socket = new TWSocket;
     Recorder recorder(*socket);
     recorder.afterRead = [&] {
         if (deleteIt)
             socket->deleteLater();
-        else
+        else if (action == "close")
             socket->Close();
+        else
+            throw SocketError(QStringLiteral("handler failed"));
     };
     configure(*socket, "tcp", listener.serverPort());
     socket->Connect();

@@ -80,7 +80,8 @@ private slots:
     void disconnectIsQueuedWithClientStillListed();
     void peerCloseDeliversDataBeforeDisconnect();
     void clientsOutliveTheListener();
-    void serverMayBeDeletedFromItsOwnEvent();
+    void connectHandlerMayDeleteServerOrThrow_data();
+    void connectHandlerMayDeleteServerOrThrow();
     void secondListenerFailsInBind_data();
     void secondListenerFailsInBind();
     void addressNotLocalFailsInBind_data();
@@ -227,16 +228,37 @@ void TestWSocketServer::clientsOutliveTheListener()
     QCOMPARE(server.ClientCount(), 1);
 }
 
-void TestWSocketServer::serverMayBeDeletedFromItsOwnEvent()
+void TestWSocketServer::connectHandlerMayDeleteServerOrThrow_data()
 {
+    QTest::addColumn<bool>("deleteServer");
+    QTest::newRow("deleteLater") << true;
+    // The component closes the client rather than let Qt's loop see it.
+    QTest::newRow("throw") << false;
+}
+
+void TestWSocketServer::connectHandlerMayDeleteServerOrThrow()
+{
+    QFETCH(bool, deleteServer);
     QPointer<TWSocketServer> server = new TWSocketServer;
     configure(*server, "tcp");
     server->Listen();
-    connect(server, &TWSocketServer::ClientConnect, this, [&] { server->deleteLater(); });
+    bool raised = false;
+    connect(server, &TWSocketServer::ClientConnect, this, [&] {
+        raised = true;
+        if (deleteServer)
+            server->deleteLater();
+        else
+            throw SocketError(QStringLiteral("handler failed"));
+    });
     RawClient a(server->LocalPort());
-    QTRY_VERIFY_WITH_TIMEOUT(server.isNull(), WaitMs);
-    // Its clients went with it, resetting their links.
+    QTRY_VERIFY_WITH_TIMEOUT(raised, WaitMs);
+    if (deleteServer)
+        QTRY_VERIFY_WITH_TIMEOUT(server.isNull(), WaitMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(server->ClientCount() == 0 && server->IsListening(), WaitMs);
+    // Either way the link is reset.
     QTRY_COMPARE_WITH_TIMEOUT(tcpState(a.descriptor), TcpClosed, WaitMs);
+    delete server;
 }
 
 void TestWSocketServer::secondListenerFailsInBind_data()
