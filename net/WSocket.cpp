@@ -85,7 +85,8 @@ template <typename Work> void TWSocket::Private::shielded(Work&& work)
 void TWSocket::Private::openUdp(const QHostAddress& address, quint16 port, quint16 localPort)
 {
     auto* s = new QUdpSocket(q);
-    // Qt's default mode shares UDP ports on Unix; a port in use must fail.
+    // Qt's default mode sets SO_REUSEADDR, with which two UDP sockets share a
+    // port on Unix; a port in use must fail here.
     if (!s->bind(QHostAddress::AnyIPv4, localPort, QAbstractSocket::DontShareAddress)) {
         const int code = WinSockCodeOf(*s);
         delete s;

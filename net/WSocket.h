@@ -23,7 +23,8 @@ public:
     // TCP: starts a non-blocking connect; the outcome comes as
     // SessionConnected(error), a failure followed by SessionClosed.
     // UDP: binds 0.0.0.0 on the local port and raises SessionConnected(0)
-    // before returning. Throws SocketError on an immediate failure.
+    // before returning. Throws SocketError on an immediate failure. A socket
+    // still open (an attempt pending, say) is closed first, with its event.
     void Connect();
     // Ends the sending direction, resets the link and raises
     // SessionClosed(0) before returning; nothing when no socket is open.
@@ -42,7 +43,9 @@ public:
     quint16 LocalPort() const;
 
     // Empty: nothing. TCP: queued on the stream in order. UDP: datagrams of
-    // at most 1460 bytes to the address and port given at connect.
+    // at most 1460 bytes to the address and port given at connect. Throws
+    // SocketError when not connected (a TCP link found lost is closed
+    // first, with its closed event) and when the system refuses a datagram.
     int SendStr(const QByteArray& data);
 
 signals:

@@ -131,7 +131,8 @@ int TWSocketClient::SendStr(const QByteArray& data)
 
 void TWSocketClient::Close()
 {
-    if (!d->socket) return;
+    // Also after the peer closed: a handler that failed while the last
+    // bytes were delivered still gets its client reported as gone.
     d->releaseSocket(true);
     d->ended = true;
     d->leftover.clear();

@@ -85,7 +85,8 @@ void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 por
 void TWSocketServer::Private::bindUdp(const QHostAddress& address, quint16 port)
 {
     auto* socket = new QUdpSocket(q);
-    // Qt's default mode shares UDP ports on Unix; a port in use must fail.
+    // Qt's default mode sets SO_REUSEADDR, with which two UDP sockets share a
+    // port on Unix; a port in use must fail here.
     if (!socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
         const int code = WinSockCodeOf(*socket);
         delete socket;
