@@ -80,6 +80,7 @@ class TestWSocket : public QObject
     Q_OBJECT
 
 private slots:
+    void tcpConnectsAndRecordsPeer_data();
     void tcpConnectsAndRecordsPeer();
     void tcpRefusedReportsErrorThenClosed();
     void closeIsSynchronousAndResetsPeer();
@@ -105,12 +106,21 @@ private slots:
     void udpDatagramsAreReadWithinOneDispatch();
 };
 
+void TestWSocket::tcpConnectsAndRecordsPeer_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("dotted") << "127.0.0.1";
+    QTest::newRow("host name") << "localhost"; // its first IPv4 address
+}
+
 void TestWSocket::tcpConnectsAndRecordsPeer()
 {
+    QFETCH(QString, address);
     RawListener listener;
     TWSocket socket;
     Recorder recorder(socket);
     configure(socket, "tcp", listener.serverPort());
+    socket.SetAddr(address);
     socket.Connect();
     QVERIFY(recorder.events.isEmpty()); // the outcome comes later
     QVERIFY(socket.IsOpen());
