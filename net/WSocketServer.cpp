@@ -168,11 +168,12 @@ TWSocketServer::TWSocketServer(QObject* parent) : QObject(parent), d(new Private
 TWSocketServer::~TWSocketServer()
 {
     d->releaseSockets();
-    // The clients go with us (they are our children), without events.
-    for (TWSocketClient* client : std::exchange(d->clients, {})) {
-        QObject::disconnect(client, nullptr, this, nullptr);
+    // The clients go with us (they are our children), without events; those
+    // already reported are only waiting for their deferred deletion.
+    for (TWSocketClient* client : std::as_const(d->clients))
         client->d->onGone = nullptr;
-    }
+    for (QObject* child : children())
+        QObject::disconnect(child, nullptr, this, nullptr);
     delete d;
 }
 
