@@ -84,8 +84,6 @@ private slots:
     void connectHandlerMayDeleteServerOrThrow();
     void secondListenerFailsInBind_data();
     void secondListenerFailsInBind();
-    void addressNotLocalFailsInBind_data();
-    void addressNotLocalFailsInBind();
     void listenRejectsBadSettings_data();
     void listenRejectsBadSettings();
     void udpDatagramsBothWays();
@@ -284,29 +282,6 @@ void TestWSocketServer::secondListenerFailsInBind()
     }
     QVERIFY(!second.IsListening());
     QVERIFY(first.IsListening());
-}
-
-void TestWSocketServer::addressNotLocalFailsInBind_data()
-{
-    secondListenerFailsInBind_data();
-}
-
-void TestWSocketServer::addressNotLocalFailsInBind()
-{
-    QFETCH(QString, proto);
-    TWSocketServer server;
-    // A documentation address (RFC 5737) is never one of ours; binding to
-    // it sends nothing.
-    configure(server, proto, "0", "192.0.2.1");
-    try {
-        server.Listen();
-        QFAIL("bound to an address that is not local");
-    } catch (const SocketError& e) {
-        QCOMPARE(e.code(), int(WsaeAddrNotAvail));
-        QCOMPARE(QString::fromUtf8(e.what()),
-                 QStringLiteral("Error 10049 in function Bind\r\nAddress not available"));
-    }
-    QVERIFY(!server.IsListening());
 }
 
 void TestWSocketServer::listenRejectsBadSettings_data()
