@@ -97,9 +97,9 @@ void TForm1::ButtonCliSendClick(QObject* sender)
 
 bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
 {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    const bool onlyAlt = (shift & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier)) == Qt::AltModifier;
-    (onlyAlt ? ButtonCliHex : ButtonCliString)->click();
+    const SendKey target = SendKeyFor(key, shift);
+    if (target == SendKey::None) return false;
+    (target == SendKey::Hex ? ButtonCliHex : ButtonCliString)->click();
     return true;
 }
 

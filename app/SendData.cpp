@@ -12,3 +12,10 @@ QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, b
     if (addLF) data += '\n';
     return data;
 }
+
+SendKey SendKeyFor(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return SendKey::None;
+    const auto held = modifiers & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier);
+    return held == Qt::AltModifier ? SendKey::Hex : SendKey::String;
+}

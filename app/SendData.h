@@ -4,5 +4,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <Qt>
 
 QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, bool addLF);
+
+// Which send button a key in a send box clicks: Enter clicks "String",
+// exactly Alt+Enter clicks "HEX"; any other key clicks nothing.
+enum class SendKey { None, String, Hex };
+SendKey SendKeyFor(int key, Qt::KeyboardModifiers modifiers);

@@ -137,9 +137,9 @@ void TForm1::ButtonSrvClick(QObject* sender)
 
 bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)
 {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    const bool onlyAlt = (shift & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier)) == Qt::AltModifier;
-    (onlyAlt ? ButtonSrvHex : ButtonSrvString)->click();
+    const SendKey target = SendKeyFor(key, shift);
+    if (target == SendKey::None) return false;
+    (target == SendKey::Hex ? ButtonSrvHex : ButtonSrvString)->click();
     return true;
 }
 
