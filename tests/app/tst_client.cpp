@@ -293,23 +293,26 @@ void TestClient::sendWhileNotConnected()
 void TestClient::hexSends_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("alt");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QByteArray>("stringEcho");
     QTest::addColumn<QByteArray>("hexEcho");
-    QTest::newRow("Alt+Enter sends hex") << "41 42" << true << QByteArray("AB") << QByteArray("AB") << QByteArray("41 42 ");
-    QTest::newRow("Enter sends the characters") << "41 42" << false << QByteArray("41 42") << QByteArray("41 42")
+    const Qt::KeyboardModifiers alt = Qt::AltModifier, none = Qt::NoModifier;
+    QTest::newRow("Alt+Enter sends hex") << "41 42" << alt << QByteArray("AB") << QByteArray("AB") << QByteArray("41 42 ");
+    QTest::newRow("Ctrl+Alt+Enter sends the characters") << "41" << (alt | Qt::ControlModifier) << QByteArray("41")
+                                                         << QByteArray("41") << QByteArray("34 31 ");
+    QTest::newRow("Enter sends the characters") << "41 42" << none << QByteArray("41 42") << QByteArray("41 42")
                                                 << QByteArray("34 31 20 34 32 ");
-    QTest::newRow("odd digit padded") << "hello" << true << QByteArray("\xe0") << QByteArray("\xe0") << QByteArray("e0 ");
-    QTest::newRow("nul shown as 0x01") << "00 41" << true << QByteArray("\0A", 2) << QByteArray("\x01" "A")
+    QTest::newRow("odd digit padded") << "hello" << alt << QByteArray("\xe0") << QByteArray("\xe0") << QByteArray("e0 ");
+    QTest::newRow("nul shown as 0x01") << "00 41" << alt << QByteArray("\0A", 2) << QByteArray("\x01" "A")
                                        << QByteArray("00 41 ");
-    QTest::newRow("no digits sends nothing") << "xyz" << true << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("no digits sends nothing") << "xyz" << alt << QByteArray() << QByteArray() << QByteArray();
 }
 
 void TestClient::hexSends()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, alt);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, stringEcho);
     QFETCH(QByteArray, hexEcho);
@@ -317,7 +320,7 @@ void TestClient::hexSends()
     TForm1& w = f.form();
     TcpPeer peer(w);
     w.ChBoxCliLocEcho->setChecked(true);
-    typeAndSend(w, typed, alt ? Qt::AltModifier : Qt::NoModifier);
+    typeAndSend(w, typed, modifiers);
     // A marker sent after shows that nothing else went before it.
     typeAndSend(w, QStringLiteral("|"));
     QCOMPARE(peer.readExactly(sent.size() + 1), sent + "|");
