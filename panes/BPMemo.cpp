@@ -428,8 +428,11 @@ TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_uni
     d->hbar = new PaneScrollBar(Qt::Horizontal, this);
     setVerticalScrollBar(d->vbar);
     setHorizontalScrollBar(d->hbar);
-    for (auto [bar, orientation] :
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    for (const auto& pair :
          {std::pair{d->vbar, Qt::Vertical}, std::pair{d->hbar, Qt::Horizontal}}) {
+        PaneScrollBar* bar = pair.first;
+        const Qt::Orientation orientation = pair.second;
         bar->beforeUse = [this] { d->syncNow(); };
         bar->afterRelease = [this, orientation] { d->endScroll(orientation); };
         connect(bar, &QAbstractSlider::actionTriggered, this,
