@@ -35,9 +35,9 @@ bool operator==(const SettingsRecord& a, const SettingsRecord& b)
 SettingsRecord plainReading(const QByteArray& contents)
 {
     QList<QByteArray> lines = contents.split('\n');
+    const bool closedByLf[2] = {lines.size() > 1, lines.size() > 2};
     while (lines.size() < 2)
         lines.append(QByteArray());
-    const bool closedByLf[2] = {lines.size() > 1, lines.size() > 2};
     for (int i = 0; i < 2; ++i)
         if (closedByLf[i] && lines[i].endsWith('\r')) lines[i].chop(1);
     auto field = [&](int line, int n) { return ExtractDelimitedFields(lines[line], n, 1, '^'); };

@@ -166,7 +166,9 @@ void TestFloods::serverKeepsItsClientsStraightThroughChurn()
             auto p = std::make_unique<Peer>();
             p->socket = std::make_unique<QTcpSocket>();
             p->socket->connectToHost(QHostAddress::LocalHost, port);
-            QVERIFY(p->socket->waitForConnected(10000));
+            // The event loop runs meanwhile: the server's backlog is only 5.
+            QVERIFY(waitUntil([&] { return p->socket->state() == QAbstractSocket::ConnectedState; },
+                              20000));
             p->label = label(*p->socket);
             Peer* raw = p.get();
             QObject::connect(p->socket.get(), &QTcpSocket::readyRead,
