@@ -167,7 +167,7 @@ void TestSettings::parseSettings_data()
         << QByteArray("a\rb^5^^0^0^0^0^\r\r\nc^^0^0^0^0^\r\n")
         << QByteArrayList{"a\rb", "5", "", "0", "0", "0", "0", "c", "", "0", "0", "0", "0"};
     QTest::newRow("line 3 onwards ignored") << sampleFile + "junk^1^1^1^1^1^1^\r\n" << sample;
-    QTest::newRow("NUL and 8-bit bytes") << QByteArray("\0\xff^\x80\0^^1^1^\0^1^\n\xc0^^^^^^\n", 27)
+    QTest::newRow("NUL and 8-bit bytes") << QByteArray("\0\xff^\x80\0^^1^1^\0^1^\n\xc0^^^^^^\n", 24)
                                          << QByteArrayList{QByteArray("\0\xff", 2),
                                                            QByteArray("\x80\0", 2),
                                                            "",
