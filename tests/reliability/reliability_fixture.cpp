@@ -12,28 +12,6 @@
 #include <QUdpSocket>
 #include <cstring>
 
-Window::Window(const QString& folder) : previousFolder(QDir::currentPath())
-{
-    QString workFolder = folder;
-    if (workFolder.isEmpty()) {
-        temporary = std::make_unique<QTemporaryDir>();
-        workFolder = temporary->path();
-    }
-    QDir::setCurrent(workFolder);
-    auto dialogs = std::make_unique<RecordedBoxes>();
-    recorder = dialogs.get();
-    window = std::make_unique<TForm1>(std::move(dialogs));
-    window->ExecutableFolder = workFolder;
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-}
-
-Window::~Window()
-{
-    window.reset();
-    QDir::setCurrent(previousFolder);
-}
-
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -143,13 +121,6 @@ QByteArray randomBytes(qint64 size, quint32 seed)
     for (; i < size; ++i)
         bytes[i] = char(random.generate());
     return bytes;
-}
-
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 quint16 FreeUdpPort()

@@ -4,8 +4,7 @@
 // a pane's entries back into the blocks they were built from.
 #pragma once
 
-#include "Unit1.h"
-#include "UserDialogs.h"
+#include "window_fixture.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,33 +13,8 @@
 #include <functional>
 #include <memory>
 
-struct RecordedBoxes : UserDialogs
-{
-    QStringList messages;
-    QStringList errors;
-
-    void ShowMessage(const QString& text) override { messages << text; }
-    void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
-    void ShowFindError(const QString&) override {}
-    QString AskSaveFileName(const QString&) override { return QString(); }
-};
-
-class Window
-{
-public:
-    // Starts in a fresh temporary folder (or the one given) as current directory.
-    explicit Window(const QString& folder = QString());
-    ~Window();
-
-    TForm1& form() { return *window; }
-    RecordedBoxes& boxes() { return *recorder; }
-
-private:
-    std::unique_ptr<QTemporaryDir> temporary;
-    QString previousFolder;
-    RecordedBoxes* recorder;
-    std::unique_ptr<TForm1> window;
-};
+// The window of the app tests, with its boxes recorded.
+using Window = WindowFixture;
 
 // Runs the event loop until the condition holds; false after the time-out.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
@@ -66,6 +40,4 @@ QByteArray stringPaneText(const QList<LoggedBlock>& blocks);
 // Deterministic bytes of any value.
 QByteArray randomBytes(qint64 size, quint32 seed);
 
-// A loopback port that nothing listens on, for TCP or UDP.
-quint16 FreeTcpPort();
 quint16 FreeUdpPort();

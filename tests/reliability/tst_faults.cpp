@@ -46,7 +46,7 @@ void TestFaults::startUpSurvivesABadSettingsFile()
     QVERIFY(window.form().isVisible());
     if (!clientAddress.isNull()) QCOMPARE(window.form().EditCliAdr->text(), clientAddress);
     // A folder is refused like any file that cannot be read; garbage is not an error.
-    QCOMPARE(window.boxes().errors.size(), folder ? 1 : 0);
+    QCOMPARE(window.dialogs().errors.size(), folder ? 1 : 0);
 }
 
 QTEST_MAIN(TestFaults)

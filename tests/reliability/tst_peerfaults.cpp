@@ -93,7 +93,7 @@ void TestPeerFaults::clientPeerResets()
     QVERIFY(waitUntil([&] { return page.w.MemoCliString->Text().contains("before the reset"); }, 5000));
     resetLink(page.peer);
     page.checkRecovers();
-    QVERIFY(window.boxes().errors.isEmpty());
+    QVERIFY(window.dialogs().errors.isEmpty());
 }
 
 void TestPeerFaults::clientPeerHalfCloses()
