@@ -1,0 +1,581 @@
+#include "Scenarios.h"
+
+#include "BPMemo.h"
+#include "FindDialog.h"
+#include "HexText.h"
+#include "HoldAndFollow.h"
+#include "Measure.h"
+#include "PaneCheck.h"
+#include "Peers.h"
+#include "RadioGroup.h"
+#include "Stream.h"
+#include "TrafficEntries.h"
+#include "Unit1.h"
+#include "UserDialogs.h"
+#include "WSocket.h"
+#include "WSocketServer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QWindow>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double MiB = 1024.0 * 1024.0;
+
+struct BenchDialogs : UserDialogs
+{
+    QString saveName;
+    QStringList shown;
+    void ShowMessage(const QString& text) override { shown << text; }
+    void ShowError(const QString& message) override { shown << message; }
+    void ShowFindError(const QString& text) override { shown << text; }
+    QString AskSaveFileName(const QString&) override { return saveName; }
+};
+
+// The real window, shown offscreen, its settings file kept in a temporary
+// folder.
+struct Harness
+{
+    QTemporaryDir folder;
+    BenchDialogs* dialogs = nullptr;
+    std::unique_ptr<TForm1> form;
+
+    Harness()
+    {
+        QDir::setCurrent(folder.path());
+        auto owned = std::make_unique<BenchDialogs>();
+        dialogs = owned.get();
+        form = std::make_unique<TForm1>(std::move(owned));
+        form->ExecutableFolder = folder.path();
+        form->show();
+        waitUntil([this] { return form->windowHandle() && form->windowHandle()->isExposed(); },
+                  5000);
+        settle(50);
+    }
+
+    // Runs the event loop (sleeping while it has nothing to do) until done
+    // holds, looked at every millisecond.
+    static bool waitUntil(const std::function<bool()>& done, double timeoutMs)
+    {
+        if (done()) return true;
+        QEventLoop loop;
+        QTimer poll;
+        const double end = nowMs() + timeoutMs;
+        bool met = false;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            met = done();
+            if (met || nowMs() > end) loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
+        return met;
+    }
+
+    static void settle(double ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+};
+
+quint16 freePort(int type)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The bare reader the window is compared with: 1024 bytes at a time, and
+// with `format` both entries of every block built and dropped.
+QJsonObject runReader(const ScenarioOptions& options, bool format)
+{
+    const qint64 total = options.megabytes * qint64(MiB);
+    TcpStreamServer server(total);
+    server.start();
+    const double cpu0 = threadCpuMs();
+    const double t0 = nowMs();
+    const int fd = connectTo(server.port());
+    QByteArray block(1024, Qt::Uninitialized);
+    const QString address = QStringLiteral("127.0.0.1");
+    qint64 received = 0;
+    qint64 entryBytes = 0;
+    for (;;) {
+        const ssize_t n = ::recv(fd, block.data(), 1024, 0);
+        if (n <= 0) break;
+        received += n;
+        if (format) {
+            const ReceiveEntries entries =
+                MakeReceiveEntries(address, server.port(), n == 1024 ? block : block.left(n));
+            entryBytes += entries.hex.size() + entries.string.size();
+        }
+    }
+    const double elapsed = nowMs() - t0;
+    const double cpu = threadCpuMs() - cpu0;
+    ::close(fd);
+    server.join();
+    QJsonObject result{{"mbps", received / MiB / (elapsed / 1000)},
+                       {"cpu_ms_per_mb", cpu / (received / MiB)},
+                       {"ok", received == total}};
+    if (format) result["text_bytes_per_byte"] = double(entryBytes) / double(received);
+    if (received != total)
+        result["why"] = QStringLiteral("received %1 of %2 bytes").arg(received).arg(total);
+    return result;
+}
+
+// Slice rates from (time, text length) samples: the time the text took to
+// grow by each tenth of its final length.
+QJsonArray sliceRates(const std::vector<std::pair<double, qint64>>& samples, double start,
+                      double end, qint64 payload)
+{
+    QJsonArray rates;
+    if (samples.empty()) return rates;
+    const qint64 last = samples.back().second;
+    double previous = start;
+    size_t i = 0;
+    for (int k = 1; k <= 10; ++k) {
+        const qint64 mark = last * k / 10;
+        while (i < samples.size() && samples[i].second < mark)
+            ++i;
+        const double at = k == 10 ? end : (i < samples.size() ? samples[i].first : end);
+        const double seconds = std::max(1e-3, (at - previous) / 1000);
+        rates.append(payload / 10.0 / MiB / seconds);
+        previous = at;
+    }
+    return rates;
+}
+
+} // namespace
+
+QJsonObject runSink(const ScenarioOptions& options)
+{
+    return runReader(options, false);
+}
+
+QJsonObject runFormat(const ScenarioOptions& options)
+{
+    return runReader(options, true);
+}
+
+QJsonObject runXxd(const ScenarioOptions& options)
+{
+    const qint64 total = options.megabytes * qint64(MiB);
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("dump.txt"));
+    const quint16 port = freePort(SOCK_STREAM);
+    QProcess pipeline;
+    pipeline.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("socat -u TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr STDOUT | xxd > '%2'")
+             .arg(port)
+             .arg(out)});
+    TcpStreamClient client(port, total);
+    client.start();
+    pipeline.waitForFinished(-1);
+    const double end = nowMs();
+    client.join();
+    const double elapsed = end - client.connectedAtMs();
+    // xxd writes 68 characters per 16 bytes, and a padded last line.
+    const qint64 full = total / 16;
+    const qint64 rest = total % 16;
+    const qint64 expected = full * 68 + (rest ? 68 - 16 + rest : 0);
+    const qint64 size = QFileInfo(out).size();
+    QJsonObject result{{"mbps", total / MiB / (elapsed / 1000)}, {"ok", size == expected}};
+    if (size != expected)
+        result["why"] = QStringLiteral("dump of %1 bytes, expected %2").arg(size).arg(expected);
+    return result;
+}
+
+QJsonObject runTcpFlood(const ScenarioOptions& options, bool held)
+{
+    const qint64 total = options.megabytes * qint64(MiB);
+    Harness harness;
+    TForm1& form = *harness.form;
+    TcpStreamServer server(total);
+    form.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+    form.EditCliPort->setText(QString::number(server.port()));
+    form.RadioGroupCliProto->SetItemIndex(0);
+    if (held) {
+        ToggleHold(*form.MemoCliString, form.CliStringHold);
+        ToggleHold(*form.MemoCliHex, form.CliHexHold);
+    }
+    // Payload arrived so far, read from the string pane (or its pending text).
+    const auto stringBytes = [&] {
+        return held ? qint64(form.CliStringHold.pending.size()) : form.MemoCliString->TextLength();
+    };
+    std::vector<std::pair<double, qint64>> samples;
+    samples.reserve(1 << 18);
+    StallProbe probe([&] { samples.emplace_back(nowMs(), stringBytes()); });
+
+    bool closed = false;
+    QObject::connect(form.WSocketCli, &TWSocket::SessionClosed, [&] { closed = true; });
+    const qint64 baseline = residentBytes();
+    resetPeakResident();
+    server.start();
+    probe.start();
+    const double cpu0 = threadCpuMs();
+    const double t0 = nowMs();
+    form.ButtonConnClick();
+    Harness::waitUntil([&] { return closed; }, 3600 * 1000.0);
+    const double end = nowMs();
+    const double cpu = threadCpuMs() - cpu0;
+    samples.emplace_back(end, stringBytes());
+    probe.stop();
+
+    QJsonObject result{{"mbps", total / MiB / ((end - t0) / 1000)},
+                       {"cpu_ms_per_mb", cpu / (total / MiB)},
+                       {"stall_max_ms", probe.maxMs()},
+                       {"stall_p99_ms", probe.percentileMs(99)},
+                       {"probe_ticks", probe.ticks()}};
+    const QJsonArray slices = sliceRates(samples, t0, end, total);
+    result["slices_mbps"] = slices;
+    if (!slices.isEmpty())
+        result["last_over_first"] = slices.last().toDouble() / slices.first().toDouble();
+
+    if (held) {
+        // Release both panes as the user would, one action each, and see
+        // the loop keep ticking.
+        StallProbe releaseProbe;
+        releaseProbe.start();
+        Harness::settle(20);
+        const double r0 = nowMs();
+        ToggleHold(*form.MemoCliString, form.CliStringHold);
+        const double r1 = nowMs();
+        Harness::settle(20);
+        const double r2 = nowMs();
+        ToggleHold(*form.MemoCliHex, form.CliHexHold);
+        form.MemoCliHex->viewport()->repaint();
+        const double r3 = nowMs();
+        Harness::settle(40);
+        releaseProbe.stop();
+        result["release_ms"] = std::max(r1 - r0, r3 - r2);
+        result["release_stall_max_ms"] = releaseProbe.maxMs();
+        result["stall_max_ms"] = std::max(probe.maxMs(), releaseProbe.maxMs());
+    }
+    Harness::settle(40);
+    const qint64 peak = peakResidentBytes();
+    result["peak_rss_bytes_per_byte"] = double(peak - baseline) / double(total);
+    result["text_bytes_per_byte"] =
+        double(form.MemoCliString->TextLength() + form.MemoCliHex->TextLength()) / double(total);
+
+    PayloadChecker checker(total);
+    QString why;
+    bool ok = walkReceiveEntries(
+        *form.MemoCliHex, *form.MemoCliString,
+        [&](const QByteArray&, const QByteArray& block) {
+            return checker.match(block.constData(), block.size());
+        },
+        &why);
+    if (ok && checker.matched() != total) {
+        ok = false;
+        why = QStringLiteral("%1 of %2 bytes in the panes").arg(checker.matched()).arg(total);
+    }
+    const bool atEnd = form.MemoCliHex->ScrollPos() >= form.MemoCliHex->ScrollRangeMax() - 60;
+    if (ok && held && !atEnd) {
+        ok = false;
+        why = QStringLiteral("the released pane does not show its end");
+    }
+    result["ok"] = ok;
+    if (!ok) result["why"] = why;
+    return result;
+}
+
+QJsonObject runUdpFlood(int datagramSize, int count)
+{
+    Harness harness;
+    TForm1& form = *harness.form;
+    const quint16 port = freePort(SOCK_DGRAM);
+    form.RadioGroupSrvProto->SetItemIndex(1);
+    form.CBoxSrvAdr->setEditText(QStringLiteral("127.0.0.1"));
+    form.CBoxSrvAdr->setCurrentText(QStringLiteral("127.0.0.1"));
+    form.EditSrvPort->setText(QString::number(port));
+    form.ButtonSrvListClick();
+
+    // The datagrams logged so far, published after each data-available event.
+    std::atomic<qint64> reads{0};
+    QObject::connect(form.WSocketServer, &TWSocketServer::DataAvailable,
+                     [&] { reads = form.MemoSrvHex->LineCount() - 1; });
+    double lastChange = 0;
+    qint64 lastLines = form.MemoSrvHex->LineCount();
+    StallProbe probe([&] {
+        const qint64 lines = form.MemoSrvHex->LineCount();
+        if (lines != lastLines) lastChange = nowMs(), lastLines = lines;
+    });
+    const int window = std::clamp(50000 / (datagramSize + 512), 4, 64);
+    UdpBlaster blaster(port, datagramSize, count, &reads, window);
+    probe.start();
+    const double t0 = nowMs();
+    blaster.start();
+    // Done when the sender has finished and nothing more arrives for 300 ms;
+    // given up when nothing arrives for 3 s while the sender still sends.
+    const auto quietFor = [&](double ms) { return nowMs() - std::max(lastChange, t0) > ms; };
+    Harness::waitUntil(
+        [&] {
+            return (blaster.finishedAtMs() > 0 && nowMs() - blaster.finishedAtMs() > 300 &&
+                    quietFor(300)) ||
+                   quietFor(3000);
+        },
+        600 * 1000.0);
+    const bool stuck = blaster.finishedAtMs() == 0;
+    blaster.stop();
+    blaster.join();
+    probe.stop();
+    const qint64 logged = form.MemoSrvHex->LineCount() - 1;
+    const double seconds = std::max(1e-3, (std::max(lastChange, t0) - t0) / 1000);
+
+    QString why;
+    qint64 previous = -1;
+    bool ok = walkReceiveEntries(
+        *form.MemoSrvHex, *form.MemoSrvString,
+        [&](const QByteArray&, const QByteArray& block) {
+            const qint64 sequence = block.left(8).toLongLong(nullptr, 16);
+            const bool good =
+                sequence > previous && block == datagramFor(uint32_t(sequence), datagramSize);
+            previous = sequence;
+            return good;
+        },
+        &why);
+    QJsonObject result{{"size", datagramSize},
+                       {"window", window},
+                       {"sent", count},
+                       {"logged", logged},
+                       {"lost", count - logged},
+                       {"dps", logged / seconds},
+                       {"mbps", logged * double(datagramSize) / MiB / seconds},
+                       {"stall_max_ms", probe.maxMs()},
+                       {"stall_p99_ms", probe.percentileMs(99)},
+                       {"ok", ok && logged > 0 && !stuck}};
+    if (stuck) why = QStringLiteral("the window stopped reading after %1 datagrams").arg(logged);
+    if (!ok || stuck) result["why"] = why;
+    return result;
+}
+
+QJsonObject runClients(int count)
+{
+    Harness harness;
+    TForm1& form = *harness.form;
+    const quint16 port = freePort(SOCK_STREAM);
+    form.RadioGroupSrvProto->SetItemIndex(0);
+    form.CBoxSrvAdr->setCurrentText(QStringLiteral("127.0.0.1"));
+    form.EditSrvPort->setText(QString::number(port));
+    form.ButtonSrvListClick();
+
+    StallProbe probe;
+    std::atomic<qint64> accepted{0};
+    QObject::connect(form.WSocketServer, &TWSocketServer::ClientConnect, [&] { ++accepted; });
+    ClientCrowd crowd(port, count, &accepted);
+    probe.start();
+    const double t0 = nowMs();
+    crowd.start();
+    const bool allIn =
+        Harness::waitUntil([&] { return form.CBoxSrvConn->count() == count; }, 120 * 1000.0);
+    const double acceptMs = nowMs() - t0;
+    const double acceptStall = probe.maxMs();
+    crowd.go();
+    const double t1 = nowMs();
+    Harness::waitUntil([&] { return form.CBoxSrvConn->count() == 0; }, 120 * 1000.0);
+    const double leaveMs = nowMs() - t1;
+    probe.stop();
+    crowd.join();
+
+    QHash<QByteArray, QByteArray> byPeer;
+    QString why;
+    bool ok = walkReceiveEntries(
+        *form.MemoSrvHex, *form.MemoSrvString,
+        [&](const QByteArray& label, const QByteArray& block) {
+            byPeer[label] += block;
+            return true;
+        },
+        &why);
+    QSet<int> seen;
+    for (auto it = byPeer.cbegin(); ok && it != byPeer.cend(); ++it) {
+        const int index = it.value().left(8).toInt(nullptr, 16);
+        if (it.value() != crowdMessageFor(index) || seen.contains(index)) {
+            ok = false;
+            why = QStringLiteral("the bytes of %1 are not its message")
+                      .arg(QString::fromLatin1(it.key()));
+        }
+        seen.insert(index);
+    }
+    if (ok && seen.size() != count) {
+        ok = false;
+        why = QStringLiteral("%1 of %2 clients logged").arg(seen.size()).arg(count);
+    }
+    if (ok && (!allIn || crowd.failed())) {
+        ok = false;
+        why = QStringLiteral("not every client was accepted");
+    }
+    QJsonObject result{{"clients", count},
+                       {"accept_all_ms", acceptMs},
+                       {"accept_stall_max_ms", acceptStall},
+                       {"leave_all_ms", leaveMs},
+                       {"stall_max_ms", probe.maxMs()},
+                       {"stall_p99_ms", probe.percentileMs(99)},
+                       {"ok", ok}};
+    if (!ok) result["why"] = why;
+    return result;
+}
+
+QJsonObject runPaneOps(const ScenarioOptions& options)
+{
+    Harness harness;
+    TForm1& form = *harness.form;
+    TBPMemo& hex = *form.MemoCliHex;
+    TBPMemo& string = *form.MemoCliString;
+    // Fill the page as the receive path does, until the hex pane holds the
+    // size asked for; a needle goes in near the end.
+    const qint64 target = options.megabytes * qint64(MiB);
+    const QByteArray needle("needle-in-a-haystack:7f3a91c2");
+    const QString address = QStringLiteral("127.0.0.1");
+    QByteArray block(1024, Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char('a' + i % 26);
+    bool placed = false;
+    while (hex.TextLength() < target) {
+        const bool now = !placed && hex.TextLength() > target - target / 50;
+        const ReceiveEntries entries = MakeReceiveEntries(address, 5000, now ? needle : block);
+        placed = placed || now;
+        DeliverEntry(hex, form.CliHexHold, entries.hex);
+        DeliverEntry(string, form.CliStringHold, entries.string);
+    }
+    Harness::settle(50);
+    QJsonObject result{{"pane_mb", hex.TextLength() / MiB}};
+    bool ok = true;
+    QStringList faults;
+
+    // Scroll to the end from the top, and paint it.
+    string.SetSelStart(0);
+    hex.SetSelStart(0);
+    hex.SetSelLength(0);
+    Harness::settle(30);
+    double t = nowMs();
+    hex.ScrollToEnd();
+    hex.viewport()->repaint();
+    result["scroll_to_end_ms"] = nowMs() - t;
+    Harness::settle(30);
+    t = nowMs();
+    form.repaint();
+    result["paint_window_ms"] = nowMs() - t;
+
+    // Find the needle's hex text, near the end of the hex pane.
+    form.PageControl->setCurrentIndex(0);
+    form.FindinthisMemoCliClick(form.FindinthisMemoHex);
+    const QByteArray hexNeedle = BytesToHexText(needle).trimmed();
+    form.FindDialog->findChild<QLineEdit*>()->setText(QString::fromLatin1(hexNeedle));
+    form.FindDialog->SetFindNextFlag(false);
+    t = nowMs();
+    form.FindDialogFind();
+    result["find_ms"] = nowMs() - t;
+    if (hex.SelText() != hexNeedle) ok = false, faults << QStringLiteral("find");
+
+    // Locate the same bytes in the string pane.
+    t = nowMs();
+    form.FindinStringMemoClick();
+    result["locate_ms"] = nowMs() - t;
+    if (string.SelText() != needle) ok = false, faults << QStringLiteral("locate");
+    form.FindDialog->hide();
+
+    // Save the whole hex pane, against writing as many bytes straight to disk.
+    const QString saved = harness.folder.filePath(QStringLiteral("saved.txt"));
+    harness.dialogs->saveName = saved;
+    t = nowMs();
+    form.SavetoFileHexClick();
+    const double saveMs = nowMs() - t;
+    result["save_ms"] = saveMs;
+    result["save_mbps"] = hex.TextLength() / MiB / (saveMs / 1000);
+    if (QFileInfo(saved).size() != hex.TextLength()) ok = false, faults << QStringLiteral("save");
+    {
+        const QString plain = harness.folder.filePath(QStringLiteral("plain.bin"));
+        QFile file(plain);
+        file.open(QIODevice::WriteOnly);
+        const QByteArray piece(1 << 20, 'x');
+        t = nowMs();
+        for (qint64 written = 0; written < hex.TextLength(); written += piece.size())
+            file.write(piece);
+        file.close();
+        result["disk_mbps"] = hex.TextLength() / MiB / ((nowMs() - t) / 1000);
+        QFile::remove(plain);
+        QFile::remove(saved);
+    }
+
+    t = nowMs();
+    form.SelectAllHexClick();
+    result["select_all_ms"] = nowMs() - t;
+    if (hex.SelLength() != hex.TextLength()) ok = false, faults << QStringLiteral("select all");
+
+    // Copy a 1 MB selection from the middle.
+    hex.SetSelStart(hex.TextLength() / 2);
+    hex.SetSelLength(1 << 20);
+    Harness::settle(20);
+    t = nowMs();
+    form.CopyHexClick();
+    result["copy_1mb_ms"] = nowMs() - t;
+    if (QGuiApplication::clipboard()->text().size() != (1 << 20))
+        ok = false, faults << QStringLiteral("copy");
+
+    result["ok"] = ok;
+    if (!ok)
+        result["why"] = faults.join(QStringLiteral(", ")) + QStringLiteral(" gave a wrong result");
+    return result;
+}
+
+void showForStartup(bool minimal)
+{
+    std::unique_ptr<QWidget> window;
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    if (minimal) {
+        window = std::make_unique<QWidget>();
+        window->resize(640, 480);
+    } else {
+        auto form = std::make_unique<TForm1>(std::make_unique<BenchDialogs>());
+        form->ExecutableFolder = folder.path();
+        window = std::move(form);
+    }
+    window->show();
+    Harness::waitUntil(
+        [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 10000);
+    window->repaint();
+}

@@ -1,0 +1,339 @@
+// orvanel-bench: drives the real window offscreen through floods, crowds
+// and a large pane, next to the reference readers it is measured against.
+// Every row runs several times, each in a fresh process; the figures are
+// medians. Usage: orvanel-bench [--mb N] [--pane-mb N] [--runs N] [--only a,b]
+#include "Measure.h"
+#include "Scenarios.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+struct Row
+{
+    QString name;
+    QStringList args; // for the child
+    QJsonObject figures;
+    bool ok = true;
+    QString why;
+};
+
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+    return env;
+}
+
+QJsonObject runChild(const QStringList& args)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment());
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--child")} + args);
+    child.waitForFinished(-1);
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("RESULT ")) return QJsonDocument::fromJson(line.mid(7)).object();
+    }
+    return QJsonObject{
+        {"ok", false},
+        {"why", QStringLiteral("the run did not finish (exit %1)").arg(child.exitCode())}};
+}
+
+// Start to window shown, measured from outside the process.
+QJsonObject runStartup(const QString& which)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment());
+    const double t0 = nowMs();
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), which});
+    double shown = 0;
+    QByteArray out;
+    while (child.waitForReadyRead(30000)) {
+        out += child.readAllStandardOutput();
+        if (out.contains("SHOWN")) {
+            shown = nowMs() - t0;
+            break;
+        }
+    }
+    child.waitForFinished(-1);
+    return QJsonObject{{"ms", shown}, {"ok", shown > 0}};
+}
+
+// Medians of every number (and of every element of a list of numbers).
+QJsonObject medianOf(const QList<QJsonObject>& runs, bool* ok, QString* why)
+{
+    QJsonObject out;
+    *ok = true;
+    for (const QJsonObject& run : runs) {
+        if (!run.value("ok").toBool()) {
+            *ok = false;
+            *why = run.value("why").toString();
+        }
+    }
+    for (const QString& key : runs.first().keys()) {
+        const QJsonValue first = runs.first().value(key);
+        if (first.isDouble()) {
+            std::vector<double> values;
+            for (const QJsonObject& run : runs)
+                values.push_back(run.value(key).toDouble());
+            out[key] = median(values);
+        } else if (first.isArray()) {
+            QJsonArray medians;
+            for (qsizetype i = 0; i < first.toArray().size(); ++i) {
+                std::vector<double> values;
+                for (const QJsonObject& run : runs)
+                    values.push_back(run.value(key).toArray().at(i).toDouble());
+                medians.append(median(values));
+            }
+            out[key] = medians;
+        }
+    }
+    out["runs"] = int(runs.size());
+    out["ok"] = *ok;
+    return out;
+}
+
+QString fixed(double value, int decimals = 1)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+void print(const QString& text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+int childMain(const QStringList& args)
+{
+    const QString what = args.value(0);
+    ScenarioOptions options;
+    const int mb = args.indexOf(QStringLiteral("--mb"));
+    if (mb >= 0) options.megabytes = args.value(mb + 1).toLongLong();
+    if (what == QLatin1String("startup-window") || what == QLatin1String("startup-minimal")) {
+        showForStartup(what == QLatin1String("startup-minimal"));
+        print(QStringLiteral("SHOWN"));
+        return 0;
+    }
+    QJsonObject result;
+    if (what == QLatin1String("sink"))
+        result = runSink(options);
+    else if (what == QLatin1String("format"))
+        result = runFormat(options);
+    else if (what == QLatin1String("xxd"))
+        result = runXxd(options);
+    else if (what == QLatin1String("tcp-flood"))
+        result = runTcpFlood(options, false);
+    else if (what == QLatin1String("tcp-held"))
+        result = runTcpFlood(options, true);
+    else if (what == QLatin1String("udp-flood"))
+        result = runUdpFlood(args.value(1).toInt(), args.value(2).toInt());
+    else if (what == QLatin1String("clients"))
+        result = runClients(args.value(1).toInt());
+    else if (what == QLatin1String("pane-ops"))
+        result = runPaneOps(options);
+    else
+        return 2;
+    print(QStringLiteral("RESULT ") +
+          QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // 1,000 clients and the server's ends of them need more descriptors.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (args.value(0) == QLatin1String("--child")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return childMain(args.mid(1));
+    }
+    QCoreApplication app(argc, argv);
+    const auto option = [&](const char* name, qint64 fallback) {
+        const int at = args.indexOf(QLatin1String(name));
+        return at >= 0 ? args.value(at + 1).toLongLong() : fallback;
+    };
+    const qint64 mb = std::clamp<qint64>(option("--mb", 200), 1, 1024);
+    const qint64 paneMb = option("--pane-mb", 200);
+    const int runs = int(std::max<qint64>(1, option("--runs", 3)));
+    const int onlyAt = args.indexOf(QStringLiteral("--only"));
+    const QStringList only =
+        onlyAt >= 0 ? args.value(onlyAt + 1).split(QLatin1Char(',')) : QStringList();
+    const auto wanted = [&](const QString& name) { return only.isEmpty() || only.contains(name); };
+    const bool haveXxd = !QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty() &&
+                         !QStandardPaths::findExecutable(QStringLiteral("xxd")).isEmpty();
+
+    const QString mbText = QString::number(mb);
+    QList<Row> rows = {
+        {QStringLiteral("sink"), {QStringLiteral("sink"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("format"), {QStringLiteral("format"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("xxd"), {QStringLiteral("xxd"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("tcp-flood"),
+         {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("tcp-held"), {QStringLiteral("tcp-held"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("udp-flood-64"),
+         {QStringLiteral("udp-flood"), QStringLiteral("64"), QStringLiteral("100000")}},
+        {QStringLiteral("udp-flood-1400"),
+         {QStringLiteral("udp-flood"), QStringLiteral("1400"), QStringLiteral("40000")}},
+        {QStringLiteral("udp-flood-16k"),
+         {QStringLiteral("udp-flood"), QStringLiteral("16384"), QStringLiteral("4000")}},
+        {QStringLiteral("clients"), {QStringLiteral("clients"), QStringLiteral("1000")}},
+        {QStringLiteral("pane-ops"),
+         {QStringLiteral("pane-ops"), QStringLiteral("--mb"), QString::number(paneMb)}},
+        {QStringLiteral("startup"), {}},
+    };
+    QMap<QString, Row> done;
+    for (Row& row : rows) {
+        const QString family = row.name.startsWith(QLatin1String("udp-flood"))
+                                   ? QStringLiteral("udp-flood")
+                                   : row.name;
+        if (!wanted(row.name) && !wanted(family)) continue;
+        if (row.name == QLatin1String("xxd") && !haveXxd) {
+            print(QStringLiteral("# xxd: socat or xxd is not installed, no reference row"));
+            continue;
+        }
+        std::fprintf(stderr, "running %s ...\n", qPrintable(row.name));
+        if (row.name == QLatin1String("startup")) {
+            QList<QJsonObject> window, minimal;
+            for (int i = 0; i < std::max(runs, 5); ++i) {
+                window << runStartup(QStringLiteral("startup-window"));
+                minimal << runStartup(QStringLiteral("startup-minimal"));
+            }
+            bool okW = true, okM = true;
+            QString why;
+            const QJsonObject w = medianOf(window, &okW, &why);
+            const QJsonObject m = medianOf(minimal, &okM, &why);
+            row.figures =
+                QJsonObject{{"window_ms", w["ms"]},
+                            {"minimal_ms", m["ms"]},
+                            {"ratio", w["ms"].toDouble() / std::max(1e-3, m["ms"].toDouble())},
+                            {"runs", w["runs"]}};
+            row.ok = okW && okM;
+        } else {
+            QList<QJsonObject> results;
+            for (int i = 0; i < runs; ++i)
+                results << runChild(row.args);
+            row.figures = medianOf(results, &row.ok, &row.why);
+        }
+        row.figures["ok"] = row.ok;
+        if (!row.ok) row.figures["why"] = row.why;
+        done[row.name] = row;
+    }
+
+    const double xxd = done.value(QStringLiteral("xxd")).figures.value("mbps").toDouble();
+    const double format = done.value(QStringLiteral("format")).figures.value("mbps").toDouble();
+    const auto ratio = [](double a, double b) {
+        return b > 0 ? fixed(a / b, 2) : QStringLiteral("-");
+    };
+
+    print(QStringLiteral(
+              "\n# orvanel-bench: %1 MB streams, %2 runs each (medians), pane-ops on %3 MB")
+              .arg(mb)
+              .arg(runs)
+              .arg(paneMb));
+    print(QStringLiteral("| row | MB/s | x xxd | x format | last/first slice | CPU ms/MB | RSS B/B "
+                         "| stall max ms | stall p99 ms | check |"));
+    print(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|"));
+    for (const QString& name :
+         {QStringLiteral("sink"), QStringLiteral("format"), QStringLiteral("xxd"),
+          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held")}) {
+        if (!done.contains(name)) continue;
+        const QJsonObject f = done[name].figures;
+        const auto num = [&](const char* key, int decimals = 1) {
+            return f.contains(QLatin1String(key)) ? fixed(f.value(key).toDouble(), decimals)
+                                                  : QStringLiteral("-");
+        };
+        print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |")
+                  .arg(name, num("mbps"), ratio(f["mbps"].toDouble(), xxd),
+                       ratio(f["mbps"].toDouble(), format), num("last_over_first", 2),
+                       num("cpu_ms_per_mb", 2), num("peak_rss_bytes_per_byte", 2),
+                       num("stall_max_ms"), num("stall_p99_ms"))
+                  .arg(f["ok"].toBool() ? QStringLiteral("ok")
+                                        : QStringLiteral("FAILED: ") + f["why"].toString()));
+    }
+    if (done.contains(QStringLiteral("tcp-held"))) {
+        const QJsonObject f = done[QStringLiteral("tcp-held")].figures;
+        print(
+            QStringLiteral("\ntcp-held release: %1 ms per pane, longest stall during release %2 ms")
+                .arg(fixed(f["release_ms"].toDouble()),
+                     fixed(f["release_stall_max_ms"].toDouble())));
+    }
+    print(QStringLiteral("\n| udp-flood | sent | logged | lost | datagrams/s | MB/s | stall max ms "
+                         "| stall p99 ms | check |"));
+    print(QStringLiteral("|---|---|---|---|---|---|---|---|---|"));
+    for (const QString& name : {QStringLiteral("udp-flood-64"), QStringLiteral("udp-flood-1400"),
+                                QStringLiteral("udp-flood-16k")}) {
+        if (!done.contains(name)) continue;
+        const QJsonObject f = done[name].figures;
+        print(QStringLiteral("| %1 B | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |")
+                  .arg(QString::number(f["size"].toDouble()), QString::number(f["sent"].toDouble()),
+                       QString::number(f["logged"].toDouble()),
+                       QString::number(f["lost"].toDouble()), fixed(f["dps"].toDouble(), 0),
+                       fixed(f["mbps"].toDouble()), fixed(f["stall_max_ms"].toDouble()),
+                       fixed(f["stall_p99_ms"].toDouble()))
+                  .arg(f["ok"].toBool() ? QStringLiteral("ok")
+                                        : QStringLiteral("FAILED: ") + f["why"].toString()));
+    }
+    if (done.contains(QStringLiteral("clients"))) {
+        const QJsonObject f = done[QStringLiteral("clients")].figures;
+        print(QStringLiteral(
+                  "\nclients: %1 accepted in %2 ms (longest stall %3 ms), all left in %4 ms; "
+                  "stall max %5 ms, p99 %6 ms; %7")
+                  .arg(QString::number(f["clients"].toDouble()),
+                       fixed(f["accept_all_ms"].toDouble()),
+                       fixed(f["accept_stall_max_ms"].toDouble()),
+                       fixed(f["leave_all_ms"].toDouble()), fixed(f["stall_max_ms"].toDouble()),
+                       fixed(f["stall_p99_ms"].toDouble()),
+                       f["ok"].toBool() ? QStringLiteral("ok")
+                                        : QStringLiteral("FAILED: ") + f["why"].toString()));
+    }
+    if (done.contains(QStringLiteral("pane-ops"))) {
+        const QJsonObject f = done[QStringLiteral("pane-ops")].figures;
+        print(QStringLiteral("\npane-ops on a %1 MB pane: find %2 ms, locate %3 ms, save %4 ms (%5 "
+                             "MB/s; disk %6 MB/s), "
+                             "select all %7 ms, copy 1 MB %8 ms, scroll to end + paint %9 ms, "
+                             "paint window %10 ms; %11")
+                  .arg(fixed(f["pane_mb"].toDouble(), 0), fixed(f["find_ms"].toDouble()),
+                       fixed(f["locate_ms"].toDouble(), 2), fixed(f["save_ms"].toDouble()),
+                       fixed(f["save_mbps"].toDouble(), 0), fixed(f["disk_mbps"].toDouble(), 0),
+                       fixed(f["select_all_ms"].toDouble(), 2), fixed(f["copy_1mb_ms"].toDouble()),
+                       fixed(f["scroll_to_end_ms"].toDouble()))
+                  .arg(fixed(f["paint_window_ms"].toDouble()),
+                       f["ok"].toBool() ? QStringLiteral("ok")
+                                        : QStringLiteral("FAILED: ") + f["why"].toString()));
+    }
+    if (done.contains(QStringLiteral("startup"))) {
+        const QJsonObject f = done[QStringLiteral("startup")].figures;
+        print(QStringLiteral("\nstartup: window %1 ms, minimal Qt window %2 ms, ratio %3")
+                  .arg(fixed(f["window_ms"].toDouble()), fixed(f["minimal_ms"].toDouble()),
+                       fixed(f["ratio"].toDouble(), 2)));
+    }
+    print(QString());
+    for (const Row& row : std::as_const(done)) {
+        QJsonObject line = row.figures;
+        line["scenario"] = row.name;
+        print(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
+    }
+    bool allOk = true;
+    for (const Row& row : std::as_const(done))
+        allOk = allOk && row.ok;
+    return allOk ? 0 : 1;
+}
