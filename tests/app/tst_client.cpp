@@ -143,6 +143,7 @@ private slots:
     void udpConnectSendAndReceive();
     void udpDatagramFromASecondSenderAndLargeDatagram();
     void heldPaneCollectsEntriesUntilReleased();
+    void dragHoldsAndLettingGoAtTheEndReleases();
     void echoWhileHeldLandsInPendingText();
     void pageChangeBringsUnheldPanesToTheirEnd();
 };
@@ -403,6 +404,36 @@ void TestClient::heldPaneCollectsEntriesUntilReleased()
     for (int i = 0; i < 10; ++i) expected += prefix + "block" + QByteArray::number(i) + "\r\n";
     QCOMPARE(w.MemoCliString->Text(), expected);
     QCOMPARE(w.MemoCliString->SelStart(), w.MemoCliString->TextLength());
+}
+
+void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    QByteArray many;
+    for (int i = 0; i < 300; ++i) many += "row " + QByteArray::number(i) + "\r\n";
+    DeliverEntry(*w.MemoCliString, w.CliStringHold, many);
+    QScrollBar* bar = w.MemoCliString->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 200 && bar->value() == bar->maximum());
+
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    const QPoint grip =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, grip - QPoint(0, 40));
+    QVERIFY(w.CliStringHold.held); // the end left the view while dragging
+    QTest::mouseMove(bar, grip + QPoint(0, 200));
+    QVERIFY(w.CliStringHold.held); // back at the end, but the button is still down
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(0, 200));
+    QVERIFY(!w.CliStringHold.held);
+    QCOMPARE(w.MemoCliString->Color(), QColor(0xFF, 0xFF, 0xFF));
 }
 
 void TestClient::echoWhileHeldLandsInPendingText()
