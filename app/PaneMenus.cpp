@@ -136,7 +136,7 @@ template <typename Write> void saveAs(TForm1& w, Write write)
 
 void TForm1::SavetoFileStrClick()
 {
-    saveAs(*this, [this](const QString& name) { SaveWholeText(name, stringPane(*this)->Text()); });
+    saveAs(*this, [this](const QString& name) { SaveWholeText(name, stringPane(*this)->Model()); });
 }
 
 void TForm1::SaveSelectedtoFileStrClick()
@@ -157,7 +157,7 @@ void TForm1::SelectAllStrClick()
 
 void TForm1::SavetoFileHexClick()
 {
-    saveAs(*this, [this](const QString& name) { SaveWholeText(name, hexPane(*this)->Text()); });
+    saveAs(*this, [this](const QString& name) { SaveWholeText(name, hexPane(*this)->Model()); });
 }
 
 void TForm1::SaveSelectedtoFileHexClick()

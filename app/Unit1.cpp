@@ -282,7 +282,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 // the client page, the host's own addresses, then the settings file.
 void TForm1::FormCreate()
 {
-    CliStringHold = CliHexHold = SrvStringHold = SrvHexHold = HoldState();
+    for (HoldState* hold : {&CliStringHold, &CliHexHold, &SrvStringHold, &SrvHexHold})
+        hold->reset();
     WSocketServer->SetBanner(QByteArray());
     PageControl->setCurrentIndex(0);
     CBoxSrvAdr->addItems(LocalIPList());

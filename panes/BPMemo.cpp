@@ -538,6 +538,19 @@ void TBPMemo::AppendText(const QByteArray& bytes)
     }
 }
 
+void TBPMemo::AppendText(LogText&& text)
+{
+    const qint64 before = d->text.size();
+    d->text.append(std::move(text));
+    if (d->text.size() == before) return;
+    d->scheduleSync();
+    if (QAccessible::isActive()) {
+        const QString added = Cp1251::decode(d->text.copy(before, d->text.size() - before));
+        QAccessibleTextInsertEvent event(this, toInt(before), added);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void TBPMemo::AddLine(const QByteArray& line)
 {
     static const QByteArray crLf("\r\n");

@@ -46,6 +46,7 @@ public:
     qint64 TextLength() const;
     void SetText(const QByteArray& text);     // caret 0, view top left; no-op when equal
     void AppendText(const QByteArray& bytes); // text += bytes; caret and view untouched
+    void AppendText(LogText&& text);          // the same, taking text's chunks; text left empty
     void AddLine(const QByteArray& line);
     void ScrollToEnd();
     void Clear();

@@ -8,12 +8,22 @@ namespace {
 const QColor HeldColor(0xC0, 0xC0, 0xC0);     // silver
 const QColor ReleasedColor(0xFF, 0xFF, 0xFF); // white
 const QByteArray CrLf("\r\n");
+
+// A release shows the held text up to its first NUL, so once a NUL has
+// come, nothing more is kept.
+void keep(HoldState& hold, const QByteArray& bytes)
+{
+    if (hold.pendingCut) return;
+    const qint64 before = hold.pending.size();
+    hold.pending.append(bytes);
+    hold.pendingCut = hold.pending.size() - before < bytes.size();
+}
 } // namespace
 
 void DeliverEntry(TBPMemo& pane, HoldState& hold, const QByteArray& entry)
 {
     if (hold.held) {
-        hold.pending += entry;
+        keep(hold, entry);
         return;
     }
     pane.AppendText(entry);
@@ -23,8 +33,8 @@ void DeliverEntry(TBPMemo& pane, HoldState& hold, const QByteArray& entry)
 void DeliverLine(TBPMemo& pane, HoldState& hold, const QByteArray& line)
 {
     if (hold.held) {
-        hold.pending += line;
-        hold.pending += CrLf;
+        keep(hold, line);
+        keep(hold, CrLf);
         return;
     }
     pane.AddLine(line);
@@ -38,8 +48,8 @@ void ToggleHold(TBPMemo& pane, HoldState& hold)
         return;
     }
     pane.SetColor(ReleasedColor);
-    pane.AppendText(hold.pending);
-    hold.pending = QByteArray();
+    pane.AppendText(std::move(hold.pending));
+    hold.pendingCut = false;
     pane.ScrollToEnd();
 }
 

@@ -3,6 +3,8 @@
 // until the user scrolls back to the end.
 #pragma once
 
+#include "LogText.h"
+
 #include <QByteArray>
 
 class TBPMemo;
@@ -10,7 +12,18 @@ class TBPMemo;
 struct HoldState
 {
     bool held = false;
-    QByteArray pending;
+    // Kept in chunks that never move, and handed to the pane on release.
+    // Like the pane, it stops at the first NUL; unlike the pane, nothing
+    // after that NUL is kept until the release.
+    LogText pending;
+    bool pendingCut = false;
+
+    void reset()
+    {
+        held = false;
+        pending.clear();
+        pendingCut = false;
+    }
 };
 
 // A received entry: appended and scrolled to the end, or kept while held.

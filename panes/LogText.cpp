@@ -1,7 +1,65 @@
 #include "panes/LogText.h"
 
+#include <QIODevice>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr qint64 HugePage = 2 << 20;
+// A handover smaller than this is copied: cheaper than a half-empty chunk.
+constexpr qint64 CopyLimit = 64 << 10;
+
+bool hugePageSized(qint64 bytes)
+{
+#ifdef __linux__
+    return bytes % HugePage == 0;
+#else
+    return false;
+#endif
+}
+
+char* allocateChunk(qint64 bytes)
+{
+#ifdef __linux__
+    if (hugePageSized(bytes)) {
+        // Map one huge page more than needed and trim it to an aligned
+        // block, so the kernel can back it with huge pages.
+        const size_t mapped = size_t(bytes + HugePage);
+        void* raw =
+            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) throw std::bad_alloc();
+        const uintptr_t start = uintptr_t(raw);
+        const uintptr_t aligned = (start + HugePage - 1) & ~uintptr_t(HugePage - 1);
+        const size_t head = aligned - start;
+        if (head > 0) munmap(raw, head);
+        if (mapped - head - size_t(bytes) > 0)
+            munmap(reinterpret_cast<void*>(aligned + size_t(bytes)), mapped - head - size_t(bytes));
+        madvise(reinterpret_cast<void*>(aligned), size_t(bytes), MADV_HUGEPAGE);
+        return reinterpret_cast<char*>(aligned);
+    }
+#endif
+    return new char[size_t(bytes)];
+}
+
+} // namespace
+
+void LogText::ChunkFree::operator()(char* chunk) const
+{
+#ifdef __linux__
+    if (hugePageSized(bytes)) {
+        munmap(chunk, size_t(bytes));
+        return;
+    }
+#endif
+    delete[] chunk;
+}
 
 LogText::LogText(qint64 chunkSize) : chunkSize(std::max<qint64>(1, chunkSize)) {}
 
@@ -27,27 +85,72 @@ void LogText::append(QByteArrayView bytes)
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         if (!lf) break;
         const bool crBefore = lf > data ? lf[-1] == '\r' : prevCr;
-        if (crBefore) {
-            const qint64 lfPos = base + (lf - data);
-            longestClosedLine = std::max(longestClosedLine, lfPos - 1 - lineStarts.back());
-            lineStarts.push_back(lfPos + 1);
-        }
+        if (crBefore) closeLine(base + (lf - data));
         p = lf + 1;
     }
+}
+
+void LogText::closeLine(qint64 lfPos)
+{
+    const qint64 closed = lfPos - 1 - lineStarts.back();
+    longestClosedLine = std::max(longestClosedLine, closed);
+    if (lineStarts.size() > 1) longestLaterLine = std::max(longestLaterLine, closed);
+    lineStarts.push_back(lfPos + 1);
 }
 
 void LogText::store(const char* data, qint64 count)
 {
     while (count > 0) {
-        const qint64 offset = length % chunkSize;
-        if (length == qint64(chunks.size()) * chunkSize)
-            chunks.emplace_back(new char[size_t(chunkSize)]);
-        const qint64 n = std::min(count, chunkSize - offset);
-        std::memcpy(chunks[size_t(length / chunkSize)].get() + offset, data, size_t(n));
+        if (tailRoom == 0) {
+            chunks.emplace_back(allocateChunk(chunkSize), ChunkFree{chunkSize});
+            chunkStarts.push_back(length);
+            tailRoom = chunkSize;
+        }
+        const qint64 n = std::min(count, tailRoom);
+        std::memcpy(chunks.back().get() + (length - chunkStarts.back()), data, size_t(n));
+        if (regularEnd == length) regularEnd += n;
         data += n;
         count -= n;
         length += n;
+        tailRoom -= n;
     }
+}
+
+void LogText::append(LogText&& other)
+{
+    if (&other == this || other.length == 0) return;
+    const qint64 copyLimit = std::max(tailRoom, std::min(CopyLimit, chunkSize / 16));
+    if (other.chunkSize != chunkSize || other.length <= copyLimit) {
+        for (size_t i = 0; i < other.chunks.size(); ++i) {
+            const qint64 start = other.chunkStarts[i];
+            append(QByteArrayView(other.chunks[i].get(), other.chunkEnd(i) - start));
+        }
+        other.clear();
+        return;
+    }
+
+    // Our last chunk is sealed: its free room stays unused, and the text
+    // goes on in other's chunks, which keep their bytes where they are.
+    const qint64 base = length;
+    if (base > 0 && at(base - 1) == '\r' && other.at(0) == '\n') closeLine(base);
+    if (other.lineStarts.size() > 1) {
+        // Other's first line goes on from our last one (or from the split LF).
+        closeLine(base + other.lineStarts[1] - 1);
+        for (size_t i = 2; i < other.lineStarts.size(); ++i)
+            lineStarts.push_back(base + other.lineStarts[i]);
+        longestClosedLine = std::max(longestClosedLine, other.longestLaterLine);
+        longestLaterLine = std::max(longestLaterLine, other.longestLaterLine);
+    }
+
+    const bool allFull = regularEnd == base && tailRoom == 0;
+    for (size_t i = 0; i < other.chunks.size(); ++i) {
+        chunkStarts.push_back(base + other.chunkStarts[i]);
+        chunks.push_back(std::move(other.chunks[i]));
+    }
+    if (allFull) regularEnd = base + other.regularEnd;
+    tailRoom = other.tailRoom;
+    length += other.length;
+    other.clear();
 }
 
 void LogText::setText(QByteArrayView bytes)
@@ -60,10 +163,27 @@ void LogText::clear()
 {
     chunks.clear();
     chunks.shrink_to_fit();
+    chunkStarts.clear();
+    chunkStarts.shrink_to_fit();
+    regularEnd = 0;
+    tailRoom = 0;
     length = 0;
     lineStarts.clear();
     lineStarts.push_back(0);
     longestClosedLine = 0;
+    longestLaterLine = 0;
+}
+
+size_t LogText::chunkOf(qint64 pos) const
+{
+    if (pos < regularEnd) return size_t(pos / chunkSize);
+    const auto it = std::upper_bound(chunkStarts.begin(), chunkStarts.end(), pos);
+    return size_t(it - chunkStarts.begin()) - 1;
+}
+
+qint64 LogText::chunkEnd(size_t index) const
+{
+    return index + 1 < chunkStarts.size() ? chunkStarts[index + 1] : length;
 }
 
 QByteArray LogText::copy(qint64 pos, qint64 count) const
@@ -72,13 +192,14 @@ QByteArray LogText::copy(qint64 pos, qint64 count) const
     count = std::clamp<qint64>(count, 0, length - pos);
     QByteArray out(count, Qt::Uninitialized);
     char* dst = out.data();
+    size_t index = count > 0 ? chunkOf(pos) : 0;
     while (count > 0) {
-        const qint64 offset = pos % chunkSize;
-        const qint64 n = std::min(count, chunkSize - offset);
-        std::memcpy(dst, chunks[size_t(pos / chunkSize)].get() + offset, size_t(n));
+        const qint64 n = std::min(count, chunkEnd(index) - pos);
+        std::memcpy(dst, chunks[index].get() + (pos - chunkStarts[index]), size_t(n));
         dst += n;
         pos += n;
         count -= n;
+        ++index;
     }
     return out;
 }
@@ -86,7 +207,8 @@ QByteArray LogText::copy(qint64 pos, qint64 count) const
 char LogText::at(qint64 pos) const
 {
     if (pos < 0 || pos >= length) return 0;
-    return chunks[size_t(pos / chunkSize)][size_t(pos % chunkSize)];
+    const size_t index = chunkOf(pos);
+    return chunks[index].get()[pos - chunkStarts[index]];
 }
 
 QByteArray LogText::text() const
@@ -97,11 +219,19 @@ QByteArray LogText::text() const
 bool LogText::equals(QByteArrayView bytes) const
 {
     if (bytes.size() != length) return false;
-    qint64 pos = 0;
-    for (const auto& chunk : chunks) {
-        const qint64 n = std::min(chunkSize, length - pos);
-        if (std::memcmp(chunk.get(), bytes.data() + pos, size_t(n)) != 0) return false;
-        pos += n;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const qint64 start = chunkStarts[i];
+        if (std::memcmp(chunks[i].get(), bytes.data() + start, size_t(chunkEnd(i) - start)) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool LogText::writeTo(QIODevice& device) const
+{
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const qint64 n = chunkEnd(i) - chunkStarts[i];
+        if (device.write(chunks[i].get(), n) != n) return false;
     }
     return true;
 }

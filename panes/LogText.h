@@ -1,7 +1,7 @@
 // LogText: the byte text behind a log pane, with no widget in it. The bytes
-// live in fixed-size chunks that never move, and an index of line starts is
-// kept up to date as text is appended, so appending costs the appended bytes
-// and nothing else. Only CR LF ends a line; the text never holds a NUL.
+// live in chunks that never move, and an index of line starts is kept up to
+// date as text is appended, so appending costs the appended bytes and nothing
+// else. Only CR LF ends a line; the text never holds a NUL.
 #pragma once
 
 #include <QByteArray>
@@ -10,10 +10,13 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
+
 class LogText
 {
 public:
-    static constexpr qint64 DefaultChunkSize = 1 << 20;
+    // 2 MiB: one huge page, so a fresh chunk costs one page fault, not 512.
+    static constexpr qint64 DefaultChunkSize = 2 << 20;
 
     explicit LogText(qint64 chunkSize = DefaultChunkSize);
     ~LogText();
@@ -27,6 +30,9 @@ public:
     void append(QByteArrayView bytes);
     void setText(QByteArrayView bytes);
     void clear();
+    // Appends other's text and leaves other empty. Large texts hand their
+    // chunks and line starts over instead of copying the bytes.
+    void append(LogText&& other);
 
     // Positions are clamped to the text; out-of-range reads give nothing.
     QByteArray copy(qint64 pos, qint64 count) const;
@@ -34,6 +40,8 @@ public:
     QByteArray text() const;
     bool equals(QByteArrayView bytes) const;
     bool endsWithLineEnd() const;
+    // Writes the whole text; false when the device takes fewer bytes.
+    bool writeTo(QIODevice& device) const;
 
     // Lines are numbered from 0; "a\r\n" has two lines, the empty text one.
     qint64 lineCount() const { return qint64(lineStarts.size()); }
@@ -44,12 +52,29 @@ public:
     qint64 longestLine() const;
 
 private:
+    struct ChunkFree
+    {
+        qint64 bytes;
+        void operator()(char* chunk) const;
+    };
+    using Chunk = std::unique_ptr<char, ChunkFree>;
+
     void store(const char* data, qint64 count);
+    size_t chunkOf(qint64 pos) const;
+    qint64 chunkEnd(size_t index) const;
+    void closeLine(qint64 lfPos);
 
     qint64 chunkSize;
-    std::vector<std::unique_ptr<char[]>> chunks;
+    std::vector<Chunk> chunks;
+    // Where each chunk's bytes start in the text. A chunk is full unless it
+    // is the last one or was sealed by a handover; below regularEnd every
+    // chunk is full, so a position finds its chunk by division.
+    std::vector<qint64> chunkStarts;
+    qint64 regularEnd = 0;
+    qint64 tailRoom = 0; // free bytes at the end of the last chunk
     qint64 length = 0;
     // A deque grows without moving what it holds, like the chunks.
     std::deque<qint64> lineStarts{0};
     qint64 longestClosedLine = 0; // longest line that has its CR LF
+    qint64 longestLaterLine = 0;  // the same, leaving out the first line
 };

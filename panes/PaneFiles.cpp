@@ -1,19 +1,29 @@
 #include "PaneFiles.h"
 
+#include "LogText.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <stdexcept>
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeFile(const QString& path, const std::function<bool(QFile&)>& write)
 {
+    // Unbuffered: the bytes go from their own storage to the file in large
+    // writes, with no copy through QFile's buffer.
     QFile file(path);
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw std::runtime_error(("Cannot create file " + fullPath).toLocal8Bit().toStdString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    if (!write(file) || !file.flush())
         throw std::runtime_error(("Cannot write file " + fullPath).toLocal8Bit().toStdString());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    writeFile(path, [&](QFile& file) { return file.write(bytes) == bytes.size(); });
 }
 
 } // namespace
@@ -21,6 +31,11 @@ void writeFile(const QString& path, const QByteArray& bytes)
 void SaveWholeText(const QString& path, const QByteArray& bytes)
 {
     writeFile(path, bytes);
+}
+
+void SaveWholeText(const QString& path, const LogText& text)
+{
+    writeFile(path, [&](QFile& file) { return text.writeTo(file); });
 }
 
 void SaveSelectedLines(const QString& path, const QByteArray& selection)

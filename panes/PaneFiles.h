@@ -6,8 +6,12 @@
 #include <QByteArray>
 #include <QString>
 
+class LogText;
+
 // The bytes as they are; no line end is added after a last line without one.
 void SaveWholeText(const QString& path, const QByteArray& bytes);
+// The same for a pane's text, written chunk by chunk without a copy.
+void SaveWholeText(const QString& path, const LogText& text);
 
 // The selection split at CR LF, a lone CR or a lone LF, every line written
 // with CR LF. A final line end adds no empty line; nothing selected writes

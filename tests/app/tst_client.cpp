@@ -445,7 +445,7 @@ void TestClient::echoWhileHeldLandsInPendingText()
     ToggleHold(*w.MemoCliString, w.CliStringHold);
     typeAndSend(w, QStringLiteral("ping"));
     const QByteArray line = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ping";
-    QCOMPARE(w.CliStringHold.pending, line + "\r\n");
+    QCOMPARE(w.CliStringHold.pending.text(), line + "\r\n");
     QVERIFY(w.MemoCliString->Text().isEmpty());
     ToggleHold(*w.MemoCliString, w.CliStringHold);
     QCOMPARE(w.MemoCliString->Text(), line + "\r\n");

@@ -316,7 +316,7 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndKeepsTheHold()
     QCOMPARE(otherString->Text(), StringEntry);
     QCOMPARE(otherHex->Text(), HexEntry);
     QVERIFY(stringHold.held);
-    QCOMPARE(stringHold.pending, QByteArray("recv from 10.0.0.5:1234-> later\r\n"));
+    QCOMPARE(stringHold.pending.text(), QByteArray("recv from 10.0.0.5:1234-> later\r\n"));
     QCOMPARE(string->Color(), silver);
 
     ToggleHold(*string, stringHold);

@@ -61,6 +61,9 @@ private slots:
     void cutAtFirstNul();
     void readsOutsideTheTextAreClamped();
     void clearAndSetTextStartOver();
+    void handoverJoinsLines_data();
+    void handoverJoinsLines();
+    void handoversMatchPlainAppends();
 };
 
 void TestLogText::lineModel_data()
@@ -177,6 +180,89 @@ void TestLogText::clearAndSetTextStartOver()
     checkAgainst(model, "\nab\r\n");
     model.setText("q\r\nrs");
     checkAgainst(model, "q\r\nrs");
+}
+
+// Appending one text to another: the first line of the handed text goes on
+// from the last line of the receiver, and a CR LF may be split between them.
+void TestLogText::handoverJoinsLines_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("handed");
+
+    const QByteArray longLine(40, 'x');
+    QTest::newRow("into an empty text") << QByteArray() << "ab\r\ncd\r\n" + longLine;
+    QTest::newRow("CR LF split") << QByteArray("ab\r") << "\ncd\r\n" + longLine;
+    QTest::newRow("split, then an empty line") << QByteArray("ab\r") << "\n\r\n" + longLine;
+    QTest::newRow("longest line spans both") << "a\r\n" + longLine << longLine + "\r\nb\r\nc";
+    QTest::newRow("LF after no CR") << QByteArray("ab") << "\ncd\r\n" + longLine;
+    QTest::newRow("handed text without a line end") << QByteArray("ab\r\nc") << longLine;
+    QTest::newRow("receiver ends on a full chunk") << QByteArray(24, 'y') << "\r\n" + longLine;
+}
+
+void TestLogText::handoverJoinsLines()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, handed);
+
+    // Chunks of 8: every handed text here is larger than the room left,
+    // so its chunks are taken, not copied.
+    LogText model(8);
+    model.append(before);
+    LogText pending(8);
+    pending.append(handed);
+    model.append(std::move(pending));
+    checkAgainst(model, before + handed);
+    QVERIFY(pending.isEmpty());
+    checkAgainst(pending, QByteArray());
+
+    // The text goes on in the last taken chunk.
+    model.append("\nz\r\n");
+    checkAgainst(model, before + handed + "\nz\r\n");
+}
+
+// Handovers of random texts between random appends, with equal chunk sizes
+// (chunks taken, some receivers' chunks sealed half full) and unequal ones
+// (bytes copied).
+void TestLogText::handoversMatchPlainAppends()
+{
+    QRandomGenerator random(20261216);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', char(0xC0)};
+    const auto randomBytes = [&](int maxLength) {
+        QByteArray bytes;
+        const int length = random.bounded(0, maxLength + 1);
+        for (int i = 0; i < length; ++i)
+            bytes += alphabet[random.bounded(int(sizeof alphabet))];
+        return bytes;
+    };
+    for (qint64 handedChunk : {1, 3, 7, 64, 5}) {
+        for (int round = 0; round < 20; ++round) {
+            const qint64 chunkSize = handedChunk == 5 ? 4 : handedChunk;
+            LogText model(chunkSize);
+            QByteArray expected;
+            for (int step = 0; step < 8; ++step) {
+                const QByteArray bytes = randomBytes(9);
+                model.append(bytes);
+                expected += bytes;
+                LogText pending(handedChunk);
+                for (int piece = random.bounded(0, 4); piece > 0; --piece) {
+                    const QByteArray more = randomBytes(80);
+                    pending.append(more);
+                    expected += more;
+                }
+                model.append(std::move(pending));
+                QVERIFY(pending.isEmpty());
+            }
+            checkAgainst(model, expected);
+            if (QTest::currentTestFailed()) {
+                qWarning() << "chunk size" << handedChunk << "text" << expected.toHex(' ');
+                return;
+            }
+            QVERIFY(model.equals(expected));
+            const qint64 from = random.bounded(qint64(expected.size()) + 1);
+            const qint64 count = random.bounded(qint64(expected.size()) + 1);
+            QCOMPARE(model.copy(from, count), expected.mid(from, count));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogText)

@@ -1,5 +1,6 @@
 // Saving a pane or its selection: the bytes on disk, and the error for a
 // file that cannot be created.
+#include "LogText.h"
 #include "PaneFiles.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ class TestPaneFiles : public QObject
 private slots:
     void wholeTextByteForByte_data();
     void wholeTextByteForByte();
+    void wholeTextFromChunks();
     void selectionAsCrLfLines_data();
     void selectionAsCrLfLines();
     void overwritesWithoutAsking();
@@ -47,6 +49,30 @@ void TestPaneFiles::wholeTextByteForByte()
     const QString path = dir.filePath(QStringLiteral("pane.txt"));
     SaveWholeText(path, text);
     QCOMPARE(readAll(path), text);
+}
+
+// A pane's text is written chunk by chunk, including chunks sealed half
+// full when a held text was handed over.
+void TestPaneFiles::wholeTextFromChunks()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pane.txt"));
+    LogText text(16);
+    QByteArray expected;
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray line = "line " + QByteArray::number(i) + " \xC0\xFF\r\n";
+        text.append(line);
+        LogText held(16);
+        held.append(QByteArray(40 + i, char('a' + i)));
+        text.append(std::move(held));
+        expected += line + QByteArray(40 + i, char('a' + i));
+    }
+    SaveWholeText(path, text);
+    QCOMPARE(readAll(path), expected);
+
+    text.clear();
+    SaveWholeText(path, text);
+    QCOMPARE(readAll(path), QByteArray());
 }
 
 void TestPaneFiles::selectionAsCrLfLines_data()
@@ -98,13 +124,17 @@ void TestPaneFiles::uncreatableFileThrowsWithFullPath()
     const QString expected =
         QStringLiteral("Cannot create file ") + QDir(dir.path()).absoluteFilePath(relative);
 
-    for (int selected = 0; selected < 2; ++selected) {
+    LogText model;
+    model.append("x");
+    for (int how = 0; how < 3; ++how) {
         QString message;
         try {
-            if (selected)
-                SaveSelectedLines(relative, "x");
-            else
+            if (how == 0)
                 SaveWholeText(relative, "x");
+            else if (how == 1)
+                SaveWholeText(relative, model);
+            else
+                SaveSelectedLines(relative, "x");
         } catch (const std::runtime_error& error) {
             message = QString::fromLocal8Bit(error.what());
         }
