@@ -30,12 +30,16 @@ const QSize DesignClientSize(688, 489);
 const QColor ClAqua(0x00, 0xFF, 0xFF);
 const QColor ClMoneyGreen(0xC0, 0xDC, 0xC0);
 
-QFont windowFont()
+// Chosen once per process, like the panes' font.
+const QFont& windowFont()
 {
-    QFont font = QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))
-                     ? QFont(QStringLiteral("MS Sans Serif"))
-                     : QApplication::font();
-    font.setPixelSize(11);
+    static const QFont font = [] {
+        QFont chosen = QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))
+                           ? QFont(QStringLiteral("MS Sans Serif"))
+                           : QApplication::font();
+        chosen.setPixelSize(11);
+        return chosen;
+    }();
     return font;
 }
 

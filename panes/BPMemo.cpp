@@ -18,6 +18,8 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,13 +27,59 @@ constexpr int TextMargin = 2;     // pixels between the gutter and the first col
 constexpr int FrameInterval = 16; // coalesced scroll-bar and repaint updates, ms
 constexpr int PanePixelSize = 12;
 
-QFont paneFont()
+// Chosen once per process: the font list does not change while we run,
+// and every pane would otherwise ask for it again.
+const QFont& paneFont()
 {
-    QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
-                     ? QFont(QStringLiteral("Courier New"))
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(PanePixelSize);
+    static const QFont font = [] {
+        QFont chosen = QFontDatabase::families().contains(QStringLiteral("Courier New"))
+                           ? QFont(QStringLiteral("Courier New"))
+                           : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        chosen.setPixelSize(PanePixelSize);
+        return chosen;
+    }();
     return font;
+}
+
+struct CellMetrics
+{
+    int rowHeight;
+    int cellWidth;
+    int baseline;
+    QFont runFont;  // the font spaced so ASCII runs land on the cells
+    bool asciiRuns; // whether such runs may be drawn in one call
+};
+
+CellMetrics measureCells(const QFont& font)
+{
+    CellMetrics cells;
+    const QFontMetricsF metrics(font);
+    cells.rowHeight = font.pixelSize() > 0 ? font.pixelSize() : int(std::ceil(metrics.height()));
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('W'));
+    cells.cellWidth = std::max(1, int(std::ceil(advance - 0.01)));
+    cells.baseline = (cells.rowHeight - int(std::round(metrics.ascent() + metrics.descent()))) / 2 +
+                     int(std::round(metrics.ascent()));
+
+    cells.runFont = font;
+    if (std::abs(advance - cells.cellWidth) > 0.001)
+        cells.runFont.setLetterSpacing(QFont::AbsoluteSpacing, cells.cellWidth - advance);
+    QString printable;
+    for (char c = 0x20; c < 0x7F; ++c)
+        printable += QLatin1Char(c);
+    const qreal runWidth = QFontMetricsF(cells.runFont).horizontalAdvance(printable);
+    cells.asciiRuns = std::abs(runWidth - printable.size() * cells.cellWidth) < 0.5;
+    return cells;
+}
+
+// Measuring shapes a line of text, and the panes of a window share one
+// font, so each font is measured once.
+CellMetrics cellMetricsFor(const QFont& font)
+{
+    static std::vector<std::pair<QFont, CellMetrics>> measured;
+    for (const auto& known : measured)
+        if (known.first == font) return known.second;
+    measured.emplace_back(font, measureCells(font));
+    return measured.back().second;
 }
 
 int toInt(qint64 value)
@@ -179,22 +227,12 @@ struct TBPMemo::Private
 
 void TBPMemo::Private::updateFontMetrics()
 {
-    const QFont font = q->font();
-    const QFontMetricsF metrics(font);
-    rowHeight = font.pixelSize() > 0 ? font.pixelSize() : int(std::ceil(metrics.height()));
-    const qreal advance = metrics.horizontalAdvance(QLatin1Char('W'));
-    cellWidth = std::max(1, int(std::ceil(advance - 0.01)));
-    baseline = (rowHeight - int(std::round(metrics.ascent() + metrics.descent()))) / 2 +
-               int(std::round(metrics.ascent()));
-
-    runFont = font;
-    if (std::abs(advance - cellWidth) > 0.001)
-        runFont.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - advance);
-    QString printable;
-    for (char c = 0x20; c < 0x7F; ++c)
-        printable += QLatin1Char(c);
-    const qreal runWidth = QFontMetricsF(runFont).horizontalAdvance(printable);
-    asciiRuns = std::abs(runWidth - printable.size() * cellWidth) < 0.5;
+    const CellMetrics metrics = cellMetricsFor(q->font());
+    rowHeight = metrics.rowHeight;
+    cellWidth = metrics.cellWidth;
+    baseline = metrics.baseline;
+    runFont = metrics.runFont;
+    asciiRuns = metrics.asciiRuns;
 }
 
 void TBPMemo::Private::placeGutter()
