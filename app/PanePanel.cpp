@@ -14,7 +14,8 @@ int PaneSplitter::proposedTop(int globalY) const
 {
     auto* panel = static_cast<PanePanel*>(parentWidget());
     const int inner = panel->InnerHeight();
-    const int y = panel->mapFromGlobal(QPoint(0, globalY)).y() - pressOffset - panel->contentsRect().top();
+    const int y =
+        panel->mapFromGlobal(QPoint(0, globalY)).y() - pressOffset - panel->contentsRect().top();
     // Both panes keep at least MinSize pixels.
     return qBound(MinSize, y, qMax(MinSize, inner - MinSize - Thickness));
 }
@@ -43,7 +44,8 @@ void PaneSplitter::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || proposed < 0) return;
     const int height = proposedTop(event->globalPosition().toPoint().y());
     endDrag();
-    if (!CanResize || CanResize(height)) static_cast<PanePanel*>(parentWidget())->SetTopHeight(height);
+    if (!CanResize || CanResize(height))
+        static_cast<PanePanel*>(parentWidget())->SetTopHeight(height);
 }
 
 void PaneSplitter::keyPressEvent(QKeyEvent* event)
@@ -89,7 +91,8 @@ void PanePanel::arrange()
     // Top aligned pane, the splitter under it, the other pane fills the rest.
     const QRect area = contentsRect();
     top->setGeometry(area.left(), area.top(), area.width(), topHeight);
-    splitter->setGeometry(area.left(), area.top() + topHeight, area.width(), PaneSplitter::Thickness);
+    splitter->setGeometry(area.left(), area.top() + topHeight, area.width(),
+                          PaneSplitter::Thickness);
     const int rest = area.height() - topHeight - PaneSplitter::Thickness;
     bottom->setGeometry(area.left(), area.top() + topHeight + PaneSplitter::Thickness, area.width(),
                         qMax(0, rest));

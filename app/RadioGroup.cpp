@@ -26,7 +26,8 @@ void RadioGroup::SetItemIndex(int index)
     if (index < 0 || index >= buttons.size()) {
         // An exclusive group cannot uncheck its last button directly.
         group->setExclusive(false);
-        for (auto* button : buttons) button->setChecked(false);
+        for (auto* button : buttons)
+            button->setChecked(false);
         group->setExclusive(true);
     } else {
         buttons[index]->setChecked(true);

@@ -43,7 +43,8 @@ const QFont& windowFont()
     return font;
 }
 
-template <typename T> T* place(T* widget, const char* name, int left, int top, int width, int height)
+template <typename T>
+T* place(T* widget, const char* name, int left, int top, int width, int height)
 {
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(left, top, width, height);
@@ -51,7 +52,8 @@ template <typename T> T* place(T* widget, const char* name, int left, int top, i
 }
 
 // A label that also names its control for screen readers.
-QLabel* label(QWidget* page, const char* name, const QString& text, int left, int top, QWidget* control)
+QLabel* label(QWidget* page, const char* name, const QString& text, int left, int top,
+              QWidget* control)
 {
     auto* l = new QLabel(text, page);
     l->setObjectName(QLatin1String(name));
@@ -66,8 +68,9 @@ TBPMemo* pane(const char* name, const QColor& gutter)
 {
     auto* memo = new TBPMemo;
     memo->setObjectName(QLatin1String(name));
-    memo->setAccessibleName(QLatin1String(name).endsWith(QLatin1String("Hex")) ? QStringLiteral("Hex log")
-                                                                              : QStringLiteral("String log"));
+    memo->setAccessibleName(QLatin1String(name).endsWith(QLatin1String("Hex"))
+                                ? QStringLiteral("Hex log")
+                                : QStringLiteral("String log"));
     memo->SetGutterSize(36);
     memo->SetGutterColor(gutter);
     return memo;
@@ -76,7 +79,8 @@ TBPMemo* pane(const char* name, const QColor& gutter)
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent)
-    : QWidget(parent), dialogs(userDialogs ? std::move(userDialogs) : std::make_unique<QtUserDialogs>())
+    : QWidget(parent),
+      dialogs(userDialogs ? std::move(userDialogs) : std::make_unique<QtUserDialogs>())
 {
     setObjectName(QStringLiteral("Form1"));
     ExecutableFolder = QCoreApplication::applicationDirPath();
@@ -123,24 +127,29 @@ void TForm1::buildClientPage()
     Splitter1 = new PaneSplitter(nullptr);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->CanResize = [this](int height) { return Splitter1CanResize(height); };
-    Panel1 = place(new PanePanel(MemoCliString, MemoCliHex, Splitter1, page), "Panel1", 0, 0, 680, 393);
+    Panel1 =
+        place(new PanePanel(MemoCliString, MemoCliHex, Splitter1, page), "Panel1", 0, 0, 680, 393);
     Panel1->SetTopHeight(193);
 
     EditCliSend = place(new QLineEdit(page), "EditCliSend", 2, 401, 525, 21);
     EditCliSend->setAccessibleName(QStringLiteral("Send"));
-    buildSendGroup(page, GroupBoxCliSend, ButtonCliString, ButtonCliHex, ChBoxCliLocEcho, ChBoxCliCR,
-                   ChBoxCliLF, QStringLiteral("Cli"));
+    buildSendGroup(page, GroupBoxCliSend, ButtonCliString, ButtonCliHex, ChBoxCliLocEcho,
+                   ChBoxCliCR, ChBoxCliLF, QStringLiteral("Cli"));
 
     EditCliAdr = place(new QLineEdit(page), "EditCliAdr", 1, 434, 95, 21);
     LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), 101, 438, EditCliAdr);
     EditCliPort = place(new QLineEdit(page), "EditCliPort", 147, 434, 41, 21);
     LabelCliPort = label(page, "LabelCliPort", QStringLiteral("Port"), 193, 438, EditCliPort);
-    EditCliFromPort = place(new QLineEdit(QStringLiteral("0"), page), "EditCliFromPort", 227, 434, 41, 21);
-    LabelCliFromPort = label(page, "LabelCliFromPort", QStringLiteral("From Port"), 274, 438, EditCliFromPort);
-    RadioGroupCliProto = new RadioGroup(QStringLiteral("Protocol"), {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
+    EditCliFromPort =
+        place(new QLineEdit(QStringLiteral("0"), page), "EditCliFromPort", 227, 434, 41, 21);
+    LabelCliFromPort =
+        label(page, "LabelCliFromPort", QStringLiteral("From Port"), 274, 438, EditCliFromPort);
+    RadioGroupCliProto = new RadioGroup(QStringLiteral("Protocol"),
+                                        {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
     place(RadioGroupCliProto, "RadioGroupCliProto", 335, 425, 105, 32);
     RadioGroupCliProto->SetItemIndex(0);
-    ButtonConn = place(new QPushButton(QStringLiteral("Connect"), page), "ButtonConn", 454, 433, 75, 22);
+    ButtonConn =
+        place(new QPushButton(QStringLiteral("Connect"), page), "ButtonConn", 454, 433, 75, 22);
 }
 
 void TForm1::buildServerPage()
@@ -151,13 +160,14 @@ void TForm1::buildServerPage()
     Splitter2 = new PaneSplitter(nullptr);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
     Splitter2->CanResize = [this](int height) { return Splitter2CanResize(height); };
-    Panel2 = place(new PanePanel(MemoSrvString, MemoSrvHex, Splitter2, page), "Panel2", 0, 0, 680, 393);
+    Panel2 =
+        place(new PanePanel(MemoSrvString, MemoSrvHex, Splitter2, page), "Panel2", 0, 0, 680, 393);
     Panel2->SetTopHeight(192);
 
     EditSrvSend = place(new QLineEdit(page), "EditSrvSend", 2, 401, 525, 21);
     EditSrvSend->setAccessibleName(QStringLiteral("Send"));
-    buildSendGroup(page, GroupBoxSrvSend, ButtonSrvString, ButtonSrvHex, ChBoxSrvLocEcho, ChBoxSrvCR,
-                   ChBoxSrvLF, QStringLiteral("Srv"));
+    buildSendGroup(page, GroupBoxSrvSend, ButtonSrvString, ButtonSrvHex, ChBoxSrvLocEcho,
+                   ChBoxSrvCR, ChBoxSrvLF, QStringLiteral("Srv"));
 
     CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr", 3, 437, 109, 21);
     CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
@@ -166,15 +176,19 @@ void TForm1::buildServerPage()
     EditSrvPort = place(new QLineEdit(page), "EditSrvPort", 140, 437, 41, 21);
     LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), 151, 423, EditSrvPort);
     CBoxSrvConn = place(new QComboBox(page), "CBoxSrvConn", 219, 437, 136, 21);
-    LabelSrvConn = label(page, "LabelSrvConn", QStringLiteral("Server Connections"), 236, 423, CBoxSrvConn);
-    RadioGroupSrvProto = new RadioGroup(QStringLiteral("Protocol"), {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
+    LabelSrvConn =
+        label(page, "LabelSrvConn", QStringLiteral("Server Connections"), 236, 423, CBoxSrvConn);
+    RadioGroupSrvProto = new RadioGroup(QStringLiteral("Protocol"),
+                                        {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
     place(RadioGroupSrvProto, "RadioGroupSrvProto", 368, 426, 105, 32);
     RadioGroupSrvProto->SetItemIndex(0);
-    ButtonSrvList = place(new QPushButton(QStringLiteral("Listen"), page), "ButtonSrvList", 480, 434, 50, 22);
+    ButtonSrvList =
+        place(new QPushButton(QStringLiteral("Listen"), page), "ButtonSrvList", 480, 434, 50, 22);
 }
 
-void TForm1::buildSendGroup(QWidget* page, QGroupBox*& group, QPushButton*& string, QPushButton*& hex,
-                            QCheckBox*& echo, QCheckBox*& cr, QCheckBox*& lf, const QString& side)
+void TForm1::buildSendGroup(QWidget* page, QGroupBox*& group, QPushButton*& string,
+                            QPushButton*& hex, QCheckBox*& echo, QCheckBox*& cr, QCheckBox*& lf,
+                            const QString& side)
 {
     const auto name = [&side](const char* kind, const char* role) {
         return QLatin1String(kind) + side + QLatin1String(role);
@@ -208,17 +222,18 @@ void TForm1::setTabOrders()
             previous = widget;
         }
     };
-    chain({MemoCliString, MemoCliHex, EditCliSend, ButtonCliString, ButtonCliHex, ChBoxCliCR, ChBoxCliLF,
-           ChBoxCliLocEcho, EditCliAdr, EditCliPort, ButtonConn, RadioGroupCliProto->Item(0),
-           RadioGroupCliProto->Item(1), EditCliFromPort});
+    chain({MemoCliString, MemoCliHex, EditCliSend, ButtonCliString, ButtonCliHex, ChBoxCliCR,
+           ChBoxCliLF, ChBoxCliLocEcho, EditCliAdr, EditCliPort, ButtonConn,
+           RadioGroupCliProto->Item(0), RadioGroupCliProto->Item(1), EditCliFromPort});
     chain({RadioGroupSrvProto->Item(0), RadioGroupSrvProto->Item(1), ButtonSrvList, EditSrvPort,
-           ButtonSrvString, ButtonSrvHex, ChBoxSrvCR, ChBoxSrvLF, ChBoxSrvLocEcho, EditSrvSend, MemoSrvString,
-           MemoSrvHex, CBoxSrvConn, CBoxSrvAdr});
+           ButtonSrvString, ButtonSrvHex, ChBoxSrvCR, ChBoxSrvLF, ChBoxSrvLocEcho, EditSrvSend,
+           MemoSrvString, MemoSrvHex, CBoxSrvConn, CBoxSrvAdr});
 }
 
 void TForm1::connectEvents()
 {
-    connect(PageControl, &QTabWidget::currentChanged, this, [this] { RunAction([this] { PageControlChange(); }); });
+    connect(PageControl, &QTabWidget::currentChanged, this,
+            [this] { RunAction([this] { PageControlChange(); }); });
     const auto onClick = [this](QPushButton* button, std::function<void()> handler) {
         connect(button, &QPushButton::clicked, this, [this, handler] { RunAction(handler); });
     };
@@ -228,8 +243,10 @@ void TForm1::connectEvents()
     onClick(ButtonSrvList, [this] { ButtonSrvListClick(); });
     onClick(ButtonSrvString, [this] { ButtonSrvClick(ButtonSrvString); });
     onClick(ButtonSrvHex, [this] { ButtonSrvClick(ButtonSrvHex); });
-    connect(RadioGroupCliProto, &RadioGroup::Click, this, [this] { RunAction([this] { RadioGroupCliProtoClick(); }); });
-    connect(RadioGroupSrvProto, &RadioGroup::Click, this, [this] { RunAction([this] { RadioGroupSrvProtoClick(); }); });
+    connect(RadioGroupCliProto, &RadioGroup::Click, this,
+            [this] { RunAction([this] { RadioGroupCliProtoClick(); }); });
+    connect(RadioGroupSrvProto, &RadioGroup::Click, this,
+            [this] { RunAction([this] { RadioGroupSrvProtoClick(); }); });
     EditCliSend->installEventFilter(this);
     EditSrvSend->installEventFilter(this);
 
@@ -255,7 +272,8 @@ bool TForm1::RunAction(const std::function<void()>& action)
     return false;
 }
 
-void TForm1::RunSocketEvent(const std::function<void()>& handler, const std::function<void()>& abort)
+void TForm1::RunSocketEvent(const std::function<void()>& handler,
+                            const std::function<void()>& abort)
 {
     // A failing socket event is not shown to the user: that socket is aborted.
     try {
@@ -338,8 +356,9 @@ void TForm1::FormResize()
     top(EditSrvSend, 88);
     top(GroupBoxCliSend, 95);
     top(GroupBoxSrvSend, 95);
-    for (QWidget* widget : {static_cast<QWidget*>(EditCliAdr), static_cast<QWidget*>(EditCliPort),
-                            static_cast<QWidget*>(EditCliFromPort), static_cast<QWidget*>(ButtonSrvList)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(EditCliAdr), static_cast<QWidget*>(EditCliPort),
+          static_cast<QWidget*>(EditCliFromPort), static_cast<QWidget*>(ButtonSrvList)})
         top(widget, 55);
     top(RadioGroupCliProto, 64);
     top(RadioGroupSrvProto, 63);
@@ -347,8 +366,10 @@ void TForm1::FormResize()
     for (QWidget* widget : {static_cast<QWidget*>(CBoxSrvAdr), static_cast<QWidget*>(EditSrvPort),
                             static_cast<QWidget*>(CBoxSrvConn)})
         top(widget, 52);
-    for (QWidget* widget : {LabelCliAdr, LabelCliPort, LabelCliFromPort}) top(widget, 51);
-    for (QWidget* widget : {LabelSrvAdr, LabelSrvPort, LabelSrvConn}) top(widget, 66);
+    for (QWidget* widget : {LabelCliAdr, LabelCliPort, LabelCliFromPort})
+        top(widget, 51);
+    for (QWidget* widget : {LabelSrvAdr, LabelSrvPort, LabelSrvConn})
+        top(widget, 66);
     for (PanePanel* panel : {Panel1, Panel2}) {
         panel->resize(panel->width(), h - 96);
         panel->SetTopHeight(panel->height() / 2 - 2);

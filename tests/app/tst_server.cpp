@@ -31,7 +31,8 @@ QString label(const QAbstractSocket& socket)
 QStringList items(QComboBox* list)
 {
     QStringList all;
-    for (int i = 0; i < list->count(); ++i) all << list->itemText(i);
+    for (int i = 0; i < list->count(); ++i)
+        all << list->itemText(i);
     return all;
 }
 
@@ -170,7 +171,8 @@ void TestServer::everyBlockIsLoggedWithItsSender()
     const QByteArray prefixA = "recv from " + label(*a).toLatin1() + "-> ";
     const QByteArray prefixB = "recv from " + label(*b).toLatin1() + "-> ";
     QCOMPARE(w.MemoSrvString->Text(), prefixA + "from a\r\n" + prefixB + "from b\r\n\r\n");
-    QCOMPARE(w.MemoSrvHex->Text(), prefixA + "66 72 6f 6d 20 61 \r\n" + prefixB + "66 72 6f 6d 20 62 0d 0a \r\n\r\n");
+    QCOMPARE(w.MemoSrvHex->Text(),
+             prefixA + "66 72 6f 6d 20 61 \r\n" + prefixB + "66 72 6f 6d 20 62 0d 0a \r\n\r\n");
 }
 
 void TestServer::sendToAClientThatHasLeftFailsCleanly()
@@ -209,7 +211,8 @@ void TestServer::udpPeersAreListedAndAnswered()
     second.writeDatagram("two", QHostAddress::LocalHost, port);
     QTRY_COMPARE(items(w.CBoxSrvConn), (QStringList{label(first), label(second)}));
     QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
-    QVERIFY(w.MemoSrvString->Text().contains("recv from " + label(second).toLatin1() + "-> two\r\n"));
+    QVERIFY(
+        w.MemoSrvString->Text().contains("recv from " + label(second).toLatin1() + "-> two\r\n"));
 
     // A reply leaves from the listening port as one datagram; an empty send too.
     sendFromServer(w, QStringLiteral("reply"));
@@ -257,7 +260,8 @@ void TestServer::secondListenerOnTheSamePortFails()
     QCOMPARE(f1.form().ButtonSrvList->text(), QStringLiteral("Close"));
     WindowFixture f2;
     listen(f2.form(), protocol, port);
-    QCOMPARE(f2.dialogs().errors, QStringList{QStringLiteral("Error 10048 in function Bind\r\nAddress already in use.")});
+    QCOMPARE(f2.dialogs().errors, QStringList{QStringLiteral(
+                                      "Error 10048 in function Bind\r\nAddress already in use.")});
     QCOMPARE(f2.form().ButtonSrvList->text(), QStringLiteral("Listen"));
     QVERIFY(f2.form().RadioGroupSrvProto->isEnabled());
 }

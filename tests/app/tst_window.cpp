@@ -51,14 +51,17 @@ void TestWindow::composition()
     QCOMPARE(w.CBoxSrvAdr->currentText(), QStringLiteral("0.0.0.0"));
     QCOMPARE(w.CBoxSrvConn->count(), 0);
     QCOMPARE(w.LabelSrvConn->text(), QStringLiteral("Server Connections"));
-    for (QCheckBox* box : {w.ChBoxCliLocEcho, w.ChBoxCliCR, w.ChBoxCliLF, w.ChBoxSrvLocEcho, w.ChBoxSrvCR, w.ChBoxSrvLF})
+    for (QCheckBox* box : {w.ChBoxCliLocEcho, w.ChBoxCliCR, w.ChBoxCliLF, w.ChBoxSrvLocEcho,
+                           w.ChBoxSrvCR, w.ChBoxSrvLF})
         QVERIFY(!box->isChecked());
     // Every control is found by its name.
-    for (const char* name : {"EditCliSend", "ButtonCliString", "ButtonCliHex", "ChBoxCliLocEcho", "EditCliAdr",
-                             "EditCliPort", "EditCliFromPort", "RadioGroupCliProto", "ButtonConn", "MemoCliString",
-                             "MemoCliHex", "Splitter1", "EditSrvSend", "ButtonSrvString", "ButtonSrvHex",
-                             "CBoxSrvAdr", "EditSrvPort", "CBoxSrvConn", "RadioGroupSrvProto", "ButtonSrvList",
-                             "MemoSrvString", "MemoSrvHex", "Splitter2", "LabelSrvConn"})
+    for (const char* name :
+         {"EditCliSend",   "ButtonCliString", "ButtonCliHex",       "ChBoxCliLocEcho",
+          "EditCliAdr",    "EditCliPort",     "EditCliFromPort",    "RadioGroupCliProto",
+          "ButtonConn",    "MemoCliString",   "MemoCliHex",         "Splitter1",
+          "EditSrvSend",   "ButtonSrvString", "ButtonSrvHex",       "CBoxSrvAdr",
+          "EditSrvPort",   "CBoxSrvConn",     "RadioGroupSrvProto", "ButtonSrvList",
+          "MemoSrvString", "MemoSrvHex",      "Splitter2",          "LabelSrvConn"})
         QVERIFY2(w.findChild<QWidget*>(QLatin1String(name)), name);
     QCOMPARE(w.MemoCliString->GutterSize(), quint16(36));
     QCOMPARE(w.MemoCliString->GutterColor(), QColor(0x00, 0xFF, 0xFF));
@@ -135,7 +138,8 @@ void TestWindow::resizePutsSplittersBackInTheMiddle()
     QTRY_COMPARE(w.PageControl->height(), 600);
     QCOMPARE(w.Panel1->height(), 600 - 96);
     QCOMPARE(w.MemoCliString->height(), (600 - 96) / 2 - 2);
-    QCOMPARE(w.MemoCliHex->height(), w.Panel1->contentsRect().height() - w.MemoCliString->height() - 4);
+    QCOMPARE(w.MemoCliHex->height(),
+             w.Panel1->contentsRect().height() - w.MemoCliString->height() - 4);
     QCOMPARE(w.ButtonConn->y(), 600 - 56);
 }
 
@@ -149,8 +153,8 @@ void TestWindow::splitterRefusesATooSmallTopPane()
     // keeps at least 31 pixels.
     const int before = w.MemoCliString->height();
     QTest::mousePress(w.Splitter1, Qt::LeftButton, {}, QPoint(10, 2));
-    QMouseEvent move(QEvent::MouseMove, QPointF(10, -500), w.Splitter1->mapToGlobal(QPointF(10, -500)),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, -500),
+                     w.Splitter1->mapToGlobal(QPointF(10, -500)), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(w.Splitter1, &move);
     QCOMPARE(w.MemoCliString->height(), before); // nothing moves until the button is let go
     QTest::mouseRelease(w.Splitter1, Qt::LeftButton, {}, QPoint(10, -500));
@@ -180,11 +184,16 @@ void TestWindow::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "Connect: No Port Specified" << "Connect: No Port Specified.";
-    QTest::newRow("ends with a dot") << "Done." << "Done.";
-    QTest::newRow("ends below the dot") << "Really!" << "Really!";
-    QTest::newRow("ends with a line end") << "Error\r\n" << "Error\r\n";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "Connect: No Port Specified"
+                           << "Connect: No Port Specified.";
+    QTest::newRow("ends with a dot") << "Done."
+                                     << "Done.";
+    QTest::newRow("ends below the dot") << "Really!"
+                                        << "Really!";
+    QTest::newRow("ends with a line end") << "Error\r\n"
+                                          << "Error\r\n";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestWindow::errorBoxText()
@@ -202,7 +211,8 @@ void TestWindow::everyControlHasAnAccessibleName()
     for (QWidget* widget : widgets) {
         if (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) continue;
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-        QVERIFY2(face && !face->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+        QVERIFY2(face && !face->text(QAccessible::Name).isEmpty(),
+                 qPrintable(widget->objectName()));
         ++checked;
     }
     QVERIFY(checked > 20);

@@ -90,7 +90,8 @@ void TestPeerFaults::clientPeerResets()
     QVERIFY(page.connect());
     page.peer->write("before the reset");
     page.peer->flush();
-    QVERIFY(waitUntil([&] { return page.w.MemoCliString->Text().contains("before the reset"); }, 5000));
+    QVERIFY(
+        waitUntil([&] { return page.w.MemoCliString->Text().contains("before the reset"); }, 5000));
     resetLink(page.peer);
     page.checkRecovers();
     QVERIFY(window.dialogs().errors.isEmpty());
