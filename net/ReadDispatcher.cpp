@@ -11,6 +11,11 @@ ReadDispatcher::ReadDispatcher(QObject* owner, std::function<void()> raise,
     : owner(owner), raise(std::move(raise)), pending(std::move(pending)), abort(std::move(abort))
 {}
 
+void ReadDispatcher::setSource(Source newSource)
+{
+    source = newSource;
+}
+
 void ReadDispatcher::dispatch()
 {
     run(BytesPerTurn);
@@ -39,7 +44,7 @@ void ReadDispatcher::run(qint64 budget)
         if (!alive) return;
         if (!readHappened || !pending()) return;
         if (budget > 0 && delivered - start >= budget) {
-            continueNextTurn();
+            if (source == Source::Stream) continueNextTurn();
             return;
         }
     }
@@ -54,7 +59,8 @@ void ReadDispatcher::continueNextTurn()
         const QPointer<QObject> alive(owner);
         shieldEvent(
             [this] {
-                if (pending()) dispatch();
+                // A stream session may have given way to datagrams meanwhile.
+                if (source == Source::Stream && pending()) dispatch();
             },
             [this, alive] {
                 if (alive) abort();

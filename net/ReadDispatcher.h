@@ -1,8 +1,13 @@
 // Raises a component's data-available event and raises it again, within the
 // same dispatch, while the handler's last read succeeded and bytes remain.
 // A byte budget per turn of the event loop keeps a flood from freezing the
-// window: past it, the rest is raised on the next turn, because Qt does not
-// signal data it has already buffered a second time.
+// window. Past it, a stream's rest is raised on the next turn by a timer,
+// because Qt does not signal data it has already buffered a second time.
+// Datagrams are not buffered by Qt: its read signal comes again while they
+// wait in the kernel, and it alone resumes. A timer beside it would read the
+// queue empty between the kernel's wake-up and Qt's signal; that signal then
+// finds nothing to read, and Qt stops watching the socket at the next one
+// (it re-arms only on a read), so the socket would never be read again.
 #pragma once
 
 #include <QObject>
@@ -24,6 +29,10 @@ public:
     ReadDispatcher(QObject* owner, std::function<void()> raise, std::function<bool()> pending,
                    std::function<void()> abort);
 
+    enum class Source { Stream, Datagrams };
+    // What the socket read now delivers (Stream until told otherwise).
+    void setSource(Source source);
+
     // On arrival of data: raises at least once, within the budget.
     void dispatch();
     // When the link ends: raises while the handler reads and bytes remain,
@@ -40,6 +49,7 @@ private:
     std::function<void()> raise;
     std::function<bool()> pending;
     std::function<void()> abort;
+    Source source = Source::Stream;
     bool readHappened = false;
     bool nextTurnQueued = false;
     qint64 delivered = 0;

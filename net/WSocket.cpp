@@ -94,6 +94,7 @@ void TWSocket::Private::openUdp(const QHostAddress& address, quint16 port, quint
     }
     QObject::connect(s, &QUdpSocket::readyRead, q,
                      [this] { shielded([this] { reader.dispatch(); }); });
+    reader.setSource(ReadDispatcher::Source::Datagrams);
     socket = s;
     udp = true;
     phase = Phase::Connected;
@@ -121,6 +122,7 @@ void TWSocket::Private::openTcp(const QHostAddress& address, quint16 port, quint
                      [this] { shielded([this] { onLinkEnded(); }); });
     QObject::connect(s, &QTcpSocket::readyRead, q,
                      [this] { shielded([this] { reader.dispatch(); }); });
+    reader.setSource(ReadDispatcher::Source::Stream);
     socket = s;
     udp = false;
     phase = Phase::Connecting;

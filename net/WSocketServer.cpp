@@ -63,7 +63,9 @@ TWSocketServer::Private::Private(TWSocketServer* q)
     : q(q), reader(
                 q, [q] { emit q->DataAvailable(0); },
                 [this] { return udp && udp->hasPendingDatagrams(); }, [q] { q->Close(); })
-{}
+{
+    reader.setSource(ReadDispatcher::Source::Datagrams);
+}
 
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port)
 {

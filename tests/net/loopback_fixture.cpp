@@ -1,10 +1,12 @@
 // Loopback peers for the net tests.
 #include "loopback_fixture.h"
 
+#include <QFile>
 #include <QTest>
 #include <QUdpSocket>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -135,6 +137,71 @@ QByteArray receiveDatagram(QUdpSocket& peer, quint16* fromPort)
     QByteArray datagram(peer.pendingDatagramSize(), '\0');
     peer.readDatagram(datagram.data(), datagram.size(), nullptr, fromPort);
     return datagram;
+}
+
+UdpBurst::UdpBurst(quint16 port, int count, int size) : total(count)
+{
+    thread = std::thread([this, port, count, size] {
+        const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QByteArray bytes = datagram(0, size);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray number = QByteArray::number(i, 16).rightJustified(8, '0');
+            std::memcpy(bytes.data(), number.constData(), 8);
+            ::sendto(s, bytes.constData(), size_t(size), 0, reinterpret_cast<sockaddr*>(&address),
+                     sizeof address);
+            sent = i + 1;
+        }
+        ::close(s);
+    });
+}
+
+UdpBurst::~UdpBurst()
+{
+    thread.join();
+}
+
+QByteArray UdpBurst::datagram(int number, int size)
+{
+    QByteArray bytes = QByteArray::number(number, 16).rightJustified(8, '0');
+    return bytes + pattern(size - 8);
+}
+
+void UdpBurst::waitSent(int count) const
+{
+    while (sent < count && sent < total)
+        std::this_thread::yield();
+}
+
+void BurstTally::take(const QByteArray& datagram)
+{
+    bool ok = false;
+    const int number = datagram.left(8).toInt(&ok, 16);
+    if (!ok || datagram != UdpBurst::datagram(number, size))
+        faults << QStringLiteral("a damaged datagram after %1").arg(last);
+    else if (number <= last)
+        faults << QStringLiteral("datagram %1 after %2").arg(number).arg(last);
+    else
+        last = number;
+    ++received;
+}
+
+qint64 udpDrops(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly)) return -1;
+    // Its size reads as 0, so it is read to the end rather than line by line.
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    const QByteArray ending = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl local_address rem_address st tx:rx tr tm retrnsmt uid timeout inode ref pointer drops
+        if (fields.size() >= 13 && fields.at(1).endsWith(ending)) return fields.last().toLongLong();
+    }
+    return -1;
 }
 
 int tcpState(qintptr descriptor)

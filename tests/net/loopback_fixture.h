@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QTcpServer>
+#include <atomic>
+#include <thread>
 
 // Listens on 127.0.0.1 (port chosen by the system) and keeps each accepted
 // connection as a bare descriptor, so the test alone decides when it is
@@ -56,6 +59,46 @@ QByteArray receiveBytes(qintptr descriptor, qsizetype count);
 // its sender's port; "<none>" on time-out.
 class QUdpSocket;
 QByteArray receiveDatagram(QUdpSocket& peer, quint16* fromPort = nullptr);
+
+// Sends count datagrams of size bytes (at least 8) to 127.0.0.1:port from a
+// thread of its own, as fast as the kernel takes them, so that a receiver
+// that reads one at a time overflows its queue. Each starts with its number.
+class UdpBurst
+{
+public:
+    UdpBurst(quint16 port, int count, int size);
+    ~UdpBurst(); // waits for the thread
+    UdpBurst(const UdpBurst&) = delete;
+    UdpBurst& operator=(const UdpBurst&) = delete;
+
+    static QByteArray datagram(int number, int size);
+    // Blocks (without running the event loop) until count have been sent.
+    void waitSent(int count) const;
+    bool finished() const { return sent == total; }
+
+private:
+    std::atomic<int> sent{0};
+    int total;
+    std::thread thread;
+};
+
+// Counts the datagrams of a burst as they are read, and notes each one that
+// is damaged, repeated or out of order.
+struct BurstTally
+{
+    explicit BurstTally(int size) : size(size) {}
+    void take(const QByteArray& datagram);
+    qint64 received = 0;
+    QStringList faults;
+
+private:
+    int size;
+    int last = -1;
+};
+
+// What the kernel dropped, for want of room in the queue, on the UDP socket
+// bound to port (from Linux's /proc/net/udp); -1 when it is not listed.
+qint64 udpDrops(quint16 port);
 
 // The kernel's TCP state of a descriptor (TcpClosed after a reset,
 // TcpCloseWait after an orderly close by the other end); -1 if unknown.

@@ -104,6 +104,8 @@ private slots:
     void udpSendSplitsInto1460BytePieces();
     void udpReceivesWholeDatagramsWithSender();
     void udpDatagramsAreReadWithinOneDispatch();
+    void udpBurstIsReadToTheEnd_data();
+    void udpBurstIsReadToTheEnd();
 };
 
 void TestWSocket::tcpConnectsAndRecordsPeer_data()
@@ -599,6 +601,41 @@ void TestWSocket::udpDatagramsAreReadWithinOneDispatch()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("next turn"), WaitMs);
     QCOMPARE(recorder.events,
              (QStringList{"connected 0", "data 10", "data 0", "data 20", "next turn"}));
+}
+
+void TestWSocket::udpBurstIsReadToTheEnd_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("count");
+    // Each burst is many times the per-turn budget and the kernel's queue.
+    QTest::newRow("64 B") << 64 << 100000;
+    QTest::newRow("1400 B") << 1400 << 30000;
+}
+
+// A sender faster than the reader: every datagram the kernel kept is read,
+// in order and whole, once the sender stops.
+void TestWSocket::udpBurstIsReadToTheEnd()
+{
+    QFETCH(int, size);
+    QFETCH(int, count);
+    TWSocket socket;
+    configure(socket, "udp", freeUdpPort());
+    socket.Connect();
+    const quint16 port = socket.LocalPort();
+    QVERIFY2(udpDrops(port) >= 0, "the kernel's drop count of the socket is unknown");
+
+    BurstTally tally(size);
+    connect(&socket, &TWSocket::DataAvailable, this, [&] {
+        QByteArray datagram(65536, '\0');
+        const int length = socket.ReceiveFrom(datagram.data(), 65536, nullptr, nullptr);
+        if (length >= 0) tally.take(datagram.left(length));
+    });
+    UdpBurst burst(port, count, size);
+    burst.waitSent(count / 4); // the queue overflows before the first read
+    QTRY_VERIFY_WITH_TIMEOUT(burst.finished(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tally.received, count - udpDrops(port), WaitMs);
+    QVERIFY2(udpDrops(port) > 0, "the burst fitted in the kernel's queue");
+    QCOMPARE(tally.faults, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWSocket)

@@ -87,6 +87,8 @@ private slots:
     void listenRejectsBadSettings_data();
     void listenRejectsBadSettings();
     void udpDatagramsBothWays();
+    void udpBurstIsReadToTheEnd_data();
+    void udpBurstIsReadToTheEnd();
     void localAddressesAreDottedIPv4();
 };
 
@@ -358,6 +360,42 @@ void TestWSocketServer::udpDatagramsBothWays()
     server.Close();
     server.SendTo(to, peer.localPort(), "late"); // silent
     QCOMPARE(server.ReceiveFrom(nullptr, 0, nullptr, nullptr), -1);
+}
+
+void TestWSocketServer::udpBurstIsReadToTheEnd_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("count");
+    // Each burst is many times the per-turn budget and the kernel's queue.
+    QTest::newRow("64 B") << 64 << 100000;
+    QTest::newRow("1400 B") << 1400 << 30000;
+    QTest::newRow("16 KB") << 16384 << 4000;
+}
+
+// A sender faster than the reader: the kernel drops what does not fit, and
+// every datagram it kept is read, in order and whole, once the sender stops.
+void TestWSocketServer::udpBurstIsReadToTheEnd()
+{
+    QFETCH(int, size);
+    QFETCH(int, count);
+    TWSocketServer server;
+    configure(server, "udp");
+    server.Listen();
+    const quint16 port = server.LocalPort();
+    QVERIFY2(udpDrops(port) >= 0, "the kernel's drop count of the socket is unknown");
+
+    BurstTally tally(size);
+    connect(&server, &TWSocketServer::DataAvailable, this, [&] {
+        QByteArray datagram(65536, '\0');
+        const int length = server.ReceiveFrom(datagram.data(), 65536, nullptr, nullptr);
+        if (length >= 0) tally.take(datagram.left(length));
+    });
+    UdpBurst burst(port, count, size);
+    burst.waitSent(count / 4); // the queue overflows before the first read
+    QTRY_VERIFY_WITH_TIMEOUT(burst.finished(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tally.received, count - udpDrops(port), WaitMs);
+    QVERIFY2(udpDrops(port) > 0, "the burst fitted in the kernel's queue");
+    QCOMPARE(tally.faults, QStringList());
 }
 
 void TestWSocketServer::localAddressesAreDottedIPv4()
