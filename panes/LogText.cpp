@@ -2,7 +2,6 @@
 
 #include <QIODevice>
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -12,14 +11,17 @@
 
 namespace {
 
-constexpr qint64 HugePage = 2 << 20;
 // A handover smaller than this is copied: cheaper than a half-empty chunk.
 constexpr qint64 CopyLimit = 64 << 10;
+// Chunks this large get a mapping of their own, so clearing a pane gives
+// the memory back at once. No huge pages: in a long flood, faulting in
+// 2 MiB at a time made the later part several times slower.
+constexpr qint64 MappedChunk = 1 << 20;
 
-bool hugePageSized(qint64 bytes)
+bool mapped(qint64 bytes)
 {
 #ifdef __linux__
-    return bytes % HugePage == 0;
+    return bytes >= MappedChunk;
 #else
     return false;
 #endif
@@ -28,21 +30,11 @@ bool hugePageSized(qint64 bytes)
 char* allocateChunk(qint64 bytes)
 {
 #ifdef __linux__
-    if (hugePageSized(bytes)) {
-        // Map one huge page more than needed and trim it to an aligned
-        // block, so the kernel can back it with huge pages.
-        const size_t mapped = size_t(bytes + HugePage);
-        void* raw =
-            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) throw std::bad_alloc();
-        const uintptr_t start = uintptr_t(raw);
-        const uintptr_t aligned = (start + HugePage - 1) & ~uintptr_t(HugePage - 1);
-        const size_t head = aligned - start;
-        if (head > 0) munmap(raw, head);
-        if (mapped - head - size_t(bytes) > 0)
-            munmap(reinterpret_cast<void*>(aligned + size_t(bytes)), mapped - head - size_t(bytes));
-        madvise(reinterpret_cast<void*>(aligned), size_t(bytes), MADV_HUGEPAGE);
-        return reinterpret_cast<char*>(aligned);
+    if (mapped(bytes)) {
+        void* chunk = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (chunk == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<char*>(chunk);
     }
 #endif
     return new char[size_t(bytes)];
@@ -53,7 +45,7 @@ char* allocateChunk(qint64 bytes)
 void LogText::ChunkFree::operator()(char* chunk) const
 {
 #ifdef __linux__
-    if (hugePageSized(bytes)) {
+    if (mapped(bytes)) {
         munmap(chunk, size_t(bytes));
         return;
     }

@@ -15,7 +15,7 @@ class QIODevice;
 class LogText
 {
 public:
-    // 2 MiB: one huge page, so a fresh chunk costs one page fault, not 512.
+    // Measured against 1 MiB: fewer allocations, and a flatter long flood.
     static constexpr qint64 DefaultChunkSize = 2 << 20;
 
     explicit LogText(qint64 chunkSize = DefaultChunkSize);
