@@ -32,21 +32,26 @@ QString peerLabel(const QString& address, const QString& port)
 void TForm1::connectServerSocket()
 {
     WSocketServer->SetClientFactory([] { return new TTcpSrvClient; });
-    connect(WSocketServer, &TWSocketServer::ClientConnect, this, [this](TWSocketClient* client, quint16 error) {
-        RunSocketEvent([=, this] { WSocketServerClientConnect(client, error); }, [client] { client->Close(); });
-    });
-    connect(WSocketServer, &TWSocketServer::ClientDisconnect, this, [this](TWSocketClient* client, quint16 error) {
-        RunSocketEvent([=, this] { WSocketServerClientDisconnect(client, error); }, [] {});
-    });
+    connect(WSocketServer, &TWSocketServer::ClientConnect, this,
+            [this](TWSocketClient* client, quint16 error) {
+                RunSocketEvent([=, this] { WSocketServerClientConnect(client, error); },
+                               [client] { client->Close(); });
+            });
+    connect(WSocketServer, &TWSocketServer::ClientDisconnect, this,
+            [this](TWSocketClient* client, quint16 error) {
+                RunSocketEvent([=, this] { WSocketServerClientDisconnect(client, error); }, [] {});
+            });
     connect(WSocketServer, &TWSocketServer::DataAvailable, this, [this](quint16 error) {
-        RunSocketEvent([=, this] { WSocketServerDataAvailable(error); }, [this] { WSocketServer->Close(); });
+        RunSocketEvent([=, this] { WSocketServerDataAvailable(error); },
+                       [this] { WSocketServer->Close(); });
     });
 }
 
 void TForm1::ButtonSrvListClick()
 {
     if (ButtonSrvList->text() == Listen) {
-        if (RadioGroupSrvProto->ItemIndex() < 0) RadioGroupSrvProto->SetItemIndex(0); // as on the client page
+        if (RadioGroupSrvProto->ItemIndex() < 0)
+            RadioGroupSrvProto->SetItemIndex(0); // as on the client page
         WSocketServer->SetProto(RadioGroupSrvProto->ItemIndex() == 0 ? QStringLiteral("tcp")
                                                                      : QStringLiteral("udp"));
         WSocketServer->SetAddr(CBoxSrvAdr->currentText());
@@ -57,7 +62,8 @@ void TForm1::ButtonSrvListClick()
         RadioGroupSrvProto->setEnabled(false);
     } else {
         WSocketServer->Close();
-        for (int i = 0; i < WSocketServer->ClientCount(); ++i) WSocketServer->Client(i)->Close();
+        for (int i = 0; i < WSocketServer->ClientCount(); ++i)
+            WSocketServer->Client(i)->Close();
         ButtonSrvList->setText(Listen);
         CBoxSrvConn->clear();
         RadioGroupSrvProto->setEnabled(true);
@@ -66,8 +72,12 @@ void TForm1::ButtonSrvListClick()
 }
 
 // The list names the server's clients in order of acceptance and keeps the
-// selected label where it can.
-static void rebuildConnectionList(QComboBox* list, TWSocketServer* server, TWSocketClient* departing)
+// selected label where it can. This full rebuild is the reference; a connect
+// or a departure only adds or removes its own item while the list mirrors
+// the clients (a thousand rebuilds in one turn froze the window), and falls
+// back to the rebuild when it does not (after Close, or a UDP session).
+static void rebuildConnectionList(QComboBox* list, TWSocketServer* server,
+                                  TWSocketClient* departing)
 {
     const QString remembered = list->count() > 0 ? list->currentText() : QString();
     list->clear();
@@ -81,9 +91,70 @@ static void rebuildConnectionList(QComboBox* list, TWSocketServer* server, TWSoc
     list->setCurrentIndex(index >= 0 ? index : (list->count() > 0 ? 0 : -1));
 }
 
+static QString labelOf(TWSocketClient* client)
+{
+    return peerLabel(client->PeerAddr(), client->PeerPort());
+}
+
+// The port alone rules out nearly every client: this runs for each one.
+static bool bearsLabel(TWSocketClient* client, QStringView address, QStringView port)
+{
+    return client->PeerPort() == port && client->PeerAddr() == address;
+}
+
+static int rowOf(TWSocketServer* server, TWSocketClient* client)
+{
+    for (int i = 0; i < server->ClientCount(); ++i)
+        if (server->Client(i) == client) return i;
+    return -1;
+}
+
+// The newest client is the server's last; the list held all the others.
+static void addConnection(QComboBox* list, TWSocketServer* server, TWSocketClient* client)
+{
+    const int last = server->ClientCount() - 1;
+    if (last < 0 || server->Client(last) != client || list->count() != last ||
+        (last > 0 && list->itemText(last - 1) != labelOf(server->Client(last - 1)))) {
+        rebuildConnectionList(list, server, nullptr);
+        return;
+    }
+    list->addItem(labelOf(client));
+    if (list->currentIndex() < 0) list->setCurrentIndex(0);
+}
+
+static void removeConnection(QComboBox* list, TWSocketServer* server, TWSocketClient* departing)
+{
+    const int row = rowOf(server, departing);
+    if (row < 0 || list->count() != server->ClientCount() ||
+        list->itemText(row) != labelOf(departing)) {
+        rebuildConnectionList(list, server, departing);
+        return;
+    }
+    const int selected = list->currentIndex();
+    const QString remembered = list->currentText();
+    list->removeItem(row);
+    if (selected == row) {
+        // Another client may bear the same label (a port used again before
+        // the old client's departure was processed): it keeps the selection.
+        const qsizetype colon = remembered.lastIndexOf(QLatin1Char(':'));
+        const QStringView address = QStringView(remembered).left(colon);
+        const QStringView port = QStringView(remembered).mid(colon + 1);
+        int same = -1;
+        for (int i = 0, at = 0; i < server->ClientCount() && same < 0; ++i) {
+            TWSocketClient* client = server->Client(i);
+            if (client == departing) continue;
+            if (bearsLabel(client, address, port)) same = at;
+            ++at;
+        }
+        list->setCurrentIndex(same >= 0 ? same : (list->count() > 0 ? 0 : -1));
+    } else if (list->currentIndex() < 0 && list->count() > 0) {
+        list->setCurrentIndex(0);
+    }
+}
+
 void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 {
-    rebuildConnectionList(CBoxSrvConn, WSocketServer, nullptr);
+    addConnection(CBoxSrvConn, WSocketServer, client);
     connect(client, &TWSocketClient::DataAvailable, this, [this, client](quint16) {
         RunSocketEvent([=, this] { ClientDataAvailable(client); }, [client] { client->Close(); });
     });
@@ -91,13 +162,15 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 
 void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
 {
-    rebuildConnectionList(CBoxSrvConn, WSocketServer, client);
+    removeConnection(CBoxSrvConn, WSocketServer, client);
 }
 
 void TForm1::RadioGroupSrvProtoClick()
 {
-    if (RadioGroupSrvProto->ItemIndex() == 0) LabelSrvConn->setText(QStringLiteral("Server Connections"));
-    else if (RadioGroupSrvProto->ItemIndex() == 1) LabelSrvConn->setText(QStringLiteral("Send Datagram to:"));
+    if (RadioGroupSrvProto->ItemIndex() == 0)
+        LabelSrvConn->setText(QStringLiteral("Server Connections"));
+    else if (RadioGroupSrvProto->ItemIndex() == 1)
+        LabelSrvConn->setText(QStringLiteral("Send Datagram to:"));
     LabelSrvConn->adjustSize();
     CBoxSrvConn->setAccessibleName(LabelSrvConn->text());
 }
@@ -120,10 +193,12 @@ void TForm1::ButtonSrvClick(QObject* sender)
     if (protocol == 0) {
         // The item may name a client that has left and whose departure is
         // not processed yet: refuse rather than touch a stale client.
-        TWSocketClient* client = selected < WSocketServer->ClientCount() ? WSocketServer->Client(selected) : nullptr;
-        if (!client || !client->IsConnected()
-            || peerLabel(client->PeerAddr(), client->PeerPort()) != CBoxSrvConn->currentText())
-            throw SocketError(QStringLiteral("%1 is no longer connected").arg(CBoxSrvConn->currentText()));
+        TWSocketClient* client =
+            selected < WSocketServer->ClientCount() ? WSocketServer->Client(selected) : nullptr;
+        if (!client || !client->IsConnected() ||
+            peerLabel(client->PeerAddr(), client->PeerPort()) != CBoxSrvConn->currentText())
+            throw SocketError(
+                QStringLiteral("%1 is no longer connected").arg(CBoxSrvConn->currentText()));
         client->SendStr(data);
     } else if (protocol == 1) {
         const QByteArray label = destination + ':';
@@ -149,7 +224,8 @@ void TForm1::ClientDataAvailable(TWSocketClient* client)
     const int count = client->Receive(block.data(), block.size());
     if (count <= 0) return;
     block.truncate(count);
-    const ReceiveEntries entries = MakeReceiveEntries(client->PeerAddr(), client->PeerPort().toUShort(), block);
+    const ReceiveEntries entries =
+        MakeReceiveEntries(client->PeerAddr(), client->PeerPort().toUShort(), block);
     DeliverEntry(*MemoSrvHex, SrvHexHold, entries.hex);
     DeliverEntry(*MemoSrvString, SrvStringHold, entries.string);
 }
@@ -169,6 +245,7 @@ void TForm1::WSocketServerDataAvailable(quint16)
     DeliverEntry(*MemoSrvString, SrvStringHold, entries.string);
 
     const QString label = peerLabel(address, QString::number(port));
-    if (CBoxSrvConn->findText(label, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) CBoxSrvConn->addItem(label);
+    if (CBoxSrvConn->findText(label, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        CBoxSrvConn->addItem(label);
     if (CBoxSrvConn->count() == 1) CBoxSrvConn->setCurrentIndex(0);
 }

@@ -124,14 +124,18 @@ void TestServer::closeEmptiesTheListThenDisconnectsRebuildIt()
     listen(w, 0, port);
     auto a = connectClient(w, port);
     auto b = connectClient(w, port);
+    const QStringList labels{label(*a), label(*b)}; // before the resets clear their ports
     QStringList seen;
     connect(w.WSocketServer, &TWSocketServer::ClientDisconnect, this,
-            [&] { seen << QString::number(w.CBoxSrvConn->count()); });
+            [&] { seen << items(w.CBoxSrvConn).join(' '); });
     QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
     QCOMPARE(w.CBoxSrvConn->count(), 0);
     QTRY_COMPARE(w.WSocketServer->ClientCount(), 0);
     QCOMPARE(w.CBoxSrvConn->count(), 0);
+    // Each departure lists the clients still there, though Close emptied the list.
     QCOMPARE(seen.size(), 2);
+    QVERIFY2(labels.contains(seen.at(0)), qPrintable(seen.at(0)));
+    QCOMPARE(seen.at(1), QString());
     // Both peers were reset.
     QTRY_COMPARE(a->state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(b->state(), QAbstractSocket::UnconnectedState);
