@@ -42,7 +42,7 @@ void TForm1::ButtonConnClick()
         if (RadioGroupCliProto->ItemIndex() < 0) RadioGroupCliProto->SetItemIndex(0);
         WSocketCli->Close(); // also cancels an attempt still pending
         WSocketCli->SetProto(RadioGroupCliProto->ItemIndex() == 0 ? QStringLiteral("tcp")
-                                                                   : QStringLiteral("udp"));
+                                                                  : QStringLiteral("udp"));
         WSocketCli->SetLocalPort(EditCliFromPort->text());
         WSocketCli->SetAddr(EditCliAdr->text());
         WSocketCli->SetPort(EditCliPort->text());
@@ -73,9 +73,7 @@ void TForm1::WSocketCliSessionClosed(quint16)
     RadioGroupCliProto->setEnabled(true);
 }
 
-void TForm1::RadioGroupCliProtoClick()
-{
-}
+void TForm1::RadioGroupCliProtoClick() {}
 
 void TForm1::ButtonCliSendClick(QObject* sender)
 {
@@ -85,7 +83,8 @@ void TForm1::ButtonCliSendClick(QObject* sender)
     }
     const QByteArray data = ComposeSendData(EditCliSend->text(), sender == ButtonCliHex,
                                             ChBoxCliCR->isChecked(), ChBoxCliLF->isChecked());
-    const QByteArray destination = Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text());
+    const QByteArray destination =
+        Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text());
     const SendLines lines = MakeSendEntries(destination, data, ChBoxCliLocEcho->isChecked());
     DeliverLine(*MemoCliString, CliStringHold, lines.string);
     DeliverLine(*MemoCliHex, CliHexHold, lines.hex);

@@ -71,7 +71,8 @@ struct UdpPeer
         timer.start();
         while (got.size() < count && timer.elapsed() < 5000) {
             if (!socket.hasPendingDatagrams()) QTest::qWait(5);
-            while (socket.hasPendingDatagrams()) got << socket.receiveDatagram().data();
+            while (socket.hasPendingDatagrams())
+                got << socket.receiveDatagram().data();
         }
         return got;
     }
@@ -262,8 +263,12 @@ void TestClient::connectErrors_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no port") << "127.0.0.1" << "" << "Connect: No Port Specified.";
-    QTest::newRow("no address") << "" << "7" << "Connect: No IP Address Specified.";
+    QTest::newRow("no port") << "127.0.0.1"
+                             << ""
+                             << "Connect: No Port Specified.";
+    QTest::newRow("no address") << ""
+                                << "7"
+                                << "Connect: No IP Address Specified.";
 }
 
 void TestClient::connectErrors()
@@ -299,15 +304,22 @@ void TestClient::hexSends_data()
     QTest::addColumn<QByteArray>("stringEcho");
     QTest::addColumn<QByteArray>("hexEcho");
     const Qt::KeyboardModifiers alt = Qt::AltModifier, none = Qt::NoModifier;
-    QTest::newRow("Alt+Enter sends hex") << "41 42" << alt << QByteArray("AB") << QByteArray("AB") << QByteArray("41 42 ");
-    QTest::newRow("Ctrl+Alt+Enter sends the characters") << "41" << (alt | Qt::ControlModifier) << QByteArray("41")
-                                                         << QByteArray("41") << QByteArray("34 31 ");
-    QTest::newRow("Enter sends the characters") << "41 42" << none << QByteArray("41 42") << QByteArray("41 42")
-                                                << QByteArray("34 31 20 34 32 ");
-    QTest::newRow("odd digit padded") << "hello" << alt << QByteArray("\xe0") << QByteArray("\xe0") << QByteArray("e0 ");
-    QTest::newRow("nul shown as 0x01") << "00 41" << alt << QByteArray("\0A", 2) << QByteArray("\x01" "A")
+    QTest::newRow("Alt+Enter sends hex")
+        << "41 42" << alt << QByteArray("AB") << QByteArray("AB") << QByteArray("41 42 ");
+    QTest::newRow("Ctrl+Alt+Enter sends the characters")
+        << "41" << (alt | Qt::ControlModifier) << QByteArray("41") << QByteArray("41")
+        << QByteArray("34 31 ");
+    QTest::newRow("Enter sends the characters")
+        << "41 42" << none << QByteArray("41 42") << QByteArray("41 42")
+        << QByteArray("34 31 20 34 32 ");
+    QTest::newRow("odd digit padded")
+        << "hello" << alt << QByteArray("\xe0") << QByteArray("\xe0") << QByteArray("e0 ");
+    QTest::newRow("nul shown as 0x01") << "00 41" << alt << QByteArray("\0A", 2)
+                                       << QByteArray("\x01"
+                                                     "A")
                                        << QByteArray("00 41 ");
-    QTest::newRow("no digits sends nothing") << "xyz" << alt << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("no digits sends nothing")
+        << "xyz" << alt << QByteArray() << QByteArray() << QByteArray();
 }
 
 void TestClient::hexSends()
@@ -390,18 +402,21 @@ void TestClient::heldPaneCollectsEntriesUntilReleased()
     for (int i = 0; i < 10; ++i) {
         peer.link->write("block" + QByteArray::number(i));
         peer.link->flush();
-        QTRY_VERIFY(w.MemoCliHex->Text().endsWith(BytesToHexText("block" + QByteArray::number(i)) + "\r\n"));
+        QTRY_VERIFY(w.MemoCliHex->Text().endsWith(BytesToHexText("block" + QByteArray::number(i)) +
+                                                  "\r\n"));
     }
     QCOMPARE(w.MemoCliString->Text(), shown);
     QVERIFY(w.MemoCliHex->Text().contains("62 6c 6f 63 6b 39 ")); // the hex pane kept following
 
     // Back to the end with real clicks: released when the user lets go there.
-    for (int i = 0; i < 20 && w.CliStringHold.held; ++i) clickScrollBar(w.MemoCliString, QStyle::SC_ScrollBarAddPage);
+    for (int i = 0; i < 20 && w.CliStringHold.held; ++i)
+        clickScrollBar(w.MemoCliString, QStyle::SC_ScrollBarAddPage);
     QVERIFY(!w.CliStringHold.held);
     QCOMPARE(w.MemoCliString->Color(), QColor(0xFF, 0xFF, 0xFF));
     QByteArray expected = shown;
     const QByteArray prefix = recvPrefix(peer.link->localPort());
-    for (int i = 0; i < 10; ++i) expected += prefix + "block" + QByteArray::number(i) + "\r\n";
+    for (int i = 0; i < 10; ++i)
+        expected += prefix + "block" + QByteArray::number(i) + "\r\n";
     QCOMPARE(w.MemoCliString->Text(), expected);
     QCOMPARE(w.MemoCliString->SelStart(), w.MemoCliString->TextLength());
 }
@@ -411,7 +426,8 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     WindowFixture f;
     TForm1& w = f.form();
     QByteArray many;
-    for (int i = 0; i < 300; ++i) many += "row " + QByteArray::number(i) + "\r\n";
+    for (int i = 0; i < 300; ++i)
+        many += "row " + QByteArray::number(i) + "\r\n";
     DeliverEntry(*w.MemoCliString, w.CliStringHold, many);
     QScrollBar* bar = w.MemoCliString->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 200 && bar->value() == bar->maximum());
@@ -425,7 +441,9 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     option.sliderValue = bar->value();
     option.pageStep = bar->pageStep();
     const QPoint grip =
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+        bar->style()
+            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
+            .center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grip);
     QTest::mouseMove(bar, grip - QPoint(0, 40));
     QVERIFY(w.CliStringHold.held); // the end left the view while dragging
@@ -457,7 +475,8 @@ void TestClient::pageChangeBringsUnheldPanesToTheirEnd()
     WindowFixture f;
     TForm1& w = f.form();
     QByteArray many;
-    for (int i = 0; i < 100; ++i) many += "x\r\n";
+    for (int i = 0; i < 100; ++i)
+        many += "x\r\n";
     w.MemoCliString->SetText(many);
     w.MemoCliHex->SetText(many);
     ToggleHold(*w.MemoCliHex, w.CliHexHold);
