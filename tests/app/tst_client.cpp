@@ -104,11 +104,9 @@ QList<int> entrySizes(const QByteArray& stringPane, const QByteArray& prefix)
     return sizes;
 }
 
-// Clicks on the pane's vertical scroll bar, as a user would.
-void clickScrollBar(TBPMemo* pane, QStyle::SubControl part)
+// Where a part of a vertical scroll bar is drawn.
+QRect scrollBarPart(QScrollBar* bar, QStyle::SubControl part)
 {
-    QTest::qWait(40); // the pane brings its scroll bars up to date once per frame
-    QScrollBar* bar = pane->verticalScrollBar();
     QStyleOptionSlider option;
     option.initFrom(bar);
     option.orientation = Qt::Vertical;
@@ -119,8 +117,15 @@ void clickScrollBar(TBPMemo* pane, QStyle::SubControl part)
     option.singleStep = bar->singleStep();
     option.pageStep = bar->pageStep();
     option.upsideDown = bar->invertedAppearance();
-    const QRect rect = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, rect.center());
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+// Clicks on the pane's vertical scroll bar, as a user would.
+void clickScrollBar(TBPMemo* pane, QStyle::SubControl part)
+{
+    QTest::qWait(40); // the pane brings its scroll bars up to date once per frame
+    QScrollBar* bar = pane->verticalScrollBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, scrollBarPart(bar, part).center());
 }
 
 } // namespace
@@ -432,18 +437,7 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     QScrollBar* bar = w.MemoCliString->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 200 && bar->value() == bar->maximum());
 
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Vertical;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.pageStep = bar->pageStep();
-    const QPoint grip =
-        bar->style()
-            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
-            .center();
+    const QPoint grip = scrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grip);
     QTest::mouseMove(bar, grip - QPoint(0, 40));
     QVERIFY(w.CliStringHold.held); // the end left the view while dragging

@@ -199,10 +199,7 @@ void TestServer::udpPeersAreListedAndAnswered()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.localPort();
-    probe.close();
+    const quint16 port = FreeUdpPort();
     listen(w, 1, port);
     QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
 
@@ -234,10 +231,7 @@ void TestServer::udpLargeDatagramIsLoggedWhole()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.localPort();
-    probe.close();
+    const quint16 port = FreeUdpPort();
     listen(w, 1, port);
     QUdpSocket peer;
     peer.bind(QHostAddress::LocalHost, 0);

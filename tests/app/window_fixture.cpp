@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
 
 WindowFixture::WindowFixture(const QString& folder) : previousFolder(QDir::currentPath())
 {
@@ -40,4 +41,11 @@ quint16 FreeTcpPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+quint16 FreeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
 }

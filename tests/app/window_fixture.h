@@ -50,5 +50,6 @@ private:
     std::unique_ptr<TForm1> window;
 };
 
-// A loopback TCP port that nothing listens on (bound, then released).
+// Loopback ports that nothing uses (bound, then released).
 quint16 FreeTcpPort();
+quint16 FreeUdpPort();

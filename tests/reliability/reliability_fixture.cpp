@@ -122,10 +122,3 @@ QByteArray randomBytes(qint64 size, quint32 seed)
         bytes[i] = char(random.generate());
     return bytes;
 }
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}

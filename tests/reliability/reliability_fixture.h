@@ -40,5 +40,3 @@ QByteArray stringPaneText(const QList<LoggedBlock>& blocks);
 // Deterministic bytes of any value.
 QByteArray randomBytes(qint64 size, quint32 seed);
 
-// A loopback UDP port nothing is bound to (FreeTcpPort comes with the window fixture).
-quint16 FreeUdpPort();

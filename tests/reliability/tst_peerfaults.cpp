@@ -129,10 +129,7 @@ void TestPeerFaults::clientUdpToAPortThatRefuses()
 {
     Window window;
     TForm1& w = window.form();
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const quint16 closedPort = probe.localPort();
-    probe.close(); // nothing listens there now: the kernel answers with port unreachable
+    const quint16 closedPort = FreeUdpPort(); // the kernel answers with port unreachable
     w.RadioGroupCliProto->SetItemIndex(1);
     w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
     w.EditCliPort->setText(QString::number(closedPort));
@@ -157,10 +154,7 @@ void TestPeerFaults::serverClientResetsWhileTheUserSends()
 {
     Window window;
     TForm1& w = window.form();
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = FreeTcpPort();
     w.EditSrvPort->setText(QString::number(port));
     w.ButtonSrvList->click();
     QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
@@ -194,10 +188,7 @@ void TestPeerFaults::serverClientHalfClosesAndStillReceives()
     // bytes are logged.
     Window window;
     TForm1& w = window.form();
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = FreeTcpPort();
     w.EditSrvPort->setText(QString::number(port));
     w.ButtonSrvList->click();
     QTcpSocket a;
