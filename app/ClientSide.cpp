@@ -3,6 +3,7 @@
 #include "BPMemo.h"
 #include "Cp1251.h"
 #include "RadioGroup.h"
+#include "ReceivePath.h"
 #include "SendData.h"
 #include "TrafficEntries.h"
 #include "Unit1.h"
@@ -16,8 +17,6 @@
 namespace {
 const QString Connect = QStringLiteral("Connect");
 const QString Disconnect = QStringLiteral("Disconnect");
-constexpr int TcpReadSize = 1024;
-constexpr int DatagramReadSize = 65536; // a whole UDP datagram, whatever its size
 } // namespace
 
 void TForm1::connectClientSocket()
@@ -104,25 +103,20 @@ bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TForm1::WSocketCliDataAvailable(quint16)
 {
-    QByteArray block;
     QString address;
     quint16 port = 0;
+    int count = 0;
     if (WSocketCli->Proto() != QLatin1String("tcp")) {
-        block.resize(DatagramReadSize);
         QHostAddress from;
-        const int count = WSocketCli->ReceiveFrom(block.data(), block.size(), &from, &port);
-        if (count <= 0) return;
-        block.truncate(count);
+        count = WSocketCli->ReceiveFrom(receiveBuffer.data(), ReceiveBuffer::DatagramReadSize,
+                                        &from, &port);
         address = from.toString();
     } else {
-        block.resize(TcpReadSize);
-        const int count = WSocketCli->Receive(block.data(), block.size());
-        if (count <= 0) return;
-        block.truncate(count);
+        count = WSocketCli->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
         address = WSocketCli->PeerAddr();
         port = WSocketCli->PeerPort().toUShort();
     }
-    const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
-    DeliverEntry(*MemoCliHex, CliHexHold, entries.hex);
-    DeliverEntry(*MemoCliString, CliStringHold, entries.string);
+    if (count <= 0) return;
+    LogReceivedBlock({*MemoCliString, CliStringHold, *MemoCliHex, CliHexHold}, address, port,
+                     receiveBuffer.block(count));
 }

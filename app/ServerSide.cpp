@@ -5,6 +5,7 @@
 #include "Cp1251.h"
 #include "HexText.h"
 #include "RadioGroup.h"
+#include "ReceivePath.h"
 #include "SendData.h"
 #include "SocketError.h"
 #include "TrafficEntries.h"
@@ -20,8 +21,6 @@
 
 namespace {
 const QString Listen = QStringLiteral("Listen");
-constexpr int TcpReadSize = 1024;
-constexpr int DatagramReadSize = 65536;
 
 QString peerLabel(const QString& address, const QString& port)
 {
@@ -220,29 +219,23 @@ bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TForm1::ClientDataAvailable(TWSocketClient* client)
 {
-    QByteArray block(TcpReadSize, Qt::Uninitialized);
-    const int count = client->Receive(block.data(), block.size());
+    const int count = client->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
     if (count <= 0) return;
-    block.truncate(count);
-    const ReceiveEntries entries =
-        MakeReceiveEntries(client->PeerAddr(), client->PeerPort().toUShort(), block);
-    DeliverEntry(*MemoSrvHex, SrvHexHold, entries.hex);
-    DeliverEntry(*MemoSrvString, SrvStringHold, entries.string);
+    LogReceivedBlock({*MemoSrvString, SrvStringHold, *MemoSrvHex, SrvHexHold}, client->PeerAddr(),
+                     client->PeerPort().toUShort(), receiveBuffer.block(count));
 }
 
 void TForm1::WSocketServerDataAvailable(quint16)
 {
     if (WSocketServer->Proto() == QLatin1String("tcp")) return;
-    QByteArray block(DatagramReadSize, Qt::Uninitialized);
     QHostAddress from;
     quint16 port = 0;
-    const int count = WSocketServer->ReceiveFrom(block.data(), block.size(), &from, &port);
+    const int count = WSocketServer->ReceiveFrom(receiveBuffer.data(),
+                                                 ReceiveBuffer::DatagramReadSize, &from, &port);
     if (count <= 0) return;
-    block.truncate(count);
     const QString address = from.toString();
-    const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
-    DeliverEntry(*MemoSrvHex, SrvHexHold, entries.hex);
-    DeliverEntry(*MemoSrvString, SrvStringHold, entries.string);
+    LogReceivedBlock({*MemoSrvString, SrvStringHold, *MemoSrvHex, SrvHexHold}, address, port,
+                     receiveBuffer.block(count));
 
     const QString label = peerLabel(address, QString::number(port));
     if (CBoxSrvConn->findText(label, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)

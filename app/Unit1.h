@@ -5,6 +5,7 @@
 #pragma once
 
 #include "HoldAndFollow.h"
+#include "ReceivePath.h"
 #include "UserDialogs.h"
 
 #include <QByteArray>
@@ -192,6 +193,7 @@ private:
     void RunSocketEvent(const std::function<void()>& handler, const std::function<void()>& abort);
 
     std::unique_ptr<UserDialogs> dialogs;
+    ReceiveBuffer receiveBuffer; // shared by every receive path: one read at a time
     bool activatedOnce = false;
     bool closing = false;
     QSize lastAcceptedSize;
