@@ -567,19 +567,20 @@ void TBPMemo::AppendText(const QByteArray& bytes)
 {
     const qint64 before = d->text.size();
     d->text.append(bytes);
-    if (d->text.size() == before) return;
-    d->scheduleSync();
-    if (QAccessible::isActive()) {
-        const QString added = Cp1251::decode(d->text.copy(before, d->text.size() - before));
-        QAccessibleTextInsertEvent event(this, toInt(before), added);
-        QAccessible::updateAccessibility(&event);
-    }
+    textAppended(before);
 }
 
 void TBPMemo::AppendText(LogText&& text)
 {
     const qint64 before = d->text.size();
     d->text.append(std::move(text));
+    textAppended(before);
+}
+
+// After an append: a repaint on the next frame, and the added text told to an
+// accessibility client (only when one is listening: the append path stays cheap).
+void TBPMemo::textAppended(qint64 before)
+{
     if (d->text.size() == before) return;
     d->scheduleSync();
     if (QAccessible::isActive()) {

@@ -105,6 +105,7 @@ private:
     void showPosition(qint64 pos);            // scrolls it into view, caret untouched
     QRect cellRect(qint64 pos) const;         // in viewport coordinates
     qint64 positionAt(const QPoint& viewportPoint) const;
+    void textAppended(qint64 before); // repaint and accessibility after an append
 
     struct Private;
     std::unique_ptr<Private> d;

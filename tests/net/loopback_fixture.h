@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTcpServer>
+#include <QTest>
 #include <atomic>
 #include <thread>
 
@@ -99,6 +100,28 @@ private:
 // What the kernel dropped, for want of room in the queue, on the UDP socket
 // bound to port (from Linux's /proc/net/udp); -1 when it is not listed.
 qint64 udpDrops(quint16 port);
+
+// A sender faster than the reader: every datagram the kernel kept is read,
+// in order and whole, once the sender stops. The component (TWSocket or
+// TWSocketServer) is bound to port and read one datagram per data event.
+template <typename Component>
+void checkUdpBurstIsReadToTheEnd(QObject* context, Component& component, quint16 port, int count,
+                                 int size, int waitMs)
+{
+    QVERIFY2(udpDrops(port) >= 0, "the kernel's drop count of the socket is unknown");
+    BurstTally tally(size);
+    QObject::connect(&component, &Component::DataAvailable, context, [&] {
+        QByteArray datagram(65536, '\0');
+        const int length = component.ReceiveFrom(datagram.data(), 65536, nullptr, nullptr);
+        if (length >= 0) tally.take(datagram.left(length));
+    });
+    UdpBurst burst(port, count, size);
+    burst.waitSent(count / 4); // the queue overflows before the first read
+    QTRY_VERIFY_WITH_TIMEOUT(burst.finished(), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tally.received, count - udpDrops(port), waitMs);
+    QVERIFY2(udpDrops(port) > 0, "the burst fitted in the kernel's queue");
+    QCOMPARE(tally.faults, QStringList());
+}
 
 // The kernel's TCP state of a descriptor (TcpClosed after a reset,
 // TcpCloseWait after an orderly close by the other end); -1 if unknown.

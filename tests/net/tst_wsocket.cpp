@@ -612,8 +612,6 @@ void TestWSocket::udpBurstIsReadToTheEnd_data()
     QTest::newRow("1400 B") << 1400 << 30000;
 }
 
-// A sender faster than the reader: every datagram the kernel kept is read,
-// in order and whole, once the sender stops.
 void TestWSocket::udpBurstIsReadToTheEnd()
 {
     QFETCH(int, size);
@@ -621,21 +619,7 @@ void TestWSocket::udpBurstIsReadToTheEnd()
     TWSocket socket;
     configure(socket, "udp", freeUdpPort());
     socket.Connect();
-    const quint16 port = socket.LocalPort();
-    QVERIFY2(udpDrops(port) >= 0, "the kernel's drop count of the socket is unknown");
-
-    BurstTally tally(size);
-    connect(&socket, &TWSocket::DataAvailable, this, [&] {
-        QByteArray datagram(65536, '\0');
-        const int length = socket.ReceiveFrom(datagram.data(), 65536, nullptr, nullptr);
-        if (length >= 0) tally.take(datagram.left(length));
-    });
-    UdpBurst burst(port, count, size);
-    burst.waitSent(count / 4); // the queue overflows before the first read
-    QTRY_VERIFY_WITH_TIMEOUT(burst.finished(), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(tally.received, count - udpDrops(port), WaitMs);
-    QVERIFY2(udpDrops(port) > 0, "the burst fitted in the kernel's queue");
-    QCOMPARE(tally.faults, QStringList());
+    checkUdpBurstIsReadToTheEnd(this, socket, socket.LocalPort(), count, size, WaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestWSocket)

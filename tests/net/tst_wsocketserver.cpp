@@ -372,8 +372,6 @@ void TestWSocketServer::udpBurstIsReadToTheEnd_data()
     QTest::newRow("16 KB") << 16384 << 4000;
 }
 
-// A sender faster than the reader: the kernel drops what does not fit, and
-// every datagram it kept is read, in order and whole, once the sender stops.
 void TestWSocketServer::udpBurstIsReadToTheEnd()
 {
     QFETCH(int, size);
@@ -381,21 +379,7 @@ void TestWSocketServer::udpBurstIsReadToTheEnd()
     TWSocketServer server;
     configure(server, "udp");
     server.Listen();
-    const quint16 port = server.LocalPort();
-    QVERIFY2(udpDrops(port) >= 0, "the kernel's drop count of the socket is unknown");
-
-    BurstTally tally(size);
-    connect(&server, &TWSocketServer::DataAvailable, this, [&] {
-        QByteArray datagram(65536, '\0');
-        const int length = server.ReceiveFrom(datagram.data(), 65536, nullptr, nullptr);
-        if (length >= 0) tally.take(datagram.left(length));
-    });
-    UdpBurst burst(port, count, size);
-    burst.waitSent(count / 4); // the queue overflows before the first read
-    QTRY_VERIFY_WITH_TIMEOUT(burst.finished(), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(tally.received, count - udpDrops(port), WaitMs);
-    QVERIFY2(udpDrops(port) > 0, "the burst fitted in the kernel's queue");
-    QCOMPARE(tally.faults, QStringList());
+    checkUdpBurstIsReadToTheEnd(this, server, server.LocalPort(), count, size, WaitMs);
 }
 
 void TestWSocketServer::localAddressesAreDottedIPv4()
