@@ -141,8 +141,10 @@ void TForm1::SavetoFileStrClick()
 
 void TForm1::SaveSelectedtoFileStrClick()
 {
-    saveAs(*this,
-           [this](const QString& name) { SaveSelectedLines(name, stringPane(*this)->SelText()); });
+    saveAs(*this, [this](const QString& name) {
+        SaveSelectedLines(name, stringPane(*this)->Model(), stringPane(*this)->SelStart(),
+                          stringPane(*this)->SelLength());
+    });
 }
 
 void TForm1::CopyStrClick()
@@ -162,8 +164,10 @@ void TForm1::SavetoFileHexClick()
 
 void TForm1::SaveSelectedtoFileHexClick()
 {
-    saveAs(*this,
-           [this](const QString& name) { SaveSelectedLines(name, hexPane(*this)->SelText()); });
+    saveAs(*this, [this](const QString& name) {
+        SaveSelectedLines(name, hexPane(*this)->Model(), hexPane(*this)->SelStart(),
+                          hexPane(*this)->SelLength());
+    });
 }
 
 void TForm1::CopyHexClick()

@@ -2,8 +2,8 @@
 
 #include "BPMemoAccessible.h"
 #include "CellChars.h"
-#include "Cp1251.h"
 #include "LogText.h"
+#include "PaneSource.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -26,6 +26,9 @@ namespace {
 constexpr int TextMargin = 2;     // pixels between the gutter and the first column
 constexpr int FrameInterval = 16; // coalesced scroll-bar and repaint updates, ms
 constexpr int PanePixelSize = 12;
+// A flood adds more text in a frame than anyone can listen to: assistive
+// tools are given at most this much of it, the newest.
+constexpr qint64 InsertNoticeLimit = 16 << 10;
 
 // Chosen once per process: the font list does not change while we run,
 // and every pane would otherwise ask for it again.
@@ -175,7 +178,7 @@ struct TBPMemo::Private
     explicit Private(TBPMemo* q) : q(q) {}
 
     TBPMemo* q;
-    LogText text;
+    PaneSource text;
     qint64 caret = 0;
     qint64 anchor = 0;
     qint64 firstLine = 0;
@@ -199,6 +202,9 @@ struct TBPMemo::Private
     QTimer syncTimer;
     bool syncing = false;
     bool resync = false;
+    // Text appended since the last inserted-text notice, from this position.
+    bool insertPending = false;
+    qint64 insertFrom = 0;
 
     qint64 selStart() const { return std::min(anchor, caret); }
     qint64 selEnd() const { return std::max(anchor, caret); }
@@ -223,6 +229,9 @@ struct TBPMemo::Private
     void moveCaret(qint64 pos, bool extend);
     void notifyCursor();
     void notifyTextReplaced();
+    void notifyInserted();
+    void tellAssistiveTools(qint64 position, qint64 length);
+    void resetView();
 };
 
 void TBPMemo::Private::updateFontMetrics()
@@ -281,6 +290,7 @@ void TBPMemo::Private::syncNow()
     syncing = false;
     q->viewport()->update();
     gutter->update();
+    notifyInserted();
 }
 
 void TBPMemo::Private::ensureVisible(qint64 pos)
@@ -441,9 +451,38 @@ void TBPMemo::Private::notifyCursor()
 
 void TBPMemo::Private::notifyTextReplaced()
 {
+    insertPending = false;
     if (!QAccessible::isActive()) return;
     QAccessibleEvent event(q, QAccessible::TextUpdated);
     QAccessible::updateAccessibility(&event);
+}
+
+void TBPMemo::Private::notifyInserted()
+{
+    if (!insertPending) return;
+    insertPending = false;
+    const qint64 end = text.size();
+    const qint64 from = std::min(insertFrom, end);
+    if (from < end) emit q->textInserted(from, end - from);
+}
+
+// The text is decoded once per frame, and only while a tool listens.
+void TBPMemo::Private::tellAssistiveTools(qint64 position, qint64 length)
+{
+    if (!QAccessible::isActive()) return;
+    const qint64 end = position + length;
+    const qint64 from = std::max(position, end - InsertNoticeLimit);
+    QAccessibleTextInsertEvent event(q, toInt(from), text.decoded(from, end - from));
+    QAccessible::updateAccessibility(&event);
+}
+
+void TBPMemo::Private::resetView()
+{
+    caret = anchor = 0;
+    firstLine = 0;
+    xOffset = 0;
+    scheduleSync();
+    notifyTextReplaced();
 }
 
 TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_unique<Private>(this))
@@ -480,6 +519,8 @@ TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_uni
     }
 
     d->gutter = new GutterBox(this, [this](QPainter& painter) { d->paintGutter(painter); });
+    connect(this, &TBPMemo::textInserted, this,
+            [this](qint64 position, qint64 length) { d->tellAssistiveTools(position, length); });
     d->syncTimer.setSingleShot(true);
     d->syncTimer.setInterval(FrameInterval);
     connect(&d->syncTimer, &QTimer::timeout, this, [this] { d->syncNow(); });
@@ -540,6 +581,42 @@ int TBPMemo::FirstVisibleLine() const
     return toInt(d->firstLine);
 }
 
+void TBPMemo::ShowLog(TrafficLog& log, LogRendering rendering)
+{
+    d->text.showLog(log, rendering);
+    d->resetView();
+}
+
+bool TBPMemo::ShowsLog() const
+{
+    return d->text.showsLog();
+}
+
+TrafficLog* TBPMemo::Log() const
+{
+    return d->text.log();
+}
+
+LogRendering TBPMemo::Rendering() const
+{
+    return d->text.rendering();
+}
+
+void TBPMemo::FollowLog()
+{
+    LogView* view = d->text.logView();
+    if (!view) return;
+    const qint64 before = view->size();
+    view->showLogEnd();
+    afterAppend(before);
+}
+
+QByteArray TBPMemo::PendingText() const
+{
+    const LogView* view = d->text.logView();
+    return view ? view->pendingText() : QByteArray();
+}
+
 QByteArray TBPMemo::Text() const
 {
     return d->text.text();
@@ -555,39 +632,33 @@ void TBPMemo::SetText(const QByteArray& text)
     const qsizetype nul = text.indexOf('\0');
     const QByteArrayView kept = QByteArrayView(text).first(nul < 0 ? text.size() : nul);
     if (d->text.equals(kept)) return;
-    d->text.setText(kept);
-    d->caret = d->anchor = 0;
-    d->firstLine = 0;
-    d->xOffset = 0;
-    d->scheduleSync();
-    d->notifyTextReplaced();
+    d->text.setOwnText(kept);
+    d->resetView();
 }
 
 void TBPMemo::AppendText(const QByteArray& bytes)
 {
+    // Nothing to add leaves a view of the log as it is.
+    if (bytes.isEmpty() || bytes.front() == '\0') return;
     const qint64 before = d->text.size();
-    d->text.append(bytes);
-    textAppended(before);
+    d->text.ownText().append(bytes);
+    afterAppend(before);
 }
 
 void TBPMemo::AppendText(LogText&& text)
 {
+    if (text.isEmpty()) return;
     const qint64 before = d->text.size();
-    d->text.append(std::move(text));
-    textAppended(before);
+    d->text.ownText().append(std::move(text));
+    afterAppend(before);
 }
 
-// After an append: a repaint on the next frame, and the added text told to an
-// accessibility client (only when one is listening: the append path stays cheap).
-void TBPMemo::textAppended(qint64 before)
+void TBPMemo::afterAppend(qint64 before)
 {
     if (d->text.size() == before) return;
     d->scheduleSync();
-    if (QAccessible::isActive()) {
-        const QString added = Cp1251::decode(d->text.copy(before, d->text.size() - before));
-        QAccessibleTextInsertEvent event(this, toInt(before), added);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (!d->insertPending) d->insertFrom = before;
+    d->insertPending = true;
 }
 
 void TBPMemo::AddLine(const QByteArray& line)
@@ -615,6 +686,7 @@ void TBPMemo::Clear()
     d->firstLine = 0;
     d->xOffset = 0;
     d->scheduleSync();
+    d->insertPending = false;
     if (!wasEmpty) d->notifyTextReplaced();
 }
 
@@ -656,7 +728,7 @@ void TBPMemo::SelectAll()
 void TBPMemo::CopyToClipboard() const
 {
     if (SelLength() == 0) return;
-    QGuiApplication::clipboard()->setText(Cp1251::decode(SelText()));
+    QGuiApplication::clipboard()->setText(d->text.decoded(SelStart(), SelLength()));
 }
 
 qint64 TBPMemo::LineCount() const
@@ -715,7 +787,7 @@ void TBPMemo::Focus()
     setFocus(Qt::OtherFocusReason);
 }
 
-const LogText& TBPMemo::Model() const
+const PaneText& TBPMemo::Model() const
 {
     return d->text;
 }
@@ -812,7 +884,7 @@ void TBPMemo::keyPressEvent(QKeyEvent* event)
     }
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     const bool control = event->modifiers() & Qt::ControlModifier;
-    const LogText& text = d->text;
+    const PaneText& text = d->text;
     const qint64 line = text.lineFromChar(d->caret);
     const qint64 lineStart = text.lineIndex(line);
     const qint64 lineEnd = lineStart + text.lineLength(line);

@@ -1,7 +1,7 @@
 #include "PaneSearch.h"
 
 #include "BPMemo.h"
-#include "LogText.h"
+#include "PaneText.h"
 
 #include <algorithm>
 
@@ -36,7 +36,7 @@ PaneSelection clampTo(const TBPMemo& pane, qint64 start, qint64 length)
 
 } // namespace
 
-qint64 FindInText(const LogText& text, QByteArrayView needle, qint64 from, bool matchCase)
+qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from, bool matchCase)
 {
     if (needle.isEmpty()) return -1;
     QByteArray wanted = needle.toByteArray();
