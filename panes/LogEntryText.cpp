@@ -111,6 +111,13 @@ qint64 LogEntryText::render(LogRendering rendering, qint64 from, qint64 count, c
     return count;
 }
 
+QByteArray LogEntryText::text(LogRendering rendering) const
+{
+    QByteArray out(length(rendering), Qt::Uninitialized);
+    render(rendering, 0, out.size(), out.data());
+    return out;
+}
+
 // The items of the bytes, with a CR LF after the item of each break; from
 // and count lie inside that text.
 qint64 LogEntryText::renderHex(qint64 from, qint64 count, char* out) const

@@ -8,6 +8,7 @@
 
 #include "LogRendering.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <deque>
 #include <vector>
@@ -34,6 +35,7 @@ struct LogEntryText
     // Writes the characters [from, from + count), clamped to the entry, to
     // out; returns how many.
     qint64 render(LogRendering rendering, qint64 from, qint64 count, char* out) const;
+    QByteArray text(LogRendering rendering) const;
 
 private:
     qint64 bodyLength(LogRendering rendering) const;
