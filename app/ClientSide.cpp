@@ -45,8 +45,8 @@ void TForm1::ButtonConnClick()
         WSocketCli->SetLocalPort(EditCliFromPort->text());
         WSocketCli->SetAddr(EditCliAdr->text());
         WSocketCli->SetPort(EditCliPort->text());
-        EditCliSend->setFocus(); // the focus returns to the send box even if connect fails
         WSocketCli->Connect();
+        EditCliSend->setFocus(); // only once Connect has not failed
     } else {
         WSocketCli->Close();
         RadioGroupCliProto->setEnabled(true);

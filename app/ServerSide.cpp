@@ -55,10 +55,10 @@ void TForm1::ButtonSrvListClick()
                                                                      : QStringLiteral("udp"));
         WSocketServer->SetAddr(CBoxSrvAdr->currentText());
         WSocketServer->SetPort(EditSrvPort->text());
-        EditSrvSend->setFocus();
         WSocketServer->Listen();
         ButtonSrvList->setText(QStringLiteral("Close"));
         RadioGroupSrvProto->setEnabled(false);
+        EditSrvSend->setFocus(); // only once Listen has not failed
     } else {
         WSocketServer->Close();
         for (int i = 0; i < WSocketServer->ClientCount(); ++i)
@@ -184,20 +184,22 @@ void TForm1::ButtonSrvClick(QObject* sender)
     const QByteArray data = ComposeSendData(EditSrvSend->text(), sender == ButtonSrvHex,
                                             ChBoxSrvCR->isChecked(), ChBoxSrvLF->isChecked());
     const QByteArray destination = Cp1251::encode(CBoxSrvConn->currentText());
-    const SendLines lines = MakeSendEntries(destination, data, ChBoxSrvLocEcho->isChecked());
-    DeliverLine(*MemoSrvString, SrvStringHold, lines.string);
-    DeliverLine(*MemoSrvHex, SrvHexHold, lines.hex);
-
+    // The item may name a client that has left and whose departure is not
+    // processed yet: refuse before anything is logged or sent.
+    TWSocketClient* client = nullptr;
     const int protocol = RadioGroupSrvProto->ItemIndex();
     if (protocol == 0) {
-        // The item may name a client that has left and whose departure is
-        // not processed yet: refuse rather than touch a stale client.
-        TWSocketClient* client =
-            selected < WSocketServer->ClientCount() ? WSocketServer->Client(selected) : nullptr;
+        client = selected < WSocketServer->ClientCount() ? WSocketServer->Client(selected) : nullptr;
         if (!client || !client->IsConnected() ||
             peerLabel(client->PeerAddr(), client->PeerPort()) != CBoxSrvConn->currentText())
             throw SocketError(
                 QStringLiteral("%1 is no longer connected").arg(CBoxSrvConn->currentText()));
+    }
+    const SendLines lines = MakeSendEntries(destination, data, ChBoxSrvLocEcho->isChecked());
+    DeliverLine(*MemoSrvString, SrvStringHold, lines.string);
+    DeliverLine(*MemoSrvHex, SrvHexHold, lines.hex);
+
+    if (protocol == 0) {
         client->SendStr(data);
     } else if (protocol == 1) {
         const QByteArray label = destination + ':';

@@ -20,13 +20,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 
 namespace {
 
 const QSize DesignClientSize(688, 489);
+// Room for the largest datagram typed as spaced hex (65,507 × "xx ") and
+// then some; the line edit's own default stops at 32,767.
+constexpr int SendBoxMaxLength = 1 << 20;
 const QColor ClAqua(0x00, 0xFF, 0xFF);
 const QColor ClMoneyGreen(0xC0, 0xDC, 0xC0);
 
@@ -78,13 +80,13 @@ TBPMemo* pane(const char* name, const QColor& gutter)
 
 } // namespace
 
-TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent)
-    : QWidget(parent),
+TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
+               const SettingsFolders& settingsFolders)
+    : QWidget(parent), ExecutableFolder(settingsFolders.executable),
+      UserConfigFolder(settingsFolders.userConfig),
       dialogs(userDialogs ? std::move(userDialogs) : std::make_unique<QtUserDialogs>())
 {
     setObjectName(QStringLiteral("Form1"));
-    ExecutableFolder = QCoreApplication::applicationDirPath();
-    UserConfigFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     setWindowTitle(QStringLiteral("Orvanel"));
     setFont(windowFont());
     setAutoFillBackground(true);
@@ -133,6 +135,7 @@ void TForm1::buildClientPage()
 
     EditCliSend = place(new QLineEdit(page), "EditCliSend", 2, 401, 525, 21);
     EditCliSend->setAccessibleName(QStringLiteral("Send"));
+    EditCliSend->setMaxLength(SendBoxMaxLength);
     buildSendGroup(page, GroupBoxCliSend, ButtonCliString, ButtonCliHex, ChBoxCliLocEcho,
                    ChBoxCliCR, ChBoxCliLF, QStringLiteral("Cli"));
 
@@ -166,6 +169,7 @@ void TForm1::buildServerPage()
 
     EditSrvSend = place(new QLineEdit(page), "EditSrvSend", 2, 401, 525, 21);
     EditSrvSend->setAccessibleName(QStringLiteral("Send"));
+    EditSrvSend->setMaxLength(SendBoxMaxLength);
     buildSendGroup(page, GroupBoxSrvSend, ButtonSrvString, ButtonSrvHex, ChBoxSrvLocEcho,
                    ChBoxSrvCR, ChBoxSrvLF, QStringLiteral("Srv"));
 

@@ -6,6 +6,7 @@
 
 #include "HoldAndFollow.h"
 #include "ReceivePath.h"
+#include "SettingsLocation.h"
 #include "UserDialogs.h"
 
 #include <QByteArray>
@@ -35,8 +36,10 @@ class TForm1 : public QWidget
 {
     Q_OBJECT
 public:
-    // The dialogs default to the real message boxes and file dialog.
-    explicit TForm1(std::unique_ptr<UserDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    // The dialogs default to the real message boxes and file dialog, the
+    // settings folders to this program's own.
+    explicit TForm1(std::unique_ptr<UserDialogs> dialogs = nullptr, QWidget* parent = nullptr,
+                    const SettingsFolders& settingsFolders = SettingsFolders::ofThisProgram());
     ~TForm1() override;
 
     // Window events

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
@@ -144,6 +145,7 @@ private slots:
     void connectErrors_data();
     void connectErrors();
     void sendWhileNotConnected();
+    void pastedLargestDatagramIsSentWhole();
     void hexSends_data();
     void hexSends();
     void udpConnectSendAndReceive();
@@ -288,6 +290,8 @@ void TestClient::connectErrors()
     QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
     QCOMPARE(f.dialogs().errors, QStringList{error});
     QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    // A failed action stops before its focus step: the button keeps it.
+    QCOMPARE(QApplication::focusWidget(), w.ButtonConn);
 }
 
 void TestClient::sendWhileNotConnected()
@@ -299,6 +303,25 @@ void TestClient::sendWhileNotConnected()
     QCOMPARE(f.dialogs().messages, QStringList{QStringLiteral("Please Connect to Server!")});
     QVERIFY(w.MemoCliString->Text().isEmpty());
     QCOMPARE(w.EditCliSend->text(), QStringLiteral("x"));
+}
+
+// The largest datagram, pasted as spaced hex (196,521 characters), is sent whole.
+void TestClient::pastedLargestDatagramIsSentWhole()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    QByteArray bytes(65507, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 256);
+    const QByteArray typed = BytesToHexText(bytes);
+    QCOMPARE(typed.size(), 196521);
+    QApplication::clipboard()->setText(QString::fromLatin1(typed));
+    w.EditCliSend->setFocus();
+    QTest::keyClick(w.EditCliSend, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.EditCliSend->text().size(), typed.size());
+    QTest::keyClick(w.EditCliSend, Qt::Key_Return, Qt::AltModifier);
+    QCOMPARE(peer.readExactly(bytes.size()), bytes);
 }
 
 void TestClient::hexSends_data()
