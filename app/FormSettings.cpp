@@ -1,7 +1,5 @@
 // The window's side of "Orvanel.ini": which control each field comes from
-// and goes to. Read from the current directory at start-up, written into the
-// executable's directory at shut-down; an installed program, whose directory
-// cannot be written, reads and writes it in the user's configuration folder.
+// and goes to. Where it is read and written is SettingsLocation's business.
 #include "Cp1251.h"
 #include "RadioGroup.h"
 #include "SettingsFile.h"
@@ -12,12 +10,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
-const QString FileName = QStringLiteral("Orvanel.ini");
-
 QByteArray bytes(const QString& text)
 {
     return Cp1251::encode(text);
@@ -31,10 +26,9 @@ QString text(const QByteArray& bytes)
 
 void TForm1::LoadSettings()
 {
-    const QString folder = SettingsFolder(ExecutableFolder, UserConfigFolder);
-    const QDir from = folder == ExecutableFolder ? QDir::current() : QDir(folder);
-    const QString path = from.filePath(FileName);
-    if (!QFileInfo::exists(path)) return;
+    const QString path =
+        SettingsFileToRead(QDir::currentPath(), ExecutableFolder, UserConfigFolder);
+    if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
 
     const ClientSettings& client = record.client;
@@ -70,5 +64,5 @@ void TForm1::SaveSettings()
     const QString folder = SettingsFolder(ExecutableFolder, UserConfigFolder);
     // A failure here shows as the write's own reason just below.
     if (folder != ExecutableFolder) QDir().mkpath(folder);
-    WriteSettingsFile(QDir(folder).filePath(FileName), record);
+    WriteSettingsFile(QDir(folder).filePath(SettingsFileName), record);
 }

@@ -13,25 +13,6 @@
 #include <QMenu>
 #include <QTabWidget>
 
-namespace {
-
-bool serverPageShown(const TForm1& w)
-{
-    return w.PageControl->currentIndex() == 1;
-}
-
-TBPMemo* stringPane(const TForm1& w)
-{
-    return serverPageShown(w) ? w.MemoSrvString : w.MemoCliString;
-}
-
-TBPMemo* hexPane(const TForm1& w)
-{
-    return serverPageShown(w) ? w.MemoSrvHex : w.MemoCliHex;
-}
-
-} // namespace
-
 void TForm1::buildPaneMenus()
 {
     const auto item = [this](QMenu* menu, const char* name, const QString& caption,
@@ -102,29 +83,31 @@ void TForm1::FindinthisMemoCliClick(QObject* sender)
 
 void TForm1::FindDialogFind()
 {
-    TBPMemo* pane = FindDialog->Tag() == 1 ? stringPane(*this) : hexPane(*this);
+    TBPMemo* pane = FindDialog->Tag() == 1 ? ShownPage().stringPane : ShownPage().hexPane;
     const QString text = FindDialog->FindText();
     const FindStep step = FindInPane(*pane, Cp1251::encode(text), FindDialog->MatchCase(),
                                      FindDialog->FindNextFlag(), FindPos);
     FindDialog->SetFindNextFlag(step.findNext);
-    FindPos = int(step.findPos);
+    FindPos = step.findPos;
     if (!step.found) Dialogs().ShowFindError(NotFoundMessage(text, step.findNext));
 }
 
 void TForm1::FindinHexMemoClick()
 {
-    LocateIn(*hexPane(*this), HexSelectionFor(*stringPane(*this), *hexPane(*this)));
+    const TrafficPage& page = ShownPage();
+    LocateIn(*page.hexPane, HexSelectionFor(*page.stringPane, *page.hexPane));
 }
 
 void TForm1::FindinStringMemoClick()
 {
-    LocateIn(*stringPane(*this), StringSelectionFor(*hexPane(*this), *stringPane(*this)));
+    const TrafficPage& page = ShownPage();
+    LocateIn(*page.stringPane, StringSelectionFor(*page.hexPane, *page.stringPane));
 }
 
 namespace {
 
 // The save dialog starts with the last name chosen; an empty answer is a cancel.
-template <typename Write> void saveAs(TForm1& w, Write write)
+void saveAs(TForm1& w, const std::function<void(const QString&)>& write)
 {
     const QString name = w.Dialogs().AskSaveFileName(w.SD1FileName);
     if (name.isEmpty()) return;
@@ -132,58 +115,63 @@ template <typename Write> void saveAs(TForm1& w, Write write)
     write(name);
 }
 
+void saveWhole(TForm1& w, const TBPMemo* pane)
+{
+    saveAs(w, [pane](const QString& name) { SaveWholeText(name, pane->Model()); });
+}
+
+void saveSelected(TForm1& w, const TBPMemo* pane)
+{
+    saveAs(w, [pane](const QString& name) {
+        SaveSelectedLines(name, pane->Model(), pane->SelStart(), pane->SelLength());
+    });
+}
+
 } // namespace
 
 void TForm1::SavetoFileStrClick()
 {
-    saveAs(*this, [this](const QString& name) { SaveWholeText(name, stringPane(*this)->Model()); });
+    saveWhole(*this, ShownPage().stringPane);
 }
 
 void TForm1::SaveSelectedtoFileStrClick()
 {
-    saveAs(*this, [this](const QString& name) {
-        SaveSelectedLines(name, stringPane(*this)->Model(), stringPane(*this)->SelStart(),
-                          stringPane(*this)->SelLength());
-    });
+    saveSelected(*this, ShownPage().stringPane);
 }
 
 void TForm1::CopyStrClick()
 {
-    stringPane(*this)->CopyToClipboard();
+    ShownPage().stringPane->CopyToClipboard();
 }
 
 void TForm1::SelectAllStrClick()
 {
-    stringPane(*this)->SelectAll();
+    ShownPage().stringPane->SelectAll();
 }
 
 void TForm1::SavetoFileHexClick()
 {
-    saveAs(*this, [this](const QString& name) { SaveWholeText(name, hexPane(*this)->Model()); });
+    saveWhole(*this, ShownPage().hexPane);
 }
 
 void TForm1::SaveSelectedtoFileHexClick()
 {
-    saveAs(*this, [this](const QString& name) {
-        SaveSelectedLines(name, hexPane(*this)->Model(), hexPane(*this)->SelStart(),
-                          hexPane(*this)->SelLength());
-    });
+    saveSelected(*this, ShownPage().hexPane);
 }
 
 void TForm1::CopyHexClick()
 {
-    hexPane(*this)->CopyToClipboard();
+    ShownPage().hexPane->CopyToClipboard();
 }
 
 void TForm1::SelectAllHexClick()
 {
-    hexPane(*this)->SelectAll();
+    ShownPage().hexPane->SelectAll();
 }
 
 // Hold flags and pending texts stay: a held pane still gets its pending
 // entries when released.
 void TForm1::ClearCliClick()
 {
-    stringPane(*this)->Clear();
-    hexPane(*this)->Clear();
+    ShownPage().clearPanes();
 }

@@ -1,14 +1,9 @@
-// The road of one received block: read into a buffer kept between reads (so
-// a flood allocates nothing per block), then its hex entry delivered to the
-// hex pane and its string entry to the string pane.
+// Where every receive path reads a block: one buffer kept between reads, so
+// a flood allocates nothing per block.
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 #include <vector>
-
-class TBPMemo;
-struct HoldState;
 
 class ReceiveBuffer
 {
@@ -23,14 +18,3 @@ public:
 private:
     std::vector<char> storage = std::vector<char>(DatagramReadSize);
 };
-
-struct PanePair
-{
-    TBPMemo& string;
-    HoldState& stringHold;
-    TBPMemo& hex;
-    HoldState& hexHold;
-};
-
-void LogReceivedBlock(const PanePair& panes, const QString& address, quint16 port,
-                      const QByteArray& block);

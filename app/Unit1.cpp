@@ -20,15 +20,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 
 namespace {
 
 const QSize DesignClientSize(688, 489);
-const QColor ClAqua(0x00, 0xFF, 0xFF);
-const QColor ClMoneyGreen(0xC0, 0xDC, 0xC0);
 
 // Chosen once per process, like the panes' font.
 const QFont& windowFont()
@@ -64,27 +61,15 @@ QLabel* label(QWidget* page, const char* name, const QString& text, int left, in
     return l;
 }
 
-TBPMemo* pane(const char* name, const QColor& gutter)
-{
-    auto* memo = new TBPMemo;
-    memo->setObjectName(QLatin1String(name));
-    memo->setAccessibleName(QLatin1String(name).endsWith(QLatin1String("Hex"))
-                                ? QStringLiteral("Hex log")
-                                : QStringLiteral("String log"));
-    memo->SetGutterSize(36);
-    memo->SetGutterColor(gutter);
-    return memo;
-}
-
 } // namespace
 
-TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent)
-    : QWidget(parent),
+TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
+               const SettingsFolders& settingsFolders)
+    : QWidget(parent), ExecutableFolder(settingsFolders.executable),
+      UserConfigFolder(settingsFolders.userConfig),
       dialogs(userDialogs ? std::move(userDialogs) : std::make_unique<QtUserDialogs>())
 {
     setObjectName(QStringLiteral("Form1"));
-    ExecutableFolder = QCoreApplication::applicationDirPath();
-    UserConfigFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     setWindowTitle(QStringLiteral("Orvanel"));
     setFont(windowFont());
     setAutoFillBackground(true);
@@ -119,22 +104,29 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+// The page's shared controls keep the names the rest of the window uses.
+void TForm1::takeNamedControls(const TrafficPage& page, const QString& side)
+{
+    const bool client = side == QLatin1String("Cli");
+    (client ? Panel1 : Panel2) = page.panel;
+    (client ? MemoCliString : MemoSrvString) = page.stringPane;
+    (client ? Splitter1 : Splitter2) = page.splitter;
+    (client ? MemoCliHex : MemoSrvHex) = page.hexPane;
+    (client ? EditCliSend : EditSrvSend) = page.sendBox;
+    (client ? GroupBoxCliSend : GroupBoxSrvSend) = page.sendGroup;
+    (client ? ButtonCliString : ButtonSrvString) = page.stringButton;
+    (client ? ButtonCliHex : ButtonSrvHex) = page.hexButton;
+    (client ? ChBoxCliLocEcho : ChBoxSrvLocEcho) = page.locEcho;
+    (client ? ChBoxCliCR : ChBoxSrvCR) = page.sendCR;
+    (client ? ChBoxCliLF : ChBoxSrvLF) = page.sendLF;
+}
+
 void TForm1::buildClientPage()
 {
     QWidget* page = TabSheet1;
-    MemoCliString = pane("MemoCliString", ClAqua);
-    MemoCliHex = pane("MemoCliHex", ClMoneyGreen);
-    Splitter1 = new PaneSplitter(nullptr);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    clientPage = std::make_unique<TrafficPage>(page, QStringLiteral("Cli"), 193);
+    takeNamedControls(*clientPage, QStringLiteral("Cli"));
     Splitter1->CanResize = [this](int height) { return Splitter1CanResize(height); };
-    Panel1 =
-        place(new PanePanel(MemoCliString, MemoCliHex, Splitter1, page), "Panel1", 0, 0, 680, 393);
-    Panel1->SetTopHeight(193);
-
-    EditCliSend = place(new QLineEdit(page), "EditCliSend", 2, 401, 525, 21);
-    EditCliSend->setAccessibleName(QStringLiteral("Send"));
-    buildSendGroup(page, GroupBoxCliSend, ButtonCliString, ButtonCliHex, ChBoxCliLocEcho,
-                   ChBoxCliCR, ChBoxCliLF, QStringLiteral("Cli"));
 
     EditCliAdr = place(new QLineEdit(page), "EditCliAdr", 1, 434, 95, 21);
     LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), 101, 438, EditCliAdr);
@@ -155,19 +147,9 @@ void TForm1::buildClientPage()
 void TForm1::buildServerPage()
 {
     QWidget* page = TabSheet2;
-    MemoSrvString = pane("MemoSrvString", ClAqua);
-    MemoSrvHex = pane("MemoSrvHex", ClMoneyGreen);
-    Splitter2 = new PaneSplitter(nullptr);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    serverPage = std::make_unique<TrafficPage>(page, QStringLiteral("Srv"), 192);
+    takeNamedControls(*serverPage, QStringLiteral("Srv"));
     Splitter2->CanResize = [this](int height) { return Splitter2CanResize(height); };
-    Panel2 =
-        place(new PanePanel(MemoSrvString, MemoSrvHex, Splitter2, page), "Panel2", 0, 0, 680, 393);
-    Panel2->SetTopHeight(192);
-
-    EditSrvSend = place(new QLineEdit(page), "EditSrvSend", 2, 401, 525, 21);
-    EditSrvSend->setAccessibleName(QStringLiteral("Send"));
-    buildSendGroup(page, GroupBoxSrvSend, ButtonSrvString, ButtonSrvHex, ChBoxSrvLocEcho,
-                   ChBoxSrvCR, ChBoxSrvLF, QStringLiteral("Srv"));
 
     CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr", 3, 437, 109, 21);
     CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
@@ -176,6 +158,7 @@ void TForm1::buildServerPage()
     EditSrvPort = place(new QLineEdit(page), "EditSrvPort", 140, 437, 41, 21);
     LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), 151, 423, EditSrvPort);
     CBoxSrvConn = place(new QComboBox(page), "CBoxSrvConn", 219, 437, 136, 21);
+    connections = std::make_unique<ConnectionList>(CBoxSrvConn);
     LabelSrvConn =
         label(page, "LabelSrvConn", QStringLiteral("Server Connections"), 236, 423, CBoxSrvConn);
     RadioGroupSrvProto = new RadioGroup(QStringLiteral("Protocol"),
@@ -184,33 +167,6 @@ void TForm1::buildServerPage()
     RadioGroupSrvProto->SetItemIndex(0);
     ButtonSrvList =
         place(new QPushButton(QStringLiteral("Listen"), page), "ButtonSrvList", 480, 434, 50, 22);
-}
-
-void TForm1::buildSendGroup(QWidget* page, QGroupBox*& group, QPushButton*& string,
-                            QPushButton*& hex, QCheckBox*& echo, QCheckBox*& cr, QCheckBox*& lf,
-                            const QString& side)
-{
-    const auto name = [&side](const char* kind, const char* role) {
-        return QLatin1String(kind) + side + QLatin1String(role);
-    };
-    group = new QGroupBox(QStringLiteral("Send"), page);
-    group->setObjectName(QStringLiteral("GroupBox") + side + QStringLiteral("Send"));
-    group->setGeometry(534, 394, 144, 63);
-    string = new QPushButton(QStringLiteral("String"), group);
-    string->setObjectName(name("Button", "String"));
-    string->setGeometry(9, 17, 46, 20);
-    hex = new QPushButton(QStringLiteral("HEX"), group);
-    hex->setObjectName(name("Button", "Hex"));
-    hex->setGeometry(9, 38, 46, 20);
-    echo = new QCheckBox(QStringLiteral("Loc Echo"), group);
-    echo->setObjectName(name("ChBox", "LocEcho"));
-    echo->setGeometry(68, 12, 72, 16);
-    cr = new QCheckBox(QStringLiteral("Send CR"), group);
-    cr->setObjectName(name("ChBox", "CR"));
-    cr->setGeometry(68, 27, 72, 16);
-    lf = new QCheckBox(QStringLiteral("Send LF"), group);
-    lf->setObjectName(name("ChBox", "LF"));
-    lf->setGeometry(68, 43, 72, 16);
 }
 
 void TForm1::setTabOrders()
@@ -272,20 +228,6 @@ bool TForm1::RunAction(const std::function<void()>& action)
     return false;
 }
 
-void TForm1::RunSocketEvent(const std::function<void()>& handler,
-                            const std::function<void()>& abort)
-{
-    // A failing socket event is not shown to the user: that socket is aborted.
-    try {
-        handler();
-    } catch (...) {
-        try {
-            abort();
-        } catch (...) {
-        }
-    }
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == EditCliSend || watched == EditSrvSend)) {
@@ -304,8 +246,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 // the client page, the host's own addresses, then the settings file.
 void TForm1::FormCreate()
 {
-    for (HoldState* hold : {&CliStringHold, &CliHexHold, &SrvStringHold, &SrvHexHold})
-        hold->reset();
+    for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
+        page->stringHold.reset();
+        page->hexHold.reset();
+    }
     WSocketServer->SetBanner(QByteArray());
     PageControl->setCurrentIndex(0);
     CBoxSrvAdr->addItems(LocalIPList());
@@ -351,11 +295,9 @@ void TForm1::FormResize()
     // The bottom controls keep their distance from the bottom of the page
     // control; the panels take the rest and both splitters go back to the middle.
     const int h = PageControl->height();
+    clientPage->arrange(h);
+    serverPage->arrange(h);
     const auto top = [h](QWidget* widget, int offset) { widget->move(widget->x(), h - offset); };
-    top(EditCliSend, 88);
-    top(EditSrvSend, 88);
-    top(GroupBoxCliSend, 95);
-    top(GroupBoxSrvSend, 95);
     for (QWidget* widget :
          {static_cast<QWidget*>(EditCliAdr), static_cast<QWidget*>(EditCliPort),
           static_cast<QWidget*>(EditCliFromPort), static_cast<QWidget*>(ButtonSrvList)})
@@ -370,10 +312,6 @@ void TForm1::FormResize()
         top(widget, 51);
     for (QWidget* widget : {LabelSrvAdr, LabelSrvPort, LabelSrvConn})
         top(widget, 66);
-    for (PanePanel* panel : {Panel1, Panel2}) {
-        panel->resize(panel->width(), h - 96);
-        panel->SetTopHeight(panel->height() / 2 - 2);
-    }
 }
 
 bool TForm1::Splitter1CanResize(int newTopHeight) const
@@ -386,17 +324,14 @@ bool TForm1::Splitter2CanResize(int newTopHeight) const
     return newTopHeight > PaneSplitter::MinSize;
 }
 
+TrafficPage& TForm1::ShownPage()
+{
+    return PageControl->currentIndex() == 1 ? *serverPage : *clientPage;
+}
+
 void TForm1::PageControlChange()
 {
-    if (PageControl->currentIndex() == 0) {
-        FollowIfNotHeld(*MemoCliString, CliStringHold);
-        FollowIfNotHeld(*MemoCliHex, CliHexHold);
-        EditCliSend->setFocus();
-    } else {
-        FollowIfNotHeld(*MemoSrvString, SrvStringHold);
-        FollowIfNotHeld(*MemoSrvHex, SrvHexHold);
-        EditSrvSend->setFocus();
-    }
+    ShownPage().shown();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -419,20 +354,26 @@ void TForm1::FormClose()
 
 void TForm1::MemoCliStringVericalScroll(int action)
 {
-    ApplyScrollRule(*MemoCliString, CliStringHold, action);
+    clientPage->verticalScroll(MemoCliString, action);
 }
 
 void TForm1::MemoCliHexVericalScroll(int action)
 {
-    ApplyScrollRule(*MemoCliHex, CliHexHold, action);
+    clientPage->verticalScroll(MemoCliHex, action);
 }
 
 void TForm1::MemoSrvStringVericalScroll(int action)
 {
-    ApplyScrollRule(*MemoSrvString, SrvStringHold, action);
+    serverPage->verticalScroll(MemoSrvString, action);
 }
 
 void TForm1::MemoSrvHexVericalScroll(int action)
 {
-    ApplyScrollRule(*MemoSrvHex, SrvHexHold, action);
+    serverPage->verticalScroll(MemoSrvHex, action);
+}
+
+Protocol TForm1::chosenProtocol(RadioGroup* group)
+{
+    if (group->ItemIndex() < 0) group->SetItemIndex(0);
+    return group->ItemIndex() == 0 ? Protocol::Tcp : Protocol::Udp;
 }

@@ -1,11 +1,14 @@
 // TForm1: Orvanel's one window. Its pages, the layout and focus rules, the
 // start-up and shut-down sequence; the client side (ClientSide.cpp), the
 // server side (ServerSide.cpp) and the pane menus (PaneMenus.cpp) are its
-// methods too.
+// methods too. What both pages share (panes, hold states, send box and
+// options) is a TrafficPage each; the server's destinations a ConnectionList.
 #pragma once
 
-#include "HoldAndFollow.h"
+#include "ConnectionList.h"
 #include "ReceivePath.h"
+#include "SettingsLocation.h"
+#include "TrafficPage.h"
 #include "UserDialogs.h"
 
 #include <QByteArray>
@@ -31,12 +34,16 @@ class TWSocket;
 class TWSocketClient;
 class TWSocketServer;
 
+enum class Protocol { Tcp, Udp };
+
 class TForm1 : public QWidget
 {
     Q_OBJECT
 public:
-    // The dialogs default to the real message boxes and file dialog.
-    explicit TForm1(std::unique_ptr<UserDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    // The dialogs default to the real message boxes and file dialog, the
+    // settings folders to this program's own.
+    explicit TForm1(std::unique_ptr<UserDialogs> dialogs = nullptr, QWidget* parent = nullptr,
+                    const SettingsFolders& settingsFolders = SettingsFolders::ofThisProgram());
     ~TForm1() override;
 
     // Window events
@@ -95,6 +102,11 @@ public:
 
     // Runs a user action; an exception ends it and shows the error box.
     bool RunAction(const std::function<void()>& action);
+
+    TrafficPage& ClientPage() { return *clientPage; }
+    TrafficPage& ServerPage() { return *serverPage; }
+    // The page shown: the one the pane menus act on.
+    TrafficPage& ShownPage();
 
     // Client page
     QTabWidget* PageControl;
@@ -164,8 +176,7 @@ public:
     QString SD1FileName; // the save dialog starts with the name chosen last
 
     // Window state of its own
-    HoldState CliStringHold, CliHexHold, SrvStringHold, SrvHexHold;
-    int FindPos = 0;
+    qint64 FindPos = 0;
 
     UserDialogs& Dialogs() const { return *dialogs; }
     // Where SaveSettings writes: the running executable's folder.
@@ -182,18 +193,26 @@ protected:
 private:
     void buildClientPage();
     void buildServerPage();
-    void buildSendGroup(QWidget* page, QGroupBox*& group, QPushButton*& string, QPushButton*& hex,
-                        QCheckBox*& echo, QCheckBox*& cr, QCheckBox*& lf, const QString& side);
+    void takeNamedControls(const TrafficPage& page, const QString& side);
     void setTabOrders();
     void connectEvents();
     void connectClientSocket();
     void connectServerSocket();
     void buildPaneMenus(); // PaneMenus.cpp
-    // Runs a socket event's handler; an exception aborts that socket.
-    void RunSocketEvent(const std::function<void()>& handler, const std::function<void()>& abort);
+    void setClientConnected(bool connected);
+    void setServerListening(bool listening);
+    // The selected protocol; neither selected (a settings file can do that) selects TCP.
+    static Protocol chosenProtocol(RadioGroup* group);
 
     std::unique_ptr<UserDialogs> dialogs;
+    std::unique_ptr<TrafficPage> clientPage;
+    std::unique_ptr<TrafficPage> serverPage;
+    std::unique_ptr<ConnectionList> connections;
     ReceiveBuffer receiveBuffer; // shared by every receive path: one read at a time
+    // What the buttons' captions show.
+    bool clientConnected = false;
+    bool serverListening = false;
+    Protocol serverProtocol = Protocol::Tcp;
     bool activatedOnce = false;
     bool closing = false;
     QSize lastAcceptedSize;

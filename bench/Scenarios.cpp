@@ -238,12 +238,12 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held)
     form.EditCliPort->setText(QString::number(server.port()));
     form.RadioGroupCliProto->SetItemIndex(0);
     if (held) {
-        ToggleHold(*form.MemoCliString, form.CliStringHold);
-        ToggleHold(*form.MemoCliHex, form.CliHexHold);
+        ToggleHold(*form.MemoCliString, form.ClientPage().stringHold);
+        ToggleHold(*form.MemoCliHex, form.ClientPage().hexHold);
     }
     // Payload arrived so far, read from the string pane (or its pending text).
     const auto stringBytes = [&] {
-        return held ? qint64(form.CliStringHold.pending.size()) : form.MemoCliString->TextLength();
+        return held ? qint64(form.ClientPage().stringHold.pending.size()) : form.MemoCliString->TextLength();
     };
     std::vector<std::pair<double, qint64>> samples;
     samples.reserve(1 << 18);
@@ -281,11 +281,11 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held)
         releaseProbe.start();
         Harness::settle(20);
         const double r0 = nowMs();
-        ToggleHold(*form.MemoCliString, form.CliStringHold);
+        ToggleHold(*form.MemoCliString, form.ClientPage().stringHold);
         const double r1 = nowMs();
         Harness::settle(20);
         const double r2 = nowMs();
-        ToggleHold(*form.MemoCliHex, form.CliHexHold);
+        ToggleHold(*form.MemoCliHex, form.ClientPage().hexHold);
         form.MemoCliHex->viewport()->repaint();
         const double r3 = nowMs();
         Harness::settle(40);
@@ -477,8 +477,8 @@ QJsonObject runPaneOps(const ScenarioOptions& options)
         const bool now = !placed && hex.TextLength() > target - target / 50;
         const ReceiveEntries entries = MakeReceiveEntries(address, 5000, now ? needle : block);
         placed = placed || now;
-        DeliverEntry(hex, form.CliHexHold, entries.hex);
-        DeliverEntry(string, form.CliStringHold, entries.string);
+        DeliverEntry(hex, form.ClientPage().hexHold, entries.hex);
+        DeliverEntry(string, form.ClientPage().stringHold, entries.string);
     }
     Harness::settle(50);
     QJsonObject result{{"pane_mb", hex.TextLength() / MiB}};

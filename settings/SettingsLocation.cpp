@@ -1,6 +1,9 @@
 #include "SettingsLocation.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 bool FolderIsWritable(const QString& folder)
@@ -15,4 +18,22 @@ QString SettingsFolder(const QString& executableFolder, const QString& userConfi
 {
     if (userConfigFolder.isEmpty() || FolderIsWritable(executableFolder)) return executableFolder;
     return userConfigFolder;
+}
+
+QString SettingsFileToRead(const QString& currentFolder, const QString& executableFolder,
+                           const QString& userConfigFolder)
+{
+    const QString writeFolder = SettingsFolder(executableFolder, userConfigFolder);
+    QStringList candidates{QDir(writeFolder).filePath(SettingsFileName)};
+    if (writeFolder == executableFolder)
+        candidates.prepend(QDir(currentFolder).filePath(SettingsFileName));
+    for (const QString& path : candidates)
+        if (QFileInfo::exists(path)) return path;
+    return QString();
+}
+
+SettingsFolders SettingsFolders::ofThisProgram()
+{
+    return {QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)};
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
@@ -144,6 +145,7 @@ private slots:
     void connectErrors_data();
     void connectErrors();
     void sendWhileNotConnected();
+    void pastedLargestDatagramIsSentWhole();
     void hexSends_data();
     void hexSends();
     void udpConnectSendAndReceive();
@@ -288,6 +290,8 @@ void TestClient::connectErrors()
     QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
     QCOMPARE(f.dialogs().errors, QStringList{error});
     QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    // A failed action stops before its focus step: the button keeps it.
+    QCOMPARE(QApplication::focusWidget(), w.ButtonConn);
 }
 
 void TestClient::sendWhileNotConnected()
@@ -299,6 +303,25 @@ void TestClient::sendWhileNotConnected()
     QCOMPARE(f.dialogs().messages, QStringList{QStringLiteral("Please Connect to Server!")});
     QVERIFY(w.MemoCliString->Text().isEmpty());
     QCOMPARE(w.EditCliSend->text(), QStringLiteral("x"));
+}
+
+// The largest datagram, pasted as spaced hex (196,521 characters), is sent whole.
+void TestClient::pastedLargestDatagramIsSentWhole()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    QByteArray bytes(65507, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 256);
+    const QByteArray typed = BytesToHexText(bytes);
+    QCOMPARE(typed.size(), 196521);
+    QApplication::clipboard()->setText(QString::fromLatin1(typed));
+    w.EditCliSend->setFocus();
+    QTest::keyClick(w.EditCliSend, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.EditCliSend->text().size(), typed.size());
+    QTest::keyClick(w.EditCliSend, Qt::Key_Return, Qt::AltModifier);
+    QCOMPARE(peer.readExactly(bytes.size()), bytes);
 }
 
 void TestClient::hexSends_data()
@@ -399,8 +422,8 @@ void TestClient::heldPaneCollectsEntriesUntilReleased()
     QSignalSpy actions(w.MemoCliString, &TBPMemo::OnVericalScroll);
     clickScrollBar(w.MemoCliString, QStyle::SC_ScrollBarSubPage);
     QVERIFY(!actions.isEmpty());
-    QVERIFY(w.CliStringHold.held);
-    QVERIFY(!w.CliHexHold.held);
+    QVERIFY(w.ClientPage().stringHold.held);
+    QVERIFY(!w.ClientPage().hexHold.held);
     QCOMPARE(w.MemoCliString->Color(), QColor(0xC0, 0xC0, 0xC0));
     const QByteArray shown = w.MemoCliString->Text();
 
@@ -414,9 +437,9 @@ void TestClient::heldPaneCollectsEntriesUntilReleased()
     QVERIFY(w.MemoCliHex->Text().contains("62 6c 6f 63 6b 39 ")); // the hex pane kept following
 
     // Back to the end with real clicks: released when the user lets go there.
-    for (int i = 0; i < 20 && w.CliStringHold.held; ++i)
+    for (int i = 0; i < 20 && w.ClientPage().stringHold.held; ++i)
         clickScrollBar(w.MemoCliString, QStyle::SC_ScrollBarAddPage);
-    QVERIFY(!w.CliStringHold.held);
+    QVERIFY(!w.ClientPage().stringHold.held);
     QCOMPARE(w.MemoCliString->Color(), QColor(0xFF, 0xFF, 0xFF));
     QByteArray expected = shown;
     const QByteArray prefix = recvPrefix(peer.link->localPort());
@@ -433,18 +456,18 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     QByteArray many;
     for (int i = 0; i < 300; ++i)
         many += "row " + QByteArray::number(i) + "\r\n";
-    DeliverEntry(*w.MemoCliString, w.CliStringHold, many);
+    DeliverEntry(*w.MemoCliString, w.ClientPage().stringHold, many);
     QScrollBar* bar = w.MemoCliString->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 200 && bar->value() == bar->maximum());
 
     const QPoint grip = scrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grip);
     QTest::mouseMove(bar, grip - QPoint(0, 40));
-    QVERIFY(w.CliStringHold.held); // the end left the view while dragging
+    QVERIFY(w.ClientPage().stringHold.held); // the end left the view while dragging
     QTest::mouseMove(bar, grip + QPoint(0, 200));
-    QVERIFY(w.CliStringHold.held); // back at the end, but the button is still down
+    QVERIFY(w.ClientPage().stringHold.held); // back at the end, but the button is still down
     QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(0, 200));
-    QVERIFY(!w.CliStringHold.held);
+    QVERIFY(!w.ClientPage().stringHold.held);
     QCOMPARE(w.MemoCliString->Color(), QColor(0xFF, 0xFF, 0xFF));
 }
 
@@ -454,14 +477,14 @@ void TestClient::echoWhileHeldLandsInPendingText()
     TForm1& w = f.form();
     TcpPeer peer(w);
     w.ChBoxCliLocEcho->setChecked(true);
-    ToggleHold(*w.MemoCliString, w.CliStringHold);
+    ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
     typeAndSend(w, QStringLiteral("ping"));
     const QByteArray line = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ping";
-    QCOMPARE(w.CliStringHold.pending.text(), line + "\r\n");
+    QCOMPARE(w.ClientPage().stringHold.pending.text(), line + "\r\n");
     QVERIFY(w.MemoCliString->Text().isEmpty());
-    ToggleHold(*w.MemoCliString, w.CliStringHold);
+    ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
     QCOMPARE(w.MemoCliString->Text(), line + "\r\n");
-    QVERIFY(w.CliStringHold.pending.isEmpty());
+    QVERIFY(w.ClientPage().stringHold.pending.isEmpty());
 }
 
 void TestClient::pageChangeBringsUnheldPanesToTheirEnd()
@@ -473,7 +496,7 @@ void TestClient::pageChangeBringsUnheldPanesToTheirEnd()
         many += "x\r\n";
     w.MemoCliString->SetText(many);
     w.MemoCliHex->SetText(many);
-    ToggleHold(*w.MemoCliHex, w.CliHexHold);
+    ToggleHold(*w.MemoCliHex, w.ClientPage().hexHold);
     w.PageControl->setCurrentIndex(1);
     w.PageControl->setCurrentIndex(0);
     QCOMPARE(w.MemoCliString->SelStart(), w.MemoCliString->TextLength());

@@ -44,6 +44,8 @@ private slots:
     void unreadableFileShowsTheErrorAndTheWindowOpens();
     void unwritableFolderShowsTheErrorAndTheWindowCloses();
     void installedProgramKeepsTheFileInTheUserFolder();
+    void startedFromAnotherFolder_data();
+    void startedFromAnotherFolder();
 };
 
 void TestFormSettings::roundTripThroughCloseAndStart()
@@ -226,6 +228,46 @@ void TestFormSettings::installedProgramKeepsTheFileInTheUserFolder()
     f.form().LoadSettings();
     QCOMPARE(f.form().EditCliAdr->text(), QStringLiteral("10.0.0.7"));
     QCOMPARE(f.form().EditSrvPort->text(), QStringLiteral("6000"));
+}
+
+void TestFormSettings::startedFromAnotherFolder_data()
+{
+    QTest::addColumn<QByteArray>("besideTheProgram");
+    QTest::addColumn<QByteArray>("inTheCurrentFolder");
+    QTest::addColumn<QString>("address"); // what the window shows
+    const QByteArray saved("10.0.0.7^5000^0^1^1^0^0^\r\n127.0.0.1^6000^1^1^0^1^\r\n\r\n\r\n\r\n\r\n");
+    const QByteArray other("10.9.9.9^5000^0^1^1^0^0^\r\n127.0.0.1^6000^1^1^0^1^\r\n\r\n\r\n\r\n\r\n");
+    QTest::newRow("only beside the program") << saved << QByteArray() << "10.0.0.7";
+    QTest::newRow("the current folder's first") << saved << other << "10.9.9.9";
+}
+
+// A copy started from another folder (a shell elsewhere, a menu entry run
+// from the home folder) reads the file beside it and writes back what it read.
+void TestFormSettings::startedFromAnotherFolder()
+{
+    QFETCH(QByteArray, besideTheProgram);
+    QFETCH(QByteArray, inTheCurrentFolder);
+    QFETCH(QString, address);
+    QTemporaryDir program;
+    QTemporaryDir elsewhere;
+    const QString programFile = QDir(program.path()).filePath(QStringLiteral("Orvanel.ini"));
+    const QString currentFile = QDir(elsewhere.path()).filePath(QStringLiteral("Orvanel.ini"));
+    writeFile(programFile, besideTheProgram);
+    if (!inTheCurrentFolder.isEmpty()) writeFile(currentFile, inTheCurrentFolder);
+    {
+        WindowFixture f(elsewhere.path(), program.path());
+        TForm1& w = f.form();
+        QCOMPARE(w.EditCliAdr->text(), address);
+        QCOMPARE(w.RadioGroupCliProto->ItemIndex(), 1);
+        QCOMPARE(w.CBoxSrvAdr->currentText(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(w.EditSrvPort->text(), QStringLiteral("6000"));
+        QVERIFY(w.ChBoxSrvLF->isChecked());
+        QVERIFY(w.close());
+        QVERIFY(f.dialogs().errors.isEmpty());
+    }
+    QByteArray expected = inTheCurrentFolder.isEmpty() ? besideTheProgram : inTheCurrentFolder;
+    QCOMPARE(readFile(programFile), expected);
+    QCOMPARE(readFile(currentFile), inTheCurrentFolder);
 }
 
 QTEST_MAIN(TestFormSettings)

@@ -298,7 +298,7 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndKeepsTheHold()
     const bool server = page == 1;
     TBPMemo* string = server ? w.MemoSrvString : w.MemoCliString;
     TBPMemo* hex = server ? w.MemoSrvHex : w.MemoCliHex;
-    HoldState& stringHold = server ? w.SrvStringHold : w.CliStringHold;
+    HoldState& stringHold = server ? w.ServerPage().stringHold : w.ClientPage().stringHold;
     TBPMemo* otherString = server ? w.MemoCliString : w.MemoSrvString;
     TBPMemo* otherHex = server ? w.MemoCliHex : w.MemoSrvHex;
     w.PageControl->setCurrentIndex(page);

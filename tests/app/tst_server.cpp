@@ -4,12 +4,15 @@
 #include "WSocketServer.h"
 #include "window_fixture.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QTcpSocket>
+#include <QTabWidget>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -63,6 +66,7 @@ private slots:
     void closeEmptiesTheListThenDisconnectsRebuildIt();
     void sendReachesOnlyTheSelectedClient();
     void everyBlockIsLoggedWithItsSender();
+    void sendToAClientThatHasLeftFailsCleanly_data();
     void sendToAClientThatHasLeftFailsCleanly();
     void udpPeersAreListedAndAnswered();
     void udpLargeDatagramIsLoggedWhole();
@@ -179,10 +183,19 @@ void TestServer::everyBlockIsLoggedWithItsSender()
              prefixA + "66 72 6f 6d 20 61 \r\n" + prefixB + "66 72 6f 6d 20 62 0d 0a \r\n\r\n");
 }
 
+void TestServer::sendToAClientThatHasLeftFailsCleanly_data()
+{
+    QTest::addColumn<bool>("echo");
+    QTest::newRow("echo") << true;
+    QTest::newRow("no echo") << false;
+}
+
 void TestServer::sendToAClientThatHasLeftFailsCleanly()
 {
+    QFETCH(bool, echo);
     WindowFixture f;
     TForm1& w = f.form();
+    w.ChBoxSrvLocEcho->setChecked(echo);
     const quint16 port = FreeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
@@ -192,6 +205,9 @@ void TestServer::sendToAClientThatHasLeftFailsCleanly()
     QCOMPARE(f.dialogs().errors.size(), 1);
     QVERIFY(f.dialogs().errors[0].contains(label(*a)));
     QCOMPARE(w.EditSrvSend->text(), QStringLiteral("late"));
+    // A send that never happened is not logged.
+    QVERIFY(w.MemoSrvString->Text().isEmpty());
+    QVERIFY(w.MemoSrvHex->Text().isEmpty());
     QTRY_COMPARE(w.CBoxSrvConn->count(), 0);
 }
 
@@ -254,14 +270,19 @@ void TestServer::secondListenerOnTheSamePortFails()
     QFETCH(int, protocol);
     WindowFixture f1;
     const quint16 port = FreeTcpPort();
+    f1.form().PageControl->setCurrentIndex(1);
     listen(f1.form(), protocol, port);
     QCOMPARE(f1.form().ButtonSrvList->text(), QStringLiteral("Close"));
+    // Only a Listen that succeeds moves the focus to the send box.
+    QCOMPARE(QApplication::focusWidget(), f1.form().EditSrvSend);
     WindowFixture f2;
+    f2.form().PageControl->setCurrentIndex(1);
     listen(f2.form(), protocol, port);
     QCOMPARE(f2.dialogs().errors, QStringList{QStringLiteral(
                                       "Error 10048 in function Bind\r\nAddress already in use.")});
     QCOMPARE(f2.form().ButtonSrvList->text(), QStringLiteral("Listen"));
     QVERIFY(f2.form().RadioGroupSrvProto->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), f2.form().ButtonSrvList);
 }
 
 void TestServer::pleaseSelectBeforeAnyPeer_data()

@@ -7,7 +7,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
-WindowFixture::WindowFixture(const QString& folder) : previousFolder(QDir::currentPath())
+WindowFixture::WindowFixture(const QString& folder, const QString& programFolder)
+    : previousFolder(QDir::currentPath())
 {
     if (folder.isEmpty()) {
         temporary = std::make_unique<QTemporaryDir>();
@@ -18,8 +19,10 @@ WindowFixture::WindowFixture(const QString& folder) : previousFolder(QDir::curre
     QDir::setCurrent(workFolder);
     auto dialogs = std::make_unique<RecordedDialogs>();
     recorder = dialogs.get();
-    window = std::make_unique<TForm1>(std::move(dialogs));
-    window->ExecutableFolder = workFolder;
+    // No user configuration folder: nothing outside the test's folders is read or written.
+    const QString program = programFolder.isEmpty() ? workFolder : programFolder;
+    window = std::make_unique<TForm1>(std::move(dialogs), nullptr,
+                                      SettingsFolders{program, QString()});
     window->show();
     window->activateWindow();
     QTest::qWaitForWindowExposed(window.get());

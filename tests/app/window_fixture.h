@@ -31,8 +31,10 @@ struct RecordedDialogs : UserDialogs
 class WindowFixture
 {
 public:
-    // Starts in a fresh temporary folder as current directory, unless one is given.
-    explicit WindowFixture(const QString& folder = QString());
+    // Starts in a fresh temporary folder as current directory, unless one is
+    // given; the program's own folder is that folder too, unless one is given.
+    explicit WindowFixture(const QString& folder = QString(),
+                           const QString& programFolder = QString());
     ~WindowFixture();
 
     TForm1& form() { return *window; }

@@ -100,8 +100,8 @@ void TestFloods::clientPageTakesATcpFlood()
     const QByteArray sender = "127.0.0.1:" + QByteArray::number(peer.serverPort());
 
     if (held) {
-        ToggleHold(*w.MemoCliString, w.CliStringHold);
-        ToggleHold(*w.MemoCliHex, w.CliHexHold);
+        ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
+        ToggleHold(*w.MemoCliHex, w.ClientPage().hexHold);
     }
 
     // Bursts of random size, never more than 1 MB waiting in the peer.
@@ -123,8 +123,8 @@ void TestFloods::clientPageTakesATcpFlood()
     if (held) {
         QCOMPARE(w.MemoCliString->TextLength(), 0);
         QCOMPARE(w.MemoCliHex->TextLength(), 0);
-        ToggleHold(*w.MemoCliString, w.CliStringHold);
-        ToggleHold(*w.MemoCliHex, w.CliHexHold);
+        ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
+        ToggleHold(*w.MemoCliHex, w.ClientPage().hexHold);
     }
     checkPanes(w.MemoCliString, w.MemoCliHex, sender, sent, 1024);
 }

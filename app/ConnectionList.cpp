@@ -1,0 +1,99 @@
+#include "ConnectionList.h"
+
+#include <QComboBox>
+
+ConnectionList::ConnectionList(QComboBox* view) : view(view) {}
+
+QString ConnectionList::labelOf(const QString& address, const QString& port)
+{
+    return address + QLatin1Char(':') + port;
+}
+
+void ConnectionList::append(const Entry& entry)
+{
+    entries.append(entry);
+    labels.insert(entry.label);
+    view->addItem(entry.label);
+}
+
+void ConnectionList::clientConnected(const Roster& roster)
+{
+    const int last = roster.count - 1;
+    const bool inStep = last >= 0 && entries.size() == last &&
+                        (last == 0 || entries.back().to.client == roster.at(last - 1).to.client);
+    if (!inStep) {
+        rebuild(roster, nullptr);
+        return;
+    }
+    append(roster.at(last));
+    if (view->currentIndex() < 0) view->setCurrentIndex(0);
+}
+
+void ConnectionList::clientDisconnected(const Roster& roster, const TWSocketClient* departing)
+{
+    for (int row = 0; row < entries.size(); ++row) {
+        if (entries[row].to.client == departing) {
+            removeRow(row);
+            return;
+        }
+    }
+    rebuild(roster, departing);
+}
+
+void ConnectionList::removeRow(int row)
+{
+    const bool wasSelected = view->currentIndex() == row;
+    const QString label = entries[row].label;
+    entries.removeAt(row);
+    view->removeItem(row);
+    labels.clear();
+    int same = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        labels.insert(entries[i].label);
+        if (same < 0 && entries[i].label == label) same = i;
+    }
+    if (wasSelected)
+        view->setCurrentIndex(same >= 0 ? same : (entries.isEmpty() ? -1 : 0));
+    else if (view->currentIndex() < 0 && !entries.isEmpty())
+        view->setCurrentIndex(0);
+}
+
+// The full rebuild keeps the selected label where it can, else selects the first.
+void ConnectionList::rebuild(const Roster& roster, const TWSocketClient* leaveOut)
+{
+    const QString remembered = view->count() > 0 ? view->currentText() : QString();
+    clear();
+    QStringList shown;
+    for (int i = 0; i < roster.count; ++i) {
+        Entry entry = roster.at(i);
+        if (entry.to.client == leaveOut) continue;
+        shown << entry.label;
+        entries.append(entry);
+        labels.insert(entry.label);
+    }
+    view->addItems(shown);
+    const int index = view->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    view->setCurrentIndex(index >= 0 ? index : (entries.isEmpty() ? -1 : 0));
+}
+
+void ConnectionList::peerHeard(const QHostAddress& address, quint16 port)
+{
+    const QString label = labelOf(address.toString(), QString::number(port));
+    if (labels.contains(label)) return;
+    append({label, {nullptr, address, port}});
+    if (entries.size() == 1) view->setCurrentIndex(0);
+}
+
+void ConnectionList::clear()
+{
+    entries.clear();
+    labels.clear();
+    view->clear();
+}
+
+std::optional<ConnectionList::Entry> ConnectionList::selected() const
+{
+    const int row = view->currentIndex();
+    if (row < 0 || row >= entries.size()) return std::nullopt;
+    return entries[row];
+}

@@ -1,0 +1,64 @@
+// What the client page and the server page share: two log panes with their
+// hold states, the send box and the send options. The window's named
+// handlers of both sides are one-line calls into it.
+#pragma once
+
+#include "HoldAndFollow.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class PanePanel;
+class PaneSplitter;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class TBPMemo;
+
+class TrafficPage
+{
+public:
+    // Builds the panes, splitter, send box and send group into page, named
+    // for the side ("Cli" or "Srv"): MemoCliString, EditCliSend, ...
+    TrafficPage(QWidget* page, const QString& side, int topPaneHeight);
+
+    PanePanel* panel;
+    TBPMemo* stringPane;
+    PaneSplitter* splitter;
+    TBPMemo* hexPane;
+    QLineEdit* sendBox;
+    QGroupBox* sendGroup;
+    QPushButton* stringButton;
+    QPushButton* hexButton;
+    QCheckBox* locEcho;
+    QCheckBox* sendCR;
+    QCheckBox* sendLF;
+    HoldState stringHold;
+    HoldState hexHold;
+
+    // A received block: its hex entry to the hex pane, then its string entry.
+    void logReceived(const QString& address, quint16 port, const QByteArray& block);
+    // A send: the echo lines (or empty lines) to the string pane, then the hex pane.
+    void logSend(const QByteArray& destination, const QByteArray& data);
+    // What the send button clicked hands to the socket: the box's text with
+    // the ticked CR and LF, or, for "HEX", the bytes read from it.
+    QByteArray composeSend(const QObject* button) const;
+    // After a send: the box emptied and focused for the next line.
+    void sendDone();
+    // Enter clicks "String", Alt+Enter "HEX"; true when the key was used.
+    bool sendKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+    // A vertical scroll-bar action on one of the panes: hold or release it.
+    void verticalScroll(TBPMemo* pane, int action);
+    // The page is shown: panes that are not held show their end; the send box gets the focus.
+    void shown();
+    // Both panes emptied; hold states stay.
+    void clearPanes();
+
+    // The bottom rows keep their distance from the bottom of the page
+    // control (height h); the panes take the rest, split in the middle.
+    void arrange(int h);
+};
