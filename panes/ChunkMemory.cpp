@@ -1,5 +1,6 @@
 #include "ChunkMemory.h"
 
+#include <algorithm>
 #include <new>
 
 #ifdef __linux__
@@ -48,6 +49,23 @@ Chunk allocate(qint64 bytes)
     }
 #endif
     return Chunk(new char[size_t(bytes)], Free{bytes});
+}
+
+void prefault(const Chunk& chunk, qint64 offset, qint64 count)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const qint64 size = chunk.get_deleter().bytes;
+    if (!mapped(size)) return;
+    const qint64 page = 4096;
+    const qint64 from = std::clamp<qint64>(offset / page * page, 0, size);
+    const qint64 to = std::clamp<qint64>(offset + count, from, size);
+    // Older kernels refuse the advice; the pages then come one fault at a time.
+    if (to > from) madvise(chunk.get() + from, size_t(to - from), MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(chunk);
+    Q_UNUSED(offset);
+    Q_UNUSED(count);
+#endif
 }
 
 } // namespace ChunkMemory

@@ -10,6 +10,9 @@ namespace {
 const QByteArray ReceiveHead("recv from ");
 const QByteArray SendHead("send to ");
 const QByteArray PrefixTail("-> ");
+// Memory is backed this far ahead of the writes, in one call each time:
+// small enough to keep each call short, large enough to save most faults.
+constexpr qint64 PrefaultStep = 256 << 10;
 } // namespace
 
 TrafficLog::TrafficLog(qint64 chunkSize) : chunkSize(std::max<qint64>(1, chunkSize)) {}
@@ -97,9 +100,15 @@ const char* TrafficLog::store(QByteArrayView bytes)
         const qint64 bytesForChunk = std::max(chunkSize, size);
         chunks.push_back({ChunkMemory::allocate(bytesForChunk), 0});
         tailRoom = bytesForChunk;
+        prefaulted = 0;
     }
     StoredChunk& chunk = chunks.back();
-    char* at = chunk.memory.get() + (chunk.memory.get_deleter().bytes - tailRoom);
+    const qint64 used = chunk.memory.get_deleter().bytes - tailRoom;
+    if (used + size > prefaulted) {
+        ChunkMemory::prefault(chunk.memory, prefaulted, std::max(PrefaultStep, size));
+        prefaulted += std::max(PrefaultStep, size);
+    }
+    char* at = chunk.memory.get() + used;
     std::memcpy(at, bytes.data(), size_t(size));
     chunk.lastEntry = endEntry(); // the entry about to be recorded
     tailRoom -= size;

@@ -101,6 +101,7 @@ private:
     qint64 chunkSize;
     std::deque<StoredChunk> chunks;
     qint64 tailRoom = 0;
+    qint64 prefaulted = 0; // bytes of the last chunk backed by memory ahead of use
     std::deque<Record> records;
     std::deque<quint32> breaks; // offset of each LF closing a pair, in its entry
     qint64 dropped = 0;         // entries given back
