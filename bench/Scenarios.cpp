@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include "BPMemo.h"
+#include "ChunkMemory.h"
 #include "FindDialog.h"
 #include "HexText.h"
 #include "HoldAndFollow.h"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -232,6 +234,29 @@ QJsonObject runSink(const ScenarioOptions& options)
 QJsonObject runFormat(const ScenarioOptions& options)
 {
     return runReader(options, true);
+}
+
+QJsonObject runFreshMemory(const ScenarioOptions& options)
+{
+    const qint64 total = options.megabytes * qint64(MiB);
+    const qint64 chunkSize = 2 << 20;
+    const qint64 step = 256 << 10;
+    const PayloadPool& pool = PayloadPool::instance();
+    std::vector<ChunkMemory::Chunk> chunks;
+    const double cpu0 = threadCpuMs();
+    const double t0 = nowMs();
+    for (qint64 done = 0; done < total; done += chunkSize) {
+        chunks.push_back(ChunkMemory::allocate(chunkSize));
+        char* chunk = chunks.back().get();
+        for (qint64 at = 0; at < chunkSize; at += 1024) {
+            if (at % step == 0) ChunkMemory::prefault(chunks.back(), at, step);
+            std::memcpy(chunk + at, pool.data() + (done + at) % (pool.size() - 1024), 1024);
+        }
+    }
+    const double elapsed = nowMs() - t0;
+    return QJsonObject{{"mbps", total / MiB / (elapsed / 1000)},
+                       {"cpu_ms_per_mb", (threadCpuMs() - cpu0) / (total / MiB)},
+                       {"ok", true}};
 }
 
 QJsonObject runXxd(const ScenarioOptions& options)

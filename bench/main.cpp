@@ -129,6 +129,8 @@ int childMain(const QStringList& args)
         result = runSink(options);
     else if (what == QLatin1String("format"))
         result = runFormat(options);
+    else if (what == QLatin1String("fresh-memory"))
+        result = runFreshMemory(options);
     else if (what == QLatin1String("xxd"))
         result = runXxd(options);
     else if (what == QLatin1String("tcp-flood"))
@@ -188,6 +190,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("sink"), {QStringLiteral("sink"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("format"), {QStringLiteral("format"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("xxd"), {QStringLiteral("xxd"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("fresh-memory"),
+         {QStringLiteral("fresh-memory"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("tcp-flood"),
          {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("tcp-held"), {QStringLiteral("tcp-held"), QStringLiteral("--mb"), mbText}},
@@ -263,8 +267,8 @@ int main(int argc, char* argv[])
     print(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|---|"));
     for (const QString& name :
          {QStringLiteral("sink"), QStringLiteral("format"), QStringLiteral("xxd"),
-          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"), QStringLiteral("tcp-flood-a11y"),
-          QStringLiteral("tcp-flood-1g")}) {
+          QStringLiteral("fresh-memory"), QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"),
+          QStringLiteral("tcp-flood-a11y"), QStringLiteral("tcp-flood-1g")}) {
         if (!done.contains(name)) continue;
         const QJsonObject f = done[name].figures;
         const auto num = [&](const char* key, int decimals = 1) {
