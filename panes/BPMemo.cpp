@@ -13,8 +13,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -195,6 +197,10 @@ struct TBPMemo::Private
     int baseline = 10;
     QFont runFont;          // the pane font spaced so ASCII runs land on the cells
     bool asciiRuns = false; // whether such runs may be drawn in one call
+    // Every other cell's character laid out once: a pane of binary traffic
+    // draws thousands of them a frame.
+    std::array<QStaticText, 256> cellTexts;
+    qreal cellTextTop = 0; // from a row's top to where a cell's text is placed
 
     GutterBox* gutter = nullptr;
     PaneScrollBar* vbar = nullptr;
@@ -236,6 +242,12 @@ struct TBPMemo::Private
 
 void TBPMemo::Private::updateFontMetrics()
 {
+    for (int byte = 0; byte < 256; ++byte) {
+        cellTexts[byte] = QStaticText(QString(cellChar(static_cast<unsigned char>(byte))));
+        cellTexts[byte].setTextFormat(Qt::PlainText);
+        cellTexts[byte].prepare(QTransform(), q->font());
+    }
+    cellTextTop = QFontMetricsF(q->font()).ascent();
     const CellMetrics metrics = cellMetricsFor(q->font());
     rowHeight = metrics.rowHeight;
     cellWidth = metrics.cellWidth;
@@ -421,7 +433,8 @@ void TBPMemo::Private::drawCells(QPainter& painter, const QByteArray& bytes, qin
             column = end;
         } else {
             useFont(plain);
-            painter.drawText(xOfColumn(column), y + baseline, QString(cellChar(byte)));
+            painter.drawStaticText(QPointF(xOfColumn(column), y + baseline - cellTextTop),
+                                   cellTexts[byte]);
             ++column;
         }
     }
