@@ -24,18 +24,11 @@ void TForm1::connectClientSocket()
     });
 }
 
-void TForm1::setClientConnected(bool connected)
-{
-    clientConnected = connected;
-    ButtonConn->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-    RadioGroupCliProto->setEnabled(!connected);
-}
-
 void TForm1::ButtonConnClick()
 {
-    if (clientConnected) {
+    if (clientLink->isUp()) {
         WSocketCli->Close();
-        setClientConnected(false);
+        clientLink->set(false);
         EditCliSend->setFocus();
         return;
     }
@@ -57,19 +50,19 @@ void TForm1::WSocketCliSessionConnected(quint16 error)
     else if (error != 0)
         dialogs->ShowMessage(QStringLiteral("Can't connect, error #") + QString::number(error));
     else
-        setClientConnected(true);
+        clientLink->set(true);
 }
 
 void TForm1::WSocketCliSessionClosed(quint16)
 {
-    setClientConnected(false);
+    clientLink->set(false);
 }
 
 void TForm1::RadioGroupCliProtoClick() {}
 
 void TForm1::ButtonCliSendClick(QObject* sender)
 {
-    if (!clientConnected) {
+    if (!clientLink->isUp()) {
         dialogs->ShowMessage(QStringLiteral("Please Connect to Server!"));
         return;
     }

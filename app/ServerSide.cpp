@@ -46,20 +46,13 @@ void TForm1::connectServerSocket()
     });
 }
 
-void TForm1::setServerListening(bool listening)
-{
-    serverListening = listening;
-    ButtonSrvList->setText(listening ? QStringLiteral("Close") : QStringLiteral("Listen"));
-    RadioGroupSrvProto->setEnabled(!listening);
-}
-
 void TForm1::ButtonSrvListClick()
 {
-    if (serverListening) {
+    if (serverLink->isUp()) {
         WSocketServer->Close();
         for (int i = 0; i < WSocketServer->ClientCount(); ++i)
             WSocketServer->Client(i)->Close();
-        setServerListening(false);
+        serverLink->set(false);
         connections->clear();
         EditSrvSend->setFocus();
         return;
@@ -70,7 +63,7 @@ void TForm1::ButtonSrvListClick()
     WSocketServer->SetAddr(CBoxSrvAdr->currentText());
     WSocketServer->SetPort(EditSrvPort->text());
     WSocketServer->Listen();
-    setServerListening(true);
+    serverLink->set(true);
     EditSrvSend->setFocus(); // only once Listen has not failed
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ConnectionList.h"
+#include "LinkState.h"
 #include "ReceivePath.h"
 #include "SettingsLocation.h"
 #include "TrafficPage.h"
@@ -199,8 +200,6 @@ private:
     void connectClientSocket();
     void connectServerSocket();
     void buildPaneMenus(); // PaneMenus.cpp
-    void setClientConnected(bool connected);
-    void setServerListening(bool listening);
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
     static Protocol chosenProtocol(RadioGroup* group);
 
@@ -208,10 +207,9 @@ private:
     std::unique_ptr<TrafficPage> clientPage;
     std::unique_ptr<TrafficPage> serverPage;
     std::unique_ptr<ConnectionList> connections;
-    ReceiveBuffer receiveBuffer; // shared by every receive path: one read at a time
-    // What the buttons' captions show.
-    bool clientConnected = false;
-    bool serverListening = false;
+    ReceiveBuffer receiveBuffer;           // shared by every receive path: one read at a time
+    std::unique_ptr<LinkState> clientLink; // connected: "Disconnect"
+    std::unique_ptr<LinkState> serverLink; // listening: "Close"
     Protocol serverProtocol = Protocol::Tcp;
     bool activatedOnce = false;
     bool closing = false;
