@@ -82,6 +82,7 @@ void TForm1::ButtonCliSendClick(QObject* sender)
     }
     const QByteArray data = ComposeSendData(EditCliSend->text(), sender == ButtonCliHex,
                                             ChBoxCliCR->isChecked(), ChBoxCliLF->isChecked());
+    WSocketCli->CheckSendStr(data); // a send that cannot go is not logged
     const QByteArray destination =
         Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text());
     const SendLines lines = MakeSendEntries(destination, data, ChBoxCliLocEcho->isChecked());

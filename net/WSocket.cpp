@@ -3,6 +3,7 @@
 // event can tell whether the handler closed or reopened the socket meanwhile.
 #include "WSocket.h"
 
+#include "Datagram.h"
 #include "Endpoint.h"
 #include "EventShield.h"
 #include "NativeSocket.h"
@@ -16,8 +17,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int DatagramPayload = 1460;
 
 enum class Phase {
     Closed,
@@ -368,15 +367,11 @@ int TWSocket::SendStr(const QByteArray& data)
 {
     if (data.isEmpty()) return 0;
     if (QUdpSocket* u = d->udpSocket(); u && d->phase == Phase::Connected) {
-        int sent = 0;
-        for (qsizetype at = 0; at < data.size(); at += DatagramPayload) {
-            const qint64 length = qMin<qsizetype>(DatagramPayload, data.size() - at);
-            if (u->writeDatagram(data.constData() + at, length, d->remoteAddress, d->remotePort) <
-                0)
-                throw SocketError(WinSockCodeOf(*u), QStringLiteral("SendTo"));
-            sent += int(length);
-        }
-        return sent;
+        // One send, one datagram: the peer sees the block the log shows.
+        checkDatagramSize(data.size());
+        if (u->writeDatagram(data, d->remoteAddress, d->remotePort) < 0)
+            throw SocketError(WinSockCodeOf(*u), QStringLiteral("SendTo"));
+        return int(data.size());
     }
     if (d->phase != Phase::Connected || !d->socket)
         throw SocketError(WsaeNotConn, QStringLiteral("Send"));
@@ -385,4 +380,9 @@ int TWSocket::SendStr(const QByteArray& data)
         throw SocketError(WsaeNotConn, QStringLiteral("Send"));
     }
     return int(d->socket->write(data)); // Qt keeps what the system does not take yet
+}
+
+void TWSocket::CheckSendStr(const QByteArray& data) const
+{
+    if (d->udpSocket() && d->phase == Phase::Connected) checkDatagramSize(data.size());
 }

@@ -2,6 +2,8 @@
 // thread; events are Qt signals, failures throw SocketError.
 #pragma once
 
+#include "Datagram.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -42,11 +44,16 @@ public:
     QString PeerPort() const;
     quint16 LocalPort() const;
 
-    // Empty: nothing. TCP: queued on the stream in order. UDP: datagrams of
-    // at most 1460 bytes to the address and port given at connect. Throws
-    // SocketError when not connected (a TCP link found lost is closed
-    // first, with its closed event) and when the system refuses a datagram.
+    // Empty: nothing. TCP: queued on the stream in order. UDP: one datagram
+    // to the address and port given at connect. Throws SocketError when not
+    // connected (a TCP link found lost is closed first, with its closed
+    // event), for a datagram longer than MaxDatagramSize (nothing is sent)
+    // and when the system refuses the datagram.
     int SendStr(const QByteArray& data);
+    // Throws what SendStr would for the size of data, and sends nothing: the
+    // window checks before it logs the send.
+    void CheckSendStr(const QByteArray& data) const;
+    static constexpr int MaxDatagramSize = ::MaxDatagramSize;
 
 signals:
     void SessionConnected(quint16 error);

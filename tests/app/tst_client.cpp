@@ -148,6 +148,7 @@ private slots:
     void hexSends();
     void udpConnectSendAndReceive();
     void udpDatagramFromASecondSenderAndLargeDatagram();
+    void udpSendTooLongForOneDatagramIsNeitherSentNorLogged();
     void heldPaneCollectsEntriesUntilReleased();
     void dragHoldsAndLettingGoAtTheEndReleases();
     void echoWhileHeldLandsInPendingText();
@@ -356,12 +357,9 @@ void TestClient::udpConnectSendAndReceive()
     w.ChBoxCliLocEcho->setChecked(true);
     const QString text(3000, QLatin1Char('u'));
     typeAndSend(w, text);
-    const QList<QByteArray> got = peer.datagrams(3);
-    QCOMPARE(got.size(), 3);
-    QCOMPARE(got[0].size(), 1460);
-    QCOMPARE(got[1].size(), 1460);
-    QCOMPARE(got[2].size(), 80);
-    QCOMPARE(w.MemoCliString->LineCount(), 2); // one echo entry
+    // One send, one datagram, one echo entry.
+    QCOMPARE(peer.datagrams(1), QList<QByteArray>{text.toLatin1()});
+    QCOMPARE(w.MemoCliString->LineCount(), 2);
 
     // A reply from the peer is logged with its address.
     const quint16 clientPort = w.WSocketCli->LocalPort();
@@ -383,6 +381,30 @@ void TestClient::udpDatagramFromASecondSenderAndLargeDatagram()
     QTRY_VERIFY(w.MemoCliString->Text().contains(prefix));
     QCOMPARE(entrySizes(w.MemoCliString->Text(), prefix), QList<int>{2000});
     QVERIFY(w.MemoCliString->Text().contains(prefix + big + "\r\n"));
+}
+
+void TestClient::udpSendTooLongForOneDatagramIsNeitherSentNorLogged()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    UdpPeer peer(w);
+    w.ChBoxCliLocEcho->setChecked(true);
+    w.ChBoxCliCR->setChecked(false);
+    w.ChBoxCliLF->setChecked(false);
+    // The box's own length limit must not be what keeps a send in one datagram.
+    w.EditCliSend->setMaxLength(2 * TWSocket::MaxDatagramSize);
+    const QString tooLong(TWSocket::MaxDatagramSize + 1, QLatin1Char('u'));
+    typeAndSend(w, tooLong);
+    QCOMPARE(f.dialogs().errors,
+             QStringList{QStringLiteral("Error 10040 in function SendTo\r\nMessage too long.")});
+    QVERIFY(w.MemoCliString->Text().isEmpty());
+    QVERIFY(w.MemoCliHex->Text().isEmpty());
+    QCOMPARE(w.EditCliSend->text(), tooLong); // kept, to be shortened
+
+    const QString largest(TWSocket::MaxDatagramSize, QLatin1Char('u'));
+    typeAndSend(w, largest);
+    QCOMPARE(peer.datagrams(1), QList<QByteArray>{largest.toLatin1()});
+    QCOMPARE(w.MemoCliString->LineCount(), 2);
 }
 
 void TestClient::heldPaneCollectsEntriesUntilReleased()
