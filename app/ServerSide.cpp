@@ -183,6 +183,8 @@ void TForm1::ButtonSrvClick(QObject* sender)
     }
     const QByteArray data = ComposeSendData(EditSrvSend->text(), sender == ButtonSrvHex,
                                             ChBoxSrvCR->isChecked(), ChBoxSrvLF->isChecked());
+    if (RadioGroupSrvProto->ItemIndex() == 1)
+        WSocketServer->CheckSendTo(data); // a datagram that cannot go is not logged
     const QByteArray destination = Cp1251::encode(CBoxSrvConn->currentText());
     const SendLines lines = MakeSendEntries(destination, data, ChBoxSrvLocEcho->isChecked());
     DeliverLine(*MemoSrvString, SrvStringHold, lines.string);

@@ -369,8 +369,9 @@ int TWSocket::SendStr(const QByteArray& data)
     if (QUdpSocket* u = d->udpSocket(); u && d->phase == Phase::Connected) {
         // One send, one datagram: the peer sees the block the log shows.
         checkDatagramSize(data.size());
-        if (u->writeDatagram(data, d->remoteAddress, d->remotePort) < 0)
-            throw SocketError(WinSockCodeOf(*u), QStringLiteral("SendTo"));
+        const int refusal =
+            sendDatagram(u->socketDescriptor(), data, d->remoteAddress, d->remotePort);
+        if (refusal != 0) throw SocketError(refusal, QStringLiteral("SendTo"));
         return int(data.size());
     }
     if (d->phase != Phase::Connected || !d->socket)

@@ -5,6 +5,7 @@
 
 #include "Endpoint.h"
 #include "EventShield.h"
+#include "NativeSocket.h"
 #include "ReadDispatcher.h"
 #include "SocketCodes.h"
 #include "SocketError.h"
@@ -272,7 +273,14 @@ int TWSocketServer::ReceiveFrom(char* buffer, int size, QHostAddress* from, quin
 
 void TWSocketServer::SendTo(const QHostAddress& to, quint16 port, const QByteArray& data)
 {
-    if (!d->udp) return;
-    // An empty datagram is sent too; a refusal is ignored.
-    d->udp->writeDatagram(data.constData(), data.size(), plainIPv4(to), port);
+    checkDatagramSize(data.size());
+    if (!d->udp) throw SocketError(WsaeNotConn, QStringLiteral("SendTo"));
+    // An empty datagram is sent too.
+    const int refusal = sendDatagram(d->udp->socketDescriptor(), data, plainIPv4(to), port);
+    if (refusal != 0) throw SocketError(refusal, QStringLiteral("SendTo"));
+}
+
+void TWSocketServer::CheckSendTo(const QByteArray& data) const
+{
+    checkDatagramSize(data.size());
 }

@@ -4,6 +4,7 @@
 #include "WSocketServer.h"
 #include "window_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,8 @@ private slots:
     void sendToAClientThatHasLeftFailsCleanly();
     void udpPeersAreListedAndAnswered();
     void udpLargeDatagramIsLoggedWhole();
+    void udpSendRefusedBySystemShowsTheError();
+    void udpSendTooLongForOneDatagramIsNeitherSentNorLogged();
     void secondListenerOnTheSamePortFails_data();
     void secondListenerOnTheSamePortFails();
     void pleaseSelectBeforeAnyPeer_data();
@@ -240,6 +243,55 @@ void TestServer::udpLargeDatagramIsLoggedWhole()
     const QByteArray prefix = "recv from " + label(peer).toLatin1() + "-> ";
     QTRY_COMPARE(w.MemoSrvString->Text(), prefix + big + "\r\n");
     QCOMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
+}
+
+void TestServer::udpSendRefusedBySystemShowsTheError()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    listen(w, 1, FreeUdpPort());
+    w.ChBoxSrvLocEcho->setChecked(true);
+    // Port 0 names no peer: the system refuses the datagram.
+    w.CBoxSrvConn->addItem(QStringLiteral("127.0.0.1:0"));
+    w.CBoxSrvConn->setCurrentIndex(0);
+    sendFromServer(w, QStringLiteral("lost"));
+    QCOMPARE(f.dialogs().errors,
+             QStringList{QStringLiteral("Error 10022 in function SendTo\r\nInvalid argument.")});
+    // As on the client page: the echo is logged, the send box is kept.
+    QVERIFY(w.MemoSrvString->Text().startsWith("send to 127.0.0.1:0-> lost"));
+    QCOMPARE(w.EditSrvSend->text(), QStringLiteral("lost"));
+    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
+}
+
+void TestServer::udpSendTooLongForOneDatagramIsNeitherSentNorLogged()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = FreeUdpPort();
+    listen(w, 1, port);
+    w.ChBoxSrvLocEcho->setChecked(true);
+    w.ChBoxSrvCR->setChecked(false);
+    w.ChBoxSrvLF->setChecked(false);
+    QUdpSocket peer;
+    peer.bind(QHostAddress::LocalHost, 0);
+    peer.writeDatagram("hi", QHostAddress::LocalHost, port);
+    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
+    const qsizetype logged = w.MemoSrvString->TextLength();
+
+    // The box's own length limit must not be what keeps a send in one datagram.
+    w.EditSrvSend->setMaxLength(2 * TWSocketServer::MaxDatagramSize);
+    const QString tooLong(TWSocketServer::MaxDatagramSize + 1, QLatin1Char('d'));
+    sendFromServer(w, tooLong);
+    QCOMPARE(f.dialogs().errors,
+             QStringList{QStringLiteral("Error 10040 in function SendTo\r\nMessage too long.")});
+    QCOMPARE(w.MemoSrvString->TextLength(), logged);
+    QCOMPARE(w.EditSrvSend->text(), tooLong);
+
+    const QString largest(TWSocketServer::MaxDatagramSize, QLatin1Char('d'));
+    sendFromServer(w, largest);
+    QVERIFY(peer.waitForReadyRead(5000));
+    QCOMPARE(peer.pendingDatagramSize(), qint64(largest.size())); // nothing came before it
+    QVERIFY(peer.receiveDatagram().data() == largest.toLatin1());
 }
 
 void TestServer::secondListenerOnTheSamePortFails_data()

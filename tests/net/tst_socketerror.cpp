@@ -5,6 +5,7 @@
 #include "SocketError.h"
 
 #include <QTest>
+#include <cerrno>
 
 class TestSocketError : public QObject
 {
@@ -16,6 +17,8 @@ private slots:
     void ownMessageIsKeptAsIs();
     void qtFailuresMapToWinSockCodes_data();
     void qtFailuresMapToWinSockCodes();
+    void systemErrorsMapToWinSockCodes_data();
+    void systemErrorsMapToWinSockCodes();
     void portText_data();
     void portText();
 };
@@ -94,6 +97,26 @@ void TestSocketError::qtFailuresMapToWinSockCodes()
     QFETCH(QString, text);
     QFETCH(int, code);
     QCOMPARE(WinSockCodeOf(error, text), code);
+}
+
+void TestSocketError::systemErrorsMapToWinSockCodes_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+    QTest::newRow("invalid") << EINVAL << 10022;
+    QTest::newRow("too long") << EMSGSIZE << 10040;
+    QTest::newRow("would block") << EAGAIN << 10035;
+    QTest::newRow("firewall") << EPERM << 10013;
+    QTest::newRow("no route") << EHOSTUNREACH << 10065;
+    QTest::newRow("refused") << ECONNREFUSED << 10061;
+    QTest::newRow("anything else") << ENOENT << 10050;
+}
+
+void TestSocketError::systemErrorsMapToWinSockCodes()
+{
+    QFETCH(int, error);
+    QFETCH(int, code);
+    QCOMPARE(WinSockCodeOfSystemError(error), code);
 }
 
 void TestSocketError::portText_data()

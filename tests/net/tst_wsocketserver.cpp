@@ -357,8 +357,13 @@ void TestWSocketServer::udpDatagramsBothWays()
     QCOMPARE(receiveDatagram(peer, &fromPort), QByteArray());
     QCOMPARE(fromPort, server.LocalPort());
 
+    // Only what fits in one datagram is sent.
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.SendTo(to, peer.localPort(), pattern(65508)));
+    server.SendTo(to, peer.localPort(), pattern(65507));
+    QCOMPARE(receiveDatagram(peer).size(), 65507);
+
     server.Close();
-    server.SendTo(to, peer.localPort(), "late"); // silent
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.SendTo(to, peer.localPort(), "late"));
     QCOMPARE(server.ReceiveFrom(nullptr, 0, nullptr, nullptr), -1);
 }
 
