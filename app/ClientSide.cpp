@@ -111,13 +111,14 @@ void TForm1::WSocketCliDataAvailable(quint16)
         QHostAddress from;
         count = WSocketCli->ReceiveFrom(receiveBuffer.data(), ReceiveBuffer::DatagramReadSize,
                                         &from, &port);
+        if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
         address = from.toString();
     } else {
         count = WSocketCli->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
+        if (count <= 0) return;
         address = WSocketCli->PeerAddr();
         port = WSocketCli->PeerPort().toUShort();
     }
-    if (count <= 0) return;
     LogReceivedBlock({*MemoCliString, CliStringHold, *MemoCliHex, CliHexHold}, address, port,
                      receiveBuffer.block(count));
 }

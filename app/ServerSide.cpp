@@ -234,7 +234,7 @@ void TForm1::WSocketServerDataAvailable(quint16)
     quint16 port = 0;
     const int count = WSocketServer->ReceiveFrom(receiveBuffer.data(),
                                                  ReceiveBuffer::DatagramReadSize, &from, &port);
-    if (count <= 0) return;
+    if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
     const QString address = from.toString();
     LogReceivedBlock({*MemoSrvString, SrvStringHold, *MemoSrvHex, SrvHexHold}, address, port,
                      receiveBuffer.block(count));

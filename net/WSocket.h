@@ -34,10 +34,11 @@ public:
     bool IsOpen() const;
 
     // One read of at most size bytes: 1..size, 0 at the end of a TCP
-    // stream, -1 when nothing is pending. Never throws.
+    // stream (over UDP: an empty datagram), -1 when nothing is pending.
+    // Never throws.
     int Receive(char* buffer, int size);
     // One whole datagram (size must hold 65,507 bytes for none to be cut):
-    // its length, or -1 when none is pending.
+    // its length, 0 for an empty datagram, or -1 when none is pending.
     int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort);
 
     QString PeerAddr() const;

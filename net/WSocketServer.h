@@ -67,7 +67,8 @@ public:
     int ClientCount() const;
     TWSocketClient* Client(int index) const;
 
-    // UDP: one whole datagram and its sender, or -1 when none is pending.
+    // UDP: one whole datagram and its sender: its length, 0 for an empty
+    // datagram, or -1 when none is pending.
     int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort);
     // UDP: one datagram from the bound socket, also when empty. Throws
     // SocketError when no socket is bound, for a datagram longer than

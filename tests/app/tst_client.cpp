@@ -149,6 +149,7 @@ private slots:
     void udpConnectSendAndReceive();
     void udpDatagramFromASecondSenderAndLargeDatagram();
     void udpSendTooLongForOneDatagramIsNeitherSentNorLogged();
+    void udpEmptyDatagramIsLogged();
     void heldPaneCollectsEntriesUntilReleased();
     void dragHoldsAndLettingGoAtTheEndReleases();
     void echoWhileHeldLandsInPendingText();
@@ -405,6 +406,19 @@ void TestClient::udpSendTooLongForOneDatagramIsNeitherSentNorLogged()
     typeAndSend(w, largest);
     QCOMPARE(peer.datagrams(1), QList<QByteArray>{largest.toLatin1()});
     QCOMPARE(w.MemoCliString->LineCount(), 2);
+}
+
+void TestClient::udpEmptyDatagramIsLogged()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    UdpPeer peer(w);
+    const quint16 clientPort = w.WSocketCli->LocalPort();
+    for (const QByteArray& datagram : {QByteArray(), QByteArray(), QByteArray("x")})
+        peer.socket.writeDatagram(datagram, QHostAddress::LocalHost, clientPort);
+    const QByteArray prefix = recvPrefix(peer.socket.localPort());
+    QTRY_COMPARE(w.MemoCliString->Text(), prefix + "\r\n" + prefix + "\r\n" + prefix + "x\r\n");
+    QCOMPARE(w.MemoCliHex->Text(), prefix + "\r\n" + prefix + "\r\n" + prefix + "78 \r\n");
 }
 
 void TestClient::heldPaneCollectsEntriesUntilReleased()

@@ -67,6 +67,7 @@ private slots:
     void sendToAClientThatHasLeftFailsCleanly();
     void udpPeersAreListedAndAnswered();
     void udpLargeDatagramIsLoggedWhole();
+    void udpEmptyDatagramIsLoggedAndItsSenderListed();
     void udpSendRefusedBySystemShowsTheError();
     void udpSendTooLongForOneDatagramIsNeitherSentNorLogged();
     void secondListenerOnTheSamePortFails_data();
@@ -243,6 +244,22 @@ void TestServer::udpLargeDatagramIsLoggedWhole()
     const QByteArray prefix = "recv from " + label(peer).toLatin1() + "-> ";
     QTRY_COMPARE(w.MemoSrvString->Text(), prefix + big + "\r\n");
     QCOMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
+}
+
+void TestServer::udpEmptyDatagramIsLoggedAndItsSenderListed()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = FreeUdpPort();
+    listen(w, 1, port);
+    QUdpSocket peer;
+    peer.bind(QHostAddress::LocalHost, 0);
+    peer.writeDatagram(QByteArray(), QHostAddress::LocalHost, port);
+    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
+    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
+    const QByteArray entry = "recv from " + label(peer).toLatin1() + "-> \r\n";
+    QCOMPARE(w.MemoSrvString->Text(), entry);
+    QCOMPARE(w.MemoSrvHex->Text(), entry);
 }
 
 void TestServer::udpSendRefusedBySystemShowsTheError()
