@@ -272,13 +272,11 @@ void TWSocket::Connect()
     if (proto != QLatin1String("tcp") && proto != QLatin1String("udp"))
         throw SocketError(QStringLiteral("Connect: Unsupported protocol '%1'").arg(d->proto));
 
-    const std::optional<quint16> port = parsePortText(portText, proto);
-    if (!port) throw SocketError(QStringLiteral("Connect: Cannot resolve port '%1'").arg(portText));
+    const QString function = QStringLiteral("Connect");
+    const quint16 port = checkedPort(portText, proto, function, QStringLiteral("port"));
     QString localText = d->localPortText.trimmed();
     if (localText.isEmpty()) localText = QStringLiteral("0");
-    const std::optional<quint16> localPort = parsePortText(localText, proto);
-    if (!localPort)
-        throw SocketError(QStringLiteral("Connect: Cannot resolve local port '%1'").arg(localText));
+    const quint16 localPort = checkedPort(localText, proto, function, QStringLiteral("local port"));
     const std::optional<QHostAddress> address = resolveIPv4(addrText);
     if (!address) throw SocketError(WsaHostNotFound, QStringLiteral("Connect"));
 
@@ -288,13 +286,13 @@ void TWSocket::Connect()
     if (!alive) return;
 
     d->remoteAddress = *address;
-    d->remotePort = *port;
+    d->remotePort = port;
     d->peerAddr.clear();
     d->peerPort.clear();
     if (proto == QLatin1String("udp"))
-        d->openUdp(*address, *port, *localPort);
+        d->openUdp(*address, port, localPort);
     else
-        d->openTcp(*address, *port, *localPort);
+        d->openTcp(*address, port, localPort);
 }
 
 void TWSocket::Close()

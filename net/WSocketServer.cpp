@@ -219,16 +219,16 @@ void TWSocketServer::Listen()
     const QString proto = d->proto.trimmed().toLower();
     if (proto != QLatin1String("tcp") && proto != QLatin1String("udp"))
         throw SocketError(QStringLiteral("Listen: Unsupported protocol '%1'").arg(d->proto));
-    const std::optional<quint16> port = parsePortText(portText, proto);
-    if (!port) throw SocketError(QStringLiteral("Listen: Cannot resolve port '%1'").arg(portText));
+    const quint16 port =
+        checkedPort(portText, proto, QStringLiteral("Listen"), QStringLiteral("port"));
     const std::optional<QHostAddress> address = resolveIPv4(addrText);
     if (!address) throw SocketError(WsaHostNotFound, QStringLiteral("Listen"));
 
     Close();
     if (proto == QLatin1String("udp"))
-        d->bindUdp(*address, *port);
+        d->bindUdp(*address, port);
     else
-        d->listenTcp(*address, *port);
+        d->listenTcp(*address, port);
 }
 
 void TWSocketServer::Close()

@@ -143,6 +143,8 @@ private slots:
     void fromPortBindsTheLocalPort();
     void connectErrors_data();
     void connectErrors();
+    void portsOutsideTheRangeAreRefused_data();
+    void portsOutsideTheRangeAreRefused();
     void sendWhileNotConnected();
     void hexSends_data();
     void hexSends();
@@ -289,6 +291,56 @@ void TestClient::connectErrors()
     w.EditCliPort->setText(port);
     QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
     QCOMPARE(f.dialogs().errors, QStringList{error});
+    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+}
+
+void TestClient::portsOutsideTheRangeAreRefused_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("fromPort");
+    QTest::addColumn<QString>("error"); // empty: the link opens
+    QTest::newRow("port, tcp") << 0 << "70001"
+                               << "0"
+                               << "Connect: Port '70001' is out of range (0-65535)";
+    QTest::newRow("port, udp") << 1 << "65536"
+                               << "0"
+                               << "Connect: Port '65536' is out of range (0-65535)";
+    QTest::newRow("from port, tcp") << 0 << "7"
+                                    << "99999"
+                                    << "Connect: Local port '99999' is out of range (0-65535)";
+    QTest::newRow("from port, udp") << 1 << "7"
+                                    << "70001"
+                                    << "Connect: Local port '70001' is out of range (0-65535)";
+    QTest::newRow("service name") << 1 << "echo"
+                                  << "0" << QString();
+}
+
+void TestClient::portsOutsideTheRangeAreRefused()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, port);
+    QFETCH(QString, fromPort);
+    QFETCH(QString, error);
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.RadioGroupCliProto->SetItemIndex(protocol);
+    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+    w.EditCliPort->setText(port);
+    w.EditCliFromPort->setText(fromPort);
+    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    if (error.isEmpty()) {
+        QVERIFY(f.dialogs().errors.isEmpty());
+        QCOMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+        QCOMPARE(w.WSocketCli->PeerPort(), QStringLiteral("7"));
+        return;
+    }
+    QCOMPARE(f.dialogs().errors, QStringList{error});
+    QVERIFY(!w.WSocketCli->IsOpen());
+    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    QVERIFY(w.RadioGroupCliProto->isEnabled());
+    QTest::qWait(50); // no attempt is under way whose outcome could still come
+    QVERIFY(f.dialogs().messages.isEmpty());
     QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
 }
 

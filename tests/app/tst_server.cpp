@@ -72,6 +72,8 @@ private slots:
     void udpSendTooLongForOneDatagramIsNeitherSentNorLogged();
     void secondListenerOnTheSamePortFails_data();
     void secondListenerOnTheSamePortFails();
+    void portOutsideTheRangeIsRefused_data();
+    void portOutsideTheRangeIsRefused();
     void pleaseSelectBeforeAnyPeer_data();
     void pleaseSelectBeforeAnyPeer();
 };
@@ -331,6 +333,30 @@ void TestServer::secondListenerOnTheSamePortFails()
                                       "Error 10048 in function Bind\r\nAddress already in use.")});
     QCOMPARE(f2.form().ButtonSrvList->text(), QStringLiteral("Listen"));
     QVERIFY(f2.form().RadioGroupSrvProto->isEnabled());
+}
+
+void TestServer::portOutsideTheRangeIsRefused_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("tcp") << 0 << "99999";
+    QTest::newRow("udp") << 1 << "65536";
+}
+
+void TestServer::portOutsideTheRangeIsRefused()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, port);
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.RadioGroupSrvProto->SetItemIndex(protocol);
+    w.EditSrvPort->setText(port);
+    QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
+    QCOMPARE(f.dialogs().errors,
+             QStringList{QStringLiteral("Listen: Port '%1' is out of range (0-65535)").arg(port)});
+    QVERIFY(!w.WSocketServer->IsListening());
+    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Listen"));
+    QVERIFY(w.RadioGroupSrvProto->isEnabled());
 }
 
 void TestServer::pleaseSelectBeforeAnyPeer_data()

@@ -464,6 +464,17 @@ void TestWSocket::connectRejectsBadSettings_data()
                                      << "no-such-service"
                                      << "0"
                                      << "no-such-service";
+    QTest::newRow("port above 65535") << "tcp"
+                                      << "127.0.0.1"
+                                      << "70001"
+                                      << "0"
+                                      << "Connect: Port '70001' is out of range (0-65535)";
+    QTest::newRow("local port above 65535")
+        << "udp"
+        << "127.0.0.1"
+        << "7"
+        << "99999"
+        << "Connect: Local port '99999' is out of range (0-65535)";
     QTest::newRow("unknown local service") << "udp"
                                            << "127.0.0.1"
                                            << "7"

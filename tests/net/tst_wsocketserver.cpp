@@ -297,6 +297,9 @@ void TestWSocketServer::listenRejectsBadSettings_data()
     QTest::newRow("no address") << " "
                                 << "0"
                                 << "Listen: No IP Address Specified";
+    QTest::newRow("port above 65535") << "127.0.0.1"
+                                      << "99999"
+                                      << "Listen: Port '99999' is out of range (0-65535)";
     QTest::newRow("unknown service") << "127.0.0.1"
                                      << "no-such-service"
                                      << "no-such-service";
