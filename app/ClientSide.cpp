@@ -67,6 +67,7 @@ void TForm1::ButtonCliSendClick(QObject* sender)
         return;
     }
     const QByteArray data = clientPage->composeSend(sender);
+    WSocketCli->CheckSendStr(data); // a send that cannot go is not logged
     clientPage->logSend(Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text()),
                         data);
     WSocketCli->SendStr(data);
@@ -87,12 +88,13 @@ void TForm1::WSocketCliDataAvailable(quint16)
         QHostAddress from;
         count = WSocketCli->ReceiveFrom(receiveBuffer.data(), ReceiveBuffer::DatagramReadSize,
                                         &from, &port);
+        if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
         address = from.toString();
     } else {
         count = WSocketCli->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
+        if (count <= 0) return;
         address = WSocketCli->PeerAddr();
         port = WSocketCli->PeerPort().toUShort();
     }
-    if (count <= 0) return;
     clientPage->logReceived(address, port, receiveBuffer.block(count));
 }

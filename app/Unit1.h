@@ -106,6 +106,7 @@ public:
 
     TrafficPage& ClientPage() { return *clientPage; }
     TrafficPage& ServerPage() { return *serverPage; }
+    ConnectionList& Connections() { return *connections; }
     // The page shown: the one the pane menus act on.
     TrafficPage& ShownPage();
 

@@ -29,7 +29,9 @@ void ReadDispatcher::drain()
 void ReadDispatcher::noteRead(qint64 bytes)
 {
     readHappened = true;
-    delivered += qMax<qint64>(bytes, 1); // empty datagrams cost a turn too
+    // Each read costs at least what logging a short block does, so a flood
+    // of tiny or empty datagrams ends a turn as soon as one of large ones.
+    delivered += qMax<qint64>(bytes, MinimumReadCost);
 }
 
 void ReadDispatcher::run(qint64 budget)

@@ -17,6 +17,9 @@ class ReadDispatcher
 {
 public:
     static constexpr qint64 BytesPerTurn = 64 * 1024;
+    // What one read counts against the budget at the least (an empty
+    // datagram is one read, and one entry in the log).
+    static constexpr qint64 MinimumReadCost = 64;
     // The most Qt buffers per TCP socket: big enough for a burst, small
     // enough that a flooding sender is slowed by the kernel's window
     // instead of filling our memory.

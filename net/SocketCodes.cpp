@@ -3,6 +3,8 @@
 
 #include "SocketError.h"
 
+#include <cerrno>
+
 namespace {
 
 int networkErrorCode(const QString& text)
@@ -50,4 +52,53 @@ int WinSockCodeOf(QAbstractSocket::SocketError error, const QString& errorString
     default:
         return WsaeInval;
     }
+}
+
+int WinSockCodeOfSystemError(int error)
+{
+#ifdef Q_OS_WIN
+    return error != 0 ? error : WsaeInval;
+#else
+    switch (error) {
+    case EACCES:
+    case EPERM: // a firewall rule
+        return WsaeAcces;
+    case EINVAL:
+        return WsaeInval;
+    case EAGAIN:
+        return 10035; // would block
+    case EBADF:
+    case ENOTSOCK:
+        return 10038; // not a socket
+    case EDESTADDRREQ:
+        return 10039; // destination address required
+    case EMSGSIZE:
+        return WsaeMsgSize;
+    case EAFNOSUPPORT:
+        return 10047; // address family not supported
+    case EADDRINUSE:
+        return WsaeAddrInUse;
+    case EADDRNOTAVAIL:
+        return WsaeAddrNotAvail;
+    case ENETUNREACH:
+        return WsaeNetUnreach;
+    case ECONNRESET:
+        return WsaeConnReset;
+    case ENOBUFS:
+    case ENOMEM:
+        return 10055; // no buffer space
+    case ENOTCONN:
+        return WsaeNotConn;
+    case EPIPE:
+        return 10058; // cannot send after shutdown
+    case ECONNREFUSED:
+        return WsaeConnRefused;
+    case EHOSTDOWN:
+        return 10064; // host is down
+    case EHOSTUNREACH:
+        return WsaeHostUnreach;
+    default:
+        return WsaeNetDown;
+    }
+#endif
 }

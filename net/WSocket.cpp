@@ -3,6 +3,7 @@
 // event can tell whether the handler closed or reopened the socket meanwhile.
 #include "WSocket.h"
 
+#include "Datagram.h"
 #include "Endpoint.h"
 #include "EventShield.h"
 #include "NativeSocket.h"
@@ -16,8 +17,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int DatagramPayload = 1460;
 
 enum class Phase {
     Closed,
@@ -273,13 +272,11 @@ void TWSocket::Connect()
     if (proto != QLatin1String("tcp") && proto != QLatin1String("udp"))
         throw SocketError(QStringLiteral("Connect: Unsupported protocol '%1'").arg(d->proto));
 
-    const std::optional<quint16> port = parsePortText(portText, proto);
-    if (!port) throw SocketError(QStringLiteral("Connect: Cannot resolve port '%1'").arg(portText));
+    const QString function = QStringLiteral("Connect");
+    const quint16 port = checkedPort(portText, proto, function, QStringLiteral("port"));
     QString localText = d->localPortText.trimmed();
     if (localText.isEmpty()) localText = QStringLiteral("0");
-    const std::optional<quint16> localPort = parsePortText(localText, proto);
-    if (!localPort)
-        throw SocketError(QStringLiteral("Connect: Cannot resolve local port '%1'").arg(localText));
+    const quint16 localPort = checkedPort(localText, proto, function, QStringLiteral("local port"));
     const std::optional<QHostAddress> address = resolveIPv4(addrText);
     if (!address) throw SocketError(WsaHostNotFound, QStringLiteral("Connect"));
 
@@ -289,13 +286,13 @@ void TWSocket::Connect()
     if (!alive) return;
 
     d->remoteAddress = *address;
-    d->remotePort = *port;
+    d->remotePort = port;
     d->peerAddr.clear();
     d->peerPort.clear();
     if (proto == QLatin1String("udp"))
-        d->openUdp(*address, *port, *localPort);
+        d->openUdp(*address, port, localPort);
     else
-        d->openTcp(*address, *port, *localPort);
+        d->openTcp(*address, port, localPort);
 }
 
 void TWSocket::Close()
@@ -368,15 +365,12 @@ int TWSocket::SendStr(const QByteArray& data)
 {
     if (data.isEmpty()) return 0;
     if (QUdpSocket* u = d->udpSocket(); u && d->phase == Phase::Connected) {
-        int sent = 0;
-        for (qsizetype at = 0; at < data.size(); at += DatagramPayload) {
-            const qint64 length = qMin<qsizetype>(DatagramPayload, data.size() - at);
-            if (u->writeDatagram(data.constData() + at, length, d->remoteAddress, d->remotePort) <
-                0)
-                throw SocketError(WinSockCodeOf(*u), QStringLiteral("SendTo"));
-            sent += int(length);
-        }
-        return sent;
+        // One send, one datagram: the peer sees the block the log shows.
+        checkDatagramSize(data.size());
+        const int refusal =
+            sendDatagram(u->socketDescriptor(), data, d->remoteAddress, d->remotePort);
+        if (refusal != 0) throw SocketError(refusal, QStringLiteral("SendTo"));
+        return int(data.size());
     }
     if (d->phase != Phase::Connected || !d->socket)
         throw SocketError(WsaeNotConn, QStringLiteral("Send"));
@@ -385,4 +379,9 @@ int TWSocket::SendStr(const QByteArray& data)
         throw SocketError(WsaeNotConn, QStringLiteral("Send"));
     }
     return int(d->socket->write(data)); // Qt keeps what the system does not take yet
+}
+
+void TWSocket::CheckSendStr(const QByteArray& data) const
+{
+    if (d->udpSocket() && d->phase == Phase::Connected) checkDatagramSize(data.size());
 }

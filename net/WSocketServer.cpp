@@ -5,6 +5,7 @@
 
 #include "Endpoint.h"
 #include "EventShield.h"
+#include "NativeSocket.h"
 #include "ReadDispatcher.h"
 #include "SocketCodes.h"
 #include "SocketError.h"
@@ -218,16 +219,16 @@ void TWSocketServer::Listen()
     const QString proto = d->proto.trimmed().toLower();
     if (proto != QLatin1String("tcp") && proto != QLatin1String("udp"))
         throw SocketError(QStringLiteral("Listen: Unsupported protocol '%1'").arg(d->proto));
-    const std::optional<quint16> port = parsePortText(portText, proto);
-    if (!port) throw SocketError(QStringLiteral("Listen: Cannot resolve port '%1'").arg(portText));
+    const quint16 port =
+        checkedPort(portText, proto, QStringLiteral("Listen"), QStringLiteral("port"));
     const std::optional<QHostAddress> address = resolveIPv4(addrText);
     if (!address) throw SocketError(WsaHostNotFound, QStringLiteral("Listen"));
 
     Close();
     if (proto == QLatin1String("udp"))
-        d->bindUdp(*address, *port);
+        d->bindUdp(*address, port);
     else
-        d->listenTcp(*address, *port);
+        d->listenTcp(*address, port);
 }
 
 void TWSocketServer::Close()
@@ -272,7 +273,14 @@ int TWSocketServer::ReceiveFrom(char* buffer, int size, QHostAddress* from, quin
 
 void TWSocketServer::SendTo(const QHostAddress& to, quint16 port, const QByteArray& data)
 {
-    if (!d->udp) return;
-    // An empty datagram is sent too; a refusal is ignored.
-    d->udp->writeDatagram(data.constData(), data.size(), plainIPv4(to), port);
+    checkDatagramSize(data.size());
+    if (!d->udp) throw SocketError(WsaeNotConn, QStringLiteral("SendTo"));
+    // An empty datagram is sent too.
+    const int refusal = sendDatagram(d->udp->socketDescriptor(), data, plainIPv4(to), port);
+    if (refusal != 0) throw SocketError(refusal, QStringLiteral("SendTo"));
+}
+
+void TWSocketServer::CheckSendTo(const QByteArray& data) const
+{
+    checkDatagramSize(data.size());
 }

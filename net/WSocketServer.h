@@ -2,6 +2,8 @@
 // TWSocketClient objects) or bound UDP socket.
 #pragma once
 
+#include "Datagram.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -65,10 +67,17 @@ public:
     int ClientCount() const;
     TWSocketClient* Client(int index) const;
 
-    // UDP: one whole datagram and its sender, or -1 when none is pending.
+    // UDP: one whole datagram and its sender: its length, 0 for an empty
+    // datagram, or -1 when none is pending.
     int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort);
-    // UDP: one datagram from the bound socket, also when empty. Silent on failure.
+    // UDP: one datagram from the bound socket, also when empty. Throws
+    // SocketError when no socket is bound, for a datagram longer than
+    // MaxDatagramSize (nothing is sent) and when the system refuses it.
     void SendTo(const QHostAddress& to, quint16 port, const QByteArray& data);
+    // Throws what SendTo would for the size of data, and sends nothing: the
+    // window checks before it logs the send.
+    void CheckSendTo(const QByteArray& data) const;
+    static constexpr int MaxDatagramSize = ::MaxDatagramSize;
 
 signals:
     // Raised after the client is appended and its peer recorded.

@@ -297,6 +297,9 @@ void TestWSocketServer::listenRejectsBadSettings_data()
     QTest::newRow("no address") << " "
                                 << "0"
                                 << "Listen: No IP Address Specified";
+    QTest::newRow("port above 65535") << "127.0.0.1"
+                                      << "99999"
+                                      << "Listen: Port '99999' is out of range (0-65535)";
     QTest::newRow("unknown service") << "127.0.0.1"
                                      << "no-such-service"
                                      << "no-such-service";
@@ -357,8 +360,13 @@ void TestWSocketServer::udpDatagramsBothWays()
     QCOMPARE(receiveDatagram(peer, &fromPort), QByteArray());
     QCOMPARE(fromPort, server.LocalPort());
 
+    // Only what fits in one datagram is sent.
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.SendTo(to, peer.localPort(), pattern(65508)));
+    server.SendTo(to, peer.localPort(), pattern(65507));
+    QCOMPARE(receiveDatagram(peer).size(), 65507);
+
     server.Close();
-    server.SendTo(to, peer.localPort(), "late"); // silent
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.SendTo(to, peer.localPort(), "late"));
     QCOMPARE(server.ReceiveFrom(nullptr, 0, nullptr, nullptr), -1);
 }
 
