@@ -710,8 +710,14 @@ QColor TBPMemo::Color() const
     return d->background;
 }
 
+// The focus a user sees: the selection is drawn only in the focus widget of
+// the active window, and the find dialog, a window of its own, is often the
+// active one. It stays open behind the main window for the next press.
 void TBPMemo::Focus()
 {
+    QWidget* top = window();
+    top->raise();
+    top->activateWindow();
     setFocus(Qt::OtherFocusReason);
 }
 
