@@ -178,7 +178,7 @@ public:
     QString SD1FileName; // the save dialog starts with the name chosen last
 
     // Window state of its own
-    qint64 FindPos = 0;
+    qint64 FindPos = 0; // a position in a pane, which can pass 2 GiB
 
     UserDialogs& Dialogs() const { return *dialogs; }
     // Where SaveSettings writes: the running executable's folder.
