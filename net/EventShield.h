@@ -9,6 +9,23 @@
 #include <functional>
 #include <utility>
 
+// Runs work for one event; when it throws, recover runs instead of the
+// exception going on (and should the recovery throw too, nothing is left
+// to undo).
+template <typename Work, typename Recover> void shieldEvent(Work&& work, Recover&& recover) noexcept
+{
+    try {
+        work();
+    } catch (...) {
+        try {
+            recover();
+        } catch (...) {
+        }
+    }
+}
+
+// A component's shield: its events run under shieldEvent, recovering by
+// aborting the component while it still exists.
 class EventShield
 {
 public:
@@ -25,16 +42,9 @@ public:
     template <typename Work> void run(Work&& work) const noexcept
     {
         const QPointer<QObject> alive(component);
-        try {
-            std::forward<Work>(work)();
-        } catch (...) {
-            if (!alive || !abort) return;
-            try {
-                abort();
-            } catch (...) {
-                // A handler of the recovery's own events failed too: nothing is left to undo.
-            }
-        }
+        shieldEvent(std::forward<Work>(work), [&] {
+            if (alive && abort) abort();
+        });
     }
 
     // Connects a signal of one of the component's sockets to work, run under
