@@ -4,6 +4,7 @@
 #include "SocketError.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -59,46 +60,32 @@ int WinSockCodeOfSystemError(int error)
 #ifdef Q_OS_WIN
     return error != 0 ? error : WsaeInval;
 #else
-    switch (error) {
-    case EACCES:
-    case EPERM: // a firewall rule
-        return WsaeAcces;
-    case EINVAL:
-        return WsaeInval;
-    case EAGAIN:
-        return 10035; // would block
-    case EBADF:
-    case ENOTSOCK:
-        return 10038; // not a socket
-    case EDESTADDRREQ:
-        return 10039; // destination address required
-    case EMSGSIZE:
-        return WsaeMsgSize;
-    case EAFNOSUPPORT:
-        return 10047; // address family not supported
-    case EADDRINUSE:
-        return WsaeAddrInUse;
-    case EADDRNOTAVAIL:
-        return WsaeAddrNotAvail;
-    case ENETUNREACH:
-        return WsaeNetUnreach;
-    case ECONNRESET:
-        return WsaeConnReset;
-    case ENOBUFS:
-    case ENOMEM:
-        return 10055; // no buffer space
-    case ENOTCONN:
-        return WsaeNotConn;
-    case EPIPE:
-        return 10058; // cannot send after shutdown
-    case ECONNREFUSED:
-        return WsaeConnRefused;
-    case EHOSTDOWN:
-        return 10064; // host is down
-    case EHOSTUNREACH:
-        return WsaeHostUnreach;
-    default:
-        return WsaeNetDown;
-    }
+    // The errors a socket call reports, with what WinSock calls them (EPERM:
+    // a firewall rule). Anything else reads as the network being down.
+    static constexpr std::pair<int, int> Codes[] = {
+        {EACCES, WsaeAcces},
+        {EPERM, WsaeAcces},
+        {EINVAL, WsaeInval},
+        {EAGAIN, 10035},
+        {EBADF, 10038},
+        {ENOTSOCK, 10038},
+        {EDESTADDRREQ, 10039},
+        {EMSGSIZE, WsaeMsgSize},
+        {EAFNOSUPPORT, 10047},
+        {EADDRINUSE, WsaeAddrInUse},
+        {EADDRNOTAVAIL, WsaeAddrNotAvail},
+        {ENETUNREACH, WsaeNetUnreach},
+        {ECONNRESET, WsaeConnReset},
+        {ENOBUFS, 10055},
+        {ENOMEM, 10055},
+        {ENOTCONN, WsaeNotConn},
+        {EPIPE, 10058},
+        {ECONNREFUSED, WsaeConnRefused},
+        {EHOSTDOWN, 10064},
+        {EHOSTUNREACH, WsaeHostUnreach},
+    };
+    for (const auto& [system, winSock] : Codes)
+        if (system == error) return winSock;
+    return WsaeNetDown;
 #endif
 }

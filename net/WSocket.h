@@ -3,24 +3,23 @@
 #pragma once
 
 #include "Datagram.h"
+#include "SocketSettings.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <memory>
 
-class TWSocket : public QObject
+// SetProto, Proto, SetAddr and SetPort come from SocketSettings.
+class TWSocket : public QObject, public SocketSettings
 {
     Q_OBJECT
 public:
     explicit TWSocket(QObject* parent = nullptr);
     ~TWSocket() override;
 
-    void SetProto(const QString& proto); // "tcp" or "udp"
-    QString Proto() const;
     void SetLocalPort(const QString& port); // "0": the system chooses
-    void SetAddr(const QString& addr);      // dotted IPv4 or a host name
-    void SetPort(const QString& port);      // leading digits, or a service name
 
     // TCP: starts a non-blocking connect; the outcome comes as
     // SessionConnected(error), a failure followed by SessionClosed.
@@ -66,5 +65,5 @@ signals:
 
 private:
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };

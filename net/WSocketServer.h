@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Datagram.h"
+#include "SocketSettings.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TWSocketClient : public QObject
 {
@@ -31,7 +33,7 @@ signals:
 private:
     friend class TWSocketServer;
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };
 
 // The class of every client the server page accepts.
@@ -42,17 +44,14 @@ public:
     using TWSocketClient::TWSocketClient;
 };
 
-class TWSocketServer : public QObject
+// SetProto, Proto, SetAddr and SetPort come from SocketSettings.
+class TWSocketServer : public QObject, public SocketSettings
 {
     Q_OBJECT
 public:
     explicit TWSocketServer(QObject* parent = nullptr);
     ~TWSocketServer() override;
 
-    void SetProto(const QString& proto);
-    QString Proto() const;
-    void SetAddr(const QString& addr);
-    void SetPort(const QString& port);
     void SetBanner(const QByteArray& greeting); // sent to each accepted client; empty: nothing
     void SetClientFactory(std::function<TWSocketClient*()> factory);
 
@@ -89,7 +88,7 @@ signals:
 
 private:
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };
 
 // The host's own IPv4 addresses from a look-up of its own name, in dotted

@@ -82,6 +82,7 @@ private slots:
     void clientsOutliveTheListener();
     void connectHandlerMayDeleteServerOrThrow_data();
     void connectHandlerMayDeleteServerOrThrow();
+    void clientDataHandlerThatThrowsAbortsTheClient();
     void secondListenerFailsInBind_data();
     void secondListenerFailsInBind();
     void listenRejectsBadSettings_data();
@@ -259,6 +260,29 @@ void TestWSocketServer::connectHandlerMayDeleteServerOrThrow()
     // Either way the link is reset.
     QTRY_COMPARE_WITH_TIMEOUT(tcpState(a.descriptor), TcpClosed, WaitMs);
     delete server;
+}
+
+void TestWSocketServer::clientDataHandlerThatThrowsAbortsTheClient()
+{
+    TWSocketServer server;
+    configure(server, "tcp");
+    server.Listen();
+    ClientLog log(server);
+    log.onConnect = [](TWSocketClient* client) {
+        QObject::connect(client, &TWSocketClient::DataAvailable, client,
+                         [] { throw SocketError(QStringLiteral("handler failed")); });
+    };
+    RawClient a(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 1, WaitMs);
+    const QString aLabel = label(a);
+    QVERIFY(sendAll(a.descriptor, "boom"));
+    // The process carries on: the client is reset and reported gone, as a
+    // TWSocket is closed when a handler of its events fails.
+    QTRY_COMPARE_WITH_TIMEOUT(tcpState(a.descriptor), TcpClosed, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 0, WaitMs);
+    QCOMPARE(log.lines.last(), "disconnect " + aLabel + " error 0 at 0 of 1");
+    RawClient b(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 1, WaitMs);
 }
 
 void TestWSocketServer::secondListenerFailsInBind_data()
