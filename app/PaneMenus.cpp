@@ -107,7 +107,7 @@ void TForm1::FindDialogFind()
     const FindStep step = FindInPane(*pane, Cp1251::encode(text), FindDialog->MatchCase(),
                                      FindDialog->FindNextFlag(), FindPos);
     FindDialog->SetFindNextFlag(step.findNext);
-    FindPos = int(step.findPos);
+    FindPos = step.findPos;
     if (!step.found) Dialogs().ShowFindError(NotFoundMessage(text, step.findNext));
 }
 

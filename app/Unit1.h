@@ -165,7 +165,7 @@ public:
 
     // Window state of its own
     HoldState CliStringHold, CliHexHold, SrvStringHold, SrvHexHold;
-    int FindPos = 0;
+    qint64 FindPos = 0;
 
     UserDialogs& Dialogs() const { return *dialogs; }
     // Where SaveSettings writes: the running executable's folder.

@@ -105,6 +105,7 @@ private slots:
     void panesPopUpTheirMenu();
     void findWalksTheStringPaneOfTheShownPage();
     void findFromTheHexMenuSearchesTheHexText();
+    void findWalksMatchesPastTwoGigabytes();
     void selectionIsShownOverTheFindDialog_data();
     void selectionIsShownOverTheFindDialog();
     void locateWorksOnTheShownPage();
@@ -258,6 +259,36 @@ void TestPaneMenus::findFromTheHexMenuSearchesTheHexText()
     QCOMPARE(w.MemoCliHex->SelStart(), HexEntry.indexOf("6c 6c"));
     QCOMPARE(w.MemoCliHex->SelText(), QByteArray("6c 6c"));
     QTRY_VERIFY(w.MemoCliHex->hasFocus());
+}
+
+// The find position counts bytes of a pane that can outgrow 32 bits. The
+// pane really holds 2 GiB here: the position travels through the window.
+void TestPaneMenus::findWalksMatchesPastTwoGigabytes()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const qint64 filler = qint64(1) << 31;
+    QByteArray lines;
+    while (lines.size() < (16 << 20))
+        lines += QByteArray(1022, 'x') + "\r\n";
+    for (qint64 done = 0; done < filler; done += lines.size())
+        w.MemoCliString->AppendText(lines);
+    w.MemoCliString->AppendText("needle\r\nneedle\r\nneedle\r\n");
+    QCOMPARE(w.MemoCliString->TextLength(), filler + 24);
+
+    w.FindinthisMemoStr->trigger();
+    w.FindDialog->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))->setChecked(true);
+    typeFindText(w, QStringLiteral("needle"));
+    for (const qint64 match : {filler, filler + 8, filler + 16}) {
+        pressFindNext(w);
+        QCOMPARE(w.FindPos, match + 1);
+        QCOMPARE(w.MemoCliString->SelStart(), match);
+        QCOMPARE(w.MemoCliString->SelLength(), 6);
+    }
+    pressFindNext(w);
+    QCOMPARE(w.FindPos, 0);
+    QCOMPARE(f.dialogs().findErrors,
+             QStringList{"There are no further occurences of \"needle\" in Memo."});
 }
 
 void TestPaneMenus::selectionIsShownOverTheFindDialog_data()
