@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int TextMargin = 2;     // pixels between the gutter and the first column
+constexpr int NumberMargin = 2;   // pixels either side of the gutter's numbers
 constexpr int FrameInterval = 16; // coalesced scroll-bar and repaint updates, ms
 constexpr int PanePixelSize = 12;
 
@@ -46,6 +47,7 @@ struct CellMetrics
     int rowHeight;
     int cellWidth;
     int baseline;
+    int digitWidth; // widest decimal digit, rounded up
     QFont runFont;  // the font spaced so ASCII runs land on the cells
     bool asciiRuns; // whether such runs may be drawn in one call
 };
@@ -59,6 +61,11 @@ CellMetrics measureCells(const QFont& font)
     cells.cellWidth = std::max(1, int(std::ceil(advance - 0.01)));
     cells.baseline = (cells.rowHeight - int(std::round(metrics.ascent() + metrics.descent()))) / 2 +
                      int(std::round(metrics.ascent()));
+
+    qreal digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    cells.digitWidth = int(std::ceil(digit - 0.01));
 
     cells.runFont = font;
     if (std::abs(advance - cells.cellWidth) > 0.001)
@@ -183,6 +190,7 @@ struct TBPMemo::Private
     qint64 wantedColumn = -1; // kept across up/down moves through short lines
 
     quint16 gutterSize = 0;
+    int gutterWidth = 0; // gutterSize, or more where the line numbers need it
     QColor gutterColor{0xFF, 0xFF, 0xE1};
     QColor gutterTextColor{Qt::black};
     QColor background;
@@ -190,6 +198,7 @@ struct TBPMemo::Private
     int rowHeight = PanePixelSize;
     int cellWidth = 7;
     int baseline = 10;
+    int digitWidth = 7;
     QFont runFont;          // the pane font spaced so ASCII runs land on the cells
     bool asciiRuns = false; // whether such runs may be drawn in one call
 
@@ -207,6 +216,8 @@ struct TBPMemo::Private
     int xOfColumn(qint64 column) const { return toInt(TextMargin + column * cellWidth) - xOffset; }
 
     void updateFontMetrics();
+    int wantedGutterWidth() const;
+    void fitGutter();
     void placeGutter();
     void scheduleSync();
     void syncNow();
@@ -231,15 +242,36 @@ void TBPMemo::Private::updateFontMetrics()
     rowHeight = metrics.rowHeight;
     cellWidth = metrics.cellWidth;
     baseline = metrics.baseline;
+    digitWidth = metrics.digitWidth;
     runFont = metrics.runFont;
     asciiRuns = metrics.asciiRuns;
+}
+
+// Wide enough for the largest number any scroll position shows, so that the
+// text does not shift sideways while the view scrolls.
+int TBPMemo::Private::wantedGutterWidth() const
+{
+    if (gutterSize == 0) return 0;
+    const qint64 rowsDrawn = std::max(1, (q->viewport()->height() + rowHeight - 1) / rowHeight);
+    const qint64 lastFirstLine = std::max<qint64>(0, text.lineCount() - visibleRows());
+    const qint64 digits = QByteArray::number(lastFirstLine + rowsDrawn).size();
+    return int(std::max<qint64>(gutterSize, digits * digitWidth + 2 * NumberMargin));
+}
+
+void TBPMemo::Private::fitGutter()
+{
+    const int width = wantedGutterWidth();
+    if (width == gutterWidth) return;
+    gutterWidth = width;
+    q->setViewportMargins(width, 0, 0, 0);
+    placeGutter();
 }
 
 void TBPMemo::Private::placeGutter()
 {
     const QRect contents = q->contentsRect();
-    gutter->setGeometry(contents.left(), contents.top(), gutterSize, q->viewport()->height());
-    gutter->setVisible(gutterSize > 0);
+    gutter->setGeometry(contents.left(), contents.top(), gutterWidth, q->viewport()->height());
+    gutter->setVisible(gutterWidth > 0);
 }
 
 void TBPMemo::Private::scheduleSync()
@@ -260,6 +292,7 @@ void TBPMemo::Private::syncNow()
     syncing = true;
     for (int round = 0; round < 4; ++round) {
         resync = false;
+        fitGutter();
         const int rows = visibleRows();
         const qint64 vmax = std::max<qint64>(0, text.lineCount() - rows);
         firstLine = std::clamp<qint64>(firstLine, 0, vmax);
@@ -343,7 +376,7 @@ void TBPMemo::Private::paintGutter(QPainter& painter)
     painter.setFont(q->font());
     painter.setPen(gutterTextColor);
     const QFontMetrics metrics(q->font());
-    const int right = area.width() - 2;
+    const int right = area.width() - NumberMargin;
     for (qint64 row = 0; row * rowHeight < area.height(); ++row) {
         const QString number = QString::number(firstLine + row + 1);
         const int y = int(row) * rowHeight;
@@ -508,8 +541,7 @@ quint16 TBPMemo::GutterSize() const
 void TBPMemo::SetGutterSize(quint16 pixels)
 {
     d->gutterSize = pixels;
-    setViewportMargins(pixels, 0, 0, 0);
-    d->placeGutter();
+    d->fitGutter();
     d->syncNow();
 }
 
