@@ -61,7 +61,8 @@ public:
     ScrollOffsets showing(ScrollOffsets offsets, LineColumn cell) const;
     qint64 firstVisibleColumn(ScrollOffsets offsets) const;
     int columnX(ScrollOffsets offsets, qint64 column) const; // a cell's left edge
-    // In text area coordinates; rows far above or below are pinned just outside.
+    // In text area coordinates. A row far above the view is pinned one row
+    // above it, one far below at the last row an int can place.
     QRect cellRect(ScrollOffsets offsets, LineColumn cell) const;
     // The line under the point (kept inside the text) and the cell boundary
     // nearest to it (never before the line's start; the caller knows where
