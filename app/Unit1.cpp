@@ -133,7 +133,7 @@ void TForm1::buildClientPage()
         place(new PanePanel(MemoCliString, MemoCliHex, Splitter1, page), "Panel1", 0, 0, 680, 393);
     Panel1->SetTopHeight(193);
 
-    EditCliSend = place(new QLineEdit(page), "EditCliSend", 2, 401, 525, 21);
+    EditCliSend = place(new SendBox(page), "EditCliSend", 2, 401, 525, 21);
     EditCliSend->setAccessibleName(QStringLiteral("Send"));
     EditCliSend->setMaxLength(SendBoxMaxLength);
     buildSendGroup(page, GroupBoxCliSend, ButtonCliString, ButtonCliHex, ChBoxCliLocEcho,
@@ -167,7 +167,7 @@ void TForm1::buildServerPage()
         place(new PanePanel(MemoSrvString, MemoSrvHex, Splitter2, page), "Panel2", 0, 0, 680, 393);
     Panel2->SetTopHeight(192);
 
-    EditSrvSend = place(new QLineEdit(page), "EditSrvSend", 2, 401, 525, 21);
+    EditSrvSend = place(new SendBox(page), "EditSrvSend", 2, 401, 525, 21);
     EditSrvSend->setAccessibleName(QStringLiteral("Send"));
     EditSrvSend->setMaxLength(SendBoxMaxLength);
     buildSendGroup(page, GroupBoxSrvSend, ButtonSrvString, ButtonSrvHex, ChBoxSrvLocEcho,

@@ -6,6 +6,7 @@
 
 #include "HoldAndFollow.h"
 #include "ReceivePath.h"
+#include "SendBox.h"
 #include "SettingsLocation.h"
 #include "UserDialogs.h"
 
@@ -107,7 +108,7 @@ public:
     TBPMemo* MemoCliString;
     PaneSplitter* Splitter1;
     TBPMemo* MemoCliHex;
-    QLineEdit* EditCliSend;
+    SendBox* EditCliSend;
     QGroupBox* GroupBoxCliSend;
     QPushButton* ButtonCliString;
     QPushButton* ButtonCliHex;
@@ -128,7 +129,7 @@ public:
     TBPMemo* MemoSrvString;
     PaneSplitter* Splitter2;
     TBPMemo* MemoSrvHex;
-    QLineEdit* EditSrvSend;
+    SendBox* EditSrvSend;
     QGroupBox* GroupBoxSrvSend;
     QPushButton* ButtonSrvString;
     QPushButton* ButtonSrvHex;
