@@ -1,7 +1,8 @@
 // CharacterOffsets: where each character of a single line of text starts,
 // from the advances of one font, cached per character and summed. An edit
-// recomputes the characters it touched and shifts the ones after it, so
-// the cost of a keystroke does not depend on shaping the whole line.
+// recomputes the characters it touched; the characters after it move by
+// one shift that is kept aside and applied lazily, so typing at one place
+// costs the same at the start of a long line as at its end.
 #pragma once
 
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <climits>
 #include <vector>
 
 class CharacterOffsets
@@ -24,8 +26,12 @@ public:
 
     int count() const { return int(offsets.size()) - 1; }
     // Left edge of character `position`; x(count()) is the whole width.
-    double x(int position) const { return offsets[size_t(position)]; }
-    double width() const { return offsets.back(); }
+    double x(int position) const
+    {
+        const double stored = offsets[size_t(position)];
+        return position >= shiftFrom ? stored + shift : stored;
+    }
+    double width() const { return x(count()); }
     // The boundary between characters nearest to x.
     int nearestBoundary(double x) const;
     // The character that x falls on (the first or last beyond the ends).
@@ -37,9 +43,16 @@ public:
 private:
     double advanceAt(const QString& text, int position);
     double advanceOf(char32_t code);
+    // Adds the pending shift to the stored offsets [from, to).
+    void settle(int from, int to);
+    // The first boundary whose x is beyond `x`.
+    int firstBeyond(double x) const;
 
     QFontMetricsF metrics;
     std::array<double, 256> latin1{};
     QHash<char32_t, double> others;
     std::vector<double> offsets{0.0};
+    // Stored offsets from shiftFrom on are short of their x by `shift`.
+    int shiftFrom = INT_MAX;
+    double shift = 0;
 };
