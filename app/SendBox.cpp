@@ -12,7 +12,8 @@
 #include <QStyle>
 #include <QStyleHints>
 
-SendBox::SendBox(QWidget* parent) : QWidget(parent), offsets(font())
+SendBox::SendBox(QWidget* parent)
+    : QWidget(parent), offsets(font()), glyphs(QRawFont::fromFont(font()))
 {
     static const bool accessible = (QAccessible::installFactory(SendBoxAccessible::create), true);
     Q_UNUSED(accessible);
@@ -410,6 +411,7 @@ void SendBox::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         offsets.setFont(font());
         offsets.reset(model.text());
+        glyphs = QRawFont::fromFont(font());
         scrollToCursor();
     }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||

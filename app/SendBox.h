@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QPoint>
+#include <QRawFont>
 #include <QTimer>
 #include <QWidget>
 
@@ -101,6 +102,7 @@ private:
 
     SendBoxText model;
     CharacterOffsets offsets;
+    QRawFont glyphs;   // the font's own glyphs, drawn without shaping
     double scroll = 0; // text x at the left edge of the text area
     QString preedit;   // an input method's text not committed yet
     int preeditCursor = 0;

@@ -2,6 +2,7 @@
 // an input method's pre-edit text and the caret; and where things are.
 #include "SendBox.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -10,6 +11,29 @@ namespace {
 // Room between the frame and the text, as in the other edit boxes.
 constexpr int HorizontalMargin = 2;
 constexpr int VerticalMargin = 1;
+// Glyphs of one colour, at positions of our own.
+struct GlyphRun
+{
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+
+    void add(quint32 glyph, QPointF at)
+    {
+        indexes << glyph;
+        positions << at;
+    }
+    void draw(QPainter& painter, const QRawFont& font, const QColor& colour) const
+    {
+        if (indexes.isEmpty()) return;
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        painter.setPen(colour);
+        painter.drawGlyphRun(QPointF(), run);
+    }
+};
+
 } // namespace
 
 void SendBox::initStyleOption(QStyleOptionFrame* option) const
@@ -80,25 +104,35 @@ void SendBox::paintEvent(QPaintEvent*)
                          palette().brush(group, QPalette::Highlight));
     }
 
-    // Only the characters in view, each where the summed advances put it.
+    // Only the characters in view, each where the summed advances put it:
+    // those the font has as one glyph run per colour, the rest (pairs,
+    // marks, characters from a fallback font) one by one.
     const QString& text = model.text();
     const int first = model.snapToCharacter(offsets.characterAt(scroll - preeditWidth()));
     const int end = std::min(model.length(), offsets.characterAt(scroll + area.width()) + 1);
     painter.setFont(font());
-    painter.setPen(textColour);
-    bool selectedPen = false;
+    GlyphRun plain, selected;
     for (int i = first; i < end;) {
         const int next = model.nextCharacter(i);
-        if (!CharacterOffsets::isBlank(text.at(i))) {
-            const bool selected = i >= selectionStart && i < selectionEnd;
-            if (selected != selectedPen) {
-                painter.setPen(selected ? selectedColour : textColour);
-                selectedPen = selected;
+        const QChar c = text.at(i);
+        if (!CharacterOffsets::isBlank(c)) {
+            const bool inSelection = i >= selectionStart && i < selectionEnd;
+            const QPointF at(left + xOf(i), baseline);
+            quint32 glyph = 0;
+            int count = 1;
+            if (next == i + 1 && glyphs.isValid())
+                glyphs.glyphIndexesForChars(&c, 1, &glyph, &count);
+            if (glyph != 0) {
+                (inSelection ? selected : plain).add(glyph, at);
+            } else {
+                painter.setPen(inSelection ? selectedColour : textColour);
+                painter.drawText(at, text.mid(i, next - i));
             }
-            painter.drawText(QPointF(left + xOf(i), baseline), text.mid(i, next - i));
         }
         i = next;
     }
+    plain.draw(painter, glyphs, textColour);
+    selected.draw(painter, glyphs, selectedColour);
 
     if (!preedit.isEmpty()) {
         QFont underlined = font();
