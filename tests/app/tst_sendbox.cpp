@@ -320,6 +320,8 @@ void TestSendBox::contextMenu()
     QCOMPARE(f.box->text(), QStringLiteral("41  43"));
     trigger("select-all");
     QCOMPARE(f.box->selectedText(), QStringLiteral("41  43"));
+    menu.reset(f.box->createStandardContextMenu());
+    QVERIFY(!menu->findChild<QAction*>(QStringLiteral("select-all"))->isEnabled());
     trigger("edit-cut");
     QCOMPARE(f.box->text(), QString());
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("41  43"));
