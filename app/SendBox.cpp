@@ -19,7 +19,6 @@ SendBox::SendBox(QWidget* parent)
     Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
-    setAttribute(Qt::WA_KeyCompression);
     setAttribute(Qt::WA_MacShowFocusRect);
     setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -317,7 +316,7 @@ void SendBox::inputMethodEvent(QInputMethodEvent* event)
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
         if (attribute.type == QInputMethodEvent::Cursor)
             preeditCursor = attribute.start;
-        else if (attribute.type == QInputMethodEvent::Selection && preedit.isEmpty())
+        else if (attribute.type == QInputMethodEvent::Selection) // in the text itself
             model.setSelection(attribute.start, attribute.start + attribute.length);
     }
     cursorMoved();
