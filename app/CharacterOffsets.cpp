@@ -20,7 +20,10 @@ void CharacterOffsets::setFont(const QFont& font)
 
 void CharacterOffsets::reset(const QString& text)
 {
-    offsets.assign(size_t(text.size()) + 1, 0.0);
+    // Room to type into without moving a long line's offsets to new memory.
+    offsets.clear();
+    offsets.reserve(size_t(text.size()) + size_t(text.size()) / 4 + 64);
+    offsets.resize(size_t(text.size()) + 1, 0.0);
     shiftFrom = INT_MAX;
     shift = 0;
     for (int i = 0; i < text.size(); ++i)

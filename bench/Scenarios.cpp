@@ -614,21 +614,30 @@ QJsonObject timeKeystrokes(const QFont& font, const QString& text, int keystroke
     press(Qt::Key_V, Qt::ControlModifier, QString());
     const double pasteMs = nowMs() - t;
     Harness::settle(30);
-    std::vector<double> times;
+    // Wall time, and the GUI thread's CPU time: on a busy machine a
+    // keystroke can wait for the processor longer than it works.
+    std::vector<double> times, cpuTimes;
     for (int i = 0; i < keystrokes; ++i) {
         const Keystroke& stroke = sendBoxScript[size_t(i) % std::size(sendBoxScript)];
         t = nowMs();
+        const double cpu = threadCpuMs();
         press(stroke.key, Qt::NoModifier, stroke.text);
         times.push_back(nowMs() - t);
+        cpuTimes.push_back(threadCpuMs() - cpu);
         QCoreApplication::processEvents();
     }
     *typed = box->text();
-    double sum = 0;
-    for (double time : times)
-        sum += time;
+    const auto mean = [](const std::vector<double>& values) {
+        double sum = 0;
+        for (double value : values)
+            sum += value;
+        return sum / double(values.size());
+    };
     return QJsonObject{{"paste_ms", pasteMs},
-                       {"mean_ms", sum / double(times.size())},
-                       {"max_ms", *std::max_element(times.begin(), times.end())}};
+                       {"mean_ms", mean(times)},
+                       {"max_ms", *std::max_element(times.begin(), times.end())},
+                       {"cpu_mean_ms", mean(cpuTimes)},
+                       {"cpu_max_ms", *std::max_element(cpuTimes.begin(), cpuTimes.end())}};
 }
 
 QJsonObject runSendBox(int keystrokes)
@@ -651,9 +660,12 @@ QJsonObject runSendBox(int keystrokes)
                        {"paste_ms", sendBox["paste_ms"]},
                        {"key_mean_ms", sendBox["mean_ms"]},
                        {"key_max_ms", sendBox["max_ms"]},
+                       {"key_cpu_mean_ms", sendBox["cpu_mean_ms"]},
+                       {"key_cpu_max_ms", sendBox["cpu_max_ms"]},
                        {"lineedit_paste_ms", lineEdit["paste_ms"]},
                        {"lineedit_key_mean_ms", lineEdit["mean_ms"]},
-                       {"lineedit_key_max_ms", lineEdit["max_ms"]}};
+                       {"lineedit_key_max_ms", lineEdit["max_ms"]},
+                       {"lineedit_key_cpu_max_ms", lineEdit["cpu_max_ms"]}};
     QStringList faults;
     if (sendBoxText != lineEditText)
         faults << QStringLiteral("the send box and the line edit ended with different texts");

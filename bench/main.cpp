@@ -327,17 +327,22 @@ int main(int argc, char* argv[])
         const QJsonObject f = done[QStringLiteral("sendbox")].figures;
         print(
             QStringLiteral("\nsendbox: %1 characters, %2 keystrokes with repaint: mean %3 ms, max "
-                           "%4 ms (QLineEdit: mean %5 ms, max %6 ms); paste %7 ms (QLineEdit %8 "
-                           "ms); Alt+Enter of the full box: mean %9 ms, max %10 ms; %11")
+                           "%4 ms (CPU: mean %5 ms, max %6 ms); QLineEdit: mean %7 ms, max %8 ms "
+                           "(CPU max %9 ms)")
                 .arg(QString::number(f["characters"].toDouble()),
                      QString::number(f["keystrokes"].toDouble()),
                      fixed(f["key_mean_ms"].toDouble(), 2), fixed(f["key_max_ms"].toDouble(), 2),
+                     fixed(f["key_cpu_mean_ms"].toDouble(), 2),
+                     fixed(f["key_cpu_max_ms"].toDouble(), 2),
                      fixed(f["lineedit_key_mean_ms"].toDouble()),
-                     fixed(f["lineedit_key_max_ms"].toDouble()), fixed(f["paste_ms"].toDouble()),
-                     fixed(f["lineedit_paste_ms"].toDouble()), fixed(f["enter_mean_ms"].toDouble()))
-                .arg(fixed(f["enter_max_ms"].toDouble()),
-                     f["ok"].toBool() ? QStringLiteral("ok")
-                                      : QStringLiteral("FAILED: ") + f["why"].toString()));
+                     fixed(f["lineedit_key_max_ms"].toDouble()),
+                     fixed(f["lineedit_key_cpu_max_ms"].toDouble())));
+        print(QStringLiteral("sendbox: paste %1 ms (QLineEdit %2 ms); Alt+Enter of the full box "
+                             "through the window: mean %3 ms, max %4 ms; %5")
+                  .arg(fixed(f["paste_ms"].toDouble()), fixed(f["lineedit_paste_ms"].toDouble()),
+                       fixed(f["enter_mean_ms"].toDouble()), fixed(f["enter_max_ms"].toDouble()),
+                       f["ok"].toBool() ? QStringLiteral("ok")
+                                        : QStringLiteral("FAILED: ") + f["why"].toString()));
     }
     if (done.contains(QStringLiteral("startup"))) {
         const QJsonObject f = done[QStringLiteral("startup")].figures;
