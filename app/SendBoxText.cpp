@@ -120,6 +120,7 @@ SendBoxText::Change SendBoxText::replace(int start, int end, const QString& text
         history.resize(done);
         history.push_back(std::move(edit));
         done = history.size();
+        forgetOldestSteps();
     }
     groupOpen = kind != EditKind::Other;
     return change;
@@ -150,6 +151,21 @@ bool SendBoxText::mergeIntoLast(const Edit& edit)
         break;
     }
     return false;
+}
+
+void SendBoxText::forgetOldestSteps()
+{
+    qsizetype characters = 0;
+    for (const Edit& edit : history)
+        characters += edit.removed.size() + edit.inserted.size();
+    size_t forget = 0;
+    while (forget + 1 < history.size() &&
+           (history.size() - forget > size_t(HistorySteps) || characters > HistoryCharacters)) {
+        characters -= history[forget].removed.size() + history[forget].inserted.size();
+        ++forget;
+    }
+    history.erase(history.begin(), history.begin() + qsizetype(forget));
+    done = history.size();
 }
 
 SendBoxText::Change SendBoxText::undo()

@@ -26,6 +26,10 @@ public:
     enum class EditKind { Other, Typing, Backspace, DeleteForward };
 
     static constexpr int DefaultMaxLength = 32767;
+    // The oldest undo steps are forgotten beyond these, so that a box that
+    // is filled and sent all day does not keep every send.
+    static constexpr int HistorySteps = 1000;
+    static constexpr qsizetype HistoryCharacters = 8 * 1024 * 1024;
 
     const QString& text() const { return chars; }
     int length() const { return int(chars.size()); }
@@ -90,6 +94,7 @@ private:
 
     Change replace(int start, int end, const QString& text, EditKind kind);
     bool mergeIntoLast(const Edit& edit);
+    void forgetOldestSteps();
     int characterClass(int position) const;
 
     QString chars;

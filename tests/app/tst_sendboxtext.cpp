@@ -14,6 +14,7 @@ private slots:
     void undoSteps_data();
     void undoSteps();
     void undoRestoresTheSelectionAndRedoIsDroppedByANewEdit();
+    void undoForgetsTheOldestStepsBeyondItsLimits();
     void maxLengthCutsInsertsAndText();
 };
 
@@ -164,6 +165,38 @@ void TestSendBoxText::undoRestoresTheSelectionAndRedoIsDroppedByANewEdit()
     model.insert(QStringLiteral("x"));
     QVERIFY(!model.canRedo());
     QCOMPARE(model.text(), QStringLiteral("41 x 43"));
+}
+
+void TestSendBoxText::undoForgetsTheOldestStepsBeyondItsLimits()
+{
+    // A box filled with a paste and cleared by each send, ten times over:
+    // 2 Mi characters a send, of which the last 8 Mi are kept.
+    SendBoxText model;
+    model.setMaxLength(1 << 20);
+    const QString paste(1 << 20, QLatin1Char('a'));
+    for (int send = 0; send < 10; ++send) {
+        model.insert(paste);
+        model.selectAll();
+        model.removeSelection();
+    }
+    int undone = 0;
+    for (; model.canUndo(); ++undone)
+        model.undo();
+    QCOMPARE(undone, 8);
+    QVERIFY(model.text().isEmpty());
+    model.redo();
+    QCOMPARE(model.text(), paste);
+
+    // Many small steps: the latest thousand are kept.
+    model.setText(QString());
+    for (int step = 0; step < 1500; ++step) {
+        model.insert(QStringLiteral("x"), SendBoxText::EditKind::Typing);
+        model.moveCursor(0);
+    }
+    for (undone = 0; model.canUndo(); ++undone)
+        model.undo();
+    QCOMPARE(undone, SendBoxText::HistorySteps);
+    QCOMPARE(model.length(), 500);
 }
 
 void TestSendBoxText::maxLengthCutsInsertsAndText()
