@@ -303,6 +303,8 @@ void SendBox::keyPressEvent(QKeyEvent* event)
 
 void SendBox::inputMethodEvent(QInputMethodEvent* event)
 {
+    // Each event brings the whole composition anew.
+    preedit.clear();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
             const int start = model.cursor() + event->replacementStart();

@@ -35,6 +35,7 @@ public:
     bool hasSelectedText() const { return model.hasSelection(); }
     QString selectedText() const { return model.selectedText(); }
     int selectionStart() const { return model.hasSelection() ? model.selectionStart() : -1; }
+    int selectionEnd() const { return model.hasSelection() ? model.selectionEnd() : -1; }
     void setSelection(int start, int length);
     void selectAll();
     void deselect();

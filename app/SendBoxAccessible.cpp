@@ -54,7 +54,7 @@ void SendBoxAccessible::selection(int selectionIndex, int* startOffset, int* end
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || !box()->hasSelectedText()) return;
     *startOffset = box()->selectionStart();
-    *endOffset = *startOffset + int(box()->selectedText().size());
+    *endOffset = box()->selectionEnd();
 }
 
 int SendBoxAccessible::selectionCount() const

@@ -11,6 +11,7 @@ namespace {
 // Room between the frame and the text, as in the other edit boxes.
 constexpr int HorizontalMargin = 2;
 constexpr int VerticalMargin = 1;
+
 // Glyphs of one colour, at positions of our own.
 struct GlyphRun
 {
