@@ -2,12 +2,12 @@
 
 #include "BPMemo.h"
 #include "PanePanel.h"
+#include "SendBox.h"
 #include "SendData.h"
 #include "TrafficEntries.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -58,7 +58,7 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
     panel->setGeometry(0, 0, 680, 393);
     panel->SetTopHeight(topPaneHeight);
 
-    sendBox = named(new QLineEdit(page), name("Edit", "Send"));
+    sendBox = named(new SendBox(page), name("Edit", "Send"));
     sendBox->setGeometry(2, 401, 525, 21);
     sendBox->setAccessibleName(QStringLiteral("Send"));
     sendBox->setMaxLength(SendBoxMaxLength);

@@ -14,8 +14,8 @@ class PanePanel;
 class PaneSplitter;
 class QCheckBox;
 class QGroupBox;
-class QLineEdit;
 class QPushButton;
+class SendBox;
 class TBPMemo;
 
 class TrafficPage
@@ -29,7 +29,7 @@ public:
     TBPMemo* stringPane;
     PaneSplitter* splitter;
     TBPMemo* hexPane;
-    QLineEdit* sendBox;
+    SendBox* sendBox;
     QGroupBox* sendGroup;
     QPushButton* stringButton;
     QPushButton* hexButton;

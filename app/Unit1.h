@@ -8,6 +8,7 @@
 #include "ConnectionList.h"
 #include "LinkState.h"
 #include "ReceivePath.h"
+#include "SendBox.h"
 #include "SettingsLocation.h"
 #include "TrafficPage.h"
 #include "UserDialogs.h"
@@ -118,7 +119,7 @@ public:
     TBPMemo* MemoCliString;
     PaneSplitter* Splitter1;
     TBPMemo* MemoCliHex;
-    QLineEdit* EditCliSend;
+    SendBox* EditCliSend;
     QGroupBox* GroupBoxCliSend;
     QPushButton* ButtonCliString;
     QPushButton* ButtonCliHex;
@@ -139,7 +140,7 @@ public:
     TBPMemo* MemoSrvString;
     PaneSplitter* Splitter2;
     TBPMemo* MemoSrvHex;
-    QLineEdit* EditSrvSend;
+    SendBox* EditSrvSend;
     QGroupBox* GroupBoxSrvSend;
     QPushButton* ButtonSrvString;
     QPushButton* ButtonSrvHex;
