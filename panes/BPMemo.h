@@ -90,7 +90,7 @@ public:
 
     void SetColor(const QColor& background);
     QColor Color() const;
-    void Focus();
+    void Focus(); // activates the pane's window too, so the selection shows
 
     const PaneText& Model() const;
 

@@ -1,0 +1,24 @@
+// The log panes' font and what the view needs to know of it: the cell every
+// byte takes, where text sits in a row, and whether runs of ASCII can be
+// drawn in one call and still land on their cells.
+#pragma once
+
+#include "PaneGeometry.h"
+
+#include <QFont>
+
+// "Courier New", 12 pixels, or the system's fixed font where it is missing.
+// Chosen once per process.
+const QFont& paneFont();
+
+struct CellMetrics
+{
+    CellSize size;
+    int baseline = 10;
+    QFont runFont;          // the font spaced so ASCII runs land on the cells
+    bool asciiRuns = false; // whether such runs may be drawn in one call
+};
+
+// Measured once per font: measuring shapes a line of text, and the panes of
+// a window share one font.
+CellMetrics cellMetricsFor(const QFont& font);
