@@ -413,6 +413,11 @@ QByteArray TBPMemo::PendingText() const
     return view ? view->pendingText() : QByteArray();
 }
 
+qint64 TBPMemo::FirstLogLine() const
+{
+    return d->text.firstLogLine();
+}
+
 QByteArray TBPMemo::Text() const
 {
     return d->text.text();

@@ -54,6 +54,9 @@ public:
     LogRendering Rendering() const;
     void FollowLog();               // shows what was logged since; caret and view untouched
     QByteArray PendingText() const; // what FollowLog() would add
+    // The log's line that the pane's line 0 shows: the two panes of a page
+    // start at different lines once one was cleared while held.
+    qint64 FirstLogLine() const;
 
     // Text
     QByteArray Text() const; // a copy of the whole text
