@@ -122,7 +122,9 @@ void saveWhole(TForm1& w, const TBPMemo* pane)
 
 void saveSelected(TForm1& w, const TBPMemo* pane)
 {
-    saveAs(w, [pane](const QString& name) { SaveSelectedLines(name, pane->SelText()); });
+    saveAs(w, [pane](const QString& name) {
+        SaveSelectedLines(name, pane->Model(), pane->SelStart(), pane->SelLength());
+    });
 }
 
 } // namespace

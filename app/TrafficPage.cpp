@@ -4,7 +4,6 @@
 #include "PanePanel.h"
 #include "SendBox.h"
 #include "SendData.h"
-#include "TrafficEntries.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -56,6 +55,8 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
     panel->setObjectName(side == QLatin1String("Cli") ? QStringLiteral("Panel1")
                                                       : QStringLiteral("Panel2"));
     panel->setGeometry(0, 0, 680, 393);
+    stringPane->ShowLog(log, LogRendering::String);
+    hexPane->ShowLog(log, LogRendering::Hex);
     panel->SetTopHeight(topPaneHeight);
 
     sendBox = named(new SendBox(page), name("Edit", "Send"));
@@ -77,16 +78,16 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
 
 void TrafficPage::logReceived(const QString& address, quint16 port, const QByteArray& block)
 {
-    const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
-    DeliverEntry(*hexPane, hexHold, entries.hex);
-    DeliverEntry(*stringPane, stringHold, entries.string);
+    log.appendReceive(address, port, block);
+    DeliverLogged(*hexPane, hexHold);
+    DeliverLogged(*stringPane, stringHold);
 }
 
 void TrafficPage::logSend(const QByteArray& destination, const QByteArray& data)
 {
-    const SendLines lines = MakeSendEntries(destination, data, locEcho->isChecked());
-    DeliverLine(*stringPane, stringHold, lines.string);
-    DeliverLine(*hexPane, hexHold, lines.hex);
+    log.appendSend(destination, data, locEcho->isChecked());
+    DeliverLogged(*stringPane, stringHold);
+    DeliverLogged(*hexPane, hexHold);
 }
 
 QByteArray TrafficPage::composeSend(const QObject* button) const

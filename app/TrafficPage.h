@@ -1,9 +1,11 @@
-// What the client page and the server page share: two log panes with their
-// hold states, the send box and the send options. The window's named
-// handlers of both sides are one-line calls into it.
+// What the client page and the server page share: the page's traffic log,
+// its two log panes (views of the log) with their hold states, the send box
+// and the send options. The window's named handlers of both sides are
+// one-line calls into it.
 #pragma once
 
 #include "HoldAndFollow.h"
+#include "TrafficLog.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -25,6 +27,9 @@ public:
     // for the side ("Cli" or "Srv"): MemoCliString, EditCliSend, ...
     TrafficPage(QWidget* page, const QString& side, int topPaneHeight);
 
+    // Every block received and every send, stored once; both panes render
+    // their text from it.
+    TrafficLog log;
     PanePanel* panel;
     TBPMemo* stringPane;
     PaneSplitter* splitter;
@@ -39,9 +44,11 @@ public:
     HoldState stringHold;
     HoldState hexHold;
 
-    // A received block: its hex entry to the hex pane, then its string entry.
+    // A received block, logged once; the hex pane, then the string pane
+    // shows it (or keeps it pending while held).
     void logReceived(const QString& address, quint16 port, const QByteArray& block);
-    // A send: the echo lines (or empty lines) to the string pane, then the hex pane.
+    // A send, logged once: its echo line (or an empty line) shows in the
+    // string pane, then the hex pane.
     void logSend(const QByteArray& destination, const QByteArray& data);
     // What the send button clicked hands to the socket: the box's text with
     // the ticked CR and LF, or, for "HEX", the bytes read from it.

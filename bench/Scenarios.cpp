@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include "BPMemo.h"
+#include "ChunkMemory.h"
 #include "FindDialog.h"
 #include "HexText.h"
 #include "HoldAndFollow.h"
@@ -15,6 +16,7 @@
 #include "WSocket.h"
 #include "WSocketServer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -165,6 +168,41 @@ QJsonObject runReader(const ScenarioOptions& options, bool format)
     return result;
 }
 
+// Stands for a screen reader. Qt's update handler takes whatever the
+// accessibility framework would send to one, and each pane's per-frame
+// notice of appended text is read back through the pane's accessible text
+// interface, the newest 16 KiB at most, as a reader voicing new traffic
+// would. (Under the offscreen platform QAccessible::isActive() stays false,
+// so the framework itself sends nothing; the reading is the client's work
+// the window pays for.)
+class AccessibilityClient
+{
+public:
+    AccessibilityClient() { QAccessible::installUpdateHandler(&AccessibilityClient::take); }
+    ~AccessibilityClient() { QAccessible::installUpdateHandler(nullptr); }
+
+    void watch(TBPMemo* pane)
+    {
+        QObject::connect(
+            pane, &TBPMemo::textInserted, pane, [this, pane](qint64 position, qint64 length) {
+                ++notices;
+                announced += length;
+                QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(pane);
+                const qint64 end = position + length;
+                const qint64 from = std::max(position, end - (16 << 10));
+                read += iface->textInterface()->text(int(from), int(end)).size();
+            });
+    }
+
+    static inline qint64 frameworkEvents = 0;
+    qint64 notices = 0;
+    qint64 announced = 0; // characters named by the notices
+    qint64 read = 0;
+
+private:
+    static void take(QAccessibleEvent*) { ++frameworkEvents; }
+};
+
 // Slice rates from (time, text length) samples: the time the text took to
 // grow by each tenth of its final length.
 QJsonArray sliceRates(const std::vector<std::pair<double, qint64>>& samples, double start,
@@ -199,6 +237,29 @@ QJsonObject runFormat(const ScenarioOptions& options)
     return runReader(options, true);
 }
 
+QJsonObject runFreshMemory(const ScenarioOptions& options)
+{
+    const qint64 total = options.megabytes * qint64(MiB);
+    const qint64 chunkSize = 2 << 20;
+    const qint64 step = 256 << 10;
+    const PayloadPool& pool = PayloadPool::instance();
+    std::vector<ChunkMemory::Chunk> chunks;
+    const double cpu0 = threadCpuMs();
+    const double t0 = nowMs();
+    for (qint64 done = 0; done < total; done += chunkSize) {
+        chunks.push_back(ChunkMemory::allocate(chunkSize));
+        char* chunk = chunks.back().get();
+        for (qint64 at = 0; at < chunkSize; at += 1024) {
+            if (at % step == 0) ChunkMemory::prefault(chunks.back(), at, step);
+            std::memcpy(chunk + at, pool.data() + (done + at) % (pool.size() - 1024), 1024);
+        }
+    }
+    const double elapsed = nowMs() - t0;
+    return QJsonObject{{"mbps", total / MiB / (elapsed / 1000)},
+                       {"cpu_ms_per_mb", (threadCpuMs() - cpu0) / (total / MiB)},
+                       {"ok", true}};
+}
+
 QJsonObject runXxd(const ScenarioOptions& options)
 {
     const qint64 total = options.megabytes * qint64(MiB);
@@ -229,11 +290,18 @@ QJsonObject runXxd(const ScenarioOptions& options)
     return result;
 }
 
-QJsonObject runTcpFlood(const ScenarioOptions& options, bool held)
+QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessible)
 {
     const qint64 total = options.megabytes * qint64(MiB);
     Harness harness;
     TForm1& form = *harness.form;
+    std::unique_ptr<AccessibilityClient> reader;
+    if (accessible) {
+        reader = std::make_unique<AccessibilityClient>();
+        for (TBPMemo* pane :
+             {form.MemoCliString, form.MemoCliHex, form.MemoSrvString, form.MemoSrvHex})
+            reader->watch(pane);
+    }
     TcpStreamServer server(total);
     form.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
     form.EditCliPort->setText(QString::number(server.port()));
@@ -242,10 +310,8 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held)
         ToggleHold(*form.MemoCliString, form.ClientPage().stringHold);
         ToggleHold(*form.MemoCliHex, form.ClientPage().hexHold);
     }
-    // Payload arrived so far, read from the string pane (or its pending text).
-    const auto stringBytes = [&] {
-        return held ? qint64(form.ClientPage().stringHold.pending.size()) : form.MemoCliString->TextLength();
-    };
+    // Payload arrived so far, as the page's log holds it.
+    const auto stringBytes = [&] { return form.ClientPage().log.keptBytes(); };
     std::vector<std::pair<double, qint64>> samples;
     samples.reserve(1 << 18);
     StallProbe probe([&] { samples.emplace_back(nowMs(), stringBytes()); });
@@ -301,6 +367,14 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held)
     result["text_bytes_per_byte"] =
         double(form.MemoCliString->TextLength() + form.MemoCliHex->TextLength()) / double(total);
 
+    if (reader) {
+        result["a11y_notices"] = double(reader->notices);
+        result["a11y_chars_read"] = double(reader->read);
+        result["a11y_framework_events"] = double(AccessibilityClient::frameworkEvents);
+    }
+    const qint64 shown = form.MemoCliString->TextLength() + form.MemoCliHex->TextLength();
+    const bool allAnnounced = !reader || reader->announced == shown;
+
     PayloadChecker checker(total);
     QString why;
     bool ok = walkReceiveEntries(
@@ -317,6 +391,10 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held)
     if (ok && held && !atEnd) {
         ok = false;
         why = QStringLiteral("the released pane does not show its end");
+    }
+    if (ok && !allAnnounced) {
+        ok = false;
+        why = QStringLiteral("%1 of %2 characters announced").arg(reader->announced).arg(shown);
     }
     result["ok"] = ok;
     if (!ok) result["why"] = why;
@@ -476,10 +554,8 @@ QJsonObject runPaneOps(const ScenarioOptions& options)
     bool placed = false;
     while (hex.TextLength() < target) {
         const bool now = !placed && hex.TextLength() > target - target / 50;
-        const ReceiveEntries entries = MakeReceiveEntries(address, 5000, now ? needle : block);
+        form.ClientPage().logReceived(address, 5000, now ? needle : block);
         placed = placed || now;
-        DeliverEntry(hex, form.ClientPage().hexHold, entries.hex);
-        DeliverEntry(string, form.ClientPage().stringHold, entries.string);
     }
     Harness::settle(50);
     QJsonObject result{{"pane_mb", hex.TextLength() / MiB}};

@@ -13,8 +13,13 @@ struct ScenarioOptions
 
 QJsonObject runSink(const ScenarioOptions& options);
 QJsonObject runFormat(const ScenarioOptions& options);
+// What a log pays for memory alone: the same payload written 1 KiB at a
+// time into fresh chunks, as the traffic log stores it, with no socket.
+QJsonObject runFreshMemory(const ScenarioOptions& options);
 QJsonObject runXxd(const ScenarioOptions& options);
-QJsonObject runTcpFlood(const ScenarioOptions& options, bool held);
+// held: both client panes held through the flood and released after it.
+// accessible: a stand-in for a screen reader listens to the panes.
+QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessible = false);
 QJsonObject runUdpFlood(int datagramSize, int count);
 QJsonObject runClients(int count);
 QJsonObject runPaneOps(const ScenarioOptions& options);

@@ -129,12 +129,16 @@ int childMain(const QStringList& args)
         result = runSink(options);
     else if (what == QLatin1String("format"))
         result = runFormat(options);
+    else if (what == QLatin1String("fresh-memory"))
+        result = runFreshMemory(options);
     else if (what == QLatin1String("xxd"))
         result = runXxd(options);
     else if (what == QLatin1String("tcp-flood"))
         result = runTcpFlood(options, false);
     else if (what == QLatin1String("tcp-held"))
         result = runTcpFlood(options, true);
+    else if (what == QLatin1String("tcp-flood-a11y"))
+        result = runTcpFlood(options, false, true);
     else if (what == QLatin1String("udp-flood"))
         result = runUdpFlood(args.value(1).toInt(), args.value(2).toInt());
     else if (what == QLatin1String("clients"))
@@ -188,9 +192,16 @@ int main(int argc, char* argv[])
         {QStringLiteral("sink"), {QStringLiteral("sink"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("format"), {QStringLiteral("format"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("xxd"), {QStringLiteral("xxd"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("fresh-memory"),
+         {QStringLiteral("fresh-memory"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("tcp-flood"),
          {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("tcp-held"), {QStringLiteral("tcp-held"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("tcp-flood-a11y"),
+         {QStringLiteral("tcp-flood-a11y"), QStringLiteral("--mb"), mbText}},
+        // Long floods slow down as fresh memory runs out: one run of 1 GB.
+        {QStringLiteral("tcp-flood-1g"),
+         {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), QStringLiteral("1024")}},
         {QStringLiteral("udp-flood-64"),
          {QStringLiteral("udp-flood"), QStringLiteral("64"), QStringLiteral("100000")}},
         {QStringLiteral("udp-flood-1400"),
@@ -232,7 +243,8 @@ int main(int argc, char* argv[])
             row.ok = okW && okM;
         } else {
             QList<QJsonObject> results;
-            for (int i = 0; i < runs; ++i)
+            const int times = row.name == QLatin1String("tcp-flood-1g") ? 1 : runs;
+            for (int i = 0; i < times; ++i)
                 results << runChild(row.args);
             row.figures = medianOf(results, &row.ok, &row.why);
         }
@@ -243,6 +255,7 @@ int main(int argc, char* argv[])
 
     const double xxd = done.value(QStringLiteral("xxd")).figures.value("mbps").toDouble();
     const double format = done.value(QStringLiteral("format")).figures.value("mbps").toDouble();
+    const double sink = done.value(QStringLiteral("sink")).figures.value("mbps").toDouble();
     const auto ratio = [](double a, double b) {
         return b > 0 ? fixed(a / b, 2) : QStringLiteral("-");
     };
@@ -252,25 +265,38 @@ int main(int argc, char* argv[])
               .arg(mb)
               .arg(runs)
               .arg(paneMb));
-    print(QStringLiteral("| row | MB/s | x xxd | x format | last/first slice | CPU ms/MB | RSS B/B "
-                         "| stall max ms | stall p99 ms | check |"));
-    print(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|"));
+    print(QStringLiteral("| row | MB/s | x xxd | x format | x sink | last/first slice | CPU ms/MB "
+                         "| RSS B/B | stall max ms | stall p99 ms | check |"));
+    print(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|---|"));
     for (const QString& name :
          {QStringLiteral("sink"), QStringLiteral("format"), QStringLiteral("xxd"),
-          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held")}) {
+          QStringLiteral("fresh-memory"), QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"),
+          QStringLiteral("tcp-flood-a11y"), QStringLiteral("tcp-flood-1g")}) {
         if (!done.contains(name)) continue;
         const QJsonObject f = done[name].figures;
         const auto num = [&](const char* key, int decimals = 1) {
             return f.contains(QLatin1String(key)) ? fixed(f.value(key).toDouble(), decimals)
                                                   : QStringLiteral("-");
         };
-        print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |")
+        print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 |")
                   .arg(name, num("mbps"), ratio(f["mbps"].toDouble(), xxd),
-                       ratio(f["mbps"].toDouble(), format), num("last_over_first", 2),
-                       num("cpu_ms_per_mb", 2), num("peak_rss_bytes_per_byte", 2),
-                       num("stall_max_ms"), num("stall_p99_ms"))
+                       ratio(f["mbps"].toDouble(), format), ratio(f["mbps"].toDouble(), sink),
+                       num("last_over_first", 2), num("cpu_ms_per_mb", 2),
+                       num("peak_rss_bytes_per_byte", 2), num("stall_max_ms"))
+                  .arg(num("stall_p99_ms"))
                   .arg(f["ok"].toBool() ? QStringLiteral("ok")
                                         : QStringLiteral("FAILED: ") + f["why"].toString()));
+    }
+    if (done.contains(QStringLiteral("tcp-flood-a11y")) &&
+        done.contains(QStringLiteral("tcp-flood"))) {
+        const QJsonObject f = done[QStringLiteral("tcp-flood-a11y")].figures;
+        print(QStringLiteral("\ntcp-flood-a11y: %1 x tcp-flood; %2 notices, %3 characters read, "
+                             "%4 framework events")
+                  .arg(ratio(f["mbps"].toDouble(),
+                             done[QStringLiteral("tcp-flood")].figures["mbps"].toDouble()),
+                       fixed(f["a11y_notices"].toDouble(), 0),
+                       fixed(f["a11y_chars_read"].toDouble(), 0),
+                       fixed(f["a11y_framework_events"].toDouble(), 0)));
     }
     if (done.contains(QStringLiteral("tcp-held"))) {
         const QJsonObject f = done[QStringLiteral("tcp-held")].figures;

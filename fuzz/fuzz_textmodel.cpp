@@ -31,7 +31,7 @@ struct Expected
     qint64 clamp(qint64 pos) const { return std::clamp<qint64>(pos, 0, text.size()); }
 };
 
-void checkLines(const LogText& model, const QByteArray& text)
+void checkLines(const PaneText& model, const QByteArray& text)
 {
     FUZZ_CHECK(model.equals(text));
     FUZZ_CHECK(model.text() == text);

@@ -2,12 +2,11 @@
 
 #include "BPMemoAccessible.h"
 #include "CaretMoves.h"
-#include "Cp1251.h"
-#include "LogText.h"
 #include "PaneFont.h"
 #include "PaneGeometry.h"
 #include "PanePainter.h"
 #include "PaneParts.h"
+#include "PaneSource.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -23,6 +22,9 @@
 namespace {
 
 constexpr int FrameInterval = 16; // coalesced scroll-bar and repaint updates, ms
+// A flood adds more text in a frame than anyone can listen to: assistive
+// tools are given at most this much of it, the newest.
+constexpr qint64 InsertNoticeLimit = 16 << 10;
 
 int toInt(qint64 value)
 {
@@ -60,7 +62,7 @@ struct TBPMemo::Private
     explicit Private(TBPMemo* q) : q(q) {}
 
     TBPMemo* q;
-    LogText text;
+    PaneSource text;
     qint64 caret = 0;
     qint64 anchor = 0;
     ScrollOffsets view;
@@ -76,6 +78,9 @@ struct TBPMemo::Private
     PaneScrollBar* vbar = nullptr;
     PaneScrollBar* hbar = nullptr;
     QTimer syncTimer;
+    // Text appended since the last inserted-text notice, from this position.
+    bool insertPending = false;
+    qint64 insertFrom = 0;
 
     qint64 selStart() const { return std::min(anchor, caret); }
     qint64 selEnd() const { return std::max(anchor, caret); }
@@ -98,6 +103,9 @@ struct TBPMemo::Private
     void moveCaret(qint64 pos, bool extend);
     void notifyCursor();
     void notifyTextReplaced();
+    void notifyInserted();
+    void tellAssistiveTools(qint64 position, qint64 length);
+    void resetView();
 };
 
 LineColumn TBPMemo::Private::placeOf(qint64 pos) const
@@ -172,6 +180,7 @@ void TBPMemo::Private::syncView()
     placeGutter(layout.gutterWidth());
     q->viewport()->update();
     gutter->update();
+    notifyInserted();
 }
 
 void TBPMemo::Private::ensureVisible(qint64 pos)
@@ -238,9 +247,37 @@ void TBPMemo::Private::notifyCursor()
 
 void TBPMemo::Private::notifyTextReplaced()
 {
+    insertPending = false;
     if (!QAccessible::isActive()) return;
     QAccessibleEvent event(q, QAccessible::TextUpdated);
     QAccessible::updateAccessibility(&event);
+}
+
+void TBPMemo::Private::notifyInserted()
+{
+    if (!insertPending) return;
+    insertPending = false;
+    const qint64 end = text.size();
+    const qint64 from = std::min(insertFrom, end);
+    if (from < end) emit q->textInserted(from, end - from);
+}
+
+// The text is decoded once per frame, and only while a tool listens.
+void TBPMemo::Private::tellAssistiveTools(qint64 position, qint64 length)
+{
+    if (!QAccessible::isActive()) return;
+    const qint64 end = position + length;
+    const qint64 from = std::max(position, end - InsertNoticeLimit);
+    QAccessibleTextInsertEvent event(q, toInt(from), text.decoded(from, end - from));
+    QAccessible::updateAccessibility(&event);
+}
+
+void TBPMemo::Private::resetView()
+{
+    caret = anchor = 0;
+    view = {};
+    scheduleSync();
+    notifyTextReplaced();
 }
 
 TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_unique<Private>(this))
@@ -281,6 +318,8 @@ TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_uni
         d->painter(d->geometry())
             .paintLineNumbers(painter, d->gutter->rect(), d->gutterColor, d->gutterTextColor);
     });
+    connect(this, &TBPMemo::textInserted, this,
+            [this](qint64 position, qint64 length) { d->tellAssistiveTools(position, length); });
     d->syncTimer.setSingleShot(true);
     d->syncTimer.setInterval(FrameInterval);
     connect(&d->syncTimer, &QTimer::timeout, this, [this] { d->syncView(); });
@@ -338,6 +377,47 @@ int TBPMemo::FirstVisibleLine() const
     return toInt(d->view.firstLine);
 }
 
+void TBPMemo::ShowLog(TrafficLog& log, LogRendering rendering)
+{
+    d->text.showLog(log, rendering);
+    d->resetView();
+}
+
+bool TBPMemo::ShowsLog() const
+{
+    return d->text.showsLog();
+}
+
+TrafficLog* TBPMemo::Log() const
+{
+    return d->text.log();
+}
+
+LogRendering TBPMemo::Rendering() const
+{
+    return d->text.rendering();
+}
+
+void TBPMemo::FollowLog()
+{
+    LogView* view = d->text.logView();
+    if (!view) return;
+    const qint64 before = view->size();
+    view->showLogEnd();
+    afterAppend(before);
+}
+
+QByteArray TBPMemo::PendingText() const
+{
+    const LogView* view = d->text.logView();
+    return view ? view->pendingText() : QByteArray();
+}
+
+qint64 TBPMemo::FirstLogLine() const
+{
+    return d->text.firstLogLine();
+}
+
 QByteArray TBPMemo::Text() const
 {
     return d->text.text();
@@ -353,38 +433,33 @@ void TBPMemo::SetText(const QByteArray& text)
     const qsizetype nul = text.indexOf('\0');
     const QByteArrayView kept = QByteArrayView(text).first(nul < 0 ? text.size() : nul);
     if (d->text.equals(kept)) return;
-    d->text.setText(kept);
-    d->caret = d->anchor = 0;
-    d->view = {};
-    d->scheduleSync();
-    d->notifyTextReplaced();
+    d->text.setOwnText(kept);
+    d->resetView();
 }
 
 void TBPMemo::AppendText(const QByteArray& bytes)
 {
+    // Nothing to add leaves a view of the log as it is.
+    if (bytes.isEmpty() || bytes.front() == '\0') return;
     const qint64 before = d->text.size();
-    d->text.append(bytes);
-    textAppended(before);
+    d->text.ownText().append(bytes);
+    afterAppend(before);
 }
 
 void TBPMemo::AppendText(LogText&& text)
 {
+    if (text.isEmpty()) return;
     const qint64 before = d->text.size();
-    d->text.append(std::move(text));
-    textAppended(before);
+    d->text.ownText().append(std::move(text));
+    afterAppend(before);
 }
 
-// After an append: a repaint on the next frame, and the added text told to an
-// accessibility client (only when one is listening: the append path stays cheap).
-void TBPMemo::textAppended(qint64 before)
+void TBPMemo::afterAppend(qint64 before)
 {
     if (d->text.size() == before) return;
     d->scheduleSync();
-    if (QAccessible::isActive()) {
-        const QString added = Cp1251::decode(d->text.copy(before, d->text.size() - before));
-        QAccessibleTextInsertEvent event(this, toInt(before), added);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (!d->insertPending) d->insertFrom = before;
+    d->insertPending = true;
 }
 
 void TBPMemo::AddLine(const QByteArray& line)
@@ -411,6 +486,7 @@ void TBPMemo::Clear()
     d->caret = d->anchor = 0;
     d->view = {};
     d->scheduleSync();
+    d->insertPending = false;
     if (!wasEmpty) d->notifyTextReplaced();
 }
 
@@ -452,7 +528,7 @@ void TBPMemo::SelectAll()
 void TBPMemo::CopyToClipboard() const
 {
     if (SelLength() == 0) return;
-    QGuiApplication::clipboard()->setText(Cp1251::decode(SelText()));
+    QGuiApplication::clipboard()->setText(d->text.decoded(SelStart(), SelLength()));
 }
 
 qint64 TBPMemo::LineCount() const
@@ -517,7 +593,7 @@ void TBPMemo::Focus()
     setFocus(Qt::OtherFocusReason);
 }
 
-const LogText& TBPMemo::Model() const
+const PaneText& TBPMemo::Model() const
 {
     return d->text;
 }

@@ -1,9 +1,12 @@
-// TBPMemo: the read-only log pane. A hand-painted view over a byte buffer
-// (LogText) with a line-number gutter and scroll-bar notifications. Every
-// position is a byte offset; only CR LF ends a line. Appending copies the
-// appended bytes and nothing else, so a pane holding 100 MB appends, scrolls
-// and paints as fast as an empty one.
+// TBPMemo: the read-only log pane. A hand-painted view with a line-number
+// gutter and scroll-bar notifications over a text source: its page's traffic
+// log rendered on demand (LogView), or a text of its own (LogText) once its
+// text is set or appended as a whole. Every position is a character offset;
+// only CR LF ends a line. Only the rows in view are rendered and painted, so
+// a pane holding 100 MB scrolls and paints as fast as an empty one.
 #pragma once
+
+#include "LogRendering.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
@@ -11,6 +14,8 @@
 #include <memory>
 
 class LogText;
+class PaneText;
+class TrafficLog;
 
 // The platform's scroll-bar action codes, as raised by verticalScroll().
 enum ScrollAction {
@@ -41,9 +46,22 @@ public:
     void SetGutterTextColor(const QColor& color);
     int FirstVisibleLine() const; // the gutter's first number is this + 1
 
+    // The page's traffic log, shown in one rendering: the pane shows every
+    // entry the log keeps, and new ones as FollowLog() brings them in.
+    void ShowLog(TrafficLog& log, LogRendering rendering);
+    bool ShowsLog() const;   // false once the text was set or appended as a whole
+    TrafficLog* Log() const; // kept then, so the page can still deliver to it
+    LogRendering Rendering() const;
+    void FollowLog();               // shows what was logged since; caret and view untouched
+    QByteArray PendingText() const; // what FollowLog() would add
+    // The log's line that the pane's line 0 shows: the two panes of a page
+    // start at different lines once one was cleared while held.
+    qint64 FirstLogLine() const;
+
     // Text
     QByteArray Text() const; // a copy of the whole text
     qint64 TextLength() const;
+    // These three give the pane a text of its own (a copy of what it showed).
     void SetText(const QByteArray& text);     // caret 0, view top left; no-op when equal
     void AppendText(const QByteArray& bytes); // text += bytes; caret and view untouched
     void AppendText(LogText&& text);          // the same, taking text's chunks; text left empty
@@ -77,13 +95,16 @@ public:
     QColor Color() const;
     void Focus(); // activates the pane's window too, so the selection shows
 
-    const LogText& Model() const;
+    const PaneText& Model() const;
 
 signals:
     // Raised after each scroll-bar action, with the action code (ScrollAction).
     // Clicks and drags on the scroll bar raise them; the wheel and caret moves do not.
     void OnVericalScroll(int action);
     void OnHorizontalScroll(int action);
+    // Once per frame for all the text appended in it; assistive tools are
+    // told from here, so a flood decodes nothing per block.
+    void textInserted(qint64 position, qint64 length);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -105,7 +126,7 @@ private:
     void showPosition(qint64 pos);            // scrolls it into view, caret untouched
     QRect cellRect(qint64 pos) const;         // in viewport coordinates
     qint64 positionAt(const QPoint& viewportPoint) const;
-    void textAppended(qint64 before); // repaint and accessibility after an append
+    void afterAppend(qint64 before); // a repaint and a notice on the next frame
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,8 +1,7 @@
 #include "BPMemoAccessible.h"
 
 #include "BPMemo.h"
-#include "Cp1251.h"
-#include "LogText.h"
+#include "PaneText.h"
 
 #include <algorithm>
 #include <climits>
@@ -49,7 +48,7 @@ QAccessible::State TBPMemoAccessible::state() const
 
 QString TBPMemoAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Value) return Cp1251::decode(memo()->Text());
+    if (t == QAccessible::Value) return memo()->Model().decoded(0, memo()->TextLength());
     return QAccessibleWidget::text(t);
 }
 
@@ -102,13 +101,13 @@ void TBPMemoAccessible::setCursorPosition(int position)
 QString TBPMemoAccessible::text(int startOffset, int endOffset) const
 {
     if (endOffset < startOffset) return {};
-    return Cp1251::decode(memo()->Model().copy(startOffset, qint64(endOffset) - startOffset));
+    return memo()->Model().decoded(startOffset, qint64(endOffset) - startOffset);
 }
 
 void TBPMemoAccessible::unitAt(qint64 offset, QAccessible::TextBoundaryType boundaryType,
                                qint64* start, qint64* end) const
 {
-    const LogText& text = memo()->Model();
+    const PaneText& text = memo()->Model();
     offset = std::clamp<qint64>(offset, 0, text.size());
     switch (boundaryType) {
     case QAccessible::CharBoundary:

@@ -1,6 +1,7 @@
 #include "HoldAndFollow.h"
 
 #include "BPMemo.h"
+#include "TrafficLog.h"
 
 #include <QColor>
 
@@ -19,6 +20,31 @@ void keep(HoldState& hold, const QByteArray& bytes)
     hold.pendingCut = hold.pending.size() - before < bytes.size();
 }
 } // namespace
+
+void DeliverLogged(TBPMemo& pane, HoldState& hold)
+{
+    if (pane.ShowsLog()) {
+        if (hold.held) return;
+        pane.FollowLog();
+        pane.ScrollToEnd();
+        return;
+    }
+    const TrafficLog* log = pane.Log();
+    if (!log || log->endEntry() == log->firstEntry()) return;
+    const qint64 newest = log->endEntry() - 1;
+    QByteArray text = log->entryText(newest).text(pane.Rendering());
+    if (log->kind(newest) == EntryKind::Receive) {
+        DeliverEntry(pane, hold, text);
+        return;
+    }
+    text.chop(2); // a send is a line: the pane adds its line end
+    DeliverLine(pane, hold, text);
+}
+
+QByteArray PendingText(const TBPMemo& pane, const HoldState& hold)
+{
+    return pane.PendingText() + hold.pending.text();
+}
 
 void DeliverEntry(TBPMemo& pane, HoldState& hold, const QByteArray& entry)
 {
@@ -48,6 +74,7 @@ void ToggleHold(TBPMemo& pane, HoldState& hold)
         return;
     }
     pane.SetColor(ReleasedColor);
+    pane.FollowLog();
     pane.AppendText(std::move(hold.pending));
     hold.pendingCut = false;
     pane.ScrollToEnd();

@@ -3,55 +3,11 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
-#include <new>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
-
 // A handover smaller than this is copied: cheaper than a half-empty chunk.
 constexpr qint64 CopyLimit = 64 << 10;
-// Chunks this large get a mapping of their own, so clearing a pane gives
-// the memory back at once. No huge pages: in a long flood, faulting in
-// 2 MiB at a time made the later part several times slower.
-constexpr qint64 MappedChunk = 1 << 20;
-
-bool mapped(qint64 bytes)
-{
-#ifdef __linux__
-    return bytes >= MappedChunk;
-#else
-    return false;
-#endif
-}
-
-char* allocateChunk(qint64 bytes)
-{
-#ifdef __linux__
-    if (mapped(bytes)) {
-        void* chunk = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (chunk == MAP_FAILED) throw std::bad_alloc();
-        return static_cast<char*>(chunk);
-    }
-#endif
-    return new char[size_t(bytes)];
-}
-
 } // namespace
-
-void LogText::ChunkFree::operator()(char* chunk) const
-{
-#ifdef __linux__
-    if (mapped(bytes)) {
-        munmap(chunk, size_t(bytes));
-        return;
-    }
-#endif
-    delete[] chunk;
-}
 
 LogText::LogText(qint64 chunkSize) : chunkSize(std::max<qint64>(1, chunkSize)) {}
 
@@ -68,7 +24,7 @@ void LogText::append(QByteArrayView bytes)
 
     const qint64 base = length;
     // A CR left at the end of the last append pairs with an LF starting this one.
-    const bool prevCr = base > 0 && at(base - 1) == '\r';
+    const bool prevCr = base > 0 && byteAt(base - 1) == '\r';
     store(data, count);
 
     const char* p = data;
@@ -94,7 +50,7 @@ void LogText::store(const char* data, qint64 count)
 {
     while (count > 0) {
         if (tailRoom == 0) {
-            chunks.emplace_back(allocateChunk(chunkSize), ChunkFree{chunkSize});
+            chunks.push_back(ChunkMemory::allocate(chunkSize));
             chunkStarts.push_back(length);
             tailRoom = chunkSize;
         }
@@ -124,7 +80,7 @@ void LogText::append(LogText&& other)
     // Our last chunk is sealed: its free room stays unused, and the text
     // goes on in other's chunks, which keep their bytes where they are.
     const qint64 base = length;
-    if (base > 0 && at(base - 1) == '\r' && other.at(0) == '\n') closeLine(base);
+    if (base > 0 && byteAt(base - 1) == '\r' && other.byteAt(0) == '\n') closeLine(base);
     if (other.lineStarts.size() > 1) {
         // Other's first line goes on from our last one (or from the split LF).
         closeLine(base + other.lineStarts[1] - 1);
@@ -178,45 +134,28 @@ qint64 LogText::chunkEnd(size_t index) const
     return index + 1 < chunkStarts.size() ? chunkStarts[index + 1] : length;
 }
 
-QByteArray LogText::copy(qint64 pos, qint64 count) const
+qint64 LogText::read(qint64 pos, qint64 count, char* out) const
 {
     pos = std::clamp<qint64>(pos, 0, length);
     count = std::clamp<qint64>(count, 0, length - pos);
-    QByteArray out(count, Qt::Uninitialized);
-    char* dst = out.data();
+    const qint64 total = count;
     size_t index = count > 0 ? chunkOf(pos) : 0;
     while (count > 0) {
         const qint64 n = std::min(count, chunkEnd(index) - pos);
-        std::memcpy(dst, chunks[index].get() + (pos - chunkStarts[index]), size_t(n));
-        dst += n;
+        std::memcpy(out, chunks[index].get() + (pos - chunkStarts[index]), size_t(n));
+        out += n;
         pos += n;
         count -= n;
         ++index;
     }
-    return out;
+    return total;
 }
 
-char LogText::at(qint64 pos) const
+char LogText::byteAt(qint64 pos) const
 {
     if (pos < 0 || pos >= length) return 0;
     const size_t index = chunkOf(pos);
     return chunks[index].get()[pos - chunkStarts[index]];
-}
-
-QByteArray LogText::text() const
-{
-    return copy(0, length);
-}
-
-bool LogText::equals(QByteArrayView bytes) const
-{
-    if (bytes.size() != length) return false;
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        const qint64 start = chunkStarts[i];
-        if (std::memcmp(chunks[i].get(), bytes.data() + start, size_t(chunkEnd(i) - start)) != 0)
-            return false;
-    }
-    return true;
 }
 
 bool LogText::writeTo(QIODevice& device) const
@@ -226,11 +165,6 @@ bool LogText::writeTo(QIODevice& device) const
         if (device.write(chunks[i].get(), n) != n) return false;
     }
     return true;
-}
-
-bool LogText::endsWithLineEnd() const
-{
-    return length >= 2 && at(length - 2) == '\r' && at(length - 1) == '\n';
 }
 
 qint64 LogText::lineFromChar(qint64 pos) const
@@ -252,12 +186,6 @@ qint64 LogText::lineLength(qint64 line) const
     const qint64 start = lineStarts[size_t(line)];
     if (line + 1 < lineCount()) return lineStarts[size_t(line + 1)] - 2 - start;
     return length - start;
-}
-
-QByteArray LogText::line(qint64 line) const
-{
-    if (line < 0 || line >= lineCount()) return {};
-    return copy(lineStarts[size_t(line)], lineLength(line));
 }
 
 qint64 LogText::longestLine() const

@@ -1,30 +1,27 @@
-// LogText: the byte text behind a log pane, with no widget in it. The bytes
-// live in chunks that never move, and an index of line starts is kept up to
-// date as text is appended, so appending costs the appended bytes and nothing
-// else. Only CR LF ends a line; the text never holds a NUL.
+// LogText: a pane's own text, set or appended as a whole (the traffic of a
+// page is shown through LogView instead). The bytes live in chunks that
+// never move, and an index of line starts is kept up to date as text is
+// appended, so appending costs the appended bytes and nothing else.
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
+#include "ChunkMemory.h"
+#include "PaneText.h"
+
 #include <deque>
-#include <memory>
 #include <vector>
 
-class QIODevice;
-
-class LogText
+class LogText final : public PaneText
 {
 public:
     // Measured against 1 MiB: fewer allocations, and a flatter long flood.
     static constexpr qint64 DefaultChunkSize = 2 << 20;
 
     explicit LogText(qint64 chunkSize = DefaultChunkSize);
-    ~LogText();
+    ~LogText() override;
     LogText(const LogText&) = delete;
     LogText& operator=(const LogText&) = delete;
 
-    qint64 size() const { return length; }
-    bool isEmpty() const { return length == 0; }
+    qint64 size() const override { return length; }
 
     // Both cut the given bytes at their first NUL.
     void append(QByteArrayView bytes);
@@ -34,31 +31,19 @@ public:
     // chunks and line starts over instead of copying the bytes.
     void append(LogText&& other);
 
-    // Positions are clamped to the text; out-of-range reads give nothing.
-    QByteArray copy(qint64 pos, qint64 count) const;
-    char at(qint64 pos) const; // 0 outside the text
-    QByteArray text() const;
-    bool equals(QByteArrayView bytes) const;
-    bool endsWithLineEnd() const;
-    // Writes the whole text; false when the device takes fewer bytes.
-    bool writeTo(QIODevice& device) const;
+    qint64 read(qint64 pos, qint64 count, char* out) const override;
+    bool writeTo(QIODevice& device) const override; // chunk by chunk, no copy
 
-    // Lines are numbered from 0; "a\r\n" has two lines, the empty text one.
-    qint64 lineCount() const { return qint64(lineStarts.size()); }
-    qint64 lineFromChar(qint64 pos) const;
-    qint64 lineIndex(qint64 line) const;  // -1 for a line that does not exist
-    qint64 lineLength(qint64 line) const; // without its line end; 0 beyond the last
-    QByteArray line(qint64 line) const;
-    qint64 longestLine() const;
+    qint64 lineCount() const override { return qint64(lineStarts.size()); }
+    qint64 lineFromChar(qint64 pos) const override;
+    qint64 lineIndex(qint64 line) const override;
+    qint64 lineLength(qint64 line) const override;
+    qint64 longestLine() const override;
 
 private:
-    struct ChunkFree
-    {
-        qint64 bytes;
-        void operator()(char* chunk) const;
-    };
-    using Chunk = std::unique_ptr<char, ChunkFree>;
+    using Chunk = ChunkMemory::Chunk;
 
+    char byteAt(qint64 pos) const;
     void store(const char* data, qint64 count);
     size_t chunkOf(qint64 pos) const;
     qint64 chunkEnd(size_t index) const;

@@ -1,13 +1,18 @@
 #include "PaneFiles.h"
 
-#include "LogText.h"
+#include "PaneText.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
+
+constexpr qint64 Block = 256 << 10;
 
 void writeFile(const QString& path, const std::function<bool(QFile&)>& write)
 {
@@ -21,40 +26,104 @@ void writeFile(const QString& path, const std::function<bool(QFile&)>& write)
         throw std::runtime_error(("Cannot write file " + fullPath).toLocal8Bit().toStdString());
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+// Splits text fed piece by piece into lines and writes each with CR LF. A
+// CR at the end of one piece pairs with an LF at the start of the next.
+class LineWriter
 {
-    writeFile(path, [&](QFile& file) { return file.write(bytes) == bytes.size(); });
-}
+public:
+    explicit LineWriter(QFile& file) : file(file) { out.reserve(size_t(Block) + 2); }
+
+    bool feed(const char* data, qint64 size)
+    {
+        const char* end = data + size;
+        while (data < end) {
+            const char c = *data;
+            if (c == '\n' && afterCr) {
+                afterCr = false;
+                ++data;
+                continue;
+            }
+            afterCr = false;
+            if (c == '\r' || c == '\n') {
+                afterCr = c == '\r';
+                if (!put("\r\n", 2)) return false;
+                lineOpen = false;
+                ++data;
+                continue;
+            }
+            const char* stop = data;
+            while (stop < end && *stop != '\r' && *stop != '\n')
+                ++stop;
+            if (!put(data, stop - data)) return false;
+            lineOpen = true;
+            data = stop;
+        }
+        return true;
+    }
+
+    bool finish()
+    {
+        if (lineOpen && !put("\r\n", 2)) return false;
+        return flush();
+    }
+
+private:
+    bool put(const char* bytes, qint64 count)
+    {
+        while (count > 0) {
+            const qint64 n = std::min<qint64>(count, Block - qint64(out.size()));
+            out.insert(out.end(), bytes, bytes + n);
+            bytes += n;
+            count -= n;
+            if (qint64(out.size()) >= Block && !flush()) return false;
+        }
+        return true;
+    }
+    bool flush()
+    {
+        const qint64 n = qint64(out.size());
+        const bool written = n == 0 || file.write(out.data(), n) == n;
+        out.clear();
+        return written;
+    }
+
+    QFile& file;
+    std::vector<char> out;
+    bool afterCr = false;
+    bool lineOpen = false;
+};
 
 } // namespace
 
 void SaveWholeText(const QString& path, const QByteArray& bytes)
 {
-    writeFile(path, bytes);
+    writeFile(path, [&](QFile& file) { return file.write(bytes) == bytes.size(); });
 }
 
-void SaveWholeText(const QString& path, const LogText& text)
+void SaveWholeText(const QString& path, const PaneText& text)
 {
     writeFile(path, [&](QFile& file) { return text.writeTo(file); });
 }
 
 void SaveSelectedLines(const QString& path, const QByteArray& selection)
 {
-    QByteArray out;
-    out.reserve(selection.size() + selection.size() / 16 + 2);
-    const qsizetype size = selection.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = selection[i];
-        if (c != '\r' && c != '\n') continue;
-        out.append(selection.constData() + start, i - start);
-        out.append("\r\n");
-        if (c == '\r' && i + 1 < size && selection[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < size) {
-        out.append(selection.constData() + start, size - start);
-        out.append("\r\n");
-    }
-    writeFile(path, out);
+    writeFile(path, [&](QFile& file) {
+        LineWriter lines(file);
+        return lines.feed(selection.constData(), selection.size()) && lines.finish();
+    });
+}
+
+void SaveSelectedLines(const QString& path, const PaneText& text, qint64 start, qint64 length)
+{
+    writeFile(path, [&](QFile& file) {
+        LineWriter lines(file);
+        std::vector<char> piece(static_cast<size_t>(Block));
+        const qint64 end = std::min(start + length, text.size());
+        for (qint64 pos = start; pos < end;) {
+            const qint64 n = text.read(pos, std::min(end - pos, Block), piece.data());
+            if (n <= 0 || !lines.feed(piece.data(), n)) return false;
+            pos += n;
+        }
+        return lines.finish();
+    });
 }

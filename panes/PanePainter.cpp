@@ -1,7 +1,7 @@
 #include "PanePainter.h"
 
 #include "CellChars.h"
-#include "LogText.h"
+#include "PaneText.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -10,12 +10,12 @@
 #include <QFont>
 #include <QPalette>
 
-class LogText;
+class PaneText;
 class QPainter;
 
 struct PanePainter
 {
-    const LogText& text;
+    const PaneText& text;
     const PaneGeometry& geometry;
     ScrollOffsets view;
     const CellMetrics& cells;

@@ -1,10 +1,11 @@
 #include "PaneSearch.h"
 
 #include "BPMemo.h"
-#include "LogText.h"
+#include "PaneText.h"
 #include "TrafficEntries.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -26,9 +27,27 @@ PaneSelection clampTo(const TBPMemo& pane, qint64 start, qint64 length)
     return {start, end - start};
 }
 
+// The line of target that shows line of source: the same line of the page's
+// log, wherever each pane's view of it starts. Panes with texts of their
+// own are taken as in step.
+qint64 sameLine(const TBPMemo& source, const TBPMemo& target, qint64 line)
+{
+    if (!source.ShowsLog() || !target.ShowsLog() || source.Log() != target.Log()) return line;
+    return line + source.FirstLogLine() - target.FirstLogLine();
+}
+
+// A line the target does not show (cleared there, or still held back)
+// gives an empty selection at the nearer end of its text.
+std::optional<PaneSelection> outsideOf(const TBPMemo& target, qint64 line)
+{
+    if (line < 0) return PaneSelection{0, 0};
+    if (line >= target.LineCount()) return PaneSelection{target.TextLength(), 0};
+    return std::nullopt;
+}
+
 } // namespace
 
-qint64 FindInText(const LogText& text, QByteArrayView needle, qint64 from, bool matchCase)
+qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from, bool matchCase)
 {
     if (needle.isEmpty()) return -1;
     QByteArray wanted = needle.toByteArray();
@@ -76,8 +95,10 @@ PaneSelection HexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane)
     const qint64 selStart = stringPane.SelStart();
     const qint64 line = stringPane.LineFromChar(selStart);
     const qint64 col = selStart - stringPane.LineIndex(line);
-    const qint64 p = EntryLayout::prefixLength(hexPane.Line(line));
-    return clampTo(hexPane, hexPane.LineIndex(line) + EntryLayout::hexColumn(col, p),
+    const qint64 target = sameLine(stringPane, hexPane, line);
+    if (const auto outside = outsideOf(hexPane, target)) return *outside;
+    const qint64 p = EntryLayout::prefixLength(hexPane.Line(target));
+    return clampTo(hexPane, hexPane.LineIndex(target) + EntryLayout::hexColumn(col, p),
                    EntryLayout::hexLength(stringPane.SelLength()));
 }
 
@@ -87,7 +108,9 @@ PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPa
     const qint64 line = hexPane.LineFromChar(selStart);
     const qint64 col = selStart - hexPane.LineIndex(line);
     const qint64 p = EntryLayout::prefixLength(hexPane.Line(line));
-    return clampTo(stringPane, stringPane.LineIndex(line) + EntryLayout::stringColumn(col, p),
+    const qint64 target = sameLine(hexPane, stringPane, line);
+    if (const auto outside = outsideOf(stringPane, target)) return *outside;
+    return clampTo(stringPane, stringPane.LineIndex(target) + EntryLayout::stringColumn(col, p),
                    EntryLayout::byteCount(hexPane.SelLength()));
 }
 

@@ -7,13 +7,13 @@
 #include <QByteArrayView>
 #include <QString>
 
-class LogText;
+class PaneText;
 class TBPMemo;
 
 // 0-based position of the first occurrence of needle in text at or after
 // from, or -1. Without matchCase only the ASCII letters A-Z are folded. The
 // text is searched in windows, so no copy of the whole text is made.
-qint64 FindInText(const LogText& text, QByteArrayView needle, qint64 from, bool matchCase);
+qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from, bool matchCase);
 
 struct FindStep
 {

@@ -46,10 +46,14 @@ QChar toUnicode(unsigned char byte)
 QString decode(const QByteArray& bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = toUnicode(static_cast<unsigned char>(bytes[i]));
+    decode(bytes.constData(), bytes.size(), text.data());
     return text;
+}
+
+void decode(const char* bytes, qsizetype size, QChar* out)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = toUnicode(static_cast<unsigned char>(bytes[i]));
 }
 
 QByteArray encode(const QString& text)

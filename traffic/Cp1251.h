@@ -13,6 +13,8 @@ QChar toUnicode(unsigned char byte);
 
 // Whole strings; a character with no Windows-1251 byte becomes '?'.
 QString decode(const QByteArray& bytes);
+// Decodes size bytes into out, which has room for them.
+void decode(const char* bytes, qsizetype size, QChar* out);
 QByteArray encode(const QString& text);
 
 } // namespace Cp1251

@@ -23,6 +23,21 @@ constexpr std::array<Item, 256> makeItems()
 
 constexpr std::array<Item, 256> items = makeItems();
 
+struct Item4
+{
+    char c[4];
+};
+
+constexpr std::array<Item4, 256> makeItems4()
+{
+    std::array<Item4, 256> wide{};
+    for (int b = 0; b < 256; ++b)
+        wide[b] = Item4{{items[b].c[0], items[b].c[1], items[b].c[2], ' '}};
+    return wide;
+}
+
+constexpr std::array<Item4, 256> items4 = makeItems4();
+
 // Number of LF bytes that directly follow a CR; LF is rare in binary data,
 // so memchr does most of the walking.
 qsizetype countCrLf(const char* bytes, qsizetype size)
@@ -63,6 +78,23 @@ char* writeHexText(const char* bytes, qsizetype size, char* out)
             out[1] = '\n';
             out += 2;
         }
+    }
+    return out;
+}
+
+char* writeHexItems(const char* bytes, qsizetype size, char* out)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    // Four bytes stored per item and the fourth overwritten by the next one:
+    // one store instead of three; the last item is written exactly.
+    qsizetype i = 0;
+    for (; i + 1 < size; ++i) {
+        std::memcpy(out, items4[in[i]].c, 4);
+        out += 3;
+    }
+    if (i < size) {
+        std::memcpy(out, items4[in[i]].c, 3);
+        out += 3;
     }
     return out;
 }

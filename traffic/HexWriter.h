@@ -1,5 +1,6 @@
 // Writing spaced hex text straight into a caller's buffer, so that an entry
-// with a prefix is built in one allocation. Internal to the traffic folder.
+// with a prefix is built in one allocation, and a pane renders its hex text
+// from the raw bytes without building it first.
 #pragma once
 
 #include <QtGlobal>
@@ -11,6 +12,9 @@ qsizetype hexTextSize(const char* bytes, qsizetype size);
 
 // Writes the hex text of the bytes at out (hexTextSize bytes); returns the end.
 char* writeHexText(const char* bytes, qsizetype size, char* out);
+
+// Writes "xx " for each byte and nothing else (no line ends); returns the end.
+char* writeHexItems(const char* bytes, qsizetype size, char* out);
 
 // Copies the bytes with every 0x00 turned into 0x01; returns the end.
 char* writeShownBytes(const char* bytes, qsizetype size, char* out);

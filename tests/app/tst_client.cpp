@@ -138,6 +138,7 @@ private slots:
     void tcpConnectLocksTheProtocol();
     void tcpSendWithCrLfAndEchoReachesThePeer();
     void tcpReceiveGivesBothEntries();
+    void blocksAreLoggedOnceForBothPanes();
     void tcpBurstIsLoggedInBlocksOf1024();
     void peerCloseReturnsToConnect();
     void refusedConnectShowsNoServerAvailable();
@@ -206,6 +207,37 @@ void TestClient::tcpReceiveGivesBothEntries()
     QTRY_COMPARE(w.MemoCliString->Text(), prefix + "hello\r\n\r\n");
     QCOMPARE(w.MemoCliHex->Text(), prefix + "68 65 6c 6c 6f 0d 0a \r\n\r\n");
     QCOMPARE(w.MemoCliString->LineCount(), w.MemoCliHex->LineCount());
+}
+
+void TestClient::blocksAreLoggedOnceForBothPanes()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TcpPeer peer(w);
+    TrafficLog& log = w.ClientPage().log;
+    HoldState& stringHold = w.ClientPage().stringHold;
+    QVERIFY(w.MemoCliString->ShowsLog() && w.MemoCliHex->ShowsLog());
+    ToggleHold(*w.MemoCliString, stringHold);
+    peer.link->write("one");
+    QTRY_COMPARE(log.endEntry(), 1);
+    peer.link->write("two");
+    QTRY_COMPARE(log.endEntry(), 2);
+    const QByteArray prefix = recvPrefix(peer.link->localPort());
+    const QByteArray entries = prefix + "one\r\n" + prefix + "two\r\n";
+
+    // The bytes are kept once for both panes, and the held pane copies nothing.
+    QCOMPARE(log.keptBytes(), 6);
+    QVERIFY(stringHold.pending.isEmpty());
+    QCOMPARE(PendingText(*w.MemoCliString, stringHold), entries);
+    QCOMPARE(w.MemoCliHex->Text(), prefix + "6f 6e 65 \r\n" + prefix + "74 77 6f \r\n");
+
+    // Clearing gives back only what neither pane can show any more.
+    w.ClearCliClick();
+    QCOMPARE(log.keptBytes(), 6);
+    ToggleHold(*w.MemoCliString, stringHold);
+    QCOMPARE(w.MemoCliString->Text(), entries);
+    w.ClearCliClick();
+    QCOMPARE(log.keptBytes(), 0);
 }
 
 void TestClient::tcpBurstIsLoggedInBlocksOf1024()
@@ -568,11 +600,11 @@ void TestClient::echoWhileHeldLandsInPendingText()
     ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
     typeAndSend(w, QStringLiteral("ping"));
     const QByteArray line = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ping";
-    QCOMPARE(w.ClientPage().stringHold.pending.text(), line + "\r\n");
+    QCOMPARE(PendingText(*w.MemoCliString, w.ClientPage().stringHold), line + "\r\n");
     QVERIFY(w.MemoCliString->Text().isEmpty());
     ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
     QCOMPARE(w.MemoCliString->Text(), line + "\r\n");
-    QVERIFY(w.ClientPage().stringHold.pending.isEmpty());
+    QVERIFY(PendingText(*w.MemoCliString, w.ClientPage().stringHold).isEmpty());
 }
 
 void TestClient::pageChangeBringsUnheldPanesToTheirEnd()

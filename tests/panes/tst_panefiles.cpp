@@ -29,6 +29,8 @@ private slots:
     void wholeTextFromChunks();
     void selectionAsCrLfLines_data();
     void selectionAsCrLfLines();
+    void selectionReadInPieces_data();
+    void selectionReadInPieces();
     void overwritesWithoutAsking();
     void uncreatableFileThrowsWithFullPath();
 };
@@ -97,6 +99,30 @@ void TestPaneFiles::selectionAsCrLfLines()
     const QString path = dir.filePath(QStringLiteral("selection.txt"));
     SaveSelectedLines(path, selection);
     QCOMPARE(readAll(path), written);
+}
+
+// A pane's selection is read piece by piece (256 KiB): line ends split
+// between two pieces still end one line.
+void TestPaneFiles::selectionReadInPieces_data()
+{
+    QTest::addColumn<QByteArray>("atTheSeam");
+    QTest::newRow("CR LF split") << QByteArray("\r\n");
+    QTest::newRow("LF CR") << QByteArray("\n\r");
+}
+
+void TestPaneFiles::selectionReadInPieces()
+{
+    QFETCH(QByteArray, atTheSeam);
+    const qint64 seam = 256 << 10;
+    QByteArray bytes = QByteArray(seam - 1, 'a') + atTheSeam + QByteArray(seam, 'b') + "\r\n";
+    LogText text(4096);
+    text.append("head\r\n" + bytes);
+    QTemporaryDir dir;
+    const QString pieces = dir.filePath(QStringLiteral("pieces.txt"));
+    const QString whole = dir.filePath(QStringLiteral("whole.txt"));
+    SaveSelectedLines(pieces, text, 6, text.size() - 6);
+    SaveSelectedLines(whole, bytes);
+    QCOMPARE(readAll(pieces), readAll(whole));
 }
 
 void TestPaneFiles::overwritesWithoutAsking()

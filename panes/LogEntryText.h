@@ -1,0 +1,46 @@
+// The text of one traffic-log entry in one of the page's two renderings:
+// its prefix, its bytes (as characters in the string pane, as "xx " items in
+// the hex pane) and its closing CR LF. Both renderings break lines at the
+// same places: CR LF pairs inside the prefix, and after each LF of the bytes
+// that follows a CR of the same entry. Positions here count characters from
+// the start of the entry's rendered text.
+#pragma once
+
+#include "LogRendering.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <deque>
+#include <vector>
+
+struct LogEntryText
+{
+    QByteArrayView prefix;
+    // Where the lines inside the prefix start (after each of its CR LF pairs).
+    const std::vector<quint32>* prefixLines = nullptr;
+    QByteArrayView bytes;
+    // Offsets in bytes of the LFs that close a CR LF pair, from index
+    // firstBreak on, breakCount of them.
+    const std::deque<quint32>* breaks = nullptr;
+    qint64 firstBreak = 0;
+    qint64 breakCount = 0;
+
+    qint64 length(LogRendering rendering) const;
+    // Line ends before the closing one; the entry spans innerLines() + 1 lines.
+    qint64 innerLines() const { return qint64(prefixLines->size()) + breakCount; }
+    qint64 lineStart(LogRendering rendering, qint64 line) const; // 0 <= line <= innerLines()
+    qint64 lineLength(LogRendering rendering, qint64 line) const;
+    qint64 lineOf(LogRendering rendering, qint64 pos) const;
+    qint64 longestLine(LogRendering rendering) const;
+    // Writes the characters [from, from + count), clamped to the entry, to
+    // out; returns how many.
+    qint64 render(LogRendering rendering, qint64 from, qint64 count, char* out) const;
+    QByteArray text(LogRendering rendering) const;
+
+private:
+    qint64 bodyLength(LogRendering rendering) const;
+    qint64 breakAt(qint64 index) const { return (*breaks)[size_t(firstBreak + index)]; }
+    // Where the line after break m starts, counted from the start of the bytes.
+    qint64 afterBreak(LogRendering rendering, qint64 m) const;
+    qint64 renderHex(qint64 from, qint64 count, char* out) const;
+};

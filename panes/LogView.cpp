@@ -1,0 +1,134 @@
+#include "LogView.h"
+
+#include "TrafficLog.h"
+
+#include <algorithm>
+
+LogView::LogView(TrafficLog& log, LogRendering rendering)
+    : source(&log), kind(rendering), start(log.firstEntry()), end(log.endEntry()), scanned(start)
+{
+    log.attach(this);
+}
+
+LogView::~LogView()
+{
+    if (source) source->detach(this);
+}
+
+void LogView::logGone()
+{
+    source = nullptr;
+    start = end = scanned = 0;
+    longest = 0;
+}
+
+void LogView::showLogEnd()
+{
+    if (source) end = source->endEntry();
+}
+
+void LogView::clear()
+{
+    start = scanned = end;
+    longest = 0;
+    if (source) source->release();
+}
+
+bool LogView::showsLogEnd() const
+{
+    return !source || end == source->endEntry();
+}
+
+QByteArray LogView::pendingText() const
+{
+    if (!source || end == source->endEntry()) return {};
+    const qint64 from = source->charStart(kind, end);
+    QByteArray text(source->charStart(kind, source->endEntry()) - from, Qt::Uninitialized);
+    render(from, text.size(), text.data());
+    return text;
+}
+
+qint64 LogView::firstChar() const
+{
+    return source ? source->charStart(kind, start) : 0;
+}
+
+qint64 LogView::firstLine() const
+{
+    return source ? source->lineStart(start) : 0;
+}
+
+qint64 LogView::size() const
+{
+    return source ? source->charStart(kind, end) - firstChar() : 0;
+}
+
+qint64 LogView::read(qint64 pos, qint64 count, char* out) const
+{
+    const qint64 length = size();
+    pos = std::clamp<qint64>(pos, 0, length);
+    count = std::clamp<qint64>(count, 0, length - pos);
+    return render(firstChar() + pos, count, out);
+}
+
+qint64 LogView::render(qint64 pos, qint64 count, char* out) const
+{
+    if (count <= 0) return 0;
+    const TrafficLog& log = *source;
+    qint64 entry = log.entryAtChar(kind, pos, start, log.endEntry());
+    qint64 from = pos - log.charStart(kind, entry);
+    qint64 left = count;
+    while (left > 0) {
+        const qint64 n = log.entryText(entry).render(kind, from, left, out);
+        out += n;
+        left -= n;
+        from = 0;
+        ++entry;
+    }
+    return count;
+}
+
+qint64 LogView::lineCount() const
+{
+    return source ? source->lineStart(end) - firstLine() + 1 : 1;
+}
+
+qint64 LogView::lineFromChar(qint64 pos) const
+{
+    pos = std::max<qint64>(pos, 0);
+    if (pos >= size()) return lineCount() - 1; // the empty line after the last CR LF
+    const TrafficLog& log = *source;
+    const qint64 global = firstChar() + pos;
+    const qint64 entry = log.entryAtChar(kind, global, start, end);
+    const qint64 inner = log.entryText(entry).lineOf(kind, global - log.charStart(kind, entry));
+    return log.lineStart(entry) - firstLine() + inner;
+}
+
+qint64 LogView::lineIndex(qint64 line) const
+{
+    if (line < 0 || line >= lineCount()) return -1;
+    if (line == lineCount() - 1) return size();
+    const TrafficLog& log = *source;
+    const qint64 global = firstLine() + line;
+    const qint64 entry = log.entryAtLine(global, start, end);
+    const qint64 inner = global - log.lineStart(entry);
+    return log.charStart(kind, entry) - firstChar() + log.entryText(entry).lineStart(kind, inner);
+}
+
+qint64 LogView::lineLength(qint64 line) const
+{
+    if (line < 0 || line >= lineCount() - 1) return 0;
+    const TrafficLog& log = *source;
+    const qint64 global = firstLine() + line;
+    const qint64 entry = log.entryAtLine(global, start, end);
+    return log.entryText(entry).lineLength(kind, global - log.lineStart(entry));
+}
+
+qint64 LogView::longestLine() const
+{
+    if (!source) return 0;
+    scanned = std::max(scanned, start);
+    if (scanned < end) longest = std::max(longest, source->longestLine(kind, scanned, end));
+    scanned = end;
+    return longest;
+}

@@ -1,0 +1,62 @@
+// LogView: one pane's text rendered on demand from a page's traffic log,
+// as characters (the string pane) or as hex items (the hex pane). It shows
+// the entries [start, end): a held pane's end stays where it was while the
+// log goes on, and clearing the pane moves the start past everything shown.
+// Nothing is stored per view beyond the two ends; only what is read (painted,
+// searched, copied, saved) is rendered.
+#pragma once
+
+#include "LogEntryText.h"
+#include "PaneText.h"
+
+class TrafficLog;
+
+class LogView final : public PaneText
+{
+public:
+    // Shows every entry the log keeps, and goes on from there.
+    LogView(TrafficLog& log, LogRendering rendering);
+    ~LogView() override;
+    LogView(const LogView&) = delete;
+    LogView& operator=(const LogView&) = delete;
+
+    const TrafficLog* log() const { return source; }
+    LogRendering rendering() const { return kind; }
+    qint64 startEntry() const { return start; }
+    qint64 endEntry() const { return end; }
+    // The line of the whole log's rendering that this view's line 0 is; both
+    // renderings break lines at the same places, so it holds for either.
+    qint64 startLine() const { return firstLine(); }
+
+    // The end moves to the log's end: every entry logged so far is shown.
+    void showLogEnd();
+    // Shows nothing of what was shown; entries after the end still come.
+    void clear();
+    bool showsLogEnd() const;
+    // What showLogEnd() would add.
+    QByteArray pendingText() const;
+
+    qint64 size() const override;
+    qint64 read(qint64 pos, qint64 count, char* out) const override;
+    qint64 lineCount() const override;
+    qint64 lineFromChar(qint64 pos) const override;
+    qint64 lineIndex(qint64 line) const override;
+    qint64 lineLength(qint64 line) const override;
+    qint64 longestLine() const override;
+
+private:
+    friend class TrafficLog;
+    void logGone();
+    qint64 firstChar() const;
+    qint64 firstLine() const;
+    // Renders the entries' text from global character pos on.
+    qint64 render(qint64 pos, qint64 count, char* out) const;
+
+    TrafficLog* source;
+    LogRendering kind;
+    qint64 start = 0;
+    qint64 end = 0;
+    // The longest line of the entries [start, scanned), found as they are asked about.
+    mutable qint64 scanned = 0;
+    mutable qint64 longest = 0;
+};

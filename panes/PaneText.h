@@ -1,0 +1,44 @@
+// PaneText: the text a log pane shows, read-only, with no widget in it. A
+// pane paints, searches, selects, copies and saves through this interface,
+// whether the text is the pane's own (LogText) or rendered on demand from a
+// page's traffic log (LogView). Positions count bytes; only CR LF ends a
+// line; the text never holds a NUL.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class QIODevice;
+
+class PaneText
+{
+public:
+    virtual ~PaneText() = default;
+
+    virtual qint64 size() const = 0;
+    // Writes the characters [pos, pos + count), clamped to the text, to out;
+    // returns how many it wrote.
+    virtual qint64 read(qint64 pos, qint64 count, char* out) const = 0;
+    // The whole text in large writes; false when the device takes fewer bytes.
+    virtual bool writeTo(QIODevice& device) const;
+
+    // Lines are numbered from 0; "a\r\n" has two lines, the empty text one.
+    virtual qint64 lineCount() const = 0;
+    virtual qint64 lineFromChar(qint64 pos) const = 0;
+    virtual qint64 lineIndex(qint64 line) const = 0;  // -1 for a line that does not exist
+    virtual qint64 lineLength(qint64 line) const = 0; // without its line end; 0 beyond the last
+    virtual qint64 longestLine() const = 0;
+
+    bool isEmpty() const { return size() == 0; }
+    // Positions are clamped to the text; out-of-range reads give nothing.
+    QByteArray copy(qint64 pos, qint64 count) const;
+    char at(qint64 pos) const; // 0 outside the text
+    QByteArray text() const;
+    // The characters as the clipboard and assistive tools get them
+    // (Windows-1251), decoded piece by piece with no byte copy of the range.
+    QString decoded(qint64 pos, qint64 count) const;
+    QByteArray line(qint64 line) const;
+    bool equals(QByteArrayView bytes) const;
+    bool endsWithLineEnd() const;
+};

@@ -1,0 +1,349 @@
+// A page's traffic log and its two views on their own: the texts the views
+// render, held against panes built the simple way (the entry builders, the
+// pane's append and add-line rules, a pending text while held), for fixed
+// cases and for random scripts of receives, sends, holds, releases and
+// clears; and every position mapped to its line and back.
+#include "LogText.h"
+#include "LogView.h"
+#include "TrafficEntries.h"
+#include "TrafficLog.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+QByteArray withoutNul(QByteArray bytes)
+{
+    return bytes.replace('\0', '\1');
+}
+
+// One pane as the window fed it before the log: whole entries appended,
+// send lines added with AddLine, a pending text while held.
+struct ReferencePane
+{
+    QByteArray text;
+    bool held = false;
+    QByteArray pending;
+
+    void entry(const QByteArray& bytes) { (held ? pending : text) += bytes; }
+    void line(const QByteArray& line)
+    {
+        if (held) {
+            pending += line + "\r\n";
+            return;
+        }
+        const bool atLineStart = text.isEmpty() || text.endsWith("\r\n");
+        text += atLineStart ? line + "\r\n" : "\r\n" + line;
+    }
+    void release()
+    {
+        held = false;
+        text += pending;
+        pending.clear();
+    }
+};
+
+// A log and its two views, fed side by side with the reference panes.
+struct Page
+{
+    explicit Page(qint64 chunkSize = TrafficLog::DefaultChunkSize) : log(chunkSize) {}
+
+    TrafficLog log;
+    LogView string{log, LogRendering::String};
+    LogView hex{log, LogRendering::Hex};
+    ReferencePane stringRef, hexRef;
+
+    void follow()
+    {
+        if (!stringRef.held) string.showLogEnd();
+        if (!hexRef.held) hex.showLogEnd();
+    }
+    void receive(const QString& address, quint16 port, const QByteArray& block)
+    {
+        log.appendReceive(address, port, block);
+        const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
+        hexRef.entry(entries.hex);
+        stringRef.entry(entries.string);
+        follow();
+    }
+    void send(const QByteArray& destination, const QByteArray& data, bool echo)
+    {
+        log.appendSend(destination, data, echo);
+        // A destination shows a NUL as the data does.
+        const SendLines lines = MakeSendEntries(withoutNul(destination), data, echo);
+        stringRef.line(lines.string);
+        hexRef.line(lines.hex);
+        follow();
+    }
+    void toggle(bool hexPane)
+    {
+        ReferencePane& ref = hexPane ? hexRef : stringRef;
+        LogView& view = hexPane ? hex : string;
+        if (ref.held) {
+            ref.release();
+            view.showLogEnd();
+        } else {
+            ref.held = true;
+        }
+    }
+    void clear()
+    {
+        string.clear();
+        hex.clear();
+        stringRef.text.clear();
+        hexRef.text.clear();
+    }
+};
+
+// Every query of the view against a plain text holding the reference.
+void checkView(const LogView& view, const ReferencePane& ref)
+{
+    QCOMPARE(view.size(), ref.text.size());
+    QCOMPARE(view.text(), ref.text);
+    QCOMPARE(view.pendingText(), ref.pending);
+    LogText plain;
+    plain.append(ref.text);
+    QCOMPARE(view.lineCount(), plain.lineCount());
+    QCOMPARE(view.longestLine(), plain.longestLine());
+    QCOMPARE(view.endsWithLineEnd(), plain.endsWithLineEnd());
+    for (qint64 line = -1; line <= plain.lineCount(); ++line) {
+        QCOMPARE(view.lineIndex(line), plain.lineIndex(line));
+        QCOMPARE(view.lineLength(line), plain.lineLength(line));
+        QCOMPARE(view.line(line), plain.line(line));
+        if (line >= 0 && line < plain.lineCount())
+            QCOMPARE(view.lineFromChar(view.lineIndex(line)), line);
+    }
+    for (qint64 pos = -1; pos <= plain.size() + 1; ++pos) {
+        QCOMPARE(view.lineFromChar(pos), plain.lineFromChar(pos));
+        QCOMPARE(view.at(pos), plain.at(pos));
+    }
+}
+
+void checkPage(const Page& page)
+{
+    checkView(page.string, page.stringRef);
+    if (QTest::currentTestFailed()) return;
+    checkView(page.hex, page.hexRef);
+}
+
+QByteArray randomBlock(QRandomGenerator& random, int maxLength)
+{
+    // Line ends are common, so pairs split across blocks and runs of them come up.
+    static const char alphabet[] = {'a', '\r', '\n', '\r', '\n', '\0', char(0xC0), ' ', 'Z'};
+    QByteArray bytes;
+    const int length = random.bounded(0, maxLength + 1);
+    for (int i = 0; i < length; ++i)
+        bytes += random.bounded(4) == 0 ? char(random.bounded(256))
+                                        : alphabet[random.bounded(int(sizeof alphabet))];
+    return bytes;
+}
+
+} // namespace
+
+class TestTrafficLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entriesRenderAsTheBuildersWriteThem_data();
+    void entriesRenderAsTheBuildersWriteThem();
+    void randomScriptsMatchThePlainPanes_data();
+    void randomScriptsMatchThePlainPanes();
+    void readsCrossEntriesAndBreaks();
+    void entriesKeepTheirRawBytes();
+    void memoryNoViewShowsIsGivenBack();
+    void viewOutlivingItsLogShowsNothing();
+};
+
+void TestTrafficLog::entriesRenderAsTheBuildersWriteThem_data()
+{
+    QTest::addColumn<QByteArray>("block"); // received from 10.0.0.5:1234 unless empty
+    QTest::addColumn<QByteArray>("destination");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<QByteArray>("string");
+    QTest::addColumn<QByteArray>("hex");
+
+    const QByteArray r = "recv from 10.0.0.5:1234-> ";
+    const QByteArray s = "send to 192.168.1.2:7-> ";
+    QTest::newRow("block with CR LF")
+        << QByteArray("hello\r\n") << QByteArray() << QByteArray() << false << r + "hello\r\n\r\n"
+        << r + "68 65 6c 6c 6f 0d 0a \r\n\r\n";
+    QTest::newRow("continuation line")
+        << QByteArray("a\r\nb") << QByteArray() << QByteArray() << false << r + "a\r\nb\r\n"
+        << r + "61 0d 0a \r\n62 \r\n";
+    QTest::newRow("NUL shown as 0x01")
+        << QByteArray("\0A", 2) << QByteArray() << QByteArray() << false
+        << r + "\x01"
+               "A\r\n"
+        << r + "00 41 \r\n";
+    QTest::newRow("echo of a line") << QByteArray() << QByteArray("192.168.1.2:7")
+                                    << QByteArray("hi\r\n") << true << s + "hi\r\n\r\n"
+                                    << s + "68 69 0d 0a \r\n\r\n";
+    QTest::newRow("echo of nothing")
+        << QByteArray() << QByteArray("192.168.1.2:7") << QByteArray() << true << s + "\r\n"
+        << s + "\r\n";
+    QTest::newRow("send without echo")
+        << QByteArray() << QByteArray("192.168.1.2:7") << QByteArray("hi") << false
+        << QByteArray("\r\n") << QByteArray("\r\n");
+    QTest::newRow("CR LF in the destination")
+        << QByteArray() << QByteArray("a\r\nb") << QByteArray("\r\n") << true
+        << QByteArray("send to a\r\nb-> \r\n\r\n") << QByteArray("send to a\r\nb-> 0d 0a \r\n\r\n");
+    QTest::newRow("NUL in the destination")
+        << QByteArray() << QByteArray("a\0b", 3) << QByteArray("x") << true
+        << QByteArray("send to a\x01"
+                      "b-> x\r\n")
+        << QByteArray("send to a\x01"
+                      "b-> 78 \r\n");
+}
+
+void TestTrafficLog::entriesRenderAsTheBuildersWriteThem()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, destination);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, echo);
+    QFETCH(QByteArray, string);
+    QFETCH(QByteArray, hex);
+
+    Page page;
+    if (!block.isEmpty())
+        page.receive(QStringLiteral("10.0.0.5"), 1234, block);
+    else
+        page.send(destination, sent, echo);
+    QCOMPARE(page.string.text(), string);
+    QCOMPARE(page.hex.text(), hex);
+    checkPage(page);
+}
+
+void TestTrafficLog::randomScriptsMatchThePlainPanes_data()
+{
+    QTest::addColumn<qint64>("chunkSize");
+    QTest::addColumn<int>("maxBlock");
+    // Tiny chunks: almost every entry starts a chunk of its own.
+    QTest::newRow("tiny chunks") << qint64(5) << 12;
+    QTest::newRow("entries sharing chunks") << qint64(64) << 12;
+    QTest::newRow("long blocks") << qint64(4096) << 300;
+}
+
+void TestTrafficLog::randomScriptsMatchThePlainPanes()
+{
+    QFETCH(qint64, chunkSize);
+    QFETCH(int, maxBlock);
+    QRandomGenerator random(20261217 + quint32(chunkSize));
+    const QStringList peers{QStringLiteral("10.0.0.5"), QStringLiteral("127.0.0.1")};
+    for (int round = 0; round < 40; ++round) {
+        Page page(chunkSize);
+        QStringList script;
+        for (int step = 0; step < 30; ++step) {
+            const int action = random.bounded(10);
+            if (action < 5) {
+                const QByteArray block = randomBlock(random, maxBlock);
+                const quint16 port = quint16(1000 + random.bounded(3));
+                page.receive(peers[random.bounded(2)], port, block);
+                script << "recv " + block.toHex(' ');
+            } else if (action < 7) {
+                const QByteArray data = randomBlock(random, maxBlock);
+                const bool echo = random.bounded(3) != 0;
+                page.send(random.bounded(2) ? "127.0.0.1:7" : "x\r\ny", data, echo);
+                script << QStringLiteral("send %1 echo %2").arg(QString(data.toHex(' '))).arg(echo);
+            } else if (action < 9) {
+                const bool hexPane = random.bounded(2);
+                page.toggle(hexPane);
+                script << QStringLiteral("toggle %1").arg(hexPane ? "hex" : "string");
+            } else {
+                page.clear();
+                script << QStringLiteral("clear");
+            }
+            checkPage(page);
+            if (QTest::currentTestFailed()) {
+                qWarning().noquote() << "script:\n" << script.join('\n');
+                return;
+            }
+        }
+    }
+}
+
+void TestTrafficLog::readsCrossEntriesAndBreaks()
+{
+    Page page(16);
+    QRandomGenerator random(7);
+    for (int i = 0; i < 50; ++i)
+        page.receive(QStringLiteral("1.2.3.4"), 5, randomBlock(random, 40));
+    for (const auto* pane : {&page.string, &page.hex}) {
+        const QByteArray& whole = pane == &page.string ? page.stringRef.text : page.hexRef.text;
+        for (int i = 0; i < 300; ++i) {
+            const qint64 from = random.bounded(qint64(whole.size()) + 2) - 1;
+            const qint64 count = random.bounded(qint64(whole.size()) + 2) - 1;
+            QCOMPARE(pane->copy(from, count),
+                     whole.mid(std::max<qint64>(from, 0), std::max<qint64>(count, 0)));
+        }
+    }
+}
+
+void TestTrafficLog::entriesKeepTheirRawBytes()
+{
+    TrafficLog log;
+    const QByteArray block("\0\r\nz", 4);
+    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
+    log.appendSend("192.168.1.2:7", "hi", true);
+    log.appendSend("192.168.1.2:7", "hi", false);
+    QCOMPARE(log.endEntry(), 3);
+    QCOMPARE(log.kind(0), EntryKind::Receive);
+    QCOMPARE(log.bytes(0).toByteArray(), block);
+    QCOMPARE(log.peer(0), QByteArray("10.0.0.5:1234"));
+    QCOMPARE(log.kind(1), EntryKind::SendEcho);
+    QCOMPARE(log.bytes(1).toByteArray(), QByteArray("hi"));
+    QCOMPARE(log.peer(1), QByteArray("192.168.1.2:7"));
+    QCOMPARE(log.kind(2), EntryKind::SendLine);
+    QVERIFY(log.bytes(2).isEmpty());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(log.time(0) <= log.time(2) && log.time(2) <= now && now - log.time(0) < 60000);
+}
+
+void TestTrafficLog::memoryNoViewShowsIsGivenBack()
+{
+    Page page(1024);
+    const QByteArray block(1000, 'x');
+    for (int i = 0; i < 10; ++i)
+        page.receive(QStringLiteral("1.2.3.4"), 5, block);
+    page.toggle(true); // the hex pane holds after ten
+    for (int i = 0; i < 5; ++i)
+        page.receive(QStringLiteral("1.2.3.4"), 5, block);
+    QCOMPARE(page.log.keptBytes(), 15 * 1000);
+
+    // The string pane shows nothing any more, but the held hex pane still
+    // shows the first ten and has five to come.
+    page.string.clear();
+    page.stringRef.text.clear();
+    QCOMPARE(page.log.firstEntry(), 0);
+    page.hex.clear();
+    page.hexRef.text.clear();
+    QCOMPARE(page.log.firstEntry(), 10);
+    QCOMPARE(page.log.keptBytes(), 5 * 1000);
+    checkPage(page);
+
+    page.toggle(true);
+    page.clear();
+    QCOMPARE(page.log.firstEntry(), 15);
+    QCOMPARE(page.log.keptBytes(), 0);
+    page.receive(QStringLiteral("1.2.3.4"), 5, "after");
+    checkPage(page);
+}
+
+void TestTrafficLog::viewOutlivingItsLogShowsNothing()
+{
+    auto log = std::make_unique<TrafficLog>();
+    LogView view(*log, LogRendering::Hex);
+    log->appendReceive(QStringLiteral("1.2.3.4"), 5, "abc");
+    view.showLogEnd();
+    QVERIFY(view.size() > 0);
+    log.reset();
+    QCOMPARE(view.size(), 0);
+    QCOMPARE(view.lineCount(), 1);
+    QCOMPARE(view.text(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestTrafficLog)
+#include "tst_trafficlog.moc"
