@@ -55,10 +55,16 @@ qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from, bool
     const qint64 size = text.size();
     // Windows overlap by one byte less than the needle, so a match across
     // two windows is still seen whole in one of them.
+    // One window, rendered into again and again: the text is read piece by
+    // piece and never copied whole.
+    QByteArray window(SearchWindow + wanted.size() - 1, Qt::Uninitialized);
     for (qint64 pos = std::max<qint64>(from, 0); pos + wanted.size() <= size; pos += SearchWindow) {
-        QByteArray window = text.copy(pos, SearchWindow + wanted.size() - 1);
-        if (!matchCase) foldAscii(window);
-        const qint64 at = window.indexOf(wanted);
+        const qint64 n = text.read(pos, window.size(), window.data());
+        char* data = window.data();
+        if (!matchCase)
+            for (qint64 i = 0; i < n; ++i)
+                if (data[i] >= 'A' && data[i] <= 'Z') data[i] = char(data[i] + ('a' - 'A'));
+        const qint64 at = QByteArrayView(data, n).indexOf(wanted);
         if (at >= 0) return pos + at;
     }
     return -1;

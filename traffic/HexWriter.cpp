@@ -3,6 +3,11 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ORVANEL_HEX_SSSE3 1
+#endif
+
 namespace HexWriter {
 namespace {
 
@@ -82,7 +87,9 @@ char* writeHexText(const char* bytes, qsizetype size, char* out)
     return out;
 }
 
-char* writeHexItems(const char* bytes, qsizetype size, char* out)
+namespace {
+
+char* writeHexItemsByTable(const char* bytes, qsizetype size, char* out)
 {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
     // Four bytes stored per item and the fourth overwritten by the next one:
@@ -97,6 +104,60 @@ char* writeHexItems(const char* bytes, qsizetype size, char* out)
         out += 3;
     }
     return out;
+}
+
+#ifdef ORVANEL_HEX_SSSE3
+// Sixteen bytes at a time: both nibbles looked up as digits in one shuffle
+// each, interleaved, then spread into three 16-byte stores with the spaces.
+__attribute__((target("ssse3"))) char* writeHexItemsBySsse3(const char* bytes, qsizetype size,
+                                                            char* out)
+{
+    const __m128i digits = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b',
+                                         'c', 'd', 'e', 'f');
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    // Digit pairs 0-7 are in `first`, 8-15 in `second`; -1 leaves a zero
+    // byte where a space goes in.
+    const __m128i take0 = _mm_setr_epi8(0, 1, -1, 2, 3, -1, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10);
+    const __m128i take1a =
+        _mm_setr_epi8(11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i take1b = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, -1, 2, 3, -1, 4, 5);
+    const __m128i take2 = _mm_setr_epi8(-1, 6, 7, -1, 8, 9, -1, 10, 11, -1, 12, 13, -1, 14, 15, -1);
+    const __m128i spaces0 = _mm_setr_epi8(0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0);
+    const __m128i spaces1 = _mm_setr_epi8(0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0);
+    const __m128i spaces2 =
+        _mm_setr_epi8(' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ');
+    qsizetype i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
+        const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(x, nibble));
+        const __m128i first = _mm_unpacklo_epi8(high, low);
+        const __m128i second = _mm_unpackhi_epi8(high, low);
+        const __m128i out0 = _mm_or_si128(_mm_shuffle_epi8(first, take0), spaces0);
+        const __m128i out1 = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(first, take1a), _mm_shuffle_epi8(second, take1b)),
+            spaces1);
+        const __m128i out2 = _mm_or_si128(_mm_shuffle_epi8(second, take2), spaces2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), out0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), out1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), out2);
+        out += 48;
+    }
+    return writeHexItemsByTable(bytes + i, size - i, out);
+}
+#endif
+
+} // namespace
+
+// Panes render their hex text from the raw bytes whenever it is read (saved,
+// searched, copied), so this runs at memory speed where the processor can.
+char* writeHexItems(const char* bytes, qsizetype size, char* out)
+{
+#ifdef ORVANEL_HEX_SSSE3
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return writeHexItemsBySsse3(bytes, size, out);
+#endif
+    return writeHexItemsByTable(bytes, size, out);
 }
 
 char* writeShownBytes(const char* bytes, qsizetype size, char* out)
