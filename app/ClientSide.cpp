@@ -24,18 +24,11 @@ void TForm1::connectClientSocket()
     });
 }
 
-void TForm1::setClientConnected(bool connected)
-{
-    clientConnected = connected;
-    ButtonConn->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-    RadioGroupCliProto->setEnabled(!connected);
-}
-
 void TForm1::ButtonConnClick()
 {
-    if (clientConnected) {
+    if (clientLink->isUp()) {
         WSocketCli->Close();
-        setClientConnected(false);
+        clientLink->set(false);
         EditCliSend->setFocus();
         return;
     }
@@ -57,23 +50,24 @@ void TForm1::WSocketCliSessionConnected(quint16 error)
     else if (error != 0)
         dialogs->ShowMessage(QStringLiteral("Can't connect, error #") + QString::number(error));
     else
-        setClientConnected(true);
+        clientLink->set(true);
 }
 
 void TForm1::WSocketCliSessionClosed(quint16)
 {
-    setClientConnected(false);
+    clientLink->set(false);
 }
 
 void TForm1::RadioGroupCliProtoClick() {}
 
 void TForm1::ButtonCliSendClick(QObject* sender)
 {
-    if (!clientConnected) {
+    if (!clientLink->isUp()) {
         dialogs->ShowMessage(QStringLiteral("Please Connect to Server!"));
         return;
     }
     const QByteArray data = clientPage->composeSend(sender);
+    WSocketCli->CheckSendStr(data); // a send that cannot go is not logged
     clientPage->logSend(Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text()),
                         data);
     WSocketCli->SendStr(data);
@@ -94,12 +88,13 @@ void TForm1::WSocketCliDataAvailable(quint16)
         QHostAddress from;
         count = WSocketCli->ReceiveFrom(receiveBuffer.data(), ReceiveBuffer::DatagramReadSize,
                                         &from, &port);
+        if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
         address = from.toString();
     } else {
         count = WSocketCli->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
+        if (count <= 0) return;
         address = WSocketCli->PeerAddr();
         port = WSocketCli->PeerPort().toUShort();
     }
-    if (count <= 0) return;
     clientPage->logReceived(address, port, receiveBuffer.block(count));
 }

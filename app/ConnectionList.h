@@ -16,7 +16,6 @@
 
 class QComboBox;
 
-
 struct Destination
 {
     QPointer<TWSocketClient> client; // TCP: the accepted client

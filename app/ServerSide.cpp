@@ -46,20 +46,13 @@ void TForm1::connectServerSocket()
     });
 }
 
-void TForm1::setServerListening(bool listening)
-{
-    serverListening = listening;
-    ButtonSrvList->setText(listening ? QStringLiteral("Close") : QStringLiteral("Listen"));
-    RadioGroupSrvProto->setEnabled(!listening);
-}
-
 void TForm1::ButtonSrvListClick()
 {
-    if (serverListening) {
+    if (serverLink->isUp()) {
         WSocketServer->Close();
         for (int i = 0; i < WSocketServer->ClientCount(); ++i)
             WSocketServer->Client(i)->Close();
-        setServerListening(false);
+        serverLink->set(false);
         connections->clear();
         EditSrvSend->setFocus();
         return;
@@ -70,7 +63,7 @@ void TForm1::ButtonSrvListClick()
     WSocketServer->SetAddr(CBoxSrvAdr->currentText());
     WSocketServer->SetPort(EditSrvPort->text());
     WSocketServer->Listen();
-    setServerListening(true);
+    serverLink->set(true);
     EditSrvSend->setFocus(); // only once Listen has not failed
 }
 
@@ -105,11 +98,12 @@ void TForm1::ButtonSrvClick(QObject* sender)
         return;
     }
     const QByteArray data = serverPage->composeSend(sender);
-    // A client may have left with its departure not processed yet: refuse
-    // before anything is logged or sent.
+    // A client may have left with its departure not processed yet, and a
+    // datagram may be too long to go: refuse before anything is logged or sent.
     TWSocketClient* client = target->to.client;
     if (serverProtocol == Protocol::Tcp && (!client || !client->IsConnected()))
         throw SocketError(QStringLiteral("%1 is no longer connected").arg(target->label));
+    if (serverProtocol == Protocol::Udp) WSocketServer->CheckSendTo(data);
     serverPage->logSend(Cp1251::encode(target->label), data);
     if (serverProtocol == Protocol::Tcp)
         client->SendStr(data);
@@ -138,7 +132,7 @@ void TForm1::WSocketServerDataAvailable(quint16)
     quint16 port = 0;
     const int count = WSocketServer->ReceiveFrom(receiveBuffer.data(),
                                                  ReceiveBuffer::DatagramReadSize, &from, &port);
-    if (count <= 0) return;
+    if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
     serverPage->logReceived(from.toString(), port, receiveBuffer.block(count));
     connections->peerHeard(from, port);
 }

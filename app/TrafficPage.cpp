@@ -2,11 +2,11 @@
 
 #include "BPMemo.h"
 #include "PanePanel.h"
+#include "SendBox.h"
 #include "SendData.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -59,7 +59,7 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
     hexPane->ShowLog(log, LogRendering::Hex);
     panel->SetTopHeight(topPaneHeight);
 
-    sendBox = named(new QLineEdit(page), name("Edit", "Send"));
+    sendBox = named(new SendBox(page), name("Edit", "Send"));
     sendBox->setGeometry(2, 401, 525, 21);
     sendBox->setAccessibleName(QStringLiteral("Send"));
     sendBox->setMaxLength(SendBoxMaxLength);

@@ -16,8 +16,8 @@ class PanePanel;
 class PaneSplitter;
 class QCheckBox;
 class QGroupBox;
-class QLineEdit;
 class QPushButton;
+class SendBox;
 class TBPMemo;
 
 class TrafficPage
@@ -34,7 +34,7 @@ public:
     TBPMemo* stringPane;
     PaneSplitter* splitter;
     TBPMemo* hexPane;
-    QLineEdit* sendBox;
+    SendBox* sendBox;
     QGroupBox* sendGroup;
     QPushButton* stringButton;
     QPushButton* hexButton;

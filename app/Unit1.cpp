@@ -61,6 +61,15 @@ QLabel* label(QWidget* page, const char* name, const QString& text, int left, in
     return l;
 }
 
+// "TCP" or "UDP", TCP selected.
+RadioGroup* protocolGroup(QWidget* page)
+{
+    auto* group = new RadioGroup(QStringLiteral("Protocol"),
+                                 {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
+    group->SetItemIndex(0);
+    return group;
+}
+
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
@@ -136,12 +145,11 @@ void TForm1::buildClientPage()
         place(new QLineEdit(QStringLiteral("0"), page), "EditCliFromPort", 227, 434, 41, 21);
     LabelCliFromPort =
         label(page, "LabelCliFromPort", QStringLiteral("From Port"), 274, 438, EditCliFromPort);
-    RadioGroupCliProto = new RadioGroup(QStringLiteral("Protocol"),
-                                        {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
-    place(RadioGroupCliProto, "RadioGroupCliProto", 335, 425, 105, 32);
-    RadioGroupCliProto->SetItemIndex(0);
+    RadioGroupCliProto = place(protocolGroup(page), "RadioGroupCliProto", 335, 425, 105, 32);
     ButtonConn =
         place(new QPushButton(QStringLiteral("Connect"), page), "ButtonConn", 454, 433, 75, 22);
+    clientLink = std::make_unique<LinkState>(
+        ButtonConn, RadioGroupCliProto, QStringLiteral("Connect"), QStringLiteral("Disconnect"));
 }
 
 void TForm1::buildServerPage()
@@ -161,12 +169,11 @@ void TForm1::buildServerPage()
     connections = std::make_unique<ConnectionList>(CBoxSrvConn);
     LabelSrvConn =
         label(page, "LabelSrvConn", QStringLiteral("Server Connections"), 236, 423, CBoxSrvConn);
-    RadioGroupSrvProto = new RadioGroup(QStringLiteral("Protocol"),
-                                        {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
-    place(RadioGroupSrvProto, "RadioGroupSrvProto", 368, 426, 105, 32);
-    RadioGroupSrvProto->SetItemIndex(0);
+    RadioGroupSrvProto = place(protocolGroup(page), "RadioGroupSrvProto", 368, 426, 105, 32);
     ButtonSrvList =
         place(new QPushButton(QStringLiteral("Listen"), page), "ButtonSrvList", 480, 434, 50, 22);
+    serverLink = std::make_unique<LinkState>(ButtonSrvList, RadioGroupSrvProto,
+                                             QStringLiteral("Listen"), QStringLiteral("Close"));
 }
 
 void TForm1::setTabOrders()

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "ConnectionList.h"
+#include "LinkState.h"
 #include "ReceivePath.h"
+#include "SendBox.h"
 #include "SettingsLocation.h"
 #include "TrafficPage.h"
 #include "UserDialogs.h"
@@ -105,6 +107,7 @@ public:
 
     TrafficPage& ClientPage() { return *clientPage; }
     TrafficPage& ServerPage() { return *serverPage; }
+    ConnectionList& Connections() { return *connections; }
     // The page shown: the one the pane menus act on.
     TrafficPage& ShownPage();
 
@@ -116,7 +119,7 @@ public:
     TBPMemo* MemoCliString;
     PaneSplitter* Splitter1;
     TBPMemo* MemoCliHex;
-    QLineEdit* EditCliSend;
+    SendBox* EditCliSend;
     QGroupBox* GroupBoxCliSend;
     QPushButton* ButtonCliString;
     QPushButton* ButtonCliHex;
@@ -137,7 +140,7 @@ public:
     TBPMemo* MemoSrvString;
     PaneSplitter* Splitter2;
     TBPMemo* MemoSrvHex;
-    QLineEdit* EditSrvSend;
+    SendBox* EditSrvSend;
     QGroupBox* GroupBoxSrvSend;
     QPushButton* ButtonSrvString;
     QPushButton* ButtonSrvHex;
@@ -176,7 +179,7 @@ public:
     QString SD1FileName; // the save dialog starts with the name chosen last
 
     // Window state of its own
-    qint64 FindPos = 0;
+    qint64 FindPos = 0; // a position in a pane, which can pass 2 GiB
 
     UserDialogs& Dialogs() const { return *dialogs; }
     // Where SaveSettings writes: the running executable's folder.
@@ -199,8 +202,6 @@ private:
     void connectClientSocket();
     void connectServerSocket();
     void buildPaneMenus(); // PaneMenus.cpp
-    void setClientConnected(bool connected);
-    void setServerListening(bool listening);
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
     static Protocol chosenProtocol(RadioGroup* group);
 
@@ -208,10 +209,9 @@ private:
     std::unique_ptr<TrafficPage> clientPage;
     std::unique_ptr<TrafficPage> serverPage;
     std::unique_ptr<ConnectionList> connections;
-    ReceiveBuffer receiveBuffer; // shared by every receive path: one read at a time
-    // What the buttons' captions show.
-    bool clientConnected = false;
-    bool serverListening = false;
+    ReceiveBuffer receiveBuffer;           // shared by every receive path: one read at a time
+    std::unique_ptr<LinkState> clientLink; // connected: "Disconnect"
+    std::unique_ptr<LinkState> serverLink; // listening: "Close"
     Protocol serverProtocol = Protocol::Tcp;
     bool activatedOnce = false;
     bool closing = false;

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -634,6 +635,164 @@ QJsonObject runPaneOps(const ScenarioOptions& options)
     result["ok"] = ok;
     if (!ok)
         result["why"] = faults.join(QStringLiteral(", ")) + QStringLiteral(" gave a wrong result");
+    return result;
+}
+
+// A keystroke of the send-box script: a key, and the text it types.
+struct Keystroke
+{
+    Qt::Key key;
+    QString text;
+};
+
+// Typing at both ends of the text, a correction and moves: 10 keys that
+// add 4 characters.
+const Keystroke sendBoxScript[] = {
+    {Qt::Key_4, QStringLiteral("4")},
+    {Qt::Key_1, QStringLiteral("1")},
+    {Qt::Key_Space, QStringLiteral(" ")},
+    {Qt::Key_Backspace, QString()},
+    {Qt::Key_Left, QString()},
+    {Qt::Key_Right, QString()},
+    {Qt::Key_Home, QString()},
+    {Qt::Key_7, QStringLiteral("7")},
+    {Qt::Key_F, QStringLiteral("f")},
+    {Qt::Key_End, QString()},
+};
+
+// Mean and longest time of each keystroke into a box, repaint included,
+// after the text is pasted in through the clipboard.
+template <typename Box>
+QJsonObject timeKeystrokes(const QFont& font, const QString& text, int keystrokes, QString* typed)
+{
+    QWidget window;
+    window.setFont(font);
+    window.resize(560, 40);
+    auto* box = new Box(&window);
+    box->setGeometry(2, 10, 525, 21);
+    box->setMaxLength(1 << 20);
+    window.show();
+    Harness::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                       5000);
+    QApplication::setActiveWindow(&window);
+    box->setFocus();
+    QGuiApplication::clipboard()->setText(text);
+    Harness::settle(30);
+
+    const auto press = [box](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& typed) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, typed);
+        QApplication::sendEvent(box, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, typed);
+        QApplication::sendEvent(box, &up);
+        box->repaint();
+    };
+    double t = nowMs();
+    press(Qt::Key_V, Qt::ControlModifier, QString());
+    const double pasteMs = nowMs() - t;
+    Harness::settle(30);
+    // Wall time, and the GUI thread's CPU time: on a busy machine a
+    // keystroke can wait for the processor longer than it works.
+    std::vector<double> times, cpuTimes;
+    for (int i = 0; i < keystrokes; ++i) {
+        const Keystroke& stroke = sendBoxScript[size_t(i) % std::size(sendBoxScript)];
+        t = nowMs();
+        const double cpu = threadCpuMs();
+        press(stroke.key, Qt::NoModifier, stroke.text);
+        times.push_back(nowMs() - t);
+        cpuTimes.push_back(threadCpuMs() - cpu);
+        QCoreApplication::processEvents();
+    }
+    *typed = box->text();
+    const auto mean = [](const std::vector<double>& values) {
+        double sum = 0;
+        for (double value : values)
+            sum += value;
+        return sum / double(values.size());
+    };
+    return QJsonObject{{"paste_ms", pasteMs},
+                       {"mean_ms", mean(times)},
+                       {"max_ms", *std::max_element(times.begin(), times.end())},
+                       {"cpu_mean_ms", mean(cpuTimes)},
+                       {"cpu_max_ms", *std::max_element(cpuTimes.begin(), cpuTimes.end())}};
+}
+
+QJsonObject runSendBox(int keystrokes)
+{
+    // The largest datagram, as spaced hex: 196,521 characters.
+    QByteArray bytes(65507, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 256);
+    const QString hex = QString::fromLatin1(BytesToHexText(bytes));
+
+    // Both boxes alone in a window of their own, in the main window's font.
+    Harness harness;
+    TForm1& form = *harness.form;
+    QString sendBoxText, lineEditText;
+    const QJsonObject sendBox = timeKeystrokes<SendBox>(form.font(), hex, keystrokes, &sendBoxText);
+    const QJsonObject lineEdit =
+        timeKeystrokes<QLineEdit>(form.font(), hex, keystrokes, &lineEditText);
+    QJsonObject result{{"characters", int(hex.size())},
+                       {"keystrokes", keystrokes},
+                       {"paste_ms", sendBox["paste_ms"]},
+                       {"key_mean_ms", sendBox["mean_ms"]},
+                       {"key_max_ms", sendBox["max_ms"]},
+                       {"key_cpu_mean_ms", sendBox["cpu_mean_ms"]},
+                       {"key_cpu_max_ms", sendBox["cpu_max_ms"]},
+                       {"lineedit_paste_ms", lineEdit["paste_ms"]},
+                       {"lineedit_key_mean_ms", lineEdit["mean_ms"]},
+                       {"lineedit_key_max_ms", lineEdit["max_ms"]},
+                       {"lineedit_key_cpu_max_ms", lineEdit["cpu_max_ms"]}};
+    QStringList faults;
+    if (sendBoxText != lineEditText)
+        faults << QStringLiteral("the send box and the line edit ended with different texts");
+    if (sendBoxText.size() != hex.size() + keystrokes / 10 * 4)
+        faults << QStringLiteral("the send box holds %1 characters").arg(sendBoxText.size());
+
+    // Alt+Enter with the box that full, through the window to a UDP peer,
+    // the window repainted; the datagram must arrive whole.
+    QApplication::setActiveWindow(&form);
+    const int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(peer, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(peer, reinterpret_cast<sockaddr*>(&address), &length);
+    form.RadioGroupCliProto->SetItemIndex(1);
+    form.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+    form.EditCliPort->setText(QString::number(ntohs(address.sin_port)));
+    form.ButtonConnClick();
+    std::vector<double> sends;
+    QByteArray received(65536, Qt::Uninitialized);
+    for (int i = 0; i < 20 && faults.isEmpty(); ++i) {
+        form.EditCliSend->setText(hex);
+        form.EditCliSend->setFocus();
+        Harness::settle(10);
+        const double t = nowMs();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
+        QApplication::sendEvent(form.EditCliSend, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::AltModifier);
+        QApplication::sendEvent(form.EditCliSend, &up);
+        form.repaint();
+        sends.push_back(nowMs() - t);
+        // The client page sends UDP in datagrams of at most 1460 bytes.
+        QByteArray arrived;
+        for (;;) {
+            const ssize_t got = ::recv(peer, received.data(), received.size(), MSG_DONTWAIT);
+            if (got <= 0) break;
+            arrived += received.left(int(got));
+        }
+        if (arrived != bytes || !form.EditCliSend->text().isEmpty())
+            faults << QStringLiteral("send %1 arrived as %2 bytes").arg(i).arg(arrived.size());
+    }
+    ::close(peer);
+    double sum = 0;
+    for (double time : sends)
+        sum += time;
+    result["enter_mean_ms"] = sum / double(sends.size());
+    result["enter_max_ms"] = *std::max_element(sends.begin(), sends.end());
+    result["ok"] = faults.isEmpty();
+    if (!faults.isEmpty()) result["why"] = faults.join(QStringLiteral("; "));
     return result;
 }
 

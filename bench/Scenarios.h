@@ -23,5 +23,8 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
 QJsonObject runUdpFlood(int datagramSize, int count);
 QJsonObject runClients(int count);
 QJsonObject runPaneOps(const ScenarioOptions& options);
+// Keystrokes into a send box holding the largest datagram as hex, against a
+// plain QLineEdit; then Alt+Enter of that box through the window.
+QJsonObject runSendBox(int keystrokes);
 // Shows a window and returns once it is exposed and painted.
 void showForStartup(bool minimal);

@@ -145,6 +145,8 @@ int childMain(const QStringList& args)
         result = runClients(args.value(1).toInt());
     else if (what == QLatin1String("pane-ops"))
         result = runPaneOps(options);
+    else if (what == QLatin1String("sendbox"))
+        result = runSendBox(args.value(1).toInt());
     else
         return 2;
     print(QStringLiteral("RESULT ") +
@@ -209,6 +211,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("clients"), {QStringLiteral("clients"), QStringLiteral("1000")}},
         {QStringLiteral("pane-ops"),
          {QStringLiteral("pane-ops"), QStringLiteral("--mb"), QString::number(paneMb)}},
+        {QStringLiteral("sendbox"), {QStringLiteral("sendbox"), QStringLiteral("200")}},
         {QStringLiteral("startup"), {}},
     };
     QMap<QString, Row> done;
@@ -343,6 +346,27 @@ int main(int argc, char* argv[])
                        fixed(f["select_all_ms"].toDouble(), 2), fixed(f["copy_1mb_ms"].toDouble()),
                        fixed(f["scroll_to_end_ms"].toDouble()))
                   .arg(fixed(f["paint_window_ms"].toDouble()),
+                       f["ok"].toBool() ? QStringLiteral("ok")
+                                        : QStringLiteral("FAILED: ") + f["why"].toString()));
+    }
+    if (done.contains(QStringLiteral("sendbox"))) {
+        const QJsonObject f = done[QStringLiteral("sendbox")].figures;
+        print(
+            QStringLiteral("\nsendbox: %1 characters, %2 keystrokes with repaint: mean %3 ms, max "
+                           "%4 ms (CPU: mean %5 ms, max %6 ms); QLineEdit: mean %7 ms, max %8 ms "
+                           "(CPU max %9 ms)")
+                .arg(QString::number(f["characters"].toDouble()),
+                     QString::number(f["keystrokes"].toDouble()),
+                     fixed(f["key_mean_ms"].toDouble(), 2), fixed(f["key_max_ms"].toDouble(), 2),
+                     fixed(f["key_cpu_mean_ms"].toDouble(), 2),
+                     fixed(f["key_cpu_max_ms"].toDouble(), 2),
+                     fixed(f["lineedit_key_mean_ms"].toDouble()),
+                     fixed(f["lineedit_key_max_ms"].toDouble()),
+                     fixed(f["lineedit_key_cpu_max_ms"].toDouble())));
+        print(QStringLiteral("sendbox: paste %1 ms (QLineEdit %2 ms); Alt+Enter of the full box "
+                             "through the window: mean %3 ms, max %4 ms; %5")
+                  .arg(fixed(f["paste_ms"].toDouble()), fixed(f["lineedit_paste_ms"].toDouble()),
+                       fixed(f["enter_mean_ms"].toDouble()), fixed(f["enter_max_ms"].toDouble()),
                        f["ok"].toBool() ? QStringLiteral("ok")
                                         : QStringLiteral("FAILED: ") + f["why"].toString()));
     }

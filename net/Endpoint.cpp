@@ -1,6 +1,8 @@
 // Address and port texts to socket addresses.
 #include "Endpoint.h"
 
+#include "SocketError.h"
+
 #include <QHostInfo>
 
 #ifdef Q_OS_WIN
@@ -10,24 +12,38 @@
 #include <netdb.h>
 #endif
 
-std::optional<quint16> parsePortText(const QString& text, const QString& proto)
+PortReading readPortText(const QString& text, const QString& proto)
 {
-    if (text.isEmpty()) return std::nullopt;
+    if (text.isEmpty()) return {};
     const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
     if (isDigit(text.front())) {
         quint32 port = 0;
         for (const QChar c : text) {
             if (!isDigit(c)) break;
-            port =
-                (port * 10 + (c.unicode() - '0')) & 0xFFFF; // modular: same as masking at the end
+            port = port * 10 + (c.unicode() - '0');
+            if (port > 0xFFFF) return {PortReading::OutOfRange};
         }
-        return quint16(port);
+        return {PortReading::Port, quint16(port)};
     }
     const QByteArray name = text.toLatin1();
     const QByteArray protocol = proto.toLower().toLatin1();
     const servent* service = getservbyname(name.constData(), protocol.constData());
-    if (!service) return std::nullopt;
-    return quint16(ntohs(quint16(service->s_port)));
+    if (!service) return {};
+    return {PortReading::Port, quint16(ntohs(quint16(service->s_port)))};
+}
+
+quint16 checkedPort(const QString& text, const QString& proto, const QString& function,
+                    const QString& role)
+{
+    const PortReading reading = readPortText(text, proto);
+    if (reading.outcome == PortReading::OutOfRange) {
+        const QString named = role.left(1).toUpper() + role.mid(1);
+        throw SocketError(
+            QStringLiteral("%1: %2 '%3' is out of range (0-65535)").arg(function, named, text));
+    }
+    if (reading.outcome == PortReading::Unknown)
+        throw SocketError(QStringLiteral("%1: Cannot resolve %2 '%3'").arg(function, role, text));
+    return reading.port;
 }
 
 QHostAddress plainIPv4(const QHostAddress& address)

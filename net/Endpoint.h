@@ -6,10 +6,21 @@
 #include <QString>
 #include <optional>
 
-// The decimal number the leading digits form, kept to 16 bits; without a
-// leading digit, the port of that service name for proto ("tcp"/"udp").
-// Nothing when it is neither.
-std::optional<quint16> parsePortText(const QString& text, const QString& proto);
+// What a port text names: the decimal number its leading digits form
+// (OutOfRange above 65535, never wrapped onto another port), or without a
+// leading digit the port of that service name for proto ("tcp"/"udp").
+struct PortReading
+{
+    enum Outcome { Port, OutOfRange, Unknown };
+    Outcome outcome = Unknown;
+    quint16 port = 0;
+};
+PortReading readPortText(const QString& text, const QString& proto);
+
+// The port text names, or SocketError "<function>: Cannot resolve <role>
+// '<text>'" / "<function>: <Role> '<text>' is out of range (0-65535)".
+quint16 checkedPort(const QString& text, const QString& proto, const QString& function,
+                    const QString& role);
 
 // Dotted IPv4 as is; otherwise a host name, looked up (blocking) and its
 // first IPv4 address used. Nothing when the look-up fails.

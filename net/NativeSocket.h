@@ -1,6 +1,10 @@
-// The two socket settings Qt has no knob for, applied to the descriptor.
+// What Qt has no knob for, done on the descriptor: two socket settings, and
+// a datagram send that tells why the system refused it (Qt folds every
+// refusal into one "Unable to send a message").
 #pragma once
 
+#include <QByteArray>
+#include <QHostAddress>
 #include <QtGlobal>
 
 // Linger on with a time-out of 0: closing the socket resets the link and
@@ -9,3 +13,7 @@ void setLingerZero(qintptr descriptor);
 
 // Ends the sending direction (a FIN) and leaves the receiving one open.
 void shutdownSending(qintptr descriptor);
+
+// Sends data as one datagram to an IPv4 address and port: 0 when the system
+// takes it, otherwise the WinSock code of the refusal.
+int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress& to, quint16 port);

@@ -1,20 +1,13 @@
 // Data-available events, repeated while the handler keeps reading.
 #include "ReadDispatcher.h"
 
-#include "EventShield.h"
-
 #include <QPointer>
 #include <QTimer>
 
-ReadDispatcher::ReadDispatcher(QObject* owner, std::function<void()> raise,
-                               std::function<bool()> pending, std::function<void()> abort)
-    : owner(owner), raise(std::move(raise)), pending(std::move(pending)), abort(std::move(abort))
+ReadDispatcher::ReadDispatcher(const EventShield& shield, Source source,
+                               std::function<void()> raise, std::function<bool()> pending)
+    : shield(shield), source(source), raise(std::move(raise)), pending(std::move(pending))
 {}
-
-void ReadDispatcher::setSource(Source newSource)
-{
-    source = newSource;
-}
 
 void ReadDispatcher::dispatch()
 {
@@ -29,14 +22,17 @@ void ReadDispatcher::drain()
 void ReadDispatcher::noteRead(qint64 bytes)
 {
     readHappened = true;
-    delivered += qMax<qint64>(bytes, 1); // empty datagrams cost a turn too
+    // Each read costs at least what logging a short block does, so that a
+    // flood of tiny or empty datagrams cannot fill one turn with tens of
+    // thousands of entries.
+    delivered += qMax<qint64>(bytes, MinimumReadCost);
 }
 
 void ReadDispatcher::run(qint64 budget)
 {
     // The handler may close the component or destroy it (deleteLater, or
     // directly): nothing of ours is touched once the owner is gone.
-    const QPointer<QObject> alive(owner);
+    const QPointer<QObject> alive(shield.owner());
     const qint64 start = delivered;
     for (;;) {
         readHappened = false;
@@ -54,16 +50,10 @@ void ReadDispatcher::continueNextTurn()
 {
     if (nextTurnQueued) return;
     nextTurnQueued = true;
-    QTimer::singleShot(0, owner, [this] {
+    QTimer::singleShot(0, shield.owner(), [this] {
         nextTurnQueued = false;
-        const QPointer<QObject> alive(owner);
-        shieldEvent(
-            [this] {
-                // A stream session may have given way to datagrams meanwhile.
-                if (source == Source::Stream && pending()) dispatch();
-            },
-            [this, alive] {
-                if (alive) abort();
-            });
+        shield.run([this] {
+            if (pending()) dispatch();
+        });
     });
 }

@@ -10,6 +10,8 @@
 // (it re-arms only on a read), so the socket would never be read again.
 #pragma once
 
+#include "EventShield.h"
+
 #include <QObject>
 #include <functional>
 
@@ -17,21 +19,22 @@ class ReadDispatcher
 {
 public:
     static constexpr qint64 BytesPerTurn = 64 * 1024;
+    // What one read counts against the budget at the least (an empty
+    // datagram is one read, and one entry in the log).
+    static constexpr qint64 MinimumReadCost = 64;
     // The most Qt buffers per TCP socket: big enough for a burst, small
     // enough that a flooding sender is slowed by the kernel's window
     // instead of filling our memory.
     static constexpr qint64 TcpReadBufferSize = 128 * 1024;
 
-    // owner: the component; raise emits its event; pending tells whether
-    // bytes (or datagrams) are still waiting to be read; abort closes the
-    // socket when a handler throws on a later turn (its exception must not
-    // reach Qt's event loop).
-    ReadDispatcher(QObject* owner, std::function<void()> raise, std::function<bool()> pending,
-                   std::function<void()> abort);
-
+    // What the socket read delivers.
     enum class Source { Stream, Datagrams };
-    // What the socket read now delivers (Stream until told otherwise).
-    void setSource(Source source);
+
+    // shield: the component's guard (a handler that throws on a later turn
+    // aborts the component); raise emits its event; pending tells whether
+    // bytes (or datagrams) are still waiting to be read.
+    ReadDispatcher(const EventShield& shield, Source source, std::function<void()> raise,
+                   std::function<bool()> pending);
 
     // On arrival of data: raises at least once, within the budget.
     void dispatch();
@@ -45,11 +48,10 @@ private:
     void run(qint64 budget);
     void continueNextTurn();
 
-    QObject* owner;
+    EventShield shield;
+    Source source;
     std::function<void()> raise;
     std::function<bool()> pending;
-    std::function<void()> abort;
-    Source source = Source::Stream;
     bool readHappened = false;
     bool nextTurnQueued = false;
     qint64 delivered = 0;

@@ -3,6 +3,9 @@
 
 #include "SocketError.h"
 
+#include <cerrno>
+#include <utility>
+
 namespace {
 
 int networkErrorCode(const QString& text)
@@ -50,4 +53,39 @@ int WinSockCodeOf(QAbstractSocket::SocketError error, const QString& errorString
     default:
         return WsaeInval;
     }
+}
+
+int WinSockCodeOfSystemError(int error)
+{
+#ifdef Q_OS_WIN
+    return error != 0 ? error : WsaeInval;
+#else
+    // The errors a socket call reports, with what WinSock calls them (EPERM:
+    // a firewall rule). Anything else reads as the network being down.
+    static constexpr std::pair<int, int> Codes[] = {
+        {EACCES, WsaeAcces},
+        {EPERM, WsaeAcces},
+        {EINVAL, WsaeInval},
+        {EAGAIN, 10035},
+        {EBADF, 10038},
+        {ENOTSOCK, 10038},
+        {EDESTADDRREQ, 10039},
+        {EMSGSIZE, WsaeMsgSize},
+        {EAFNOSUPPORT, 10047},
+        {EADDRINUSE, WsaeAddrInUse},
+        {EADDRNOTAVAIL, WsaeAddrNotAvail},
+        {ENETUNREACH, WsaeNetUnreach},
+        {ECONNRESET, WsaeConnReset},
+        {ENOBUFS, 10055},
+        {ENOMEM, 10055},
+        {ENOTCONN, WsaeNotConn},
+        {EPIPE, 10058},
+        {ECONNREFUSED, WsaeConnRefused},
+        {EHOSTDOWN, 10064},
+        {EHOSTUNREACH, WsaeHostUnreach},
+    };
+    for (const auto& [system, winSock] : Codes)
+        if (system == error) return winSock;
+    return WsaeNetDown;
+#endif
 }

@@ -1,5 +1,5 @@
-// Translates Qt's socket failures into the WinSock numbers our messages and
-// events carry.
+// Translates Qt's socket failures, and the system's own error numbers, into
+// the WinSock numbers our messages and events carry.
 #pragma once
 
 #include <QAbstractSocket>
@@ -13,3 +13,7 @@ inline int WinSockCodeOf(const QAbstractSocket& socket)
 {
     return WinSockCodeOf(socket.error(), socket.errorString());
 }
+
+// An error number of the system's socket calls (errno; on Windows already a
+// WinSock code, kept as is). Never 0.
+int WinSockCodeOfSystemError(int error);

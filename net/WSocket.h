@@ -2,23 +2,24 @@
 // thread; events are Qt signals, failures throw SocketError.
 #pragma once
 
+#include "Datagram.h"
+#include "SocketSettings.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <memory>
 
-class TWSocket : public QObject
+// SetProto, Proto, SetAddr and SetPort come from SocketSettings.
+class TWSocket : public QObject, public SocketSettings
 {
     Q_OBJECT
 public:
     explicit TWSocket(QObject* parent = nullptr);
     ~TWSocket() override;
 
-    void SetProto(const QString& proto); // "tcp" or "udp"
-    QString Proto() const;
     void SetLocalPort(const QString& port); // "0": the system chooses
-    void SetAddr(const QString& addr);      // dotted IPv4 or a host name
-    void SetPort(const QString& port);      // leading digits, or a service name
 
     // TCP: starts a non-blocking connect; the outcome comes as
     // SessionConnected(error), a failure followed by SessionClosed.
@@ -32,21 +33,27 @@ public:
     bool IsOpen() const;
 
     // One read of at most size bytes: 1..size, 0 at the end of a TCP
-    // stream, -1 when nothing is pending. Never throws.
+    // stream (over UDP: an empty datagram), -1 when nothing is pending.
+    // Never throws.
     int Receive(char* buffer, int size);
     // One whole datagram (size must hold 65,507 bytes for none to be cut):
-    // its length, or -1 when none is pending.
+    // its length, 0 for an empty datagram, or -1 when none is pending.
     int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort);
 
     QString PeerAddr() const;
     QString PeerPort() const;
     quint16 LocalPort() const;
 
-    // Empty: nothing. TCP: queued on the stream in order. UDP: datagrams of
-    // at most 1460 bytes to the address and port given at connect. Throws
-    // SocketError when not connected (a TCP link found lost is closed
-    // first, with its closed event) and when the system refuses a datagram.
+    // Empty: nothing. TCP: queued on the stream in order. UDP: one datagram
+    // to the address and port given at connect. Throws SocketError when not
+    // connected (a TCP link found lost is closed first, with its closed
+    // event), for a datagram longer than MaxDatagramSize (nothing is sent)
+    // and when the system refuses the datagram.
     int SendStr(const QByteArray& data);
+    // Throws what SendStr would for the size of data, and sends nothing: the
+    // window checks before it logs the send.
+    void CheckSendStr(const QByteArray& data) const;
+    static constexpr int MaxDatagramSize = ::MaxDatagramSize;
 
 signals:
     void SessionConnected(quint16 error);
@@ -58,5 +65,5 @@ signals:
 
 private:
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };

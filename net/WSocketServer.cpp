@@ -1,19 +1,18 @@
-// TWSocketServer on QTcpServer (TCP) or QUdpSocket (UDP). Accepted clients
+// TWSocketServer on QTcpServer (TCP) or a UdpPort (UDP). Accepted clients
 // are children of the server, listed in order of acceptance until their
 // disconnection has been reported.
 #include "WSocketServer.h"
 
-#include "Endpoint.h"
 #include "EventShield.h"
-#include "ReadDispatcher.h"
+#include "LaterOwned.h"
 #include "SocketCodes.h"
 #include "SocketError.h"
+#include "UdpPort.h"
 #include "WSocketClientPrivate.h"
 
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUdpSocket>
 #include <climits>
 
 namespace {
@@ -40,67 +39,37 @@ struct TWSocketServer::Private
     explicit Private(TWSocketServer* q);
 
     void listenTcp(const QHostAddress& address, quint16 port);
-    void bindUdp(const QHostAddress& address, quint16 port);
     void acceptAll();
     void adoptClient(QTcpSocket* accepted, TWSocketClient* client);
     void reportDisconnect(const QPointer<TWSocketClient>& client);
-    void releaseSockets();
+    void closeListener();
 
     TWSocketServer* q;
-    QString proto = QStringLiteral("tcp");
-    QString addrText;
-    QString portText;
     QByteArray banner;
     std::function<TWSocketClient*()> factory;
-
-    QTcpServer* tcp = nullptr;
-    QUdpSocket* udp = nullptr;
+    LaterOwned<QTcpServer> tcp;
+    UdpPort udp;
     QList<TWSocketClient*> clients;
-    ReadDispatcher reader;
 };
 
+// A handler that throws on a datagram event closes the bound socket.
 TWSocketServer::Private::Private(TWSocketServer* q)
-    : q(q), reader(
-                q, [q] { emit q->DataAvailable(0); },
-                [this] { return udp && udp->hasPendingDatagrams(); }, [q] { q->Close(); })
-{
-    reader.setSource(ReadDispatcher::Source::Datagrams);
-}
+    : q(q), udp(EventShield(q, [q] { q->Close(); }), [q] { emit q->DataAvailable(0); })
+{}
 
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port)
 {
-    auto* server = new QTcpServer(q);
+    auto server = std::make_unique<QTcpServer>();
     server->setListenBacklogSize(ListenBacklog);
     server->setMaxPendingConnections(INT_MAX); // we take each one as it comes
     // Qt sets SO_REUSEADDR on Unix, which lets a listener reuse a port in
     // TIME_WAIT but never share one with another listener.
     if (!server->listen(address, port)) {
         const QAbstractSocket::SocketError error = server->serverError();
-        const int code = WinSockCodeOf(error, server->errorString());
-        delete server;
-        throw SocketError(code, failingFunction(error));
+        throw SocketError(WinSockCodeOf(error, server->errorString()), failingFunction(error));
     }
-    QObject::connect(server, &QTcpServer::newConnection, q, [this] { acceptAll(); });
-    tcp = server;
-}
-
-void TWSocketServer::Private::bindUdp(const QHostAddress& address, quint16 port)
-{
-    auto* socket = new QUdpSocket(q);
-    // Qt's default mode sets SO_REUSEADDR, with which two UDP sockets share a
-    // port on Unix; a port in use must fail here.
-    if (!socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
-        const int code = WinSockCodeOf(*socket);
-        delete socket;
-        throw SocketError(code, QStringLiteral("Bind"));
-    }
-    QObject::connect(socket, &QUdpSocket::readyRead, q, [this] {
-        shieldEvent([this] { reader.dispatch(); },
-                    [alive = QPointer<TWSocketServer>(q)] {
-                        if (alive) alive->Close();
-                    });
-    });
-    udp = socket;
+    tcp.reset(server.release());
+    EventShield(q, {}).connect(tcp.get(), &QTcpServer::newConnection, [this] { acceptAll(); });
 }
 
 void TWSocketServer::Private::acceptAll()
@@ -112,10 +81,10 @@ void TWSocketServer::Private::acceptAll()
         TWSocketClient* client = factory ? factory() : nullptr;
         if (!client) client = new TTcpSrvClient;
         adoptClient(accepted, client);
-        shieldEvent([this, client] { emit q->ClientConnect(client, 0); },
-                    [guarded = QPointer<TWSocketClient>(client)] {
-                        if (guarded) guarded->Close();
-                    });
+        // A handler that throws on the connect event closes that client.
+        EventShield(client, [client] { client->Close(); }).run([this, client] {
+            emit q->ClientConnect(client, 0);
+        });
         if (!alive) return;
     }
 }
@@ -124,7 +93,7 @@ void TWSocketServer::Private::acceptAll()
 void TWSocketServer::Private::adoptClient(QTcpSocket* accepted, TWSocketClient* client)
 {
     client->setParent(q);
-    client->d->adopt(accepted);
+    client->d->link.adopt(accepted);
     clients.append(client);
     QObject::connect(client, &QObject::destroyed, q, [this](QObject* gone) {
         clients.removeIf([gone](TWSocketClient* listed) { return listed == gone; });
@@ -134,69 +103,38 @@ void TWSocketServer::Private::adoptClient(QTcpSocket* accepted, TWSocketClient* 
         QMetaObject::invokeMethod(
             q, [this, guarded] { reportDisconnect(guarded); }, Qt::QueuedConnection);
     };
-    if (!banner.isEmpty()) accepted->write(banner);
+    if (!banner.isEmpty()) client->d->link.write(banner);
 }
 
 void TWSocketServer::Private::reportDisconnect(const QPointer<TWSocketClient>& client)
 {
     if (!client || !clients.contains(client.data())) return;
     const QPointer<TWSocketServer> alive(q);
-    shieldEvent([this, &client] { emit q->ClientDisconnect(client, 0); }, [] {});
+    // The client goes anyway: a failing handler has nothing to undo.
+    EventShield(q, {}).run([this, &client] { emit q->ClientDisconnect(client, 0); });
     if (!alive || !client) return;
     clients.removeAll(client.data());
     client->deleteLater();
 }
 
-// Detaches first, so that nothing Qt emits while closing reaches us, and
-// deletes later: we may be inside one of the socket's own signals.
-void TWSocketServer::Private::releaseSockets()
+void TWSocketServer::Private::closeListener()
 {
-    if (QTcpServer* server = std::exchange(tcp, nullptr)) {
-        QObject::disconnect(server, nullptr, q, nullptr);
-        server->close();
-        server->setParent(nullptr);
-        server->deleteLater();
-    }
-    if (QUdpSocket* socket = std::exchange(udp, nullptr)) {
-        QObject::disconnect(socket, nullptr, q, nullptr);
-        socket->abort();
-        socket->setParent(nullptr);
-        socket->deleteLater();
-    }
+    if (LaterOwned<QTcpServer> gone = detach(tcp, q)) gone->close();
 }
 
-TWSocketServer::TWSocketServer(QObject* parent) : QObject(parent), d(new Private(this)) {}
+TWSocketServer::TWSocketServer(QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(this))
+{}
 
 TWSocketServer::~TWSocketServer()
 {
-    d->releaseSockets();
+    Close();
     // The clients go with us (they are our children), without events; those
     // already reported are only waiting for their deferred deletion.
     for (TWSocketClient* client : std::as_const(d->clients))
         client->d->onGone = nullptr;
     for (QObject* child : children())
         QObject::disconnect(child, nullptr, this, nullptr);
-    delete d;
-}
-
-void TWSocketServer::SetProto(const QString& proto)
-{
-    d->proto = proto;
-}
-
-QString TWSocketServer::Proto() const
-{
-    return d->proto;
-}
-
-void TWSocketServer::SetAddr(const QString& addr)
-{
-    d->addrText = addr;
-}
-
-void TWSocketServer::SetPort(const QString& port)
-{
-    d->portText = port;
 }
 
 void TWSocketServer::SetBanner(const QByteArray& greeting)
@@ -211,40 +149,28 @@ void TWSocketServer::SetClientFactory(std::function<TWSocketClient*()> factory)
 
 void TWSocketServer::Listen()
 {
-    const QString portText = d->portText.trimmed();
-    if (portText.isEmpty()) throw SocketError(QStringLiteral("Listen: No Port Specified"));
-    const QString addrText = d->addrText.trimmed();
-    if (addrText.isEmpty()) throw SocketError(QStringLiteral("Listen: No IP Address Specified"));
-    const QString proto = d->proto.trimmed().toLower();
-    if (proto != QLatin1String("tcp") && proto != QLatin1String("udp"))
-        throw SocketError(QStringLiteral("Listen: Unsupported protocol '%1'").arg(d->proto));
-    const std::optional<quint16> port = parsePortText(portText, proto);
-    if (!port) throw SocketError(QStringLiteral("Listen: Cannot resolve port '%1'").arg(portText));
-    const std::optional<QHostAddress> address = resolveIPv4(addrText);
-    if (!address) throw SocketError(WsaHostNotFound, QStringLiteral("Listen"));
-
+    const Endpoint endpoint = checkEndpoint(QStringLiteral("Listen"));
     Close();
-    if (proto == QLatin1String("udp"))
-        d->bindUdp(*address, *port);
+    if (endpoint.udp)
+        d->udp.bind(endpoint.address, endpoint.port);
     else
-        d->listenTcp(*address, *port);
+        d->listenTcp(endpoint.address, endpoint.port);
 }
 
 void TWSocketServer::Close()
 {
-    d->releaseSockets();
+    d->closeListener();
+    d->udp.close();
 }
 
 bool TWSocketServer::IsListening() const
 {
-    return d->tcp || d->udp;
+    return d->tcp || d->udp.isOpen();
 }
 
 quint16 TWSocketServer::LocalPort() const
 {
-    if (d->tcp) return d->tcp->serverPort();
-    if (d->udp) return d->udp->localPort();
-    return 0;
+    return d->tcp ? d->tcp->serverPort() : d->udp.localPort();
 }
 
 int TWSocketServer::ClientCount() const
@@ -259,20 +185,15 @@ TWSocketClient* TWSocketServer::Client(int index) const
 
 int TWSocketServer::ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort)
 {
-    if (!d->udp || !buffer || size <= 0 || !d->udp->hasPendingDatagrams()) return -1;
-    QHostAddress sender;
-    quint16 senderPort = 0;
-    const qint64 count = d->udp->readDatagram(buffer, size, &sender, &senderPort);
-    if (count < 0) return -1;
-    d->reader.noteRead(count);
-    if (from) *from = plainIPv4(sender);
-    if (fromPort) *fromPort = senderPort;
-    return int(count);
+    return d->udp.read(buffer, size, from, fromPort);
 }
 
 void TWSocketServer::SendTo(const QHostAddress& to, quint16 port, const QByteArray& data)
 {
-    if (!d->udp) return;
-    // An empty datagram is sent too; a refusal is ignored.
-    d->udp->writeDatagram(data.constData(), data.size(), plainIPv4(to), port);
+    d->udp.send(data, to, port);
+}
+
+void TWSocketServer::CheckSendTo(const QByteArray& data) const
+{
+    checkDatagramSize(data.size());
 }

@@ -2,12 +2,16 @@
 // TWSocketClient objects) or bound UDP socket.
 #pragma once
 
+#include "Datagram.h"
+#include "SocketSettings.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TWSocketClient : public QObject
 {
@@ -29,7 +33,7 @@ signals:
 private:
     friend class TWSocketServer;
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };
 
 // The class of every client the server page accepts.
@@ -40,17 +44,14 @@ public:
     using TWSocketClient::TWSocketClient;
 };
 
-class TWSocketServer : public QObject
+// SetProto, Proto, SetAddr and SetPort come from SocketSettings.
+class TWSocketServer : public QObject, public SocketSettings
 {
     Q_OBJECT
 public:
     explicit TWSocketServer(QObject* parent = nullptr);
     ~TWSocketServer() override;
 
-    void SetProto(const QString& proto);
-    QString Proto() const;
-    void SetAddr(const QString& addr);
-    void SetPort(const QString& port);
     void SetBanner(const QByteArray& greeting); // sent to each accepted client; empty: nothing
     void SetClientFactory(std::function<TWSocketClient*()> factory);
 
@@ -65,10 +66,17 @@ public:
     int ClientCount() const;
     TWSocketClient* Client(int index) const;
 
-    // UDP: one whole datagram and its sender, or -1 when none is pending.
+    // UDP: one whole datagram and its sender: its length, 0 for an empty
+    // datagram, or -1 when none is pending.
     int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort);
-    // UDP: one datagram from the bound socket, also when empty. Silent on failure.
+    // UDP: one datagram from the bound socket, also when empty. Throws
+    // SocketError when no socket is bound, for a datagram longer than
+    // MaxDatagramSize (nothing is sent) and when the system refuses it.
     void SendTo(const QHostAddress& to, quint16 port, const QByteArray& data);
+    // Throws what SendTo would for the size of data, and sends nothing: the
+    // window checks before it logs the send.
+    void CheckSendTo(const QByteArray& data) const;
+    static constexpr int MaxDatagramSize = ::MaxDatagramSize;
 
 signals:
     // Raised after the client is appended and its peer recorded.
@@ -80,7 +88,7 @@ signals:
 
 private:
     struct Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };
 
 // The host's own IPv4 addresses from a look-up of its own name, in dotted

@@ -1,153 +1,35 @@
 #include "BPMemo.h"
 
 #include "BPMemoAccessible.h"
-#include "CellChars.h"
-#include "LogText.h"
+#include "CaretMoves.h"
+#include "PaneFont.h"
+#include "PaneGeometry.h"
+#include "PanePainter.h"
+#include "PaneParts.h"
 #include "PaneSource.h"
 
 #include <QAccessible>
 #include <QClipboard>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScrollBar>
-#include <QStaticText>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
-#include <array>
 #include <climits>
-#include <cmath>
-#include <functional>
 #include <utility>
-#include <vector>
 
 namespace {
 
-constexpr int TextMargin = 2;     // pixels between the gutter and the first column
 constexpr int FrameInterval = 16; // coalesced scroll-bar and repaint updates, ms
-constexpr int PanePixelSize = 12;
 // A flood adds more text in a frame than anyone can listen to: assistive
 // tools are given at most this much of it, the newest.
 constexpr qint64 InsertNoticeLimit = 16 << 10;
-
-// Chosen once per process: the font list does not change while we run,
-// and every pane would otherwise ask for it again.
-const QFont& paneFont()
-{
-    static const QFont font = [] {
-        QFont chosen = QFontDatabase::families().contains(QStringLiteral("Courier New"))
-                           ? QFont(QStringLiteral("Courier New"))
-                           : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        chosen.setPixelSize(PanePixelSize);
-        return chosen;
-    }();
-    return font;
-}
-
-struct CellMetrics
-{
-    int rowHeight;
-    int cellWidth;
-    int baseline;
-    QFont runFont;  // the font spaced so ASCII runs land on the cells
-    bool asciiRuns; // whether such runs may be drawn in one call
-};
-
-CellMetrics measureCells(const QFont& font)
-{
-    CellMetrics cells;
-    const QFontMetricsF metrics(font);
-    cells.rowHeight = font.pixelSize() > 0 ? font.pixelSize() : int(std::ceil(metrics.height()));
-    const qreal advance = metrics.horizontalAdvance(QLatin1Char('W'));
-    cells.cellWidth = std::max(1, int(std::ceil(advance - 0.01)));
-    cells.baseline = (cells.rowHeight - int(std::round(metrics.ascent() + metrics.descent()))) / 2 +
-                     int(std::round(metrics.ascent()));
-
-    cells.runFont = font;
-    if (std::abs(advance - cells.cellWidth) > 0.001)
-        cells.runFont.setLetterSpacing(QFont::AbsoluteSpacing, cells.cellWidth - advance);
-    QString printable;
-    for (char c = 0x20; c < 0x7F; ++c)
-        printable += QLatin1Char(c);
-    const qreal runWidth = QFontMetricsF(cells.runFont).horizontalAdvance(printable);
-    cells.asciiRuns = std::abs(runWidth - printable.size() * cells.cellWidth) < 0.5;
-    return cells;
-}
-
-// Measuring shapes a line of text, and the panes of a window share one
-// font, so each font is measured once.
-CellMetrics cellMetricsFor(const QFont& font)
-{
-    static std::vector<std::pair<QFont, CellMetrics>> measured;
-    for (const auto& known : measured)
-        if (known.first == font) return known.second;
-    measured.emplace_back(font, measureCells(font));
-    return measured.back().second;
-}
 
 int toInt(qint64 value)
 {
     return int(std::clamp<qint64>(value, 0, INT_MAX));
 }
-
-// Tells the pane when the mouse goes down on the bar and when it comes up,
-// which QScrollBar's signals do not: the end of a scroll is the release.
-class PaneScrollBar : public QScrollBar
-{
-public:
-    PaneScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
-
-    std::function<void()> beforeUse;
-    std::function<void()> afterRelease;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        beforeUse();
-        QScrollBar::mousePressEvent(event);
-        if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)
-            pressed = true;
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QScrollBar::mouseReleaseEvent(event);
-        if (pressed && !(event->buttons() & (Qt::LeftButton | Qt::MiddleButton))) {
-            pressed = false;
-            afterRelease();
-        }
-    }
-    void wheelEvent(QWheelEvent* event) override
-    {
-        beforeUse();
-        QScrollBar::wheelEvent(event);
-    }
-
-private:
-    bool pressed = false;
-};
-
-class GutterBox : public QWidget
-{
-public:
-    GutterBox(QWidget* parent, std::function<void(QPainter&)> paint)
-        : QWidget(parent), paint(std::move(paint))
-    {
-        setObjectName(QStringLiteral("GutterBox"));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        paint(painter);
-    }
-
-private:
-    std::function<void(QPainter&)> paint;
-};
 
 // The platform's code for a Qt scroll-bar action; -1 for moves that are not
 // the user's hand on the bar (the wheel).
@@ -183,31 +65,19 @@ struct TBPMemo::Private
     PaneSource text;
     qint64 caret = 0;
     qint64 anchor = 0;
-    qint64 firstLine = 0;
-    int xOffset = 0;
+    ScrollOffsets view;
     qint64 wantedColumn = -1; // kept across up/down moves through short lines
 
     quint16 gutterSize = 0;
     QColor gutterColor{0xFF, 0xFF, 0xE1};
     QColor gutterTextColor{Qt::black};
     QColor background;
-
-    int rowHeight = PanePixelSize;
-    int cellWidth = 7;
-    int baseline = 10;
-    QFont runFont;          // the pane font spaced so ASCII runs land on the cells
-    bool asciiRuns = false; // whether such runs may be drawn in one call
-    // Every other cell's character laid out once: a pane of binary traffic
-    // draws thousands of them a frame.
-    std::array<QStaticText, 256> cellTexts;
-    qreal cellTextTop = 0; // from a row's top to where a cell's text is placed
+    CellMetrics cells;
 
     GutterBox* gutter = nullptr;
     PaneScrollBar* vbar = nullptr;
     PaneScrollBar* hbar = nullptr;
     QTimer syncTimer;
-    bool syncing = false;
-    bool resync = false;
     // Text appended since the last inserted-text notice, from this position.
     bool insertPending = false;
     qint64 insertFrom = 0;
@@ -215,22 +85,20 @@ struct TBPMemo::Private
     qint64 selStart() const { return std::min(anchor, caret); }
     qint64 selEnd() const { return std::max(anchor, caret); }
     qint64 clampPos(qint64 pos) const { return std::clamp<qint64>(pos, 0, text.size()); }
-    int visibleRows() const { return std::max(1, q->viewport()->height() / rowHeight); }
-    int xOfColumn(qint64 column) const { return toInt(TextMargin + column * cellWidth) - xOffset; }
+    LineColumn placeOf(qint64 pos) const;
+    qint64 positionOf(LineColumn place) const;
+    TextLines lines() const;
 
-    void updateFontMetrics();
-    void placeGutter();
+    PaneGeometry geometry() const;
+    QSize barThickness() const;
+    void placeGutter(int width);
     void scheduleSync();
-    void syncNow();
+    void syncView();
     void ensureVisible(qint64 pos);
     void barAction(Qt::Orientation orientation, int action);
-    void endScroll(Qt::Orientation orientation);
     void emitScroll(Qt::Orientation orientation, int code);
 
-    void paintGutter(QPainter& painter);
-    void paintRow(QPainter& painter, qint64 line, int y, bool showSelection);
-    void drawCells(QPainter& painter, const QByteArray& bytes, qint64 firstColumn, qint64 from,
-                   qint64 to, int y, const QColor& color);
+    PanePainter painter(const PaneGeometry& geometry) const;
 
     void moveCaret(qint64 pos, bool extend);
     void notifyCursor();
@@ -240,27 +108,46 @@ struct TBPMemo::Private
     void resetView();
 };
 
-void TBPMemo::Private::updateFontMetrics()
+LineColumn TBPMemo::Private::placeOf(qint64 pos) const
 {
-    for (int byte = 0; byte < 256; ++byte) {
-        cellTexts[byte] = QStaticText(QString(cellChar(static_cast<unsigned char>(byte))));
-        cellTexts[byte].setTextFormat(Qt::PlainText);
-        cellTexts[byte].prepare(QTransform(), q->font());
-    }
-    cellTextTop = QFontMetricsF(q->font()).ascent();
-    const CellMetrics metrics = cellMetricsFor(q->font());
-    rowHeight = metrics.rowHeight;
-    cellWidth = metrics.cellWidth;
-    baseline = metrics.baseline;
-    runFont = metrics.runFont;
-    asciiRuns = metrics.asciiRuns;
+    const qint64 line = text.lineFromChar(pos);
+    return {line, pos - text.lineIndex(line)};
 }
 
-void TBPMemo::Private::placeGutter()
+qint64 TBPMemo::Private::positionOf(LineColumn place) const
+{
+    return clampPos(text.lineIndex(place.line) + place.column);
+}
+
+TextLines TBPMemo::Private::lines() const
+{
+    return {text.lineCount(), [this](qint64 line) { return text.lineLength(line); }};
+}
+
+PaneGeometry TBPMemo::Private::geometry() const
+{
+    PaneFigures figures;
+    figures.area = q->contentsRect().size();
+    figures.barThickness = barThickness();
+    figures.gutterSize = gutterSize;
+    figures.cell = cells.size;
+    figures.lineCount = text.lineCount();
+    figures.longestLine = text.longestLine();
+    return PaneGeometry(figures);
+}
+
+// Bars that float over the text (a transient style) take no room from it.
+QSize TBPMemo::Private::barThickness() const
+{
+    if (q->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, vbar)) return {0, 0};
+    return {vbar->sizeHint().width(), hbar->sizeHint().height()};
+}
+
+void TBPMemo::Private::placeGutter(int width)
 {
     const QRect contents = q->contentsRect();
-    gutter->setGeometry(contents.left(), contents.top(), gutterSize, q->viewport()->height());
-    gutter->setVisible(gutterSize > 0);
+    gutter->setGeometry(contents.left(), contents.top(), width, q->viewport()->height());
+    gutter->setVisible(width > 0);
 }
 
 void TBPMemo::Private::scheduleSync()
@@ -268,38 +155,29 @@ void TBPMemo::Private::scheduleSync()
     if (!syncTimer.isActive()) syncTimer.start();
 }
 
-// Brings the scroll bars and the view up to date with the model. The bars'
-// values follow the model here; only the user's actions on a bar move the
-// model from the bar's side.
-void TBPMemo::Private::syncNow()
+// The one writer of the scroll bars and of the text area's place: they
+// follow the view here, and only the user's hand on a bar moves the view
+// from the bar's side (scrollContentsBy). The geometry already counts the
+// bars its ranges show, so what the bars do next computes the same again.
+void TBPMemo::Private::syncView()
 {
     syncTimer.stop();
-    if (syncing) {
-        resync = true; // a bar appearing or going resized the viewport
-        return;
-    }
-    syncing = true;
-    for (int round = 0; round < 4; ++round) {
-        resync = false;
-        const int rows = visibleRows();
-        const qint64 vmax = std::max<qint64>(0, text.lineCount() - rows);
-        firstLine = std::clamp<qint64>(firstLine, 0, vmax);
-        vbar->setSingleStep(1);
-        vbar->setPageStep(rows);
-        vbar->setRange(0, toInt(vmax));
-        vbar->setValue(toInt(firstLine));
+    const PaneGeometry layout = geometry();
+    const ScrollOffsets wanted = layout.clamped(view);
+    vbar->setSingleStep(1);
+    vbar->setPageStep(layout.visibleRows());
+    vbar->setRange(0, toInt(layout.verticalMax()));
+    vbar->setValue(toInt(wanted.firstLine));
+    hbar->setSingleStep(cells.size.width);
+    hbar->setPageStep(std::max(1, layout.textArea().width()));
+    hbar->setRange(0, layout.horizontalMax());
+    hbar->setValue(wanted.x);
+    // A range that clamped a bar's old value reported it on the way.
+    view = wanted;
 
-        const int width = std::max(1, q->viewport()->width());
-        const qint64 content = TextMargin + (text.longestLine() + 1) * qint64(cellWidth);
-        const int hmax = toInt(content - width);
-        xOffset = std::clamp(xOffset, 0, hmax);
-        hbar->setSingleStep(cellWidth);
-        hbar->setPageStep(width);
-        hbar->setRange(0, hmax);
-        hbar->setValue(xOffset);
-        if (!resync) break;
-    }
-    syncing = false;
+    if (q->viewportMargins().left() != layout.gutterWidth())
+        q->setViewportMargins(layout.gutterWidth(), 0, 0, 0);
+    placeGutter(layout.gutterWidth());
     q->viewport()->update();
     gutter->update();
     notifyInserted();
@@ -307,20 +185,7 @@ void TBPMemo::Private::syncNow()
 
 void TBPMemo::Private::ensureVisible(qint64 pos)
 {
-    const qint64 line = text.lineFromChar(pos);
-    const int rows = visibleRows();
-    if (line < firstLine)
-        firstLine = line;
-    else if (line >= firstLine + rows)
-        firstLine = line - rows + 1;
-
-    const qint64 column = pos - text.lineIndex(line);
-    const qint64 x = TextMargin + column * cellWidth;
-    const int width = q->viewport()->width();
-    if (x < xOffset + TextMargin)
-        xOffset = toInt(x - TextMargin);
-    else if (x + cellWidth > xOffset + width)
-        xOffset = toInt(x + cellWidth - width);
+    view = geometry().showing(view, placeOf(pos));
 }
 
 void TBPMemo::Private::barAction(Qt::Orientation orientation, int action)
@@ -330,9 +195,9 @@ void TBPMemo::Private::barAction(Qt::Orientation orientation, int action)
     QScrollBar* bar = orientation == Qt::Vertical ? vbar : hbar;
     const int position = bar->sliderPosition();
     if (orientation == Qt::Vertical)
-        firstLine = position;
+        view.firstLine = position;
     else
-        xOffset = position;
+        view.x = position;
     q->viewport()->update();
     gutter->update();
 
@@ -341,13 +206,8 @@ void TBPMemo::Private::barAction(Qt::Orientation orientation, int action)
     emitScroll(orientation, code);
     // A handler that moved the view must win over the value the bar is
     // about to apply.
-    if ((orientation == Qt::Vertical ? firstLine : qint64(xOffset)) != bar->sliderPosition())
-        syncNow();
-}
-
-void TBPMemo::Private::endScroll(Qt::Orientation orientation)
-{
-    emitScroll(orientation, SbEndScroll);
+    if ((orientation == Qt::Vertical ? view.firstLine : qint64(view.x)) != bar->sliderPosition())
+        syncView();
 }
 
 void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
@@ -358,86 +218,9 @@ void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
         emit q->OnHorizontalScroll(code);
 }
 
-void TBPMemo::Private::paintGutter(QPainter& painter)
+PanePainter TBPMemo::Private::painter(const PaneGeometry& geometry) const
 {
-    const QRect area = gutter->rect();
-    painter.fillRect(area, gutterColor);
-    painter.setFont(q->font());
-    painter.setPen(gutterTextColor);
-    const QFontMetrics metrics(q->font());
-    const int right = area.width() - 2;
-    for (qint64 row = 0; row * rowHeight < area.height(); ++row) {
-        const QString number = QString::number(firstLine + row + 1);
-        const int y = int(row) * rowHeight;
-        painter.drawText(right - metrics.horizontalAdvance(number), y + baseline, number);
-    }
-}
-
-void TBPMemo::Private::paintRow(QPainter& painter, qint64 line, int y, bool showSelection)
-{
-    const qint64 start = text.lineIndex(line);
-    const qint64 length = text.lineLength(line);
-    const int width = q->viewport()->width();
-    const qint64 firstColumn = std::max(0, xOffset - TextMargin) / cellWidth;
-    const qint64 endColumn = std::min(length, firstColumn + width / cellWidth + 2);
-
-    qint64 selFrom = 0, selTo = 0; // selected columns of this row
-    if (showSelection) {
-        const bool hasBreak = line + 1 < text.lineCount();
-        selFrom = std::max(selStart(), start) - start;
-        selTo = std::min(selEnd() - start, length + (hasBreak ? 1 : 0));
-        if (selFrom < selTo) {
-            const int x = xOfColumn(selFrom);
-            painter.fillRect(QRect(x, y, xOfColumn(selTo) - x, rowHeight),
-                             q->palette().color(QPalette::Highlight));
-        }
-    }
-    if (firstColumn >= endColumn) return;
-
-    const QByteArray bytes = text.copy(start + firstColumn, endColumn - firstColumn);
-    const QColor normal = q->palette().color(QPalette::Text);
-    const QColor selected = q->palette().color(QPalette::HighlightedText);
-    const qint64 a = std::clamp(selFrom, firstColumn, endColumn);
-    const qint64 b = std::clamp(selTo, a, endColumn);
-    drawCells(painter, bytes, firstColumn, firstColumn, a, y, normal);
-    drawCells(painter, bytes, firstColumn, a, b, y, selected);
-    drawCells(painter, bytes, firstColumn, b, endColumn, y, normal);
-}
-
-// Every cell is drawn at its own column, so a glyph from a fallback font
-// never shifts the ones after it; runs of ASCII, which the pane font has,
-// go in one call when its spacing puts them on the cells anyway.
-void TBPMemo::Private::drawCells(QPainter& painter, const QByteArray& bytes, qint64 firstColumn,
-                                 qint64 from, qint64 to, int y, const QColor& color)
-{
-    if (from >= to) return;
-    painter.setPen(color);
-    const auto printable = [](unsigned char b) { return b >= 0x20 && b < 0x7F; };
-    const QFont* current = nullptr;
-    auto useFont = [&](const QFont& font) {
-        if (current != &font) painter.setFont(font);
-        current = &font;
-    };
-    const QFont& plain = q->font();
-    qint64 column = from;
-    while (column < to) {
-        const auto byte = static_cast<unsigned char>(bytes[column - firstColumn]);
-        if (asciiRuns && printable(byte)) {
-            qint64 end = column + 1;
-            while (end < to && printable(static_cast<unsigned char>(bytes[end - firstColumn])))
-                ++end;
-            useFont(runFont);
-            painter.drawText(
-                xOfColumn(column), y + baseline,
-                QString::fromLatin1(bytes.constData() + (column - firstColumn), end - column));
-            column = end;
-        } else {
-            useFont(plain);
-            painter.drawStaticText(QPointF(xOfColumn(column), y + baseline - cellTextTop),
-                                   cellTexts[byte]);
-            ++column;
-        }
-    }
+    return PanePainter{text, geometry, view, cells, q->font(), q->palette()};
 }
 
 void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
@@ -445,7 +228,7 @@ void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
     caret = clampPos(pos);
     if (!extend) anchor = caret;
     ensureVisible(caret);
-    syncNow();
+    syncView();
     notifyCursor();
 }
 
@@ -492,8 +275,7 @@ void TBPMemo::Private::tellAssistiveTools(qint64 position, qint64 length)
 void TBPMemo::Private::resetView()
 {
     caret = anchor = 0;
-    firstLine = 0;
-    xOffset = 0;
+    view = {};
     scheduleSync();
     notifyTextReplaced();
 }
@@ -523,24 +305,27 @@ TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_uni
          {std::pair{d->vbar, Qt::Vertical}, std::pair{d->hbar, Qt::Horizontal}}) {
         PaneScrollBar* bar = pair.first;
         const Qt::Orientation orientation = pair.second;
-        bar->beforeUse = [this] { d->syncNow(); };
-        bar->afterRelease = [this, orientation] { d->endScroll(orientation); };
+        // The bar shows the latest view before the user's hand moves it.
+        bar->beforeUse = [this] { d->syncView(); };
+        bar->afterRelease = [this, orientation] { d->emitScroll(orientation, SbEndScroll); };
         connect(bar, &QAbstractSlider::actionTriggered, this,
                 [this, orientation](int action) { d->barAction(orientation, action); });
         connect(bar, &QAbstractSlider::sliderReleased, this,
                 [this, orientation] { d->emitScroll(orientation, SbThumbPosition); });
     }
 
-    d->gutter = new GutterBox(this, [this](QPainter& painter) { d->paintGutter(painter); });
+    d->gutter = new GutterBox(this, [this](QPainter& painter) {
+        d->painter(d->geometry())
+            .paintLineNumbers(painter, d->gutter->rect(), d->gutterColor, d->gutterTextColor);
+    });
     connect(this, &TBPMemo::textInserted, this,
             [this](qint64 position, qint64 length) { d->tellAssistiveTools(position, length); });
     d->syncTimer.setSingleShot(true);
     d->syncTimer.setInterval(FrameInterval);
-    connect(&d->syncTimer, &QTimer::timeout, this, [this] { d->syncNow(); });
+    connect(&d->syncTimer, &QTimer::timeout, this, [this] { d->syncView(); });
 
-    d->updateFontMetrics();
-    d->placeGutter();
-    d->syncNow();
+    d->cells = cellMetricsFor(font());
+    d->syncView();
 }
 
 TBPMemo::~TBPMemo()
@@ -562,9 +347,7 @@ quint16 TBPMemo::GutterSize() const
 void TBPMemo::SetGutterSize(quint16 pixels)
 {
     d->gutterSize = pixels;
-    setViewportMargins(pixels, 0, 0, 0);
-    d->placeGutter();
-    d->syncNow();
+    d->syncView();
 }
 
 QColor TBPMemo::GutterColor() const
@@ -591,7 +374,7 @@ void TBPMemo::SetGutterTextColor(const QColor& color)
 
 int TBPMemo::FirstVisibleLine() const
 {
-    return toInt(d->firstLine);
+    return toInt(d->view.firstLine);
 }
 
 void TBPMemo::ShowLog(TrafficLog& log, LogRendering rendering)
@@ -628,6 +411,11 @@ QByteArray TBPMemo::PendingText() const
 {
     const LogView* view = d->text.logView();
     return view ? view->pendingText() : QByteArray();
+}
+
+qint64 TBPMemo::FirstLogLine() const
+{
+    return d->text.firstLogLine();
 }
 
 QByteArray TBPMemo::Text() const
@@ -696,8 +484,7 @@ void TBPMemo::Clear()
     const bool wasEmpty = d->text.isEmpty();
     d->text.clear();
     d->caret = d->anchor = 0;
-    d->firstLine = 0;
-    d->xOffset = 0;
+    d->view = {};
     d->scheduleSync();
     d->insertPending = false;
     if (!wasEmpty) d->notifyTextReplaced();
@@ -724,7 +511,7 @@ void TBPMemo::SetSelLength(qint64 length)
     d->anchor = start;
     d->caret = d->clampPos(start + length);
     d->ensureVisible(d->caret);
-    d->syncNow();
+    d->syncView();
     d->notifyCursor();
 }
 
@@ -771,17 +558,17 @@ qint64 TBPMemo::ScrollRangeMax() const
 
 qint64 TBPMemo::ScrollPos() const
 {
-    return d->firstLine;
+    return d->view.firstLine;
 }
 
 int TBPMemo::FontHeight() const
 {
-    return d->rowHeight;
+    return d->cells.size.height;
 }
 
 void TBPMemo::SendEndScroll()
 {
-    d->endScroll(Qt::Vertical);
+    d->emitScroll(Qt::Vertical, SbEndScroll);
 }
 
 void TBPMemo::SetColor(const QColor& background)
@@ -795,8 +582,14 @@ QColor TBPMemo::Color() const
     return d->background;
 }
 
+// The focus a user sees: the selection is drawn only in the focus widget of
+// the active window, and the find dialog, a window of its own, is often the
+// active one. It stays open behind the main window for the next press.
 void TBPMemo::Focus()
 {
+    QWidget* top = window();
+    top->raise();
+    top->activateWindow();
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -821,45 +614,33 @@ void TBPMemo::select(qint64 anchor, qint64 caret)
 void TBPMemo::showPosition(qint64 pos)
 {
     d->ensureVisible(d->clampPos(pos));
-    d->syncNow();
+    d->syncView();
 }
 
+// A place between a line's CR and LF shows at the line's end.
 QRect TBPMemo::cellRect(qint64 pos) const
 {
-    pos = d->clampPos(pos);
-    const qint64 line = d->text.lineFromChar(pos);
-    const qint64 column = std::min(pos - d->text.lineIndex(line), d->text.lineLength(line));
-    const qint64 row = line - d->firstLine;
-    return QRect(d->xOfColumn(column),
-                 int(std::clamp<qint64>(row, -1, INT_MAX / d->rowHeight - 1)) * d->rowHeight,
-                 d->cellWidth, d->rowHeight);
+    LineColumn place = d->placeOf(d->clampPos(pos));
+    place.column = std::min(place.column, d->text.lineLength(place.line));
+    return d->geometry().cellRect(d->view, place);
 }
 
 qint64 TBPMemo::positionAt(const QPoint& viewportPoint) const
 {
-    const int y = viewportPoint.y();
-    const qint64 row = y < 0 ? -1 : y / d->rowHeight;
-    const qint64 line = std::clamp<qint64>(d->firstLine + row, 0, d->text.lineCount() - 1);
-    const qint64 x = qint64(viewportPoint.x()) + d->xOffset - TextMargin;
-    const qint64 column = (x + d->cellWidth / 2) / d->cellWidth;
-    return d->text.lineIndex(line) + std::clamp<qint64>(column, 0, d->text.lineLength(line));
+    LineColumn place = d->geometry().cellAt(d->view, viewportPoint);
+    place.column = std::min(place.column, d->text.lineLength(place.line));
+    return d->positionOf(place);
 }
 
 void TBPMemo::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    const QRect area = event->rect();
-    painter.fillRect(area, d->background);
-
+    painter.fillRect(event->rect(), d->background);
+    // The selection and the caret show only in the focused pane.
     const bool focused = hasFocus();
-    const bool showSelection = focused && d->anchor != d->caret;
-    const int firstRow = std::max(0, area.top() / d->rowHeight);
-    const int lastRow = area.bottom() / d->rowHeight;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const qint64 line = d->firstLine + row;
-        if (line >= d->text.lineCount()) break;
-        d->paintRow(painter, line, row * d->rowHeight, showSelection);
-    }
+    const PaneGeometry geometry = d->geometry();
+    d->painter(geometry).paintText(painter, event->rect(), focused ? d->selStart() : 0,
+                                   focused ? d->selEnd() : 0);
     if (focused) {
         const QRect caret = cellRect(d->caret);
         painter.fillRect(QRect(caret.left(), caret.top(), 1, caret.height()),
@@ -869,18 +650,14 @@ void TBPMemo::paintEvent(QPaintEvent* event)
 
 void TBPMemo::resizeEvent(QResizeEvent*)
 {
-    d->placeGutter();
-    d->syncNow();
+    d->syncView();
 }
 
 void TBPMemo::scrollContentsBy(int, int)
 {
-    // Our own value changes come from the model; any other change of a bar
-    // (its context menu, say) moves the view.
-    if (!d->syncing) {
-        d->firstLine = d->vbar->value();
-        d->xOffset = d->hbar->value();
-    }
+    // The view follows the bars: the user's hand or their context menu, or
+    // syncView writing them, which then keeps the view it meant.
+    d->view = {d->vbar->value(), d->hbar->value()};
     viewport()->update();
     d->gutter->update();
 }
@@ -895,55 +672,16 @@ void TBPMemo::keyPressEvent(QKeyEvent* event)
         CopyToClipboard();
         return;
     }
-    const bool extend = event->modifiers() & Qt::ShiftModifier;
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    const PaneText& text = d->text;
-    const qint64 line = text.lineFromChar(d->caret);
-    const qint64 lineStart = text.lineIndex(line);
-    const qint64 lineEnd = lineStart + text.lineLength(line);
-    const qint64 column = std::min(d->caret, lineEnd) - lineStart;
-    const auto toLine = [&](qint64 target) {
-        target = std::clamp<qint64>(target, 0, text.lineCount() - 1);
-        if (d->wantedColumn < 0) d->wantedColumn = column;
-        return text.lineIndex(target) + std::min(d->wantedColumn, text.lineLength(target));
-    };
-
-    qint64 pos = d->caret;
-    bool vertical = false;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        pos = (d->caret == lineStart && line > 0) ? lineStart - 2 : d->caret - 1;
-        break;
-    case Qt::Key_Right:
-        pos = (d->caret >= lineEnd && line + 1 < text.lineCount()) ? text.lineIndex(line + 1)
-                                                                   : d->caret + 1;
-        break;
-    case Qt::Key_Up:
-        pos = toLine(line - 1), vertical = true;
-        break;
-    case Qt::Key_Down:
-        pos = toLine(line + 1), vertical = true;
-        break;
-    case Qt::Key_PageUp:
-        d->firstLine = std::max<qint64>(0, d->firstLine - d->visibleRows());
-        pos = toLine(line - d->visibleRows()), vertical = true;
-        break;
-    case Qt::Key_PageDown:
-        d->firstLine += d->visibleRows();
-        pos = toLine(line + d->visibleRows()), vertical = true;
-        break;
-    case Qt::Key_Home:
-        pos = control ? 0 : lineStart;
-        break;
-    case Qt::Key_End:
-        pos = control ? text.size() : lineEnd;
-        break;
-    default:
+    const CaretState now{d->placeOf(d->caret), d->wantedColumn, d->view.firstLine};
+    const std::optional<CaretMove> move = caretMoveForKey(now, event->key(), event->modifiers(),
+                                                          d->lines(), d->geometry().visibleRows());
+    if (!move) {
         event->ignore();
         return;
     }
-    if (!vertical) d->wantedColumn = -1;
-    d->moveCaret(pos, extend);
+    d->wantedColumn = move->state.wantedColumn;
+    d->view.firstLine = move->state.firstLine;
+    d->moveCaret(d->positionOf(move->state.caret), move->extend);
 }
 
 void TBPMemo::mousePressEvent(QMouseEvent* event)
@@ -969,7 +707,7 @@ void TBPMemo::mouseReleaseEvent(QMouseEvent* event)
 
 void TBPMemo::wheelEvent(QWheelEvent* event)
 {
-    d->syncNow();
+    d->syncView();
     QAbstractScrollArea::wheelEvent(event);
 }
 
@@ -989,7 +727,7 @@ void TBPMemo::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange && d->gutter) {
-        d->updateFontMetrics();
-        d->syncNow();
+        d->cells = cellMetricsFor(font());
+        d->syncView();
     }
 }

@@ -54,6 +54,9 @@ public:
     LogRendering Rendering() const;
     void FollowLog();               // shows what was logged since; caret and view untouched
     QByteArray PendingText() const; // what FollowLog() would add
+    // The log's line that the pane's line 0 shows: the two panes of a page
+    // start at different lines once one was cleared while held.
+    qint64 FirstLogLine() const;
 
     // Text
     QByteArray Text() const; // a copy of the whole text
@@ -90,7 +93,7 @@ public:
 
     void SetColor(const QColor& background);
     QColor Color() const;
-    void Focus();
+    void Focus(); // activates the pane's window too, so the selection shows
 
     const PaneText& Model() const;
 

@@ -24,6 +24,9 @@ public:
     LogRendering rendering() const { return kind; }
     qint64 startEntry() const { return start; }
     qint64 endEntry() const { return end; }
+    // The line of the whole log's rendering that this view's line 0 is; both
+    // renderings break lines at the same places, so it holds for either.
+    qint64 startLine() const { return firstLine(); }
 
     // The end moves to the log's end: every entry logged so far is shown.
     void showLogEnd();

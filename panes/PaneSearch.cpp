@@ -2,8 +2,10 @@
 
 #include "BPMemo.h"
 #include "PaneText.h"
+#include "TrafficEntries.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -17,21 +19,30 @@ void foldAscii(QByteArray& bytes)
         if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
 }
 
-// The entry prefix's length on a line: up to and including "->" and the
-// byte after it, or 0 where "->" lies too early to close a prefix.
-qint64 prefixLength(const QByteArray& line)
-{
-    const qint64 arrow = line.indexOf("->");
-    const qint64 p = arrow < 0 ? 0 : arrow + 3;
-    return p < 20 ? 0 : p;
-}
-
 PaneSelection clampTo(const TBPMemo& pane, qint64 start, qint64 length)
 {
     const qint64 size = pane.TextLength();
     start = std::clamp<qint64>(start, 0, size);
     const qint64 end = std::clamp<qint64>(start + length, 0, size);
     return {start, end - start};
+}
+
+// The line of target that shows line of source: the same line of the page's
+// log, wherever each pane's view of it starts. Panes with texts of their
+// own are taken as in step.
+qint64 sameLine(const TBPMemo& source, const TBPMemo& target, qint64 line)
+{
+    if (!source.ShowsLog() || !target.ShowsLog() || source.Log() != target.Log()) return line;
+    return line + source.FirstLogLine() - target.FirstLogLine();
+}
+
+// A line the target does not show (cleared there, or still held back)
+// gives an empty selection at the nearer end of its text.
+std::optional<PaneSelection> outsideOf(const TBPMemo& target, qint64 line)
+{
+    if (line < 0) return PaneSelection{0, 0};
+    if (line >= target.LineCount()) return PaneSelection{target.TextLength(), 0};
+    return std::nullopt;
 }
 
 } // namespace
@@ -83,15 +94,18 @@ QString NotFoundMessage(const QString& text, bool findNext)
                     : QStringLiteral("Could not find ") + quoted + QStringLiteral(" in Memo.");
 }
 
+// Line k of both panes holds the same bytes, after the same prefix where
+// the line opens an entry; the hex line tells which lines do.
 PaneSelection HexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane)
 {
     const qint64 selStart = stringPane.SelStart();
     const qint64 line = stringPane.LineFromChar(selStart);
     const qint64 col = selStart - stringPane.LineIndex(line);
-    const qint64 p = prefixLength(stringPane.Line(line));
-    // An empty selection gives the caret, not one character backwards.
-    const qint64 length = std::max<qint64>(0, 3 * stringPane.SelLength() - 1);
-    return clampTo(hexPane, hexPane.LineIndex(line) + 3 * (col - p) + p, length);
+    const qint64 target = sameLine(stringPane, hexPane, line);
+    if (const auto outside = outsideOf(hexPane, target)) return *outside;
+    const qint64 p = EntryLayout::prefixLength(hexPane.Line(target));
+    return clampTo(hexPane, hexPane.LineIndex(target) + EntryLayout::hexColumn(col, p),
+                   EntryLayout::hexLength(stringPane.SelLength()));
 }
 
 PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane)
@@ -99,13 +113,11 @@ PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPa
     const qint64 selStart = hexPane.SelStart();
     const qint64 line = hexPane.LineFromChar(selStart);
     const qint64 col = selStart - hexPane.LineIndex(line);
-    const QByteArray text = hexPane.Line(line);
-    // Only the first line of an entry carries a prefix.
-    const bool entryLine = text.startsWith("send to") || text.startsWith("recv from");
-    const qint64 p = entryLine ? prefixLength(text) : 0;
-    // C++ division truncates toward zero, as the mapping wants.
-    return clampTo(stringPane, stringPane.LineIndex(line) + (col - p) / 3 + p,
-                   (hexPane.SelLength() + 1) / 3);
+    const qint64 p = EntryLayout::prefixLength(hexPane.Line(line));
+    const qint64 target = sameLine(hexPane, stringPane, line);
+    if (const auto outside = outsideOf(stringPane, target)) return *outside;
+    return clampTo(stringPane, stringPane.LineIndex(target) + EntryLayout::stringColumn(col, p),
+                   EntryLayout::byteCount(hexPane.SelLength()));
 }
 
 void LocateIn(TBPMemo& target, PaneSelection selection)

@@ -42,8 +42,7 @@ struct PaneSelection
 };
 
 // Where the string pane's selection lies in the hex pane of the same page,
-// and back. Each byte is one character in the string pane and three ("xx ")
-// in the hex pane, after an entry prefix of the same length in both. The
+// and back, by the entries' layout (EntryLayout in TrafficEntries.h). The
 // result is clamped into the target's text.
 PaneSelection HexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane);
 PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane);

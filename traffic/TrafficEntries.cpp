@@ -46,16 +46,56 @@ QByteArray stringLine(const QByteArray& prefix, const QByteArray& data, const ch
 
 ReceiveEntries MakeReceiveEntries(const QString& address, quint16 port, const QByteArray& block)
 {
+    using namespace EntryLayout;
     QByteArray prefix;
-    prefix.reserve(10 + address.size() + 1 + 5 + 3);
-    prefix.append("recv from ").append(address.toLatin1()).append(':');
-    prefix.append(QByteArray::number(port)).append("-> ");
+    prefix.reserve(ReceivePrefixStart.size() + address.size() + 1 + 5 + PrefixEnd.size());
+    prefix.append(ReceivePrefixStart).append(address.toLatin1()).append(':');
+    prefix.append(QByteArray::number(port)).append(PrefixEnd);
     return ReceiveEntries{hexLine(prefix, block, "\r\n"), stringLine(prefix, block, "\r\n")};
 }
 
 SendLines MakeSendEntries(const QByteArray& destination, const QByteArray& data, bool echo)
 {
     if (!echo) return SendLines{};
-    const QByteArray prefix = "send to " + destination + "-> ";
+    using namespace EntryLayout;
+    QByteArray prefix;
+    prefix.append(SendPrefixStart).append(destination).append(PrefixEnd);
     return SendLines{stringLine(prefix, data, ""), hexLine(prefix, data, "")};
 }
+
+namespace EntryLayout {
+
+qsizetype prefixLength(QByteArrayView hexLine)
+{
+    if (!hexLine.startsWith(ReceivePrefixStart) && !hexLine.startsWith(SendPrefixStart)) return 0;
+    // The last "-> " ends the prefix: what follows it is items only.
+    const qsizetype arrow = hexLine.lastIndexOf(PrefixEnd);
+    if (arrow < 0) return 0;
+    const qsizetype length = arrow + PrefixEnd.size();
+    for (const char c : hexLine.sliced(length))
+        if (!(c == ' ' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+    return length;
+}
+
+qint64 hexColumn(qint64 stringColumn, qint64 prefixLength)
+{
+    return prefixLength + HexItemWidth * (stringColumn - prefixLength);
+}
+
+qint64 stringColumn(qint64 hexColumn, qint64 prefixLength)
+{
+    // Division truncates toward zero, before the prefix's end too.
+    return prefixLength + (hexColumn - prefixLength) / HexItemWidth;
+}
+
+qint64 hexLength(qint64 byteCount)
+{
+    return byteCount > 0 ? HexItemWidth * byteCount - 1 : 0;
+}
+
+qint64 byteCount(qint64 hexLength)
+{
+    return (hexLength + 1) / HexItemWidth;
+}
+
+} // namespace EntryLayout

@@ -145,12 +145,16 @@ private slots:
     void fromPortBindsTheLocalPort();
     void connectErrors_data();
     void connectErrors();
+    void portsOutsideTheRangeAreRefused_data();
+    void portsOutsideTheRangeAreRefused();
     void sendWhileNotConnected();
     void pastedLargestDatagramIsSentWhole();
     void hexSends_data();
     void hexSends();
     void udpConnectSendAndReceive();
     void udpDatagramFromASecondSenderAndLargeDatagram();
+    void udpSendTooLongForOneDatagramIsNeitherSentNorLogged();
+    void udpEmptyDatagramIsLogged();
     void heldPaneCollectsEntriesUntilReleased();
     void dragHoldsAndLettingGoAtTheEndReleases();
     void echoWhileHeldLandsInPendingText();
@@ -326,6 +330,56 @@ void TestClient::connectErrors()
     QCOMPARE(QApplication::focusWidget(), w.ButtonConn);
 }
 
+void TestClient::portsOutsideTheRangeAreRefused_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("fromPort");
+    QTest::addColumn<QString>("error"); // empty: the link opens
+    QTest::newRow("port, tcp") << 0 << "70001"
+                               << "0"
+                               << "Connect: Port '70001' is out of range (0-65535)";
+    QTest::newRow("port, udp") << 1 << "65536"
+                               << "0"
+                               << "Connect: Port '65536' is out of range (0-65535)";
+    QTest::newRow("from port, tcp") << 0 << "7"
+                                    << "99999"
+                                    << "Connect: Local port '99999' is out of range (0-65535)";
+    QTest::newRow("from port, udp") << 1 << "7"
+                                    << "70001"
+                                    << "Connect: Local port '70001' is out of range (0-65535)";
+    QTest::newRow("service name") << 1 << "echo"
+                                  << "0" << QString();
+}
+
+void TestClient::portsOutsideTheRangeAreRefused()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, port);
+    QFETCH(QString, fromPort);
+    QFETCH(QString, error);
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.RadioGroupCliProto->SetItemIndex(protocol);
+    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+    w.EditCliPort->setText(port);
+    w.EditCliFromPort->setText(fromPort);
+    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    if (error.isEmpty()) {
+        QVERIFY(f.dialogs().errors.isEmpty());
+        QCOMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+        QCOMPARE(w.WSocketCli->PeerPort(), QStringLiteral("7"));
+        return;
+    }
+    QCOMPARE(f.dialogs().errors, QStringList{error});
+    QVERIFY(!w.WSocketCli->IsOpen());
+    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    QVERIFY(w.RadioGroupCliProto->isEnabled());
+    QTest::qWait(50); // no attempt is under way whose outcome could still come
+    QVERIFY(f.dialogs().messages.isEmpty());
+    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+}
+
 void TestClient::sendWhileNotConnected()
 {
     WindowFixture f;
@@ -411,12 +465,9 @@ void TestClient::udpConnectSendAndReceive()
     w.ChBoxCliLocEcho->setChecked(true);
     const QString text(3000, QLatin1Char('u'));
     typeAndSend(w, text);
-    const QList<QByteArray> got = peer.datagrams(3);
-    QCOMPARE(got.size(), 3);
-    QCOMPARE(got[0].size(), 1460);
-    QCOMPARE(got[1].size(), 1460);
-    QCOMPARE(got[2].size(), 80);
-    QCOMPARE(w.MemoCliString->LineCount(), 2); // one echo entry
+    // One send, one datagram, one echo entry.
+    QCOMPARE(peer.datagrams(1), QList<QByteArray>{text.toLatin1()});
+    QCOMPARE(w.MemoCliString->LineCount(), 2);
 
     // A reply from the peer is logged with its address.
     const quint16 clientPort = w.WSocketCli->LocalPort();
@@ -438,6 +489,43 @@ void TestClient::udpDatagramFromASecondSenderAndLargeDatagram()
     QTRY_VERIFY(w.MemoCliString->Text().contains(prefix));
     QCOMPARE(entrySizes(w.MemoCliString->Text(), prefix), QList<int>{2000});
     QVERIFY(w.MemoCliString->Text().contains(prefix + big + "\r\n"));
+}
+
+void TestClient::udpSendTooLongForOneDatagramIsNeitherSentNorLogged()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    UdpPeer peer(w);
+    w.ChBoxCliLocEcho->setChecked(true);
+    w.ChBoxCliCR->setChecked(false);
+    w.ChBoxCliLF->setChecked(false);
+    // The box's own length limit must not be what keeps a send in one datagram.
+    w.EditCliSend->setMaxLength(2 * TWSocket::MaxDatagramSize);
+    const QString tooLong(TWSocket::MaxDatagramSize + 1, QLatin1Char('u'));
+    typeAndSend(w, tooLong);
+    QCOMPARE(f.dialogs().errors,
+             QStringList{QStringLiteral("Error 10040 in function SendTo\r\nMessage too long.")});
+    QVERIFY(w.MemoCliString->Text().isEmpty());
+    QVERIFY(w.MemoCliHex->Text().isEmpty());
+    QCOMPARE(w.EditCliSend->text(), tooLong); // kept, to be shortened
+
+    const QString largest(TWSocket::MaxDatagramSize, QLatin1Char('u'));
+    typeAndSend(w, largest);
+    QCOMPARE(peer.datagrams(1), QList<QByteArray>{largest.toLatin1()});
+    QCOMPARE(w.MemoCliString->LineCount(), 2);
+}
+
+void TestClient::udpEmptyDatagramIsLogged()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    UdpPeer peer(w);
+    const quint16 clientPort = w.WSocketCli->LocalPort();
+    for (const QByteArray& datagram : {QByteArray(), QByteArray(), QByteArray("x")})
+        peer.socket.writeDatagram(datagram, QHostAddress::LocalHost, clientPort);
+    const QByteArray prefix = recvPrefix(peer.socket.localPort());
+    QTRY_COMPARE(w.MemoCliString->Text(), prefix + "\r\n" + prefix + "\r\n" + prefix + "x\r\n");
+    QCOMPARE(w.MemoCliHex->Text(), prefix + "\r\n" + prefix + "\r\n" + prefix + "78 \r\n");
 }
 
 void TestClient::heldPaneCollectsEntriesUntilReleased()

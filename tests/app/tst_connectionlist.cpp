@@ -110,8 +110,7 @@ void TestConnectionList::departures()
     QCOMPARE(shown(view), labels);
     QCOMPARE(view.currentIndex(), selectedAfter);
     if (selectedAfter >= 0) QVERIFY(list.selected()->to.client != departing);
-    if (selectedAfter >= 0 && labels.contains(remembered))
-        QCOMPARE(view.currentText(), remembered);
+    if (selectedAfter >= 0 && labels.contains(remembered)) QCOMPARE(view.currentText(), remembered);
 }
 
 // Close empties the list while its clients are still being closed; each

@@ -4,8 +4,10 @@
 #include "BPMemo.h"
 #include "FindDialog.h"
 #include "HoldAndFollow.h"
+#include "TrafficEntries.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -55,6 +57,42 @@ void typeFindText(TForm1& w, const QString& text)
     QTest::keyClicks(findText(w), text);
 }
 
+// A page's panes after many received blocks, "needle" in entries 150 and 280.
+void receiveBlocks(TBPMemo* string, TBPMemo* hex)
+{
+    QByteArray strings, hexes;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray block =
+            i == 150 || i == 280 ? QByteArray("needle") : "block " + QByteArray::number(i);
+        const ReceiveEntries entries = MakeReceiveEntries(QStringLiteral("10.0.0.5"), 1234, block);
+        strings += entries.string;
+        hexes += entries.hex;
+    }
+    string->SetText(strings);
+    hex->SetText(hexes);
+}
+
+// Whether every selected cell of the pane, as drawn now, shows the selection
+// colour. The cells' places come from the pane's accessible text.
+bool selectionPainted(TBPMemo* pane)
+{
+    if (pane->SelLength() == 0) return false;
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(pane)->textInterface();
+    const QImage view = pane->viewport()->grab().toImage();
+    const QRgb highlight = pane->palette().color(QPalette::Highlight).rgb();
+    for (qint64 pos = pane->SelStart(); pos < pane->SelStart() + pane->SelLength(); ++pos) {
+        const QRect global = text->characterRect(int(pos));
+        const QRect cell(pane->viewport()->mapFromGlobal(global.topLeft()), global.size());
+        if (!view.rect().contains(cell)) return false;
+        bool lit = false;
+        for (int y = cell.top(); y <= cell.bottom() && !lit; ++y)
+            for (int x = cell.left(); x <= cell.right() && !lit; ++x)
+                lit = view.pixel(x, y) == highlight;
+        if (!lit) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestPaneMenus : public QObject
@@ -67,6 +105,9 @@ private slots:
     void panesPopUpTheirMenu();
     void findWalksTheStringPaneOfTheShownPage();
     void findFromTheHexMenuSearchesTheHexText();
+    void findWalksMatchesPastTwoGigabytes();
+    void selectionIsShownOverTheFindDialog_data();
+    void selectionIsShownOverTheFindDialog();
     void locateWorksOnTheShownPage();
     void saveWritesWhatTheDialogNames();
     void clearEmptiesThePagesPanesAndKeepsTheHold_data();
@@ -218,6 +259,85 @@ void TestPaneMenus::findFromTheHexMenuSearchesTheHexText()
     QCOMPARE(w.MemoCliHex->SelStart(), HexEntry.indexOf("6c 6c"));
     QCOMPARE(w.MemoCliHex->SelText(), QByteArray("6c 6c"));
     QTRY_VERIFY(w.MemoCliHex->hasFocus());
+}
+
+// The find position counts bytes of a pane that can outgrow 32 bits. The
+// pane really holds 2 GiB here: the position travels through the window.
+void TestPaneMenus::findWalksMatchesPastTwoGigabytes()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const qint64 filler = qint64(1) << 31;
+    QByteArray lines;
+    while (lines.size() < (16 << 20))
+        lines += QByteArray(1022, 'x') + "\r\n";
+    for (qint64 done = 0; done < filler; done += lines.size())
+        w.MemoCliString->AppendText(lines);
+    w.MemoCliString->AppendText("needle\r\nneedle\r\nneedle\r\n");
+    QCOMPARE(w.MemoCliString->TextLength(), filler + 24);
+
+    w.FindinthisMemoStr->trigger();
+    w.FindDialog->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))->setChecked(true);
+    typeFindText(w, QStringLiteral("needle"));
+    for (const qint64 match : {filler, filler + 8, filler + 16}) {
+        pressFindNext(w);
+        QCOMPARE(w.FindPos, match + 1);
+        QCOMPARE(w.MemoCliString->SelStart(), match);
+        QCOMPARE(w.MemoCliString->SelLength(), 6);
+    }
+    pressFindNext(w);
+    QCOMPARE(w.FindPos, 0);
+    QCOMPARE(f.dialogs().findErrors,
+             QStringList{"There are no further occurences of \"needle\" in Memo."});
+}
+
+void TestPaneMenus::selectionIsShownOverTheFindDialog_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("find next") << "FindinthisMemoStr";
+    QTest::newRow("find in hex memo") << "FindinHexMemo";
+    QTest::newRow("find in string memo") << "FindinStringMemo";
+}
+
+// The find dialog is the active window when the user presses Find Next (or
+// runs a locate while it is open): the match must still be painted as a
+// selection, in view, with the dialog left open for the next press.
+void TestPaneMenus::selectionIsShownOverTheFindDialog()
+{
+    QFETCH(QString, command);
+    WindowFixture f;
+    TForm1& w = f.form();
+    receiveBlocks(w.MemoCliString, w.MemoCliHex);
+    const qint64 stringMatch = w.MemoCliString->LineIndex(150) + 26;
+    const qint64 hexMatch = w.MemoCliHex->LineIndex(150) + 26;
+    w.FindinthisMemoStr->trigger();
+    typeFindText(w, QStringLiteral("needle"));
+    // Not qWaitForWindowActive: it counts a dialog as active while its parent
+    // window is, and the offscreen platform activates a shown window only
+    // once its queued events are processed.
+    QTRY_COMPARE(QApplication::activeWindow(), w.FindDialog);
+
+    TBPMemo* target = w.MemoCliString;
+    if (command == QLatin1String("FindinthisMemoStr")) {
+        pressFindNext(w);
+    } else if (command == QLatin1String("FindinHexMemo")) {
+        select(w.MemoCliString, stringMatch, 6);
+        w.FindinHexMemo->trigger();
+        target = w.MemoCliHex;
+    } else {
+        select(w.MemoCliHex, hexMatch, 17);
+        w.FindinStringMemo->trigger();
+    }
+    QCOMPARE(target->SelText(),
+             target == w.MemoCliHex ? QByteArray("6e 65 65 64 6c 65") : QByteArray("needle"));
+    QTRY_VERIFY(selectionPainted(target));
+    QCOMPARE(QApplication::activeWindow(), &w);
+    QVERIFY(w.FindDialog->isVisible());
+
+    if (command != QLatin1String("FindinthisMemoStr")) return;
+    pressFindNext(w);
+    QCOMPARE(target->SelStart(), w.MemoCliString->LineIndex(280) + 26);
+    QTRY_VERIFY(selectionPainted(target));
 }
 
 void TestPaneMenus::locateWorksOnTheShownPage()

@@ -70,8 +70,13 @@ private slots:
     void sendToAClientThatHasLeftFailsCleanly();
     void udpPeersAreListedAndAnswered();
     void udpLargeDatagramIsLoggedWhole();
+    void udpEmptyDatagramIsLoggedAndItsSenderListed();
+    void udpSendRefusedBySystemShowsTheError();
+    void udpSendTooLongForOneDatagramIsNeitherSentNorLogged();
     void secondListenerOnTheSamePortFails_data();
     void secondListenerOnTheSamePortFails();
+    void portOutsideTheRangeIsRefused_data();
+    void portOutsideTheRangeIsRefused();
     void pleaseSelectBeforeAnyPeer_data();
     void pleaseSelectBeforeAnyPeer();
 };
@@ -258,6 +263,70 @@ void TestServer::udpLargeDatagramIsLoggedWhole()
     QCOMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
 }
 
+void TestServer::udpEmptyDatagramIsLoggedAndItsSenderListed()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = FreeUdpPort();
+    listen(w, 1, port);
+    QUdpSocket peer;
+    peer.bind(QHostAddress::LocalHost, 0);
+    peer.writeDatagram(QByteArray(), QHostAddress::LocalHost, port);
+    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
+    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
+    const QByteArray entry = "recv from " + label(peer).toLatin1() + "-> \r\n";
+    QCOMPARE(w.MemoSrvString->Text(), entry);
+    QCOMPARE(w.MemoSrvHex->Text(), entry);
+}
+
+void TestServer::udpSendRefusedBySystemShowsTheError()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    listen(w, 1, FreeUdpPort());
+    w.ChBoxSrvLocEcho->setChecked(true);
+    // Port 0 names no peer: the system refuses the datagram.
+    w.Connections().peerHeard(QHostAddress(QHostAddress::LocalHost), 0);
+    sendFromServer(w, QStringLiteral("lost"));
+    QCOMPARE(f.dialogs().errors,
+             QStringList{QStringLiteral("Error 10022 in function SendTo\r\nInvalid argument.")});
+    // As on the client page: the echo is logged, the send box is kept.
+    QVERIFY(w.MemoSrvString->Text().startsWith("send to 127.0.0.1:0-> lost"));
+    QCOMPARE(w.EditSrvSend->text(), QStringLiteral("lost"));
+    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
+}
+
+void TestServer::udpSendTooLongForOneDatagramIsNeitherSentNorLogged()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = FreeUdpPort();
+    listen(w, 1, port);
+    w.ChBoxSrvLocEcho->setChecked(true);
+    w.ChBoxSrvCR->setChecked(false);
+    w.ChBoxSrvLF->setChecked(false);
+    QUdpSocket peer;
+    peer.bind(QHostAddress::LocalHost, 0);
+    peer.writeDatagram("hi", QHostAddress::LocalHost, port);
+    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
+    const qsizetype logged = w.MemoSrvString->TextLength();
+
+    // The box's own length limit must not be what keeps a send in one datagram.
+    w.EditSrvSend->setMaxLength(2 * TWSocketServer::MaxDatagramSize);
+    const QString tooLong(TWSocketServer::MaxDatagramSize + 1, QLatin1Char('d'));
+    sendFromServer(w, tooLong);
+    QCOMPARE(f.dialogs().errors,
+             QStringList{QStringLiteral("Error 10040 in function SendTo\r\nMessage too long.")});
+    QCOMPARE(w.MemoSrvString->TextLength(), logged);
+    QCOMPARE(w.EditSrvSend->text(), tooLong);
+
+    const QString largest(TWSocketServer::MaxDatagramSize, QLatin1Char('d'));
+    sendFromServer(w, largest);
+    QVERIFY(peer.waitForReadyRead(5000));
+    QCOMPARE(peer.pendingDatagramSize(), qint64(largest.size())); // nothing came before it
+    QVERIFY(peer.receiveDatagram().data() == largest.toLatin1());
+}
+
 void TestServer::secondListenerOnTheSamePortFails_data()
 {
     QTest::addColumn<int>("protocol");
@@ -283,6 +352,30 @@ void TestServer::secondListenerOnTheSamePortFails()
     QCOMPARE(f2.form().ButtonSrvList->text(), QStringLiteral("Listen"));
     QVERIFY(f2.form().RadioGroupSrvProto->isEnabled());
     QCOMPARE(QApplication::focusWidget(), f2.form().ButtonSrvList);
+}
+
+void TestServer::portOutsideTheRangeIsRefused_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("tcp") << 0 << "99999";
+    QTest::newRow("udp") << 1 << "65536";
+}
+
+void TestServer::portOutsideTheRangeIsRefused()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, port);
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.RadioGroupSrvProto->SetItemIndex(protocol);
+    w.EditSrvPort->setText(port);
+    QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
+    QCOMPARE(f.dialogs().errors,
+             QStringList{QStringLiteral("Listen: Port '%1' is out of range (0-65535)").arg(port)});
+    QVERIFY(!w.WSocketServer->IsListening());
+    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Listen"));
+    QVERIFY(w.RadioGroupSrvProto->isEnabled());
 }
 
 void TestServer::pleaseSelectBeforeAnyPeer_data()

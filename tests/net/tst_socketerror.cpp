@@ -5,6 +5,7 @@
 #include "SocketError.h"
 
 #include <QTest>
+#include <cerrno>
 
 class TestSocketError : public QObject
 {
@@ -16,6 +17,8 @@ private slots:
     void ownMessageIsKeptAsIs();
     void qtFailuresMapToWinSockCodes_data();
     void qtFailuresMapToWinSockCodes();
+    void systemErrorsMapToWinSockCodes_data();
+    void systemErrorsMapToWinSockCodes();
     void portText_data();
     void portText();
 };
@@ -96,38 +99,79 @@ void TestSocketError::qtFailuresMapToWinSockCodes()
     QCOMPARE(WinSockCodeOf(error, text), code);
 }
 
+void TestSocketError::systemErrorsMapToWinSockCodes_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+    QTest::newRow("invalid") << EINVAL << 10022;
+    QTest::newRow("too long") << EMSGSIZE << 10040;
+    QTest::newRow("would block") << EAGAIN << 10035;
+    QTest::newRow("firewall") << EPERM << 10013;
+    QTest::newRow("no route") << EHOSTUNREACH << 10065;
+    QTest::newRow("refused") << ECONNREFUSED << 10061;
+    QTest::newRow("anything else") << ENOENT << 10050;
+}
+
+void TestSocketError::systemErrorsMapToWinSockCodes()
+{
+    QFETCH(int, error);
+    QFETCH(int, code);
+    QCOMPARE(WinSockCodeOfSystemError(error), code);
+}
+
 void TestSocketError::portText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("proto");
-    QTest::addColumn<int>("port"); // -1: not a port
+    QTest::addColumn<QString>("reading");
     QTest::newRow("number") << "8080"
-                            << "tcp" << 8080;
+                            << "tcp"
+                            << "8080";
     QTest::newRow("leading digits") << "80abc"
-                                    << "tcp" << 80;
-    QTest::newRow("kept to 16 bits") << "70000"
-                                     << "tcp" << 70000 % 65536;
-    QTest::newRow("65536 wraps to 0") << "65536"
-                                      << "udp" << 0;
+                                    << "tcp"
+                                    << "80";
+    QTest::newRow("leading zeros") << "000080"
+                                   << "udp"
+                                   << "80";
+    QTest::newRow("zero") << "0"
+                          << "tcp"
+                          << "0";
+    QTest::newRow("the highest") << "65535"
+                                 << "udp"
+                                 << "65535";
+    QTest::newRow("one above") << "65536"
+                               << "udp"
+                               << "out of range";
+    QTest::newRow("would wrap to 4465") << "70001"
+                                        << "tcp"
+                                        << "out of range";
     QTest::newRow("very long") << "123456789012345678901234567890"
-                               << "tcp" << 2770 /* its value mod 65536 */;
+                               << "tcp"
+                               << "out of range";
     QTest::newRow("service") << "echo"
-                             << "udp" << 7;
+                             << "udp"
+                             << "7";
     QTest::newRow("unknown service") << "no-such-service"
-                                     << "tcp" << -1;
+                                     << "tcp"
+                                     << "unknown";
     QTest::newRow("digit not first") << "x80"
-                                     << "tcp" << -1;
+                                     << "tcp"
+                                     << "unknown";
     QTest::newRow("empty") << ""
-                           << "tcp" << -1;
+                           << "tcp"
+                           << "unknown";
 }
 
 void TestSocketError::portText()
 {
     QFETCH(QString, text);
     QFETCH(QString, proto);
-    QFETCH(int, port);
-    const std::optional<quint16> parsed = parsePortText(text, proto);
-    QCOMPARE(parsed ? int(*parsed) : -1, port);
+    QFETCH(QString, reading);
+    const PortReading read = readPortText(text, proto);
+    const QString got = read.outcome == PortReading::Port         ? QString::number(read.port)
+                        : read.outcome == PortReading::OutOfRange ? QStringLiteral("out of range")
+                                                                  : QStringLiteral("unknown");
+    QCOMPARE(got, reading);
 }
 
 QTEST_GUILESS_MAIN(TestSocketError)

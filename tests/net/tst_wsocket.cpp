@@ -101,7 +101,8 @@ private slots:
     void connectRejectsBadSettings();
     void udpConnectIsImmediate();
     void udpLocalPortInUseFailsInBind();
-    void udpSendSplitsInto1460BytePieces();
+    void udpSendIsOneWholeDatagram_data();
+    void udpSendIsOneWholeDatagram();
     void udpReceivesWholeDatagramsWithSender();
     void udpDatagramsAreReadWithinOneDispatch();
     void udpBurstIsReadToTheEnd_data();
@@ -463,6 +464,17 @@ void TestWSocket::connectRejectsBadSettings_data()
                                      << "no-such-service"
                                      << "0"
                                      << "no-such-service";
+    QTest::newRow("port above 65535") << "tcp"
+                                      << "127.0.0.1"
+                                      << "70001"
+                                      << "0"
+                                      << "Connect: Port '70001' is out of range (0-65535)";
+    QTest::newRow("local port above 65535")
+        << "udp"
+        << "127.0.0.1"
+        << "7"
+        << "99999"
+        << "Connect: Local port '99999' is out of range (0-65535)";
     QTest::newRow("unknown local service") << "udp"
                                            << "127.0.0.1"
                                            << "7"
@@ -530,21 +542,45 @@ void TestWSocket::udpLocalPortInUseFailsInBind()
     QVERIFY(recorder.events.isEmpty());
 }
 
-void TestWSocket::udpSendSplitsInto1460BytePieces()
+void TestWSocket::udpSendIsOneWholeDatagram_data()
 {
+    QTest::addColumn<int>("size");
+    QTest::newRow("5,000 bytes") << 5000;
+    QTest::newRow("the largest datagram") << TWSocket::MaxDatagramSize;
+    QTest::newRow("one byte too many") << TWSocket::MaxDatagramSize + 1;
+}
+
+void TestWSocket::udpSendIsOneWholeDatagram()
+{
+    QFETCH(int, size);
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress(QHostAddress::LocalHost), 0));
     TWSocket socket;
     configure(socket, "udp", peer.localPort());
     socket.Connect();
-    const QByteArray sent = pattern(3000);
-    QCOMPARE(socket.SendStr(sent), 3000);
-    const QByteArray first = receiveDatagram(peer);
-    const QByteArray second = receiveDatagram(peer);
-    const QByteArray third = receiveDatagram(peer);
-    QCOMPARE(QList<qsizetype>({first.size(), second.size(), third.size()}),
-             QList<qsizetype>({1460, 1460, 80}));
-    QCOMPARE(first + second + third, sent);
+    const QByteArray sent = pattern(size);
+    if (size <= TWSocket::MaxDatagramSize) {
+        socket.CheckSendStr(sent);
+        QCOMPARE(socket.SendStr(sent), size);
+        const QByteArray received = receiveDatagram(peer);
+        QCOMPARE(received.size(), sent.size());
+        QVERIFY(received == sent);
+    } else {
+        const QString message =
+            QStringLiteral("Error 10040 in function SendTo\r\nMessage too long");
+        for (bool check : {true, false}) {
+            try {
+                check ? socket.CheckSendStr(sent) : void(socket.SendStr(sent));
+                QFAIL("no error");
+            } catch (const SocketError& e) {
+                QCOMPARE(QString::fromUtf8(e.what()), message);
+            }
+        }
+        // Nothing of it left: the next datagram the peer sees is the one after.
+        socket.SendStr("next");
+        QCOMPARE(receiveDatagram(peer), QByteArray("next"));
+    }
+    QVERIFY(socket.IsOpen());
 }
 
 void TestWSocket::udpReceivesWholeDatagramsWithSender()

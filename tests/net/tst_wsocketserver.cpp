@@ -82,6 +82,7 @@ private slots:
     void clientsOutliveTheListener();
     void connectHandlerMayDeleteServerOrThrow_data();
     void connectHandlerMayDeleteServerOrThrow();
+    void clientDataHandlerThatThrowsAbortsTheClient();
     void secondListenerFailsInBind_data();
     void secondListenerFailsInBind();
     void listenRejectsBadSettings_data();
@@ -261,6 +262,29 @@ void TestWSocketServer::connectHandlerMayDeleteServerOrThrow()
     delete server;
 }
 
+void TestWSocketServer::clientDataHandlerThatThrowsAbortsTheClient()
+{
+    TWSocketServer server;
+    configure(server, "tcp");
+    server.Listen();
+    ClientLog log(server);
+    log.onConnect = [](TWSocketClient* client) {
+        QObject::connect(client, &TWSocketClient::DataAvailable, client,
+                         [] { throw SocketError(QStringLiteral("handler failed")); });
+    };
+    RawClient a(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 1, WaitMs);
+    const QString aLabel = label(a);
+    QVERIFY(sendAll(a.descriptor, "boom"));
+    // The process carries on: the client is reset and reported gone, as a
+    // TWSocket is closed when a handler of its events fails.
+    QTRY_COMPARE_WITH_TIMEOUT(tcpState(a.descriptor), TcpClosed, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 0, WaitMs);
+    QCOMPARE(log.lines.last(), "disconnect " + aLabel + " error 0 at 0 of 1");
+    RawClient b(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 1, WaitMs);
+}
+
 void TestWSocketServer::secondListenerFailsInBind_data()
 {
     QTest::addColumn<QString>("proto");
@@ -297,6 +321,9 @@ void TestWSocketServer::listenRejectsBadSettings_data()
     QTest::newRow("no address") << " "
                                 << "0"
                                 << "Listen: No IP Address Specified";
+    QTest::newRow("port above 65535") << "127.0.0.1"
+                                      << "99999"
+                                      << "Listen: Port '99999' is out of range (0-65535)";
     QTest::newRow("unknown service") << "127.0.0.1"
                                      << "no-such-service"
                                      << "no-such-service";
@@ -357,8 +384,13 @@ void TestWSocketServer::udpDatagramsBothWays()
     QCOMPARE(receiveDatagram(peer, &fromPort), QByteArray());
     QCOMPARE(fromPort, server.LocalPort());
 
+    // Only what fits in one datagram is sent.
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.SendTo(to, peer.localPort(), pattern(65508)));
+    server.SendTo(to, peer.localPort(), pattern(65507));
+    QCOMPARE(receiveDatagram(peer).size(), 65507);
+
     server.Close();
-    server.SendTo(to, peer.localPort(), "late"); // silent
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.SendTo(to, peer.localPort(), "late"));
     QCOMPARE(server.ReceiveFrom(nullptr, 0, nullptr, nullptr), -1);
 }
 

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
@@ -131,6 +132,7 @@ private slots:
     void gutterNumbersFollowFirstVisibleLine();
     void gutterAndBackgroundColours();
     void gutterSizeMovesTextEdge();
+    void gutterWidensForLongNumbers();
     void longLineDoesNotWrap();
     void barClicksRaiseActionCodes_data();
     void barClicksRaiseActionCodes();
@@ -351,6 +353,42 @@ void TestBPMemo::gutterSizeMovesTextEdge()
     memo->SetGutterSize(60);
     QCOMPARE(memo->viewport()->x(), left + 60);
     QCOMPARE(textInk(), inkAt36 + 24);
+}
+
+void TestBPMemo::gutterWidensForLongNumbers()
+{
+    auto memo = shownPane(numberedLines(150'000));
+    memo->SetColor(Qt::white);
+    memo->ScrollToEnd();
+    QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->ScrollPos());
+    QWidget* gutter = memo->findChild<QWidget*>(QStringLiteral("GutterBox"));
+
+    // The number of the last line of text ("line 149999"), as the gutter
+    // shows it and drawn on its own.
+    const int row = int(memo->LineCount() - 2 - memo->ScrollPos());
+    const QImage shown = gutterRow(*memo, row);
+    const QColor background = memo->GutterColor();
+    const QString number = QString::number(memo->LineCount() - 1);
+    QImage whole(200, shown.height(), QImage::Format_RGB32);
+    whole.fill(background);
+    QPainter painter(&whole);
+    painter.setFont(memo->font());
+    painter.drawText(20, shown.height() - 2, number);
+    painter.end();
+    const auto shownInk = inkColumns(shown, background);
+    const auto wholeInk = inkColumns(whole, background);
+    QVERIFY(shownInk.first > 0);
+    QCOMPARE(shownInk.second - shownInk.first, wholeInk.second - wholeInk.first);
+    QVERIFY(gutter->width() > memo->GutterSize());
+
+    // The text moves right with it: its first cell starts just right of the gutter.
+    QCOMPARE(memo->viewport()->x(), gutter->geometry().right() + 1);
+    const QImage text = memo->grab().toImage().copy(
+        memo->viewport()->x(), memo->viewport()->y() + row * memo->FontHeight(), 100,
+        memo->FontHeight());
+    const int firstInk = inkColumns(text, Qt::white).first;
+    const int cell = QFontMetrics(memo->font()).horizontalAdvance(QLatin1Char('W'));
+    QVERIFY(firstInk >= 0 && firstInk <= 2 + cell);
 }
 
 void TestBPMemo::longLineDoesNotWrap()

@@ -77,6 +77,7 @@ private slots:
     void followingShowsNewEntriesAndClearKeepsPending();
     void ownTextLeavesTheLog();
     void appendsAreAnnouncedOncePerFrame();
+    void locateFindsTheSameEntryInViewsClearedApart();
 };
 
 void TestLogPane::operationsMatchAPaneHoldingTheText_data()
@@ -243,6 +244,45 @@ void TestLogPane::appendsAreAnnouncedOncePerFrame()
     pane->Clear();
     QTest::qWait(50);
     QCOMPARE(notices.count(), 2);
+}
+
+void TestLogPane::locateFindsTheSameEntryInViewsClearedApart()
+{
+    TrafficLog log;
+    auto string = shownPane();
+    auto hex = shownPane();
+    string->ShowLog(log, LogRendering::String);
+    hex->ShowLog(log, LogRendering::Hex);
+    const auto receive = [&](const char* block) {
+        log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
+    };
+    receive("one\r\ntwo");
+    string->FollowLog();
+    hex->FollowLog();
+    // The string pane is held while "three" comes, and both are cleared:
+    // the string pane shows "three" on its release, the hex pane never.
+    receive("three");
+    hex->FollowLog();
+    string->Clear();
+    hex->Clear();
+    string->FollowLog();
+    receive("four");
+    string->FollowLog();
+    hex->FollowLog();
+    QCOMPARE(string->Line(1), QByteArray("recv from 10.0.0.5:1234-> four"));
+    QCOMPARE(hex->Line(0), QByteArray("recv from 10.0.0.5:1234-> 66 6f 75 72 "));
+
+    string->SetSelStart(string->LineIndex(1) + 26);
+    string->SetSelLength(4);
+    LocateIn(*hex, HexSelectionFor(*string, *hex));
+    QCOMPARE(hex->SelText(), QByteArray("66 6f 75 72"));
+    LocateIn(*string, StringSelectionFor(*hex, *string));
+    QCOMPARE(string->SelText(), QByteArray("four"));
+
+    // An entry the hex pane no longer shows: nothing there is selected.
+    string->SetSelStart(26);
+    string->SetSelLength(5);
+    QCOMPARE(HexSelectionFor(*string, *hex), (PaneSelection{0, 0}));
 }
 
 QTEST_MAIN(TestLogPane)

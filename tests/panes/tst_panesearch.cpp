@@ -3,6 +3,7 @@
 #include "BPMemo.h"
 #include "LogText.h"
 #include "PaneSearch.h"
+#include "TrafficEntries.h"
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
@@ -41,6 +42,18 @@ struct PanePair
     }
 };
 
+// A page's panes after one entry: a send line, or a received block when
+// there is no destination.
+QPair<QByteArray, QByteArray> entryOf(const QByteArray& destination, const QByteArray& data)
+{
+    if (destination.isEmpty()) {
+        const ReceiveEntries received = MakeReceiveEntries("10.0.0.5", 1234, data);
+        return {received.string, received.hex};
+    }
+    const SendLines sent = MakeSendEntries(destination, data, true);
+    return {sent.string + "\r\n", sent.hex + "\r\n"};
+}
+
 void select(TBPMemo& pane, qint64 line, qint64 col, qint64 length)
 {
     pane.SetSelStart(pane.LineIndex(line) + col);
@@ -57,6 +70,8 @@ private slots:
     void locateInHex();
     void locateInString_data();
     void locateInString();
+    void locateFindsThePrefixByTheHexLine_data();
+    void locateFindsThePrefixByTheHexLine();
     void locateClampsIntoTheTarget();
     void locateEndsTheScrollAndFocusesTheTarget();
     void findWalksTheMatches_data();
@@ -131,6 +146,57 @@ void TestPaneSearch::locateInString()
     LocateIn(*page.string, StringSelectionFor(*page.hex, *page.string));
     QCOMPARE(page.string->SelStart(), start);
     QCOMPARE(page.string->SelText(), selected);
+}
+
+void TestPaneSearch::locateFindsThePrefixByTheHexLine_data()
+{
+    QTest::addColumn<QByteArray>("destination"); // none: a received block
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("toHex");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("source"); // selected in the source line
+    QTest::addColumn<QByteArray>("target"); // then selected in the target
+
+    QTest::newRow("short destination, to hex") << QByteArray("pc:23") << QByteArray("hello") << true
+                                               << 0 << QByteArray("ell") << QByteArray("65 6c 6c");
+    QTest::newRow("short destination, to string")
+        << QByteArray("pc:23") << QByteArray("hello") << false << 0 << QByteArray("65 6c 6c")
+        << QByteArray("ell");
+    QTest::newRow("arrow in the destination, to hex")
+        << QByteArray("a->b:7") << QByteArray("hi") << true << 0 << QByteArray("hi")
+        << QByteArray("68 69");
+    QTest::newRow("arrow in the destination, to string")
+        << QByteArray("a->b:7") << QByteArray("hi") << false << 0 << QByteArray("68 69")
+        << QByteArray("hi");
+    // Continuation lines whose bytes look like a prefix.
+    QTest::newRow("arrow in the data, to hex")
+        << QByteArray() << QByteArray("a\r\n0123456789abcdefg-> tail") << true << 1
+        << QByteArray("tail") << QByteArray("74 61 69 6c");
+    QTest::newRow("an entry in the data, to hex")
+        << QByteArray() << QByteArray("a\r\nrecv from 10.0.0.5:1234-> fake") << true << 1
+        << QByteArray("fake") << QByteArray("66 61 6b 65");
+    QTest::newRow("an entry in the data, to string")
+        << QByteArray() << QByteArray("a\r\nrecv from 10.0.0.5:1234-> fake") << false << 1
+        << QByteArray("66 61 6b 65") << QByteArray("fake");
+}
+
+void TestPaneSearch::locateFindsThePrefixByTheHexLine()
+{
+    QFETCH(QByteArray, destination);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, toHex);
+    QFETCH(int, line);
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, target);
+    const auto texts = entryOf(destination, data);
+    PanePair page(texts.first, texts.second);
+    TBPMemo& from = toHex ? *page.string : *page.hex;
+    TBPMemo& to = toHex ? *page.hex : *page.string;
+    select(from, line, from.Line(line).lastIndexOf(source), source.size());
+
+    LocateIn(to, toHex ? HexSelectionFor(from, to) : StringSelectionFor(from, to));
+    QCOMPARE(to.SelText(), target);
+    QCOMPARE(to.LineFromChar(to.SelStart()), line);
 }
 
 void TestPaneSearch::locateClampsIntoTheTarget()

@@ -45,6 +45,8 @@ private slots:
     void sendEntries_data();
     void sendEntries();
     void entriesKeepBothPanesLineForLine();
+    void entryPrefixIsReadFromTheHexLine_data();
+    void entryPrefixIsReadFromTheHexLine();
     void cp1251DecodesKnownCharacters_data();
     void cp1251DecodesKnownCharacters();
     void cp1251RoundTripsEveryDefinedByte();
@@ -255,6 +257,38 @@ void TestTraffic::entriesKeepBothPanesLineForLine()
         const SendLines lines = MakeSendEntries("127.0.0.1:9", block, true);
         QCOMPARE(lines.hex.count("\r\n"), lines.string.count("\r\n"));
     }
+}
+
+void TestTraffic::entryPrefixIsReadFromTheHexLine_data()
+{
+    QTest::addColumn<QByteArray>("hexLine");
+    QTest::addColumn<int>("prefixLength");
+
+    const auto sent = [](const QByteArray& destination, const QByteArray& data) {
+        return MakeSendEntries(destination, data, true).hex;
+    };
+    const QByteArray received = MakeReceiveEntries("10.0.0.5", 1234, "hello").hex;
+    QTest::newRow("receive") << received.chopped(2) << 26;
+    QTest::newRow("send") << sent("192.168.1.2:7", "hi") << 24;
+    QTest::newRow("short destination") << sent("pc:23", "hello") << 16;
+    QTest::newRow("empty destination") << sent("", "hi") << 11;
+    QTest::newRow("empty data") << sent("pc:23", "") << 16;
+    QTest::newRow("destination holding ->") << sent("a->b:7", "hi") << 17;
+    // Up to its last arrow the destination even reads like items.
+    QTest::newRow("destination holding -> and digits") << sent("x-> 41 ", "hi") << 18;
+    QTest::newRow("destination ending in ->") << sent("x->", "hi") << 14;
+    QTest::newRow("continuation line") << QByteArray("62 63 64 ") << 0;
+    QTest::newRow("empty line") << QByteArray() << 0;
+    QTest::newRow("no arrow") << QByteArray("recv from 10.0.0.5:1234 68 ") << 0;
+    QTest::newRow("not items after the arrow") << QByteArray("send to pc:23-> hello") << 0;
+    QTest::newRow("prefix start without its space") << QByteArray("send topc:23-> 68 ") << 0;
+}
+
+void TestTraffic::entryPrefixIsReadFromTheHexLine()
+{
+    QFETCH(QByteArray, hexLine);
+    QFETCH(int, prefixLength);
+    QCOMPARE(EntryLayout::prefixLength(hexLine), prefixLength);
 }
 
 void TestTraffic::cp1251DecodesKnownCharacters_data()

@@ -1,0 +1,17 @@
+#include "LinkState.h"
+
+#include "RadioGroup.h"
+
+#include <QPushButton>
+
+LinkState::LinkState(QPushButton* button, RadioGroup* protocol, const QString& downCaption,
+                     const QString& upCaption)
+    : button(button), protocol(protocol), downCaption(downCaption), upCaption(upCaption)
+{}
+
+void LinkState::set(bool isUp)
+{
+    up = isUp;
+    button->setText(up ? upCaption : downCaption);
+    protocol->setEnabled(!up);
+}

@@ -1,0 +1,39 @@
+// The settings both socket components carry (protocol, address, port, and
+// for the client the local port), as the user typed them, and the one check
+// that turns them into what a socket needs before any socket is opened.
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+// What the settings name.
+struct Endpoint
+{
+    bool udp = false;
+    QHostAddress address;
+    quint16 port = 0;
+    quint16 localPort = 0;
+};
+
+class SocketSettings
+{
+public:
+    void SetProto(const QString& proto); // "tcp" or "udp"
+    QString Proto() const;
+    void SetAddr(const QString& addr); // dotted IPv4 or a host name
+    void SetPort(const QString& port); // leading digits, or a service name
+
+protected:
+    // Throws SocketError "<function>: ..." for an empty port or address, an
+    // unknown protocol, a port text that is neither a number up to 65535
+    // nor a service, and WsaHostNotFound in function for an address that
+    // cannot be looked up (a host name is looked up here, blocking).
+    Endpoint checkEndpoint(const QString& function) const;
+
+    QString localPortText = QStringLiteral("0"); // empty reads as "0"
+
+private:
+    QString proto = QStringLiteral("tcp");
+    QString addrText;
+    QString portText;
+};

@@ -1,0 +1,170 @@
+// One TCP connection on a QTcpSocket, from connect or accept to its end.
+#include "TcpLink.h"
+
+#include "Endpoint.h"
+#include "NativeSocket.h"
+#include "SocketCodes.h"
+#include "SocketError.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <cstring>
+
+TcpLink::TcpLink(const EventShield& shield, Events events)
+    : shield(shield), events(std::move(events)),
+      reader(shield, ReadDispatcher::Source::Stream, this->events.dataAvailable,
+             [this] { return hasPending(); })
+{}
+
+TcpLink::~TcpLink()
+{
+    release(false);
+}
+
+void TcpLink::connectTo(const QHostAddress& address, quint16 port, quint16 localPort)
+{
+    auto taken = std::make_unique<QTcpSocket>();
+    if (localPort != 0 &&
+        !taken->bind(QHostAddress::AnyIPv4, localPort, QAbstractSocket::ReuseAddressHint))
+        throw SocketError(WinSockCodeOf(*taken), QStringLiteral("Bind"));
+    start(LaterOwned<QTcpSocket>(taken.release()), false);
+    shield.connect(socket.get(), &QTcpSocket::connected, [this] { onConnected(); });
+
+    immediateFailure = 0;
+    inConnectCall = true;
+    socket->connectToHost(address, port);
+    inConnectCall = false;
+    if (immediateFailure != 0) {
+        close(false);
+        throw SocketError(immediateFailure, QStringLiteral("Connect"));
+    }
+}
+
+void TcpLink::adopt(QTcpSocket* accepted)
+{
+    accepted->setParent(nullptr); // ours now, not the listener's
+    start(LaterOwned<QTcpSocket>(accepted), true);
+    onConnected();
+}
+
+void TcpLink::start(LaterOwned<QTcpSocket> taken, bool connected)
+{
+    release(false);
+    socket = std::move(taken);
+    socket->setReadBufferSize(ReadDispatcher::TcpReadBufferSize);
+    established = connected;
+    ended = false;
+    leftover.clear();
+    leftoverAt = 0;
+    ++generation;
+    shield.connect(socket.get(), &QTcpSocket::readyRead, [this] { reader.dispatch(); });
+    shield.connect(socket.get(), &QTcpSocket::disconnected, [this] { onLost(); });
+    shield.connect(socket.get(), &QTcpSocket::errorOccurred,
+                   [this](QAbstractSocket::SocketError error) { onError(error); });
+}
+
+// Keep-alive, linger 0 (a close resets the link) and the peer recorded, as
+// soon as the link is up; then the component is told (accepted links are
+// announced by the server instead).
+void TcpLink::onConnected()
+{
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    setLingerZero(socket->socketDescriptor());
+    peerAddr_ = plainIPv4(socket->peerAddress()).toString();
+    peerPort_ = QString::number(socket->peerPort());
+    if (established) return;
+    established = true;
+    if (events.connected) events.connected();
+}
+
+void TcpLink::onError(QAbstractSocket::SocketError error)
+{
+    if (established) {
+        if (error != QAbstractSocket::TemporaryError &&
+            error != QAbstractSocket::SocketTimeoutError)
+            onLost();
+        return;
+    }
+    const int code = WinSockCodeOf(error, socket->errorString());
+    if (inConnectCall) {
+        immediateFailure = code;
+        return;
+    }
+    close(false);
+    if (events.attemptFailed) events.attemptFailed(code);
+}
+
+// The peer closed or reset the link: what it sent first is delivered (Qt
+// keeps unread bytes after the close), then the component is told, and the
+// socket is gone by then.
+void TcpLink::onLost()
+{
+    if (!socket || !established) return;
+    leftover.append(socket->readAll());
+    release(false);
+    ended = true;
+    const quint64 link = generation;
+    const QPointer<QObject> alive(shield.owner());
+    reader.drain();
+    if (!alive || generation != link) return; // a handler closed or reopened it
+    leftover.clear();
+    leftoverAt = 0;
+    if (events.ended) events.ended();
+}
+
+void TcpLink::close(bool endSending)
+{
+    release(endSending);
+    ended = true;
+    leftover.clear();
+    leftoverAt = 0;
+    ++generation;
+}
+
+void TcpLink::release(bool endSending)
+{
+    LaterOwned<QTcpSocket> gone = detach(socket, shield.owner());
+    if (!gone) return;
+    if (endSending && gone->state() == QAbstractSocket::ConnectedState)
+        shutdownSending(gone->socketDescriptor());
+    gone->abort(); // with linger 0 this resets the link
+}
+
+bool TcpLink::isConnected() const
+{
+    return socket && socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TcpLink::hasPending() const
+{
+    if (leftoverAt < leftover.size()) return true;
+    return socket && socket->bytesAvailable() > 0;
+}
+
+int TcpLink::receive(char* buffer, int size)
+{
+    if (!buffer || size <= 0) return -1;
+    qint64 count = -1;
+    if (leftoverAt < leftover.size()) {
+        count = qMin<qsizetype>(size, leftover.size() - leftoverAt);
+        std::memcpy(buffer, leftover.constData() + leftoverAt, size_t(count));
+        leftoverAt += count;
+    } else if (!socket) {
+        return ended ? 0 : -1; // the end of the stream
+    } else if (established) {
+        count = socket->read(buffer, size);
+    }
+    if (count <= 0) return -1; // nothing pending, the link is still up
+    reader.noteRead(count);
+    return int(count);
+}
+
+qint64 TcpLink::write(const QByteArray& data)
+{
+    return socket ? socket->write(data) : -1;
+}
+
+quint16 TcpLink::localPort() const
+{
+    return socket ? socket->localPort() : 0;
+}

@@ -1,0 +1,86 @@
+// One TCP connection of a socket component: TWSocket's outgoing link or a
+// client TWSocketServer accepted. It holds the socket, the bytes the peer
+// sent before it closed, the read budget and the guarded wiring of the
+// socket's signals, and it ends the link when the peer goes: what the peer
+// sent is delivered first, then the component is told.
+#pragma once
+
+#include "EventShield.h"
+#include "LaterOwned.h"
+#include "ReadDispatcher.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <functional>
+
+class QTcpSocket;
+
+class TcpLink
+{
+public:
+    // The component's side of the link's events.
+    struct Events
+    {
+        std::function<void()> dataAvailable; // raises the component's data event
+        std::function<void()> connected;     // an outgoing attempt succeeded
+        // An outgoing attempt failed after connectTo returned; the socket is
+        // already gone.
+        std::function<void(int code)> attemptFailed;
+        // The peer closed or reset the link, and what it sent was delivered.
+        std::function<void()> ended;
+    };
+
+    TcpLink(const EventShield& shield, Events events);
+    ~TcpLink(); // lets the socket go without ending the sending direction
+    TcpLink(const TcpLink&) = delete;
+    TcpLink& operator=(const TcpLink&) = delete;
+
+    // Starts a non-blocking connection, bound to localPort unless it is 0.
+    // Throws SocketError in "Bind", or in "Connect" when the attempt fails at once.
+    void connectTo(const QHostAddress& address, quint16 port, quint16 localPort);
+    // Takes a connection a listener accepted.
+    void adopt(QTcpSocket* accepted);
+    // Ends the sending direction (when asked and connected), then resets the
+    // link; what the peer sent and nobody read is dropped. No event.
+    void close(bool endSending);
+
+    bool isOpen() const { return socket != nullptr; }
+    bool isConnected() const;
+    bool hasPending() const;
+    // One read of at most size bytes: 1..size, 0 once the link has ended
+    // and its last bytes are read, -1 when nothing is pending.
+    int receive(char* buffer, int size);
+    // Queued on the stream; Qt keeps what the system does not take yet.
+    qint64 write(const QByteArray& data);
+
+    QString peerAddr() const { return peerAddr_; }
+    QString peerPort() const { return peerPort_; }
+    quint16 localPort() const;
+
+private:
+    void start(LaterOwned<QTcpSocket> taken, bool connected);
+    void onConnected();
+    void onError(QAbstractSocket::SocketError error);
+    void onLost();
+    void release(bool endSending);
+
+    EventShield shield;
+    Events events;
+    ReadDispatcher reader;
+    LaterOwned<QTcpSocket> socket;
+    bool established = false; // connected (or accepted), not merely attempting
+    bool ended = false;       // the stream has ended: reads give 0 after the leftover
+    // What the peer sent before closing and the handler has not read yet.
+    QByteArray leftover;
+    qsizetype leftoverAt = 0;
+    // Changes with every new or closed link, so that code resuming after an
+    // event can tell whether a handler closed or reopened it meanwhile.
+    quint64 generation = 0;
+    // A failure Qt reports while connectToHost is still running.
+    bool inConnectCall = false;
+    int immediateFailure = 0;
+    QString peerAddr_;
+    QString peerPort_;
+};

@@ -1,0 +1,74 @@
+#include "PaneFont.h"
+
+#include "CellChars.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int PanePixelSize = 12;
+
+CellMetrics measureCells(const QFont& font)
+{
+    CellMetrics cells;
+    const QFontMetricsF metrics(font);
+    cells.size.height = font.pixelSize() > 0 ? font.pixelSize() : int(std::ceil(metrics.height()));
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('W'));
+    cells.size.width = std::max(1, int(std::ceil(advance - 0.01)));
+    qreal digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    cells.size.digitWidth = int(std::ceil(digit - 0.01));
+    cells.baseline =
+        (cells.size.height - int(std::round(metrics.ascent() + metrics.descent()))) / 2 +
+        int(std::round(metrics.ascent()));
+
+    cells.runFont = font;
+    if (std::abs(advance - cells.size.width) > 0.001)
+        cells.runFont.setLetterSpacing(QFont::AbsoluteSpacing, cells.size.width - advance);
+    QString printable;
+    for (char c = 0x20; c < 0x7F; ++c)
+        printable += QLatin1Char(c);
+    const qreal runWidth = QFontMetricsF(cells.runFont).horizontalAdvance(printable);
+    cells.asciiRuns = std::abs(runWidth - printable.size() * cells.size.width) < 0.5;
+
+    auto texts = std::make_shared<std::array<QStaticText, 256>>();
+    for (int byte = 0; byte < 256; ++byte) {
+        QStaticText& text = (*texts)[byte];
+        text.setText(QString(cellChar(static_cast<unsigned char>(byte))));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+    }
+    cells.cellTexts = std::move(texts);
+    cells.textTop = metrics.ascent();
+    return cells;
+}
+
+} // namespace
+
+const QFont& paneFont()
+{
+    static const QFont font = [] {
+        QFont chosen = QFontDatabase::families().contains(QStringLiteral("Courier New"))
+                           ? QFont(QStringLiteral("Courier New"))
+                           : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        chosen.setPixelSize(PanePixelSize);
+        return chosen;
+    }();
+    return font;
+}
+
+CellMetrics cellMetricsFor(const QFont& font)
+{
+    static std::vector<std::pair<QFont, CellMetrics>> measured;
+    for (const auto& known : measured)
+        if (known.first == font) return known.second;
+    measured.emplace_back(font, measureCells(font));
+    return measured.back().second;
+}

@@ -1,0 +1,32 @@
+// The log panes' font and what the view needs to know of it: the cell every
+// byte takes, where text sits in a row, and whether runs of ASCII can be
+// drawn in one call and still land on their cells.
+#pragma once
+
+#include "PaneGeometry.h"
+
+#include <QFont>
+#include <QStaticText>
+#include <array>
+#include <memory>
+
+// "Courier New", 12 pixels, or the system's fixed font where it is missing.
+// Chosen once per process.
+const QFont& paneFont();
+
+struct CellMetrics
+{
+    CellSize size;
+    int baseline = 10;
+    QFont runFont;          // the font spaced so ASCII runs land on the cells
+    bool asciiRuns = false; // whether such runs may be drawn in one call
+    // Every other cell's character laid out once in the font: a pane of
+    // binary traffic draws thousands of them a frame. Placed textTop above
+    // the baseline.
+    std::shared_ptr<const std::array<QStaticText, 256>> cellTexts;
+    qreal textTop = 0;
+};
+
+// Measured once per font: measuring shapes a line of text, and the panes of
+// a window share one font.
+CellMetrics cellMetricsFor(const QFont& font);

@@ -1,0 +1,82 @@
+// PaneGeometry: where a log pane's parts go, worked out from plain figures
+// (the room inside the frame, the scroll bars' thickness, the cell size, the
+// text's line count and longest line) so that the view asks one value about
+// its layout and tests check it without pixels. Both scroll bars show as
+// needed; the layout already counts the ones it needs, so the bars' values
+// are written once and the view does not have to settle by rounds.
+#pragma once
+
+#include "LineColumn.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+// One character cell of the pane's fixed-pitch font, and the widest digit
+// of the line numbers.
+struct CellSize
+{
+    int width = 7;
+    int height = 12;
+    int digitWidth = 7;
+};
+
+struct PaneFigures
+{
+    QSize area;         // inside the frame: gutter, text area and bars share it
+    QSize barThickness; // the vertical bar's width, the horizontal bar's height
+    int gutterSize = 0; // the gutter's least width; 0 for no gutter
+    CellSize cell;
+    qint64 lineCount = 1;
+    qint64 longestLine = 0; // in bytes
+};
+
+// How far the text is scrolled: the line at the top, pixels to the right.
+struct ScrollOffsets
+{
+    qint64 firstLine = 0;
+    int x = 0;
+    bool operator==(const ScrollOffsets&) const = default;
+};
+
+class PaneGeometry
+{
+public:
+    static constexpr int TextMargin = 2;   // between the gutter and the first column
+    static constexpr int NumberMargin = 2; // either side of a line number
+
+    explicit PaneGeometry(const PaneFigures& figures);
+
+    int gutterWidth() const { return gutter; }
+    bool verticalBar() const { return vertical; }
+    bool horizontalBar() const { return horizontal; }
+    QSize textArea() const { return text; } // the viewport
+    int visibleRows() const;                // whole rows, at least one
+    qint64 visibleColumns() const;          // whole cells
+    qint64 verticalMax() const;             // the last first line
+    int horizontalMax() const;              // pixels
+
+    ScrollOffsets clamped(ScrollOffsets offsets) const;
+    // The least scroll from offsets that shows the cell whole.
+    ScrollOffsets showing(ScrollOffsets offsets, LineColumn cell) const;
+    qint64 firstVisibleColumn(ScrollOffsets offsets) const;
+    int columnX(ScrollOffsets offsets, qint64 column) const; // a cell's left edge
+    // In text area coordinates. A row far above the view is pinned one row
+    // above it, one far below at the last row an int can place.
+    QRect cellRect(ScrollOffsets offsets, LineColumn cell) const;
+    // The line under the point (kept inside the text) and the cell boundary
+    // nearest to it (never before the line's start; the caller knows where
+    // the line ends).
+    LineColumn cellAt(ScrollOffsets offsets, QPoint point) const;
+
+private:
+    int rowsIn(int height) const;
+    qint64 contentWidth() const;
+    int wantedGutter(QSize textArea) const;
+
+    PaneFigures in;
+    int gutter = 0;
+    bool vertical = false;
+    bool horizontal = false;
+    QSize text;
+};

@@ -1,0 +1,103 @@
+#include "PanePainter.h"
+
+#include "PaneText.h"
+
+#include <QPainter>
+#include <algorithm>
+
+void PanePainter::paintText(QPainter& painter, const QRect& area, qint64 selStart,
+                            qint64 selEnd) const
+{
+    const int rowHeight = cells.size.height;
+    const int firstRow = std::max(0, area.top() / rowHeight);
+    const int lastRow = area.bottom() / rowHeight;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const qint64 line = view.firstLine + row;
+        if (line >= text.lineCount()) break;
+        paintRow(painter, line, row * rowHeight, selStart, selEnd);
+    }
+}
+
+void PanePainter::paintLineNumbers(QPainter& painter, const QRect& gutter, const QColor& background,
+                                   const QColor& numbers) const
+{
+    painter.fillRect(gutter, background);
+    painter.setFont(font);
+    painter.setPen(numbers);
+    const QFontMetrics metrics(font);
+    const int right = gutter.width() - PaneGeometry::NumberMargin;
+    const int rowHeight = cells.size.height;
+    for (qint64 row = 0; row * rowHeight < gutter.height(); ++row) {
+        const QString number = QString::number(view.firstLine + row + 1);
+        const int y = int(row) * rowHeight;
+        painter.drawText(right - metrics.horizontalAdvance(number), y + cells.baseline, number);
+    }
+}
+
+void PanePainter::paintRow(QPainter& painter, qint64 line, int y, qint64 selStart,
+                           qint64 selEnd) const
+{
+    const qint64 start = text.lineIndex(line);
+    const qint64 length = text.lineLength(line);
+    const qint64 firstColumn = geometry.firstVisibleColumn(view);
+    const qint64 endColumn = std::min(length, firstColumn + geometry.visibleColumns() + 2);
+
+    // The selected columns of this row; a selected line end shows as one cell.
+    qint64 selFrom = 0, selTo = 0;
+    if (selStart < selEnd) {
+        const bool hasBreak = line + 1 < text.lineCount();
+        selFrom = std::max(selStart, start) - start;
+        selTo = std::min(selEnd - start, length + (hasBreak ? 1 : 0));
+        if (selFrom < selTo) {
+            const int x = geometry.columnX(view, selFrom);
+            painter.fillRect(QRect(x, y, geometry.columnX(view, selTo) - x, cells.size.height),
+                             palette.color(QPalette::Highlight));
+        }
+    }
+    if (firstColumn >= endColumn) return;
+
+    const QByteArray bytes = text.copy(start + firstColumn, endColumn - firstColumn);
+    const QColor normal = palette.color(QPalette::Text);
+    const QColor selected = palette.color(QPalette::HighlightedText);
+    const qint64 a = std::clamp(selFrom, firstColumn, endColumn);
+    const qint64 b = std::clamp(selTo, a, endColumn);
+    drawCells(painter, bytes, firstColumn, firstColumn, a, y, normal);
+    drawCells(painter, bytes, firstColumn, a, b, y, selected);
+    drawCells(painter, bytes, firstColumn, b, endColumn, y, normal);
+}
+
+// Every cell is drawn at its own column, so a glyph from a fallback font
+// never shifts the ones after it; runs of ASCII, which the pane font has,
+// go in one call when its spacing puts them on the cells anyway.
+void PanePainter::drawCells(QPainter& painter, const QByteArray& bytes, qint64 firstColumn,
+                            qint64 from, qint64 to, int y, const QColor& color) const
+{
+    if (from >= to) return;
+    painter.setPen(color);
+    const auto printable = [](unsigned char b) { return b >= 0x20 && b < 0x7F; };
+    const QFont* current = nullptr;
+    auto useFont = [&](const QFont& wanted) {
+        if (current != &wanted) painter.setFont(wanted);
+        current = &wanted;
+    };
+    qint64 column = from;
+    while (column < to) {
+        const auto byte = static_cast<unsigned char>(bytes[column - firstColumn]);
+        const int x = geometry.columnX(view, column);
+        if (cells.asciiRuns && printable(byte)) {
+            qint64 end = column + 1;
+            while (end < to && printable(static_cast<unsigned char>(bytes[end - firstColumn])))
+                ++end;
+            useFont(cells.runFont);
+            painter.drawText(
+                x, y + cells.baseline,
+                QString::fromLatin1(bytes.constData() + (column - firstColumn), end - column));
+            column = end;
+        } else {
+            useFont(font);
+            painter.drawStaticText(QPointF(x, y + cells.baseline - cells.textTop),
+                                   (*cells.cellTexts)[byte]);
+            ++column;
+        }
+    }
+}

@@ -1,0 +1,35 @@
+// Drawing a log pane: the rows of text in view, every byte in its own cell
+// with the selection behind it, and the line numbers down the gutter. The
+// view decides what to draw; this only draws it.
+#pragma once
+
+#include "PaneFont.h"
+#include "PaneGeometry.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+class PaneText;
+class QPainter;
+
+struct PanePainter
+{
+    const PaneText& text;
+    const PaneGeometry& geometry;
+    ScrollOffsets view;
+    const CellMetrics& cells;
+    const QFont& font;
+    const QPalette& palette;
+
+    // The rows that meet the area, with [selStart, selEnd) highlighted.
+    void paintText(QPainter& painter, const QRect& area, qint64 selStart, qint64 selEnd) const;
+    // Numbers for every row of the gutter, below the text too.
+    void paintLineNumbers(QPainter& painter, const QRect& gutter, const QColor& background,
+                          const QColor& numbers) const;
+
+private:
+    void paintRow(QPainter& painter, qint64 line, int y, qint64 selStart, qint64 selEnd) const;
+    void drawCells(QPainter& painter, const QByteArray& bytes, qint64 firstColumn, qint64 from,
+                   qint64 to, int y, const QColor& color) const;
+};
