@@ -8,6 +8,7 @@
 #include "panes/LogText.h"
 #include "panes/LogView.h"
 #include "panes/TrafficLog.h"
+#include "tests/panes/referencepane_fixture.h"
 #include "traffic/TrafficEntries.h"
 
 #include <QString>
@@ -15,24 +16,6 @@
 #include <array>
 
 namespace {
-
-struct ReferencePane
-{
-    QByteArray text;
-    bool held = false;
-    QByteArray pending;
-
-    void entry(const QByteArray& bytes) { (held ? pending : text) += bytes; }
-    void line(const QByteArray& line)
-    {
-        if (held) {
-            pending += line + "\r\n";
-            return;
-        }
-        const bool atLineStart = text.isEmpty() || text.endsWith("\r\n");
-        text += atLineStart ? line + "\r\n" : "\r\n" + line;
-    }
-};
 
 void check(const LogView& view, const ReferencePane& ref)
 {

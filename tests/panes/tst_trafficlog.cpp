@@ -7,6 +7,7 @@
 #include "LogView.h"
 #include "TrafficEntries.h"
 #include "TrafficLog.h"
+#include "referencepane_fixture.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -17,32 +18,6 @@ QByteArray withoutNul(QByteArray bytes)
 {
     return bytes.replace('\0', '\1');
 }
-
-// One pane as the window fed it before the log: whole entries appended,
-// send lines added with AddLine, a pending text while held.
-struct ReferencePane
-{
-    QByteArray text;
-    bool held = false;
-    QByteArray pending;
-
-    void entry(const QByteArray& bytes) { (held ? pending : text) += bytes; }
-    void line(const QByteArray& line)
-    {
-        if (held) {
-            pending += line + "\r\n";
-            return;
-        }
-        const bool atLineStart = text.isEmpty() || text.endsWith("\r\n");
-        text += atLineStart ? line + "\r\n" : "\r\n" + line;
-    }
-    void release()
-    {
-        held = false;
-        text += pending;
-        pending.clear();
-    }
-};
 
 // A log and its two views, fed side by side with the reference panes.
 struct Page
