@@ -3,6 +3,7 @@
 #include "BPMemo.h"
 #include "ChunkMemory.h"
 #include "FindDialog.h"
+#include "FreshChunks.h"
 #include "HexText.h"
 #include "HoldAndFollow.h"
 #include "Measure.h"
@@ -237,26 +238,32 @@ QJsonObject runFormat(const ScenarioOptions& options)
     return runReader(options, true);
 }
 
-QJsonObject runFreshMemory(const ScenarioOptions& options)
+QJsonObject runFreshMemory(const ScenarioOptions& options, bool ahead)
 {
     const qint64 total = options.megabytes * qint64(MiB);
     const qint64 chunkSize = 2 << 20;
     const qint64 step = 256 << 10;
     const PayloadPool& pool = PayloadPool::instance();
     std::vector<ChunkMemory::Chunk> chunks;
+    FreshChunks reserve(chunkSize, 2);
     const double cpu0 = threadCpuMs();
+    const double process0 = processCpuMs();
     const double t0 = nowMs();
     for (qint64 done = 0; done < total; done += chunkSize) {
-        chunks.push_back(ChunkMemory::allocate(chunkSize));
+        chunks.push_back(ahead ? reserve.take() : ChunkMemory::allocate(chunkSize));
         char* chunk = chunks.back().get();
         for (qint64 at = 0; at < chunkSize; at += 1024) {
-            if (at % step == 0) ChunkMemory::prefault(chunks.back(), at, step);
+            if (!ahead && at % step == 0) ChunkMemory::prefault(chunks.back(), at, step);
             std::memcpy(chunk + at, pool.data() + (done + at) % (pool.size() - 1024), 1024);
         }
     }
     const double elapsed = nowMs() - t0;
+    const double cpu = threadCpuMs() - cpu0;
+    // With a reserve, the rest of the process's time is its thread's.
     return QJsonObject{{"mbps", total / MiB / (elapsed / 1000)},
-                       {"cpu_ms_per_mb", (threadCpuMs() - cpu0) / (total / MiB)},
+                       {"cpu_ms_per_mb", cpu / (total / MiB)},
+                       {"other_threads_cpu_ms_per_mb",
+                        (processCpuMs() - process0 - cpu) / (total / MiB)},
                        {"ok", true}};
 }
 

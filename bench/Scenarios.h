@@ -15,7 +15,8 @@ QJsonObject runSink(const ScenarioOptions& options);
 QJsonObject runFormat(const ScenarioOptions& options);
 // What a log pays for memory alone: the same payload written 1 KiB at a
 // time into fresh chunks, as the traffic log stores it, with no socket.
-QJsonObject runFreshMemory(const ScenarioOptions& options);
+// ahead: chunks come backed from a reserve's own thread, as the log's do.
+QJsonObject runFreshMemory(const ScenarioOptions& options, bool ahead);
 QJsonObject runXxd(const ScenarioOptions& options);
 // held: both client panes held through the flood and released after it.
 // accessible: a stand-in for a screen reader listens to the panes.

@@ -130,7 +130,9 @@ int childMain(const QStringList& args)
     else if (what == QLatin1String("format"))
         result = runFormat(options);
     else if (what == QLatin1String("fresh-memory"))
-        result = runFreshMemory(options);
+        result = runFreshMemory(options, false);
+    else if (what == QLatin1String("fresh-memory-ahead"))
+        result = runFreshMemory(options, true);
     else if (what == QLatin1String("xxd"))
         result = runXxd(options);
     else if (what == QLatin1String("tcp-flood"))
@@ -194,6 +196,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("xxd"), {QStringLiteral("xxd"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("fresh-memory"),
          {QStringLiteral("fresh-memory"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("fresh-memory-ahead"),
+         {QStringLiteral("fresh-memory-ahead"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("tcp-flood"),
          {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("tcp-held"), {QStringLiteral("tcp-held"), QStringLiteral("--mb"), mbText}},
@@ -270,7 +274,8 @@ int main(int argc, char* argv[])
     print(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|---|"));
     for (const QString& name :
          {QStringLiteral("sink"), QStringLiteral("format"), QStringLiteral("xxd"),
-          QStringLiteral("fresh-memory"), QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"),
+          QStringLiteral("fresh-memory"), QStringLiteral("fresh-memory-ahead"),
+          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"),
           QStringLiteral("tcp-flood-a11y"), QStringLiteral("tcp-flood-1g")}) {
         if (!done.contains(name)) continue;
         const QJsonObject f = done[name].figures;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -91,6 +92,17 @@ struct TBPMemo::Private
 
     PaneGeometry geometry() const;
     QSize barThickness() const;
+    // The frame's contents and the bars' size hint go through the style
+    // (options, palette, font, the window's safe area): too dear to ask on
+    // every appended block, so they are kept until the style, the font or
+    // the size changes.
+    struct Frame
+    {
+        QSize area;
+        QSize bars;
+    };
+    mutable std::optional<Frame> frame;
+    const Frame& frameSizes() const;
     void placeGutter(int width);
     void scheduleSync();
     void syncView();
@@ -127,8 +139,8 @@ TextLines TBPMemo::Private::lines() const
 PaneGeometry TBPMemo::Private::geometry() const
 {
     PaneFigures figures;
-    figures.area = q->contentsRect().size();
-    figures.barThickness = barThickness();
+    figures.area = frameSizes().area;
+    figures.barThickness = frameSizes().bars;
     figures.gutterSize = gutterSize;
     figures.cell = cells.size;
     figures.lineCount = text.lineCount();
@@ -141,6 +153,12 @@ QSize TBPMemo::Private::barThickness() const
 {
     if (q->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, vbar)) return {0, 0};
     return {vbar->sizeHint().width(), hbar->sizeHint().height()};
+}
+
+const TBPMemo::Private::Frame& TBPMemo::Private::frameSizes() const
+{
+    if (!frame) frame = Frame{q->contentsRect().size(), barThickness()};
+    return *frame;
 }
 
 void TBPMemo::Private::placeGutter(int width)
@@ -650,6 +668,7 @@ void TBPMemo::paintEvent(QPaintEvent* event)
 
 void TBPMemo::resizeEvent(QResizeEvent*)
 {
+    d->frame.reset();
     d->syncView();
 }
 
@@ -726,6 +745,12 @@ void TBPMemo::focusOutEvent(QFocusEvent* event)
 void TBPMemo::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::StyleChange || type == QEvent::FontChange ||
+        type == QEvent::ContentsRectChange) {
+        d->frame.reset();
+        if (type != QEvent::FontChange && d->gutter) d->scheduleSync();
+    }
     if (event->type() == QEvent::FontChange && d->gutter) {
         d->cells = cellMetricsFor(font());
         d->syncView();

@@ -1,5 +1,6 @@
 #include "TrafficLog.h"
 
+#include "FreshChunks.h"
 #include "LogView.h"
 
 #include <QDateTime>
@@ -13,6 +14,14 @@ const QByteArray PrefixTail("-> ");
 // Memory is backed this far ahead of the writes, in one call each time:
 // small enough to keep each call short, large enough to save most faults.
 constexpr qint64 PrefaultStep = 256 << 10;
+
+// Chunks of the usual size come ready from one reserve for every page's
+// log: one thread, two chunks ahead.
+FreshChunks& readyChunks()
+{
+    static FreshChunks reserve(TrafficLog::DefaultChunkSize, 2);
+    return reserve;
+}
 } // namespace
 
 TrafficLog::TrafficLog(qint64 chunkSize) : chunkSize(std::max<qint64>(1, chunkSize)) {}
@@ -98,9 +107,12 @@ const char* TrafficLog::store(QByteArrayView bytes)
     const qint64 size = bytes.size();
     if (size > tailRoom) {
         const qint64 bytesForChunk = std::max(chunkSize, size);
-        chunks.push_back({ChunkMemory::allocate(bytesForChunk), 0});
+        FreshChunks& reserve = readyChunks();
+        const bool ready = bytesForChunk == reserve.chunkSize();
+        chunks.push_back(
+            {ready ? reserve.take() : ChunkMemory::allocate(bytesForChunk), 0});
         tailRoom = bytesForChunk;
-        prefaulted = 0;
+        prefaulted = ready ? bytesForChunk : 0;
     }
     StoredChunk& chunk = chunks.back();
     const qint64 used = chunk.memory.get_deleter().bytes - tailRoom;

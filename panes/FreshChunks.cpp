@@ -1,0 +1,77 @@
+#include "FreshChunks.h"
+
+#include <new>
+
+namespace {
+
+// Backs every page of a chunk and writes to each from this thread, so
+// that the host has mapped them before the log writes there.
+void touch(const ChunkMemory::Chunk& chunk)
+{
+    const qint64 bytes = chunk.get_deleter().bytes;
+    ChunkMemory::prefault(chunk, 0, bytes);
+    constexpr qint64 page = 4096;
+    volatile char* at = chunk.get();
+    for (qint64 offset = 0; offset < bytes; offset += page) at[offset] = 0;
+}
+
+} // namespace
+
+FreshChunks::FreshChunks(qint64 chunkSize, int ahead) : size(chunkSize), ahead(ahead) {}
+
+FreshChunks::~FreshChunks()
+{
+    {
+        std::lock_guard guard(lock);
+        stopping = true;
+    }
+    wanted.notify_all();
+    if (worker.joinable()) worker.join();
+}
+
+ChunkMemory::Chunk FreshChunks::take()
+{
+    {
+        std::unique_lock guard(lock);
+        failed = false; // memory may be there again
+        if (!worker.joinable() && ahead > 0) worker = std::thread([this] { prepareAhead(); });
+        if (!prepared.empty()) {
+            ChunkMemory::Chunk chunk = std::move(prepared.front());
+            prepared.pop_front();
+            guard.unlock();
+            wanted.notify_one();
+            return chunk;
+        }
+    }
+    wanted.notify_one();
+    ChunkMemory::Chunk chunk = ChunkMemory::allocate(size);
+    touch(chunk);
+    return chunk;
+}
+
+int FreshChunks::ready()
+{
+    std::lock_guard guard(lock);
+    return int(prepared.size());
+}
+
+void FreshChunks::prepareAhead()
+{
+    std::unique_lock guard(lock);
+    for (;;) {
+        wanted.wait(guard, [this] { return stopping || (!failed && int(prepared.size()) < ahead); });
+        if (stopping) return;
+        guard.unlock();
+        ChunkMemory::Chunk chunk;
+        try {
+            chunk = ChunkMemory::allocate(size);
+            touch(chunk);
+        } catch (const std::bad_alloc&) {
+        }
+        guard.lock();
+        if (chunk)
+            prepared.push_back(std::move(chunk));
+        else
+            failed = true;
+    }
+}

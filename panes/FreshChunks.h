@@ -1,0 +1,44 @@
+// FreshChunks: storage chunks whose pages are backed and touched before the
+// log needs them, by a thread of its own. On a virtual machine the first
+// write to a fresh page is dear (the host backs it then): done by the
+// window's thread, it cost about as much as reading the socket. Done here,
+// on the other core, the window thread's copy into a chunk costs what a
+// copy into memory in use does.
+#pragma once
+
+#include "ChunkMemory.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class FreshChunks
+{
+public:
+    // Keeps `ahead` chunks of chunkSize bytes ready once the first is taken.
+    FreshChunks(qint64 chunkSize, int ahead);
+    ~FreshChunks();
+    FreshChunks(const FreshChunks&) = delete;
+    FreshChunks& operator=(const FreshChunks&) = delete;
+
+    qint64 chunkSize() const { return size; }
+    // A chunk of chunkSize() bytes, backed: one prepared ahead when
+    // there is one, otherwise allocated and backed now. Throws
+    // std::bad_alloc when the system has no memory left.
+    ChunkMemory::Chunk take();
+    // Chunks prepared and not yet taken (for tests and the benchmark).
+    int ready();
+
+private:
+    void prepareAhead();
+
+    const qint64 size;
+    const int ahead;
+    std::mutex lock;
+    std::condition_variable wanted;
+    std::deque<ChunkMemory::Chunk> prepared;
+    bool stopping = false;
+    bool failed = false; // the system refused memory: stop preparing
+    std::thread worker;
+};
