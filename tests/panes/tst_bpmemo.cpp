@@ -134,6 +134,7 @@ private slots:
     void gutterSizeMovesTextEdge();
     void gutterWidensForLongNumbers();
     void longLineDoesNotWrap();
+    void textAreaFollowsTheBarsStyle();
     void barClicksRaiseActionCodes_data();
     void barClicksRaiseActionCodes();
     void thumbDragRaisesTrackPositionEnd();
@@ -389,6 +390,28 @@ void TestBPMemo::gutterWidensForLongNumbers()
     const int firstInk = inkColumns(text, Qt::white).first;
     const int cell = QFontMetrics(memo->font()).horizontalAdvance(QLatin1Char('W'));
     QVERIFY(firstInk >= 0 && firstInk <= 2 + cell);
+}
+
+// The bars' size is kept between appends; a new style must still reach it,
+// or the last columns would hide under a wider bar.
+void TestBPMemo::textAreaFollowsTheBarsStyle()
+{
+    // Inside a window, as in the program: a style does not resize the pane.
+    QWidget window;
+    window.resize(420, 320);
+    auto* memo = new TBPMemo(&window);
+    memo->setGeometry(10, 10, 400, 300);
+    memo->SetText(numberedLines(200) + QByteArray(500, 'w'));
+    window.show();
+    QScrollBar* bar = memo->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const int before = bar->maximum();
+    const int oldWidth = memo->verticalScrollBar()->sizeHint().width();
+    memo->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 60px; }"));
+    QCOMPARE(memo->verticalScrollBar()->sizeHint().width(), 60);
+    QTRY_COMPARE(bar->maximum(), before + 60 - oldWidth);
+    memo->AppendText("more\r\n");
+    QTRY_COMPARE(bar->maximum(), before + 60 - oldWidth);
 }
 
 void TestBPMemo::longLineDoesNotWrap()
