@@ -71,7 +71,7 @@ void TForm1::ButtonCliSendClick(QObject* sender)
     clientPage->logSend(Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text()),
                         data);
     WSocketCli->SendStr(data);
-    clientPage->sendDone();
+    clientPage->sendDone(!data.isEmpty()); // empty data sends nothing, not even a datagram
 }
 
 bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
