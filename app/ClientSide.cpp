@@ -1,6 +1,7 @@
 // The client page: one link to a remote peer over TCP or UDP. ButtonConn's
 // caption shows the link's state ("Connect" / "Disconnect").
 #include "Cp1251.h"
+#include "Endpoint.h"
 #include "EventShield.h"
 #include "RadioGroup.h"
 #include "Unit1.h"
@@ -71,7 +72,7 @@ void TForm1::ButtonCliSendClick(QObject* sender)
     clientPage->logSend(Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text()),
                         data);
     WSocketCli->SendStr(data);
-    clientPage->sendDone();
+    clientPage->sendDone(!data.isEmpty()); // empty data sends nothing, not even a datagram
 }
 
 bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
@@ -89,11 +90,11 @@ void TForm1::WSocketCliDataAvailable(quint16)
         count = WSocketCli->ReceiveFrom(receiveBuffer.data(), ReceiveBuffer::DatagramReadSize,
                                         &from, &port);
         if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
-        address = from.toString();
+        address = peerAddressText(from.toString());
     } else {
         count = WSocketCli->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
         if (count <= 0) return;
-        address = WSocketCli->PeerAddr();
+        address = peerAddressText(WSocketCli->PeerAddr());
         port = WSocketCli->PeerPort().toUShort();
     }
     clientPage->logReceived(address, port, receiveBuffer.block(count));

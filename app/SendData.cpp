@@ -19,3 +19,11 @@ SendKey SendKeyFor(int key, Qt::KeyboardModifiers modifiers)
     const auto held = modifiers & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier);
     return held == Qt::AltModifier ? SendKey::Hex : SendKey::String;
 }
+
+HistoryKey HistoryKeyFor(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier)) return HistoryKey::None;
+    if (key == Qt::Key_Up) return HistoryKey::Older;
+    if (key == Qt::Key_Down) return HistoryKey::Newer;
+    return HistoryKey::None;
+}

@@ -12,3 +12,8 @@ QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, b
 // exactly Alt+Enter clicks "HEX"; any other key clicks nothing.
 enum class SendKey { None, String, Hex };
 SendKey SendKeyFor(int key, Qt::KeyboardModifiers modifiers);
+
+// Which way a key in a send box walks its history: Up to older sends, Down
+// to newer ones; with Shift, Ctrl or Alt held it does not walk.
+enum class HistoryKey { None, Older, Newer };
+HistoryKey HistoryKeyFor(int key, Qt::KeyboardModifiers modifiers);

@@ -109,7 +109,8 @@ void TForm1::ButtonSrvClick(QObject* sender)
         client->SendStr(data);
     else
         WSocketServer->SendTo(target->to.address, target->to.port, data);
-    serverPage->sendDone();
+    // Over UDP even empty data goes, as an empty datagram.
+    serverPage->sendDone(serverProtocol == Protocol::Udp || !data.isEmpty());
 }
 
 bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)

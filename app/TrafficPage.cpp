@@ -96,14 +96,23 @@ QByteArray TrafficPage::composeSend(const QObject* button) const
                            sendLF->isChecked());
 }
 
-void TrafficPage::sendDone()
+void TrafficPage::sendDone(bool dataWent)
 {
+    if (dataWent) history.record(sendBox->text());
     sendBox->clear();
     sendBox->setFocus();
 }
 
 bool TrafficPage::sendKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
+    const HistoryKey walk = HistoryKeyFor(key, modifiers);
+    if (walk != HistoryKey::None) {
+        // At either end nothing changes, and the key is still used.
+        const std::optional<QString> text =
+            walk == HistoryKey::Older ? history.older(sendBox->text()) : history.newer();
+        if (text) sendBox->setText(*text);
+        return true;
+    }
     const SendKey target = SendKeyFor(key, modifiers);
     if (target == SendKey::None) return false;
     (target == SendKey::Hex ? hexButton : stringButton)->click();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "HoldAndFollow.h"
+#include "SendHistory.h"
 #include "TrafficLog.h"
 
 #include <QByteArray>
@@ -43,6 +44,8 @@ public:
     QCheckBox* sendLF;
     HoldState stringHold;
     HoldState hexHold;
+    // What was sent from this page, for Up and Down in the send box.
+    SendHistory history;
 
     // A received block, logged once; the hex pane, then the string pane
     // shows it (or keeps it pending while held).
@@ -53,9 +56,11 @@ public:
     // What the send button clicked hands to the socket: the box's text with
     // the ticked CR and LF, or, for "HEX", the bytes read from it.
     QByteArray composeSend(const QObject* button) const;
-    // After a send: the box emptied and focused for the next line.
-    void sendDone();
-    // Enter clicks "String", Alt+Enter "HEX"; true when the key was used.
+    // After a send: the box's text kept in the history when the socket was
+    // handed something, then the box emptied and focused for the next line.
+    void sendDone(bool dataWent);
+    // Enter clicks "String", Alt+Enter "HEX"; Up and Down walk the history.
+    // True when the key was used.
     bool sendKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     // A vertical scroll-bar action on one of the panes: hold or release it.

@@ -53,16 +53,30 @@ QHostAddress plainIPv4(const QHostAddress& address)
     return ok ? QHostAddress(ipv4) : address;
 }
 
-std::optional<QHostAddress> resolveIPv4(const QString& text)
+std::optional<QHostAddress> resolveAddress(const QString& text)
 {
     QHostAddress literal;
-    if (literal.setAddress(text) && literal.protocol() == QAbstractSocket::IPv4Protocol)
-        return literal;
+    if (literal.setAddress(text)) return plainIPv4(literal);
     const QHostInfo info = QHostInfo::fromName(text);
     if (info.error() != QHostInfo::NoError) return std::nullopt;
+    std::optional<QHostAddress> ipv6;
     for (const QHostAddress& address : info.addresses()) {
-        const QHostAddress ipv4 = plainIPv4(address);
-        if (ipv4.protocol() == QAbstractSocket::IPv4Protocol) return ipv4;
+        const QHostAddress plain = plainIPv4(address);
+        if (plain.protocol() == QAbstractSocket::IPv4Protocol) return plain;
+        if (!ipv6 && plain.protocol() == QAbstractSocket::IPv6Protocol) ipv6 = plain;
     }
-    return std::nullopt;
+    return ipv6;
+}
+
+QHostAddress anyAddressFor(const QHostAddress& address)
+{
+    return QHostAddress(address.protocol() == QAbstractSocket::IPv6Protocol
+                            ? QHostAddress::AnyIPv6
+                            : QHostAddress::AnyIPv4);
+}
+
+QString peerAddressText(const QString& address)
+{
+    if (!address.contains(QLatin1Char(':'))) return address;
+    return QLatin1Char('[') + address + QLatin1Char(']');
 }

@@ -1,5 +1,5 @@
 // Reads the address and port texts the user types into what a socket needs,
-// and prints peers the way the panes show them (dotted IPv4).
+// and prints peers the way the panes show them (dotted IPv4, bracketed IPv6).
 #pragma once
 
 #include <QHostAddress>
@@ -22,9 +22,19 @@ PortReading readPortText(const QString& text, const QString& proto);
 quint16 checkedPort(const QString& text, const QString& proto, const QString& function,
                     const QString& role);
 
-// Dotted IPv4 as is; otherwise a host name, looked up (blocking) and its
-// first IPv4 address used. Nothing when the look-up fails.
-std::optional<QHostAddress> resolveIPv4(const QString& text);
+// An IPv4 or IPv6 address as is (an IPv6 one with its scope id, an
+// IPv4-mapped one as plain IPv4); otherwise a host name, looked up
+// (blocking): its first IPv4 address, or without one its first IPv6
+// address. Nothing when the look-up fails.
+std::optional<QHostAddress> resolveAddress(const QString& text);
 
 // The address as plain IPv4 ("::ffff:1.2.3.4" becomes 1.2.3.4).
 QHostAddress plainIPv4(const QHostAddress& address);
+
+// The any-address of the address's family: what a socket binds its local
+// port to in order to reach that address.
+QHostAddress anyAddressFor(const QHostAddress& address);
+
+// An address text as the panes name a peer: IPv4 as it is, IPv6 in
+// brackets ("[::1]"), so that the ":port" after it reads apart.
+QString peerAddressText(const QString& address);

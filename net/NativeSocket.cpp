@@ -4,8 +4,13 @@
 #include "SocketCodes.h"
 #include "SocketError.h"
 
+#include <QNetworkInterface>
+#include <cstring>
+#include <optional>
+
 #ifdef Q_OS_WIN
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
 #include <cerrno>
@@ -33,24 +38,63 @@ void shutdownSending(qintptr descriptor)
 #endif
 }
 
+namespace {
+
+// The socket address of an IPv4 or IPv6 address and port; nothing for
+// another kind of address.
+struct Target
+{
+    sockaddr_storage storage{};
+    int length = 0;
+};
+
+std::optional<Target> targetOf(const QHostAddress& to, quint16 port)
+{
+    Target target;
+    bool ipv4 = false;
+    const quint32 address = to.toIPv4Address(&ipv4);
+    if (ipv4) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&target.storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address);
+        target.length = sizeof(sockaddr_in);
+        return target;
+    }
+    if (to.protocol() != QAbstractSocket::IPv6Protocol) return std::nullopt;
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&target.storage);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(port);
+    const Q_IPV6ADDR bytes = to.toIPv6Address();
+    std::memcpy(&in6->sin6_addr, bytes.c, sizeof bytes.c);
+    // A link-local address names its interface by name or by number.
+    const QString scope = to.scopeId();
+    if (!scope.isEmpty()) {
+        bool numeric = false;
+        const uint index = scope.toUInt(&numeric);
+        in6->sin6_scope_id =
+            numeric ? index : uint(QNetworkInterface::interfaceIndexFromName(scope));
+    }
+    target.length = sizeof(sockaddr_in6);
+    return target;
+}
+
+} // namespace
+
 int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress& to, quint16 port)
 {
     if (descriptor < 0) return WsaeNotConn;
-    bool ipv4 = false;
-    const quint32 address = to.toIPv4Address(&ipv4);
-    if (!ipv4) return WsaeAddrNotAvail;
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(address);
+    const std::optional<Target> target = targetOf(to, port);
+    if (!target) return WsaeAddrNotAvail;
+    const auto* address = reinterpret_cast<const sockaddr*>(&target->storage);
 #ifdef Q_OS_WIN
-    const int sent = ::sendto(SOCKET(descriptor), data.constData(), int(data.size()), 0,
-                              reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    const int sent = ::sendto(SOCKET(descriptor), data.constData(), int(data.size()), 0, address,
+                              target->length);
     return sent < 0 ? WinSockCodeOfSystemError(WSAGetLastError()) : 0;
 #else
     for (;;) {
         const ssize_t sent = ::sendto(int(descriptor), data.constData(), size_t(data.size()), 0,
-                                      reinterpret_cast<const sockaddr*>(&target), sizeof target);
+                                      address, socklen_t(target->length));
         if (sent >= 0) return 0;
         if (errno != EINTR) return WinSockCodeOfSystemError(errno);
     }

@@ -14,6 +14,7 @@ void setLingerZero(qintptr descriptor);
 // Ends the sending direction (a FIN) and leaves the receiving one open.
 void shutdownSending(qintptr descriptor);
 
-// Sends data as one datagram to an IPv4 address and port: 0 when the system
-// takes it, otherwise the WinSock code of the refusal.
+// Sends data as one datagram to an IPv4 or IPv6 address (with its scope id)
+// and port: 0 when the system takes it, otherwise the WinSock code of the
+// refusal.
 int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress& to, quint16 port);

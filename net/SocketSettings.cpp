@@ -40,7 +40,7 @@ Endpoint SocketSettings::checkEndpoint(const QString& function) const
     QString local = localPortText.trimmed();
     if (local.isEmpty()) local = QStringLiteral("0");
     endpoint.localPort = checkedPort(local, protocol, function, QStringLiteral("local port"));
-    const std::optional<QHostAddress> address = resolveIPv4(addr);
+    const std::optional<QHostAddress> address = resolveAddress(addr);
     if (!address) throw SocketError(WsaHostNotFound, function);
     endpoint.address = *address;
     return endpoint;

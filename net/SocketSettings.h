@@ -20,7 +20,7 @@ class SocketSettings
 public:
     void SetProto(const QString& proto); // "tcp" or "udp"
     QString Proto() const;
-    void SetAddr(const QString& addr); // dotted IPv4 or a host name
+    void SetAddr(const QString& addr); // an IPv4 or IPv6 address, or a host name
     void SetPort(const QString& port); // leading digits, or a service name
 
 protected:

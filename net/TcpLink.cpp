@@ -25,7 +25,7 @@ void TcpLink::connectTo(const QHostAddress& address, quint16 port, quint16 local
 {
     auto taken = std::make_unique<QTcpSocket>();
     if (localPort != 0 &&
-        !taken->bind(QHostAddress::AnyIPv4, localPort, QAbstractSocket::ReuseAddressHint))
+        !taken->bind(anyAddressFor(address), localPort, QAbstractSocket::ReuseAddressHint))
         throw SocketError(WinSockCodeOf(*taken), QStringLiteral("Bind"));
     start(LaterOwned<QTcpSocket>(taken.release()), false);
     shield.connect(socket.get(), &QTcpSocket::connected, [this] { onConnected(); });

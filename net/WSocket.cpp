@@ -4,6 +4,7 @@
 #include "WSocket.h"
 
 #include "Datagram.h"
+#include "Endpoint.h"
 #include "EventShield.h"
 #include "SocketError.h"
 #include "TcpLink.h"
@@ -61,11 +62,11 @@ TWSocket::Private::Private(TWSocket* q)
       udp(closingShield(q), [q] { emit q->DataAvailable(0); })
 {}
 
-// Bound to all local addresses and not connected, so that datagrams from
-// any sender are heard; "connected" at once.
+// Bound to all local addresses of the peer's family and not connected, so
+// that datagrams from any sender are heard; "connected" at once.
 void TWSocket::Private::openUdp(const Endpoint& endpoint)
 {
-    udp.bind(QHostAddress(QHostAddress::AnyIPv4), endpoint.localPort);
+    udp.bind(anyAddressFor(endpoint.address), endpoint.localPort);
     phase = Phase::Connected;
     ++session;
     peerAddr = endpoint.address.toString();

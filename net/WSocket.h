@@ -23,9 +23,10 @@ public:
 
     // TCP: starts a non-blocking connect; the outcome comes as
     // SessionConnected(error), a failure followed by SessionClosed.
-    // UDP: binds 0.0.0.0 on the local port and raises SessionConnected(0)
-    // before returning. Throws SocketError on an immediate failure. A socket
-    // still open (an attempt pending, say) is closed first, with its event.
+    // UDP: binds 0.0.0.0 (:: for an IPv6 peer) on the local port and raises
+    // SessionConnected(0) before returning. Throws SocketError on an immediate
+    // failure. A socket still open (an attempt pending, say) is closed first,
+    // with its event.
     void Connect();
     // Ends the sending direction, resets the link and raises
     // SessionClosed(0) before returning; nothing when no socket is open.
