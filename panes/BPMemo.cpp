@@ -220,7 +220,7 @@ void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
 
 PanePainter TBPMemo::Private::painter(const PaneGeometry& geometry) const
 {
-    return PanePainter{text, geometry, view, cells, q->font(), q->palette()};
+    return PanePainter{text, geometry, view, cells, q->font(), q->palette(), background};
 }
 
 void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
