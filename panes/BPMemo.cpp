@@ -2,6 +2,7 @@
 
 #include "BPMemoAccessible.h"
 #include "CaretMoves.h"
+#include "HoverText.h"
 #include "PaneFont.h"
 #include "PaneGeometry.h"
 #include "PanePainter.h"
@@ -11,10 +12,12 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -632,6 +635,16 @@ qint64 TBPMemo::positionAt(const QPoint& viewportPoint) const
     return d->positionOf(place);
 }
 
+QString TBPMemo::hoverTextAt(const QPoint& viewportPoint) const
+{
+    const LogView* view = d->text.logView();
+    if (!view || !view->log()) return {};
+    const std::optional<LineColumn> cell = d->geometry().cellUnder(d->view, viewportPoint);
+    if (!cell || cell->column >= d->text.lineLength(cell->line)) return {};
+    const std::optional<LogPlace> place = view->placeAt(d->positionOf(*cell));
+    return place ? hoverText(*view->log(), *place) : QString();
+}
+
 void TBPMemo::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
@@ -721,6 +734,23 @@ void TBPMemo::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
+}
+
+bool TBPMemo::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = hoverTextAt(help->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        // The tip stays while the mouse is on the same cell.
+        const std::optional<LineColumn> cell = d->geometry().cellUnder(d->view, help->pos());
+        QToolTip::showText(help->globalPos(), tip, viewport(),
+                           d->geometry().cellRect(d->view, *cell));
+    }
+    return true;
 }
 
 void TBPMemo::changeEvent(QEvent* event)
