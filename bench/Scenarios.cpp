@@ -12,6 +12,7 @@
 #include "RadioGroup.h"
 #include "Stream.h"
 #include "TrafficEntries.h"
+#include "TrafficLog.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
 #include "WSocket.h"
@@ -41,6 +42,7 @@
 #include <atomic>
 #include <cstring>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -820,4 +822,58 @@ void showForStartup(bool minimal)
     Harness::waitUntil(
         [&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 10000);
     window->repaint();
+}
+
+// The worst case for painting: a pane full of random bytes, every cell a
+// different character and many of them control pictures.
+QJsonObject runPanePaint(int paints)
+{
+    QWidget window;
+    window.resize(1420, 420);
+    TrafficLog log;
+    auto* string = new TBPMemo(&window);
+    auto* hex = new TBPMemo(&window);
+    string->setGeometry(0, 0, 700, 400);
+    hex->setGeometry(710, 0, 700, 400);
+    string->ShowLog(log, LogRendering::String);
+    hex->ShowLog(log, LogRendering::Hex);
+    std::mt19937 random(12345);
+    QByteArray block(1024, Qt::Uninitialized);
+    for (int i = 0; i < 200; ++i) {
+        for (char& byte : block)
+            byte = char(random() % 10 == 0 ? (random() % 33 == 32 ? 0x7F : random() % 32)
+                                           : random() % 256);
+        log.appendReceive(QStringLiteral("127.0.0.1"), 5000, block);
+    }
+    string->FollowLog();
+    hex->FollowLog();
+    window.show();
+    Harness::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                       5000);
+    QApplication::setActiveWindow(&window);
+    Harness::settle(30);
+
+    const auto medianPaint = [paints](TBPMemo* pane) {
+        std::vector<double> times;
+        for (int i = 0; i < paints; ++i) {
+            const double t = nowMs();
+            pane->viewport()->repaint();
+            times.push_back(nowMs() - t);
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    QJsonObject result{{"paints", paints}};
+    result["string_ms"] = medianPaint(string);
+    result["hex_ms"] = medianPaint(hex);
+    string->SetColor(QColor(0xC0, 0xC0, 0xC0));
+    result["held_ms"] = medianPaint(string);
+    string->SetColor(Qt::white);
+    string->setFocus();
+    string->SelectAll();
+    Harness::settle(10);
+    result["selected_ms"] = medianPaint(string);
+    result["ok"] = string->hasFocus();
+    if (!string->hasFocus()) result["why"] = QStringLiteral("the pane did not take the focus");
+    return result;
 }

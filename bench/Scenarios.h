@@ -27,5 +27,8 @@ QJsonObject runPaneOps(const ScenarioOptions& options);
 // Keystrokes into a send box holding the largest datagram as hex, against a
 // plain QLineEdit; then Alt+Enter of that box through the window.
 QJsonObject runSendBox(int keystrokes);
+// Paints of a 700x400 string pane of random bytes (a tenth of them control
+// bytes or DEL), plain, held and all selected, and of its hex pane.
+QJsonObject runPanePaint(int paints);
 // Shows a window and returns once it is exposed and painted.
 void showForStartup(bool minimal);

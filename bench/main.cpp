@@ -149,6 +149,8 @@ int childMain(const QStringList& args)
         result = runPaneOps(options);
     else if (what == QLatin1String("sendbox"))
         result = runSendBox(args.value(1).toInt());
+    else if (what == QLatin1String("pane-paint"))
+        result = runPanePaint(args.value(1).toInt());
     else
         return 2;
     print(QStringLiteral("RESULT ") +
@@ -216,6 +218,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("pane-ops"),
          {QStringLiteral("pane-ops"), QStringLiteral("--mb"), QString::number(paneMb)}},
         {QStringLiteral("sendbox"), {QStringLiteral("sendbox"), QStringLiteral("200")}},
+        {QStringLiteral("pane-paint"), {QStringLiteral("pane-paint"), QStringLiteral("300")}},
         {QStringLiteral("startup"), {}},
     };
     QMap<QString, Row> done;
@@ -374,6 +377,14 @@ int main(int argc, char* argv[])
                        fixed(f["enter_mean_ms"].toDouble()), fixed(f["enter_max_ms"].toDouble()),
                        f["ok"].toBool() ? QStringLiteral("ok")
                                         : QStringLiteral("FAILED: ") + f["why"].toString()));
+    }
+    if (done.contains(QStringLiteral("pane-paint"))) {
+        const QJsonObject f = done[QStringLiteral("pane-paint")].figures;
+        print(QStringLiteral("\npane-paint: 700x400 pane of random bytes, ms per paint (median of "
+                             "%1): string %2, held %3, selected %4, hex %5")
+                  .arg(QString::number(f["paints"].toDouble()), fixed(f["string_ms"].toDouble(), 2),
+                       fixed(f["held_ms"].toDouble(), 2), fixed(f["selected_ms"].toDouble(), 2),
+                       fixed(f["hex_ms"].toDouble(), 2)));
     }
     if (done.contains(QStringLiteral("startup"))) {
         const QJsonObject f = done[QStringLiteral("startup")].figures;

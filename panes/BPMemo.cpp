@@ -2,6 +2,7 @@
 
 #include "BPMemoAccessible.h"
 #include "CaretMoves.h"
+#include "HoverText.h"
 #include "PaneFont.h"
 #include "PaneGeometry.h"
 #include "PanePainter.h"
@@ -11,10 +12,12 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -238,7 +241,7 @@ void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
 
 PanePainter TBPMemo::Private::painter(const PaneGeometry& geometry) const
 {
-    return PanePainter{text, geometry, view, cells, q->font(), q->palette()};
+    return PanePainter{text, geometry, view, cells, q->font(), q->palette(), background};
 }
 
 void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
@@ -650,6 +653,16 @@ qint64 TBPMemo::positionAt(const QPoint& viewportPoint) const
     return d->positionOf(place);
 }
 
+QString TBPMemo::hoverTextAt(const QPoint& viewportPoint) const
+{
+    const LogView* view = d->text.logView();
+    if (!view || !view->log()) return {};
+    const std::optional<LineColumn> cell = d->geometry().cellUnder(d->view, viewportPoint);
+    if (!cell || cell->column >= d->text.lineLength(cell->line)) return {};
+    const std::optional<LogPlace> place = view->placeAt(d->positionOf(*cell));
+    return place ? hoverText(*view->log(), *place) : QString();
+}
+
 void TBPMemo::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
@@ -740,6 +753,23 @@ void TBPMemo::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
+}
+
+bool TBPMemo::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = hoverTextAt(help->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        // The tip stays while the mouse is on the same cell.
+        const std::optional<LineColumn> cell = d->geometry().cellUnder(d->view, help->pos());
+        QToolTip::showText(help->globalPos(), tip, viewport(),
+                           d->geometry().cellRect(d->view, *cell));
+    }
+    return true;
 }
 
 void TBPMemo::changeEvent(QEvent* event)

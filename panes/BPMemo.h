@@ -118,6 +118,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     friend class TBPMemoAccessible;
@@ -126,6 +127,7 @@ private:
     void showPosition(qint64 pos);            // scrolls it into view, caret untouched
     QRect cellRect(qint64 pos) const;         // in viewport coordinates
     qint64 positionAt(const QPoint& viewportPoint) const;
+    QString hoverTextAt(const QPoint& viewportPoint) const; // empty for no tip
     void afterAppend(qint64 before); // a repaint and a notice on the next frame
 
     struct Private;

@@ -81,6 +81,25 @@ qint64 LogEntryText::longestLine(LogRendering rendering) const
     return longest;
 }
 
+EntryPart LogEntryText::partAt(LogRendering rendering, qint64 pos) const
+{
+    if (pos < prefix.size()) return {EntryPart::Prefix};
+    const qint64 inBody = pos - prefix.size();
+    if (inBody >= bodyLength(rendering)) return {EntryPart::LineEnd};
+    if (rendering == LogRendering::String) return {EntryPart::Byte, inBody};
+    // Break m's CR LF starts at 3 (lf + 1) + 2 m; count those wholly before pos.
+    qint64 lo = 0, hi = breakCount;
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        if (3 * (breakAt(mid) + 1) + 2 * mid + 2 <= inBody)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < breakCount && inBody >= 3 * (breakAt(lo) + 1) + 2 * lo) return {EntryPart::LineEnd};
+    return {EntryPart::Byte, (inBody - 2 * lo) / 3};
+}
+
 qint64 LogEntryText::render(LogRendering rendering, qint64 from, qint64 count, char* out) const
 {
     const qint64 total = length(rendering);

@@ -13,6 +13,17 @@
 #include <deque>
 #include <vector>
 
+// What one character of an entry's text shows: a piece of its prefix, one
+// of its bytes (in the hex pane each of the item's three characters), or a
+// line end the rendering added.
+struct EntryPart
+{
+    enum Kind : quint8 { Prefix, Byte, LineEnd };
+    Kind kind = Prefix;
+    qint64 byte = -1; // for Byte: its offset in the entry, from 0
+    bool operator==(const EntryPart&) const = default;
+};
+
 struct LogEntryText
 {
     QByteArrayView prefix;
@@ -32,6 +43,7 @@ struct LogEntryText
     qint64 lineLength(LogRendering rendering, qint64 line) const;
     qint64 lineOf(LogRendering rendering, qint64 pos) const;
     qint64 longestLine(LogRendering rendering) const;
+    EntryPart partAt(LogRendering rendering, qint64 pos) const; // 0 <= pos < length()
     // Writes the characters [from, from + count), clamped to the entry, to
     // out; returns how many.
     qint64 render(LogRendering rendering, qint64 from, qint64 count, char* out) const;

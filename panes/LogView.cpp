@@ -48,6 +48,15 @@ QByteArray LogView::pendingText() const
     return text;
 }
 
+std::optional<LogPlace> LogView::placeAt(qint64 pos) const
+{
+    if (pos < 0 || pos >= size()) return std::nullopt;
+    const TrafficLog& log = *source;
+    const qint64 global = firstChar() + pos;
+    const qint64 entry = log.entryAtChar(kind, global, start, end);
+    return LogPlace{entry, log.entryText(entry).partAt(kind, global - log.charStart(kind, entry))};
+}
+
 qint64 LogView::firstChar() const
 {
     return source ? source->charStart(kind, start) : 0;

@@ -9,7 +9,18 @@
 #include "LogEntryText.h"
 #include "PaneText.h"
 
+#include <optional>
+
 class TrafficLog;
+
+// The entry (numbered as the log numbers them) and the part of it that one
+// character of a view shows.
+struct LogPlace
+{
+    qint64 entry = -1;
+    EntryPart part;
+    bool operator==(const LogPlace&) const = default;
+};
 
 class LogView final : public PaneText
 {
@@ -35,6 +46,8 @@ public:
     bool showsLogEnd() const;
     // What showLogEnd() would add.
     QByteArray pendingText() const;
+    // What the character at pos shows; none past the end of the text.
+    std::optional<LogPlace> placeAt(qint64 pos) const;
 
     qint64 size() const override;
     qint64 read(qint64 pos, qint64 count, char* out) const override;

@@ -1,6 +1,7 @@
 #include "PaneFont.h"
 
 #include "CellChars.h"
+#include "ControlNames.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -40,6 +41,7 @@ CellMetrics measureCells(const QFont& font)
 
     auto texts = std::make_shared<std::array<QStaticText, 256>>();
     for (int byte = 0; byte < 256; ++byte) {
+        if (isControlByte(static_cast<unsigned char>(byte))) continue;
         QStaticText& text = (*texts)[byte];
         text.setText(QString(cellChar(static_cast<unsigned char>(byte))));
         text.setTextFormat(Qt::PlainText);

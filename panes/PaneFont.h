@@ -22,7 +22,7 @@ struct CellMetrics
     bool asciiRuns = false; // whether such runs may be drawn in one call
     // Every other cell's character laid out once in the font: a pane of
     // binary traffic draws thousands of them a frame. Placed textTop above
-    // the baseline.
+    // the baseline. Control bytes are drawn as pictures (ControlPictures).
     std::shared_ptr<const std::array<QStaticText, 256>> cellTexts;
     qreal textTop = 0;
 };

@@ -132,3 +132,12 @@ LineColumn PaneGeometry::cellAt(ScrollOffsets offsets, QPoint point) const
     const qint64 column = (x + in.cell.width / 2) / in.cell.width;
     return {line, std::max<qint64>(0, column)};
 }
+
+std::optional<LineColumn> PaneGeometry::cellUnder(ScrollOffsets offsets, QPoint point) const
+{
+    const qint64 x = qint64(point.x()) + offsets.x - TextMargin;
+    if (point.y() < 0 || x < 0) return std::nullopt;
+    const qint64 line = offsets.firstLine + point.y() / in.cell.height;
+    if (line >= in.lineCount) return std::nullopt;
+    return LineColumn{line, x / in.cell.width};
+}

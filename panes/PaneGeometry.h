@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 // One character cell of the pane's fixed-pitch font, and the widest digit
 // of the line numbers.
@@ -68,6 +69,9 @@ public:
     // nearest to it (never before the line's start; the caller knows where
     // the line ends).
     LineColumn cellAt(ScrollOffsets offsets, QPoint point) const;
+    // The cell the point lies in, when it lies on a line of the text (the
+    // caller knows where the line ends); none left of the first column.
+    std::optional<LineColumn> cellUnder(ScrollOffsets offsets, QPoint point) const;
 
 private:
     int rowsIn(int height) const;

@@ -1,5 +1,7 @@
 #include "PanePainter.h"
 
+#include "ControlNames.h"
+#include "ControlPictures.h"
 #include "PaneText.h"
 
 #include <QPainter>
@@ -11,10 +13,13 @@ void PanePainter::paintText(QPainter& painter, const QRect& area, qint64 selStar
     const int rowHeight = cells.size.height;
     const int firstRow = std::max(0, area.top() / rowHeight);
     const int lastRow = area.bottom() / rowHeight;
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const Inks inks{{palette.color(QPalette::Text), controlInks(background)},
+                    {palette.color(QPalette::HighlightedText), controlInks(highlight)}};
     for (int row = firstRow; row <= lastRow; ++row) {
         const qint64 line = view.firstLine + row;
         if (line >= text.lineCount()) break;
-        paintRow(painter, line, row * rowHeight, selStart, selEnd);
+        paintRow(painter, line, row * rowHeight, selStart, selEnd, inks);
     }
 }
 
@@ -34,8 +39,8 @@ void PanePainter::paintLineNumbers(QPainter& painter, const QRect& gutter, const
     }
 }
 
-void PanePainter::paintRow(QPainter& painter, qint64 line, int y, qint64 selStart,
-                           qint64 selEnd) const
+void PanePainter::paintRow(QPainter& painter, qint64 line, int y, qint64 selStart, qint64 selEnd,
+                           const Inks& inks) const
 {
     const qint64 start = text.lineIndex(line);
     const qint64 length = text.lineLength(line);
@@ -57,23 +62,24 @@ void PanePainter::paintRow(QPainter& painter, qint64 line, int y, qint64 selStar
     if (firstColumn >= endColumn) return;
 
     const QByteArray bytes = text.copy(start + firstColumn, endColumn - firstColumn);
-    const QColor normal = palette.color(QPalette::Text);
-    const QColor selected = palette.color(QPalette::HighlightedText);
     const qint64 a = std::clamp(selFrom, firstColumn, endColumn);
     const qint64 b = std::clamp(selTo, a, endColumn);
-    drawCells(painter, bytes, firstColumn, firstColumn, a, y, normal);
-    drawCells(painter, bytes, firstColumn, a, b, y, selected);
-    drawCells(painter, bytes, firstColumn, b, endColumn, y, normal);
+    drawCells(painter, bytes, firstColumn, firstColumn, a, y, inks.normal);
+    drawCells(painter, bytes, firstColumn, a, b, y, inks.selected);
+    drawCells(painter, bytes, firstColumn, b, endColumn, y, inks.normal);
 }
 
 // Every cell is drawn at its own column, so a glyph from a fallback font
 // never shifts the ones after it; runs of ASCII, which the pane font has,
-// go in one call when its spacing puts them on the cells anyway.
+// go in one call when its spacing puts them on the cells anyway. A control
+// byte is a picture of its name, drawn once and copied from then on.
 void PanePainter::drawCells(QPainter& painter, const QByteArray& bytes, qint64 firstColumn,
-                            qint64 from, qint64 to, int y, const QColor& color) const
+                            qint64 from, qint64 to, int y, const Ink& ink) const
 {
     if (from >= to) return;
-    painter.setPen(color);
+    painter.setPen(ink.text);
+    const qreal pixelRatio = painter.device()->devicePixelRatioF();
+    const QSize cell(cells.size.width, cells.size.height);
     const auto printable = [](unsigned char b) { return b >= 0x20 && b < 0x7F; };
     const QFont* current = nullptr;
     auto useFont = [&](const QFont& wanted) {
@@ -93,6 +99,11 @@ void PanePainter::drawCells(QPainter& painter, const QByteArray& bytes, qint64 f
                 x, y + cells.baseline,
                 QString::fromLatin1(bytes.constData() + (column - firstColumn), end - column));
             column = end;
+        } else if (isControlByte(byte)) {
+            painter.drawPixmap(
+                x, y,
+                controlPicture(byte, cell, pixelRatio, ink.pictures[size_t(controlGroup(byte))]));
+            ++column;
         } else {
             useFont(font);
             painter.drawStaticText(QPointF(x, y + cells.baseline - cells.textTop),

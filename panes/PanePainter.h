@@ -3,6 +3,7 @@
 // view decides what to draw; this only draws it.
 #pragma once
 
+#include "ControlInk.h"
 #include "PaneFont.h"
 #include "PaneGeometry.h"
 
@@ -21,6 +22,7 @@ struct PanePainter
     const CellMetrics& cells;
     const QFont& font;
     const QPalette& palette;
+    QColor background;
 
     // The rows that meet the area, with [selStart, selEnd) highlighted.
     void paintText(QPainter& painter, const QRect& area, qint64 selStart, qint64 selEnd) const;
@@ -29,7 +31,20 @@ struct PanePainter
                           const QColor& numbers) const;
 
 private:
-    void paintRow(QPainter& painter, qint64 line, int y, qint64 selStart, qint64 selEnd) const;
+    // The colours of a cell's text and of its control pictures.
+    struct Ink
+    {
+        QColor text;
+        std::array<QColor, ControlGroupCount> pictures;
+    };
+    struct Inks
+    {
+        Ink normal;
+        Ink selected;
+    };
+
+    void paintRow(QPainter& painter, qint64 line, int y, qint64 selStart, qint64 selEnd,
+                  const Inks& inks) const;
     void drawCells(QPainter& painter, const QByteArray& bytes, qint64 firstColumn, qint64 from,
-                   qint64 to, int y, const QColor& color) const;
+                   qint64 to, int y, const Ink& ink) const;
 };

@@ -1,0 +1,133 @@
+// The hover tip of the window's panes after real traffic over 127.0.0.1:
+// resting on a byte of either pane tells its value, its offset in its
+// entry and the entry (direction, peer, length, time to the millisecond);
+// resting on a prefix tells the entry alone; an empty line tells nothing.
+#include "BPMemo.h"
+#include "PaneFont.h"
+#include "SendBox.h"
+#include "TrafficLog.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QToolTip>
+
+namespace {
+
+// Asks the pane for its tip at a cell, as resting the mouse there does.
+QString tipAt(TBPMemo* pane, qint64 line, qint64 column)
+{
+    const CellSize cell = cellMetricsFor(pane->font()).size;
+    const QPoint at(PaneGeometry::TextMargin + int(column) * cell.width + cell.width / 2,
+                    int(line) * cell.height + cell.height / 2);
+    QHelpEvent event(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(pane->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+QString timeOf(const TrafficLog& log, qint64 entry)
+{
+    return QDateTime::fromMSecsSinceEpoch(log.time(entry))
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+} // namespace
+
+class TestPaneHover : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tipTellsTheByteUnderTheMouse_data();
+    void tipTellsTheByteUnderTheMouse();
+};
+
+void TestPaneHover::tipTellsTheByteUnderTheMouse_data()
+{
+    QTest::addColumn<bool>("hexPane");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("afterPrefix"); // column counts from the end of the line's prefix
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("entry"); // -1: no tip
+    QTest::addColumn<QString>("byteLines");
+
+    // Received "ab" CR LF "cd" ESC CR (lines 0, 1), then "hi" echoed (line 2).
+    QTest::newRow("string: first byte")
+        << false << 0 << true << 0 << 0 << "0x61 = 97\nbyte 0 of the entry, counted from 0\n";
+    QTest::newRow("string: the CR LF that ends the line")
+        << false << 0 << true << 2 << -1 << QString();
+    QTest::newRow("string: ESC on the next line")
+        << false << 1 << false << 2 << 0 << "0x1b = 27 ESC\nbyte 6 of the entry, counted from 0\n";
+    QTest::newRow("string: lone CR")
+        << false << 1 << false << 3 << 0 << "0x0d = 13 CR\nbyte 7 of the entry, counted from 0\n";
+    QTest::newRow("string: prefix") << false << 0 << false << 3 << 0 << QString();
+    QTest::newRow("string: echoed byte")
+        << false << 2 << true << 1 << 1 << "0x69 = 105\nbyte 1 of the entry, counted from 0\n";
+    QTest::newRow("string: past the line's end") << false << 1 << false << 4 << -1 << QString();
+    QTest::newRow("string: empty line at the end") << false << 3 << false << 0 << -1 << QString();
+    QTest::newRow("hex: digit") << true << 0 << true << 1 << 0
+                                << "0x61 = 97\nbyte 0 of the entry, counted from 0\n";
+    QTest::newRow("hex: space after an item")
+        << true << 0 << true << 11 << 0 << "0x0a = 10 LF\nbyte 3 of the entry, counted from 0\n";
+    QTest::newRow("hex: item after the break")
+        << true << 1 << false << 6 << 0 << "0x1b = 27 ESC\nbyte 6 of the entry, counted from 0\n";
+    QTest::newRow("hex: prefix of the echo") << true << 2 << false << 0 << 1 << QString();
+    QTest::newRow("hex: past the line's end") << true << 1 << false << 12 << -1 << QString();
+}
+
+void TestPaneHover::tipTellsTheByteUnderTheMouse()
+{
+    QFETCH(bool, hexPane);
+    QFETCH(int, line);
+    QFETCH(bool, afterPrefix);
+    QFETCH(int, column);
+    QFETCH(int, entry);
+    QFETCH(QString, byteLines);
+
+    WindowFixture f;
+    TForm1& w = f.form();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+    w.EditCliPort->setText(QString::number(server.serverPort()));
+    w.ChBoxCliLocEcho->setChecked(true);
+    w.ChBoxCliCR->setChecked(false);
+    w.ChBoxCliLF->setChecked(false);
+    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    QVERIFY(server.waitForNewConnection(5000));
+    QTcpSocket* link = server.nextPendingConnection();
+    QTRY_COMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+    const TrafficLog& log = w.ClientPage().log;
+    link->write("ab\r\ncd\x1b\r");
+    QTRY_COMPARE(log.endEntry(), 1);
+    w.EditCliSend->setText(QStringLiteral("hi"));
+    QTest::keyClick(w.EditCliSend, Qt::Key_Return);
+    QTRY_COMPARE(log.endEntry(), 2);
+    TBPMemo* pane = hexPane ? w.MemoCliHex : w.MemoCliString;
+    QTRY_COMPARE(pane->LineCount(), 4);
+    QTRY_VERIFY(!QToolTip::isVisible()); // none left from the row before
+
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    if (afterPrefix)
+        column += (line == 0 ? QStringLiteral("recv from ") : QStringLiteral("send to ")).size() +
+                  peer.size() + 3;
+    const QString tip = tipAt(pane, line, column);
+    if (entry < 0) {
+        QCOMPARE(tip, QString());
+        return;
+    }
+    const QString direction =
+        entry == 0 ? QStringLiteral("received from ") : QStringLiteral("sent to ");
+    const QString size = entry == 0 ? QStringLiteral("8 bytes") : QStringLiteral("2 bytes");
+    QCOMPARE(tip, byteLines + direction + peer + '\n' + size + "\nat " + timeOf(log, entry));
+}
+
+QTEST_MAIN(TestPaneHover)
+#include "tst_panehover.moc"
