@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
 #include <climits>
@@ -766,7 +767,10 @@ bool TBPMemo::viewportEvent(QEvent* event)
     } else {
         // The tip stays while the mouse is on the same cell.
         const std::optional<LineColumn> cell = d->geometry().cellUnder(d->view, help->pos());
-        QToolTip::showText(help->globalPos(), tip, viewport(),
+        // A peer or destination is outside text: one that looks like markup
+        // must still read as typed.
+        const QString shown = Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip) : tip;
+        QToolTip::showText(help->globalPos(), shown, viewport(),
                            d->geometry().cellRect(d->view, *cell));
     }
     return true;

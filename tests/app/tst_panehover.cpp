@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -29,7 +30,13 @@ QString tipAt(TBPMemo* pane, qint64 line, qint64 column)
                     int(line) * cell.height + cell.height / 2);
     QHelpEvent event(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
     QApplication::sendEvent(pane->viewport(), &event);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    if (!QToolTip::isVisible()) return QString();
+    // What the tip's label shows: rich text is read as the label reads it.
+    const QString text = QToolTip::text();
+    if (!Qt::mightBeRichText(text)) return text;
+    QTextDocument shown;
+    shown.setHtml(text);
+    return shown.toPlainText();
 }
 
 QString timeOf(const TrafficLog& log, qint64 entry)
@@ -47,6 +54,7 @@ class TestPaneHover : public QObject
 private slots:
     void tipTellsTheByteUnderTheMouse_data();
     void tipTellsTheByteUnderTheMouse();
+    void destinationLikeMarkupReadsAsTyped();
 };
 
 void TestPaneHover::tipTellsTheByteUnderTheMouse_data()
@@ -127,6 +135,29 @@ void TestPaneHover::tipTellsTheByteUnderTheMouse()
         entry == 0 ? QStringLiteral("received from ") : QStringLiteral("sent to ");
     const QString size = entry == 0 ? QStringLiteral("8 bytes") : QStringLiteral("2 bytes");
     QCOMPARE(tip, byteLines + direction + peer + '\n' + size + "\nat " + timeOf(log, entry));
+}
+
+void TestPaneHover::destinationLikeMarkupReadsAsTyped()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+    w.EditCliPort->setText(QString::number(server.serverPort()));
+    w.ChBoxCliLocEcho->setChecked(true);
+    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    QVERIFY(server.waitForNewConnection(5000));
+    QTRY_COMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+    // The prefix names the address box's text at the moment of sending.
+    w.EditCliAdr->setText(QStringLiteral("<b>peer</b>"));
+    w.EditCliSend->setText(QStringLiteral("hi"));
+    QTest::keyClick(w.EditCliSend, Qt::Key_Return);
+    QTRY_COMPARE(w.ClientPage().log.endEntry(), 1);
+    QTRY_VERIFY(w.MemoCliString->LineCount() >= 2);
+    const QString tip = tipAt(w.MemoCliString, 0, 2);
+    QVERIFY2(tip.startsWith(QStringLiteral("sent to <b>peer</b>:%1\n").arg(server.serverPort())),
+             qPrintable(tip));
 }
 
 QTEST_MAIN(TestPaneHover)
