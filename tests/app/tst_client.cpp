@@ -39,17 +39,7 @@ struct TcpPeer
         QTRY_COMPARE_WITH_TIMEOUT(w.ButtonConn->text(), QStringLiteral("Disconnect"), 5000);
     }
 
-    QByteArray readExactly(int count)
-    {
-        QByteArray got;
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < count && timer.elapsed() < 5000) {
-            if (!link->bytesAvailable()) QTest::qWait(5);
-            got += link->readAll();
-        }
-        return got;
-    }
+    QByteArray readExactly(int count) { return ReadExactly(link, count); }
 };
 
 struct UdpPeer

@@ -33,18 +33,6 @@ void send(TForm1& w, const QString& text)
     QTest::keyClick(w.EditCliSend, Qt::Key_Return);
 }
 
-QByteArray readExactly(QTcpSocket* link, int count)
-{
-    QByteArray got;
-    QElapsedTimer timer;
-    timer.start();
-    while (got.size() < count && timer.elapsed() < 5000) {
-        if (!link->bytesAvailable()) QTest::qWait(5);
-        got += link->readAll();
-    }
-    return got;
-}
-
 QByteArray prefix(const char* head, const QByteArray& peer, quint16 port)
 {
     return head + peer + ':' + QByteArray::number(port) + "-> ";
@@ -108,7 +96,7 @@ void TestClientIPv6::tcpLinkToAPeer()
     if (fromPort) QCOMPARE(peer->peerPort(), local);
 
     send(w, QStringLiteral("hi"));
-    QCOMPARE(readExactly(peer, 2), QByteArray("hi"));
+    QCOMPARE(ReadExactly(peer, 2), QByteArray("hi"));
     peer->write("hello\r\n");
     // The send prefix is the boxes as typed; the receive prefix the peer.
     const QByteArray sent = prefix("send to ", typed.toLatin1(), server.serverPort());

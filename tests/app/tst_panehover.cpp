@@ -103,15 +103,11 @@ void TestPaneHover::tipTellsTheByteUnderTheMouse()
     TForm1& w = f.form();
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    w.EditCliPort->setText(QString::number(server.serverPort()));
     w.ChBoxCliLocEcho->setChecked(true);
     w.ChBoxCliCR->setChecked(false);
     w.ChBoxCliLF->setChecked(false);
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
-    QVERIFY(server.waitForNewConnection(5000));
-    QTcpSocket* link = server.nextPendingConnection();
-    QTRY_COMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+    QTcpSocket* link = ConnectClientPage(w, server);
+    QVERIFY(link);
     const TrafficLog& log = w.ClientPage().log;
     link->write("ab\r\ncd\x1b\r");
     QTRY_COMPARE(log.endEntry(), 1);
@@ -143,12 +139,8 @@ void TestPaneHover::destinationLikeMarkupReadsAsTyped()
     TForm1& w = f.form();
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    w.EditCliPort->setText(QString::number(server.serverPort()));
     w.ChBoxCliLocEcho->setChecked(true);
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
-    QVERIFY(server.waitForNewConnection(5000));
-    QTRY_COMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+    QVERIFY(ConnectClientPage(w, server));
     // The prefix names the address box's text at the moment of sending.
     w.EditCliAdr->setText(QStringLiteral("<b>peer</b>"));
     w.EditCliSend->setText(QStringLiteral("hi"));

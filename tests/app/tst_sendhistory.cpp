@@ -41,18 +41,6 @@ QStringList walk(SendHistory& history, const QStringList& steps)
     return shown;
 }
 
-QByteArray readExactly(QTcpSocket* link, int count)
-{
-    QByteArray got;
-    QElapsedTimer timer;
-    timer.start();
-    while (got.size() < count && timer.elapsed() < 5000) {
-        if (!link->bytesAvailable()) QTest::qWait(5);
-        got += link->readAll();
-    }
-    return got;
-}
-
 // Up pressed until the box stops changing: every text the history holds.
 QStringList upToTheOldest(QWidget* box, const std::function<QString()>& text)
 {
@@ -143,14 +131,10 @@ void TestSendHistory::upAndDownInTheWindowsSendBoxes()
     TForm1& w = f.form();
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    w.EditCliPort->setText(QString::number(server.serverPort()));
     w.ChBoxCliCR->setChecked(false);
     w.ChBoxCliLF->setChecked(false);
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
-    QVERIFY(server.waitForNewConnection(5000));
-    QTcpSocket* peer = server.nextPendingConnection();
-    QTRY_COMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+    QTcpSocket* peer = ConnectClientPage(w, server);
+    QVERIFY(peer);
     SendBox* box = w.EditCliSend;
     const auto text = [box] { return box->text(); };
 
@@ -165,7 +149,7 @@ void TestSendHistory::upAndDownInTheWindowsSendBoxes()
     QTest::mouseClick(w.ButtonCliString, Qt::LeftButton);
     box->setText(QStringLiteral("zz"));
     QTest::keyClick(box, Qt::Key_Return, Qt::AltModifier);
-    QCOMPARE(readExactly(peer, 10), QByteArray("oneABABtwo"));
+    QCOMPARE(ReadExactly(peer, 10), QByteArray("oneABABtwo"));
     QVERIFY(text().isEmpty());
 
     // The line being typed is kept while Up and Down walk the sends.
@@ -192,7 +176,7 @@ void TestSendHistory::upAndDownInTheWindowsSendBoxes()
     QTest::keyClick(box, Qt::Key_Up);
     QCOMPARE(text(), QStringLiteral("two"));
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(readExactly(peer, 5), QByteArray("ABtwo"));
+    QCOMPARE(ReadExactly(peer, 5), QByteArray("ABtwo"));
 
     // A send that fails sends nothing and is not kept; the box keeps it.
     QTest::mouseClick(w.ButtonConn, Qt::LeftButton);

@@ -3,6 +3,9 @@
 #include "BPMemo.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
@@ -51,4 +54,28 @@ quint16 FreeUdpPort()
     QUdpSocket probe;
     probe.bind(QHostAddress::LocalHost, 0);
     return probe.localPort();
+}
+
+QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server)
+{
+    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
+    w.EditCliPort->setText(QString::number(server.serverPort()));
+    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    if (!server.waitForNewConnection(5000)) return nullptr;
+    QTcpSocket* link = server.nextPendingConnection();
+    const bool shown =
+        QTest::qWaitFor([&] { return w.ButtonConn->text() == QLatin1String("Disconnect"); });
+    return shown ? link : nullptr;
+}
+
+QByteArray ReadExactly(QTcpSocket* link, int count)
+{
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (got.size() < count && timer.elapsed() < 5000) {
+        if (!link->bytesAvailable()) QTest::qWait(5);
+        got += link->readAll();
+    }
+    return got;
 }

@@ -6,6 +6,8 @@
 #include "UserDialogs.h"
 
 #include <QByteArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -51,6 +53,13 @@ private:
     RecordedDialogs* recorder;
     std::unique_ptr<TForm1> window;
 };
+
+// Connects the client page over TCP to a server listening on 127.0.0.1, as
+// a user does (address, port, Connect), and returns the server's side of
+// the link once the page shows "Disconnect"; nullptr if it never does.
+QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
+// Reads a peer's socket until count bytes came, or 5 s went by.
+QByteArray ReadExactly(QTcpSocket* link, int count);
 
 // Loopback ports that nothing uses (bound, then released).
 quint16 FreeTcpPort();
