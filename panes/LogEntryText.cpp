@@ -1,6 +1,7 @@
 #include "LogEntryText.h"
 
 #include "HexWriter.h"
+#include "PartitionIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,15 +63,10 @@ qint64 LogEntryText::lineOf(LogRendering rendering, qint64 pos) const
         return std::upper_bound(prefixLines->begin(), prefixLines->end(), quint32(pos)) -
                prefixLines->begin();
     const qint64 inBody = pos - prefix.size();
-    qint64 lo = 0, hi = breakCount; // breaks whose next line starts at or before pos
-    while (lo < hi) {
-        const qint64 mid = lo + (hi - lo) / 2;
-        if (afterBreak(rendering, mid) <= inBody)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return qint64(prefixLines->size()) + lo;
+    // Breaks whose next line starts at or before pos.
+    const qint64 before =
+        partitionIndex(0, breakCount, [&](qint64 m) { return afterBreak(rendering, m) <= inBody; });
+    return qint64(prefixLines->size()) + before;
 }
 
 qint64 LogEntryText::longestLine(LogRendering rendering) const
@@ -88,14 +84,8 @@ EntryPart LogEntryText::partAt(LogRendering rendering, qint64 pos) const
     if (inBody >= bodyLength(rendering)) return {EntryPart::LineEnd};
     if (rendering == LogRendering::String) return {EntryPart::Byte, inBody};
     // Break m's CR LF starts at 3 (lf + 1) + 2 m; count those wholly before pos.
-    qint64 lo = 0, hi = breakCount;
-    while (lo < hi) {
-        const qint64 mid = lo + (hi - lo) / 2;
-        if (3 * (breakAt(mid) + 1) + 2 * mid + 2 <= inBody)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const qint64 lo = partitionIndex(
+        0, breakCount, [&](qint64 m) { return 3 * (breakAt(m) + 1) + 2 * m + 2 <= inBody; });
     if (lo < breakCount && inBody >= 3 * (breakAt(lo) + 1) + 2 * lo) return {EntryPart::LineEnd};
     return {EntryPart::Byte, (inBody - 2 * lo) / 3};
 }
@@ -145,15 +135,7 @@ qint64 LogEntryText::renderHex(qint64 from, qint64 count, char* out) const
     const qint64 size = bytes.size();
     // Break m's CR LF starts at 3 (lf + 1) + 2 m; count those at or before from.
     const auto crLfAt = [this](qint64 m) { return 3 * (breakAt(m) + 1) + 2 * m; };
-    qint64 lo = 0, hi = breakCount;
-    while (lo < hi) {
-        const qint64 mid = lo + (hi - lo) / 2;
-        if (crLfAt(mid) <= from)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    qint64 m = lo;
+    qint64 m = partitionIndex(0, breakCount, [&](qint64 k) { return crLfAt(k) <= from; });
     Output o{out, count};
     qint64 byte = 0;
     qint64 skip = 0; // characters of the first item already behind from

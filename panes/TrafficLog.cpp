@@ -2,6 +2,7 @@
 
 #include "FreshChunks.h"
 #include "LogView.h"
+#include "PartitionIndex.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -109,8 +110,7 @@ const char* TrafficLog::store(QByteArrayView bytes)
         const qint64 bytesForChunk = std::max(chunkSize, size);
         FreshChunks& reserve = readyChunks();
         const bool ready = bytesForChunk == reserve.chunkSize();
-        chunks.push_back(
-            {ready ? reserve.take() : ChunkMemory::allocate(bytesForChunk), 0});
+        chunks.push_back({ready ? reserve.take() : ChunkMemory::allocate(bytesForChunk), 0});
         tailRoom = bytesForChunk;
         prefaulted = ready ? bytesForChunk : 0;
     }
@@ -183,28 +183,14 @@ qint64 TrafficLog::lineStart(qint64 entry) const
 qint64 TrafficLog::entryAtChar(LogRendering rendering, qint64 pos, qint64 from, qint64 to) const
 {
     // The last entry of the range that starts at or before pos.
-    qint64 lo = from + 1, hi = to;
-    while (lo < hi) {
-        const qint64 mid = lo + (hi - lo) / 2;
-        if (charStart(rendering, mid) <= pos)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo - 1;
+    return partitionIndex(from + 1, to,
+                          [&](qint64 entry) { return charStart(rendering, entry) <= pos; }) -
+           1;
 }
 
 qint64 TrafficLog::entryAtLine(qint64 line, qint64 from, qint64 to) const
 {
-    qint64 lo = from + 1, hi = to;
-    while (lo < hi) {
-        const qint64 mid = lo + (hi - lo) / 2;
-        if (lineStart(mid) <= line)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo - 1;
+    return partitionIndex(from + 1, to, [&](qint64 entry) { return lineStart(entry) <= line; }) - 1;
 }
 
 qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to) const
