@@ -107,7 +107,8 @@ struct Harness
     }
 };
 
-quint16 freePort(int type)
+// A socket bound to a free port of 127.0.0.1, and that port.
+int boundToLoopback(int type, quint16* port)
 {
     const int fd = ::socket(AF_INET, type, 0);
     sockaddr_in address{};
@@ -116,8 +117,15 @@ quint16 freePort(int type)
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+quint16 freePort(int type)
+{
+    quint16 port = 0;
+    ::close(boundToLoopback(type, &port));
+    return port;
 }
 
 int connectTo(quint16 port)
@@ -760,16 +768,11 @@ QJsonObject runSendBox(int keystrokes)
     // Alt+Enter with the box that full, through the window to a UDP peer,
     // the window repainted; the datagram must arrive whole.
     QApplication::setActiveWindow(&form);
-    const int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(peer, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(peer, reinterpret_cast<sockaddr*>(&address), &length);
+    quint16 peerPort = 0;
+    const int peer = boundToLoopback(SOCK_DGRAM, &peerPort);
     form.RadioGroupCliProto->SetItemIndex(1);
     form.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    form.EditCliPort->setText(QString::number(ntohs(address.sin_port)));
+    form.EditCliPort->setText(QString::number(peerPort));
     form.ButtonConnClick();
     std::vector<double> sends;
     QByteArray received(65536, Qt::Uninitialized);
