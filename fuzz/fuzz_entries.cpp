@@ -3,7 +3,8 @@
 // hex entry's lines give back the prefix's length (first line) or none.
 #include "FuzzInput.h"
 #include "traffic/HexText.h"
-#include "traffic/TrafficEntries.h"
+#include "tests/support/TrafficEntries.h"
+#include "traffic/EntryLayout.h"
 
 #include <QString>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // every read crosses chunk edges, get the same script.
 #include "FuzzInput.h"
 #include "panes/BPMemo.h"
-#include "panes/LogText.h"
+#include "log/LogText.h"
 
 #include <QApplication>
 #include <algorithm>

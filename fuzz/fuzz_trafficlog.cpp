@@ -5,11 +5,11 @@
 // while held. Both views' texts, pending texts, lines and every position's
 // line are checked against a plain text holding the expected bytes.
 #include "FuzzInput.h"
-#include "panes/LogText.h"
-#include "panes/LogView.h"
-#include "panes/TrafficLog.h"
-#include "tests/panes/referencepane_fixture.h"
-#include "traffic/TrafficEntries.h"
+#include "log/LogText.h"
+#include "log/LogView.h"
+#include "log/TrafficLog.h"
+#include "tests/log/referencepane_fixture.h"
+#include "tests/support/TrafficEntries.h"
 
 #include <QString>
 #include <algorithm>

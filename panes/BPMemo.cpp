@@ -435,9 +435,9 @@ QByteArray TBPMemo::PendingText() const
     return view ? view->pendingText() : QByteArray();
 }
 
-qint64 TBPMemo::FirstLogLine() const
+const LogView* TBPMemo::ShownView() const
 {
-    return d->text.firstLogLine();
+    return d->text.logView();
 }
 
 QByteArray TBPMemo::Text() const

@@ -14,6 +14,7 @@
 #include <memory>
 
 class LogText;
+class LogView;
 class PaneText;
 class TrafficLog;
 
@@ -54,9 +55,8 @@ public:
     LogRendering Rendering() const;
     void FollowLog();               // shows what was logged since; caret and view untouched
     QByteArray PendingText() const; // what FollowLog() would add
-    // The log's line that the pane's line 0 shows: the two panes of a page
-    // start at different lines once one was cleared while held.
-    qint64 FirstLogLine() const;
+    // The view of the log the pane shows; none for a text of its own.
+    const LogView* ShownView() const;
 
     // Text
     QByteArray Text() const; // a copy of the whole text

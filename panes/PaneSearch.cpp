@@ -1,8 +1,9 @@
 #include "PaneSearch.h"
 
 #include "BPMemo.h"
+#include "LogView.h"
 #include "PaneText.h"
-#include "TrafficEntries.h"
+#include "EntryLayout.h"
 
 #include <algorithm>
 #include <optional>
@@ -27,17 +28,27 @@ PaneSelection clampTo(const TBPMemo& pane, qint64 start, qint64 length)
     return {start, end - start};
 }
 
-// The line of target that shows line of source: the same line of the page's
-// log, wherever each pane's view of it starts. Panes with texts of their
-// own are taken as in step.
-qint64 sameLine(const TBPMemo& source, const TBPMemo& target, qint64 line)
+// Both panes show the page's log: the selection starts at a byte of an
+// entry (or beside one), and the target's selection starts where that byte
+// shows in the target. An entry the target does not show (cleared there,
+// or still held back) gives an empty selection at the nearer end of its text.
+std::optional<PaneSelection> locateByLog(const TBPMemo& source, const TBPMemo& target,
+                                         qint64 length)
 {
-    if (!source.ShowsLog() || !target.ShowsLog() || source.Log() != target.Log()) return line;
-    return line + source.FirstLogLine() - target.FirstLogLine();
+    const LogView* from = source.ShownView();
+    const LogView* to = target.ShownView();
+    if (!from || !to || from->log() != to->log()) return std::nullopt;
+    const std::optional<EntryByte> at = from->byteAt(source.SelStart());
+    const qint64 entry = at ? at->entry : from->endEntry();
+    if (entry < to->startEntry()) return PaneSelection{0, 0};
+    if (entry >= to->endEntry()) return PaneSelection{target.TextLength(), 0};
+    return clampTo(target, at ? to->charOf(*at) : to->entryStart(entry), length);
 }
 
-// A line the target does not show (cleared there, or still held back)
-// gives an empty selection at the nearer end of its text.
+// Panes with texts of their own have no entries to ask: they are taken as
+// in step, line k of one showing line k of the other, and the hex line
+// tells whether it opens an entry. A line the target does not have gives
+// an empty selection at the nearer end of its text.
 std::optional<PaneSelection> outsideOf(const TBPMemo& target, qint64 line)
 {
     if (line < 0) return PaneSelection{0, 0};
@@ -94,30 +105,29 @@ QString NotFoundMessage(const QString& text, bool findNext)
                     : QStringLiteral("Could not find ") + quoted + QStringLiteral(" in Memo.");
 }
 
-// Line k of both panes holds the same bytes, after the same prefix where
-// the line opens an entry; the hex line tells which lines do.
 PaneSelection HexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane)
 {
+    const qint64 length = EntryLayout::hexLength(stringPane.SelLength());
+    if (const auto located = locateByLog(stringPane, hexPane, length)) return *located;
     const qint64 selStart = stringPane.SelStart();
     const qint64 line = stringPane.LineFromChar(selStart);
     const qint64 col = selStart - stringPane.LineIndex(line);
-    const qint64 target = sameLine(stringPane, hexPane, line);
-    if (const auto outside = outsideOf(hexPane, target)) return *outside;
-    const qint64 p = EntryLayout::prefixLength(hexPane.Line(target));
-    return clampTo(hexPane, hexPane.LineIndex(target) + EntryLayout::hexColumn(col, p),
-                   EntryLayout::hexLength(stringPane.SelLength()));
+    if (const auto outside = outsideOf(hexPane, line)) return *outside;
+    const qint64 p = EntryLayout::prefixLength(hexPane.Line(line));
+    return clampTo(hexPane, hexPane.LineIndex(line) + EntryLayout::hexColumn(col, p), length);
 }
 
 PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane)
 {
+    const qint64 length = EntryLayout::byteCount(hexPane.SelLength());
+    if (const auto located = locateByLog(hexPane, stringPane, length)) return *located;
     const qint64 selStart = hexPane.SelStart();
     const qint64 line = hexPane.LineFromChar(selStart);
     const qint64 col = selStart - hexPane.LineIndex(line);
     const qint64 p = EntryLayout::prefixLength(hexPane.Line(line));
-    const qint64 target = sameLine(hexPane, stringPane, line);
-    if (const auto outside = outsideOf(stringPane, target)) return *outside;
-    return clampTo(stringPane, stringPane.LineIndex(target) + EntryLayout::stringColumn(col, p),
-                   EntryLayout::byteCount(hexPane.SelLength()));
+    if (const auto outside = outsideOf(stringPane, line)) return *outside;
+    return clampTo(stringPane, stringPane.LineIndex(line) + EntryLayout::stringColumn(col, p),
+                   length);
 }
 
 void LocateIn(TBPMemo& target, PaneSelection selection)

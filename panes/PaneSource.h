@@ -22,8 +22,6 @@ public:
     // the page can still hand it entries in its rendering.
     TrafficLog* log() const { return attachedLog; }
     LogRendering rendering() const { return attachedRendering; }
-    // The log's line that line 0 shows; 0 for a text of its own.
-    qint64 firstLogLine() const { return view ? view->startLine() : 0; }
 
     // The pane's own text, starting from what it shows: the view's text is
     // copied once when the pane leaves the log.

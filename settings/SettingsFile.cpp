@@ -1,6 +1,6 @@
 #include "SettingsFile.h"
 
-#include "traffic/HexText.h"
+#include "HexText.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -64,7 +64,7 @@ qsizetype countCrLf(const char* bytes, qsizetype size)
 
 qsizetype hexTextSize(const char* bytes, qsizetype size)
 {
-    return size * 3 + countCrLf(bytes, size) * 2;
+    return size * ItemWidth + countCrLf(bytes, size) * 2;
 }
 
 char* writeHexText(const char* bytes, qsizetype size, char* out)

@@ -78,6 +78,8 @@ private slots:
     void ownTextLeavesTheLog();
     void appendsAreAnnouncedOncePerFrame();
     void locateFindsTheSameEntryInViewsClearedApart();
+    void locateThroughTheLogAgreesWithTheLines_data();
+    void locateThroughTheLogAgreesWithTheLines();
 };
 
 void TestLogPane::operationsMatchAPaneHoldingTheText_data()
@@ -283,6 +285,58 @@ void TestLogPane::locateFindsTheSameEntryInViewsClearedApart()
     string->SetSelStart(26);
     string->SetSelLength(5);
     QCOMPARE(HexSelectionFor(*string, *hex), (PaneSelection{0, 0}));
+}
+
+void TestLogPane::locateThroughTheLogAgreesWithTheLines_data()
+{
+    QTest::addColumn<bool>("toHex");
+    QTest::newRow("string to hex") << true;
+    QTest::newRow("hex to string") << false;
+}
+
+// Panes showing the log map a selection through the log's entries; panes
+// holding the same texts as their own read it from the lines. Both give the
+// same from every character: a byte, its item's every character, a prefix
+// (an arrow in the destination, data that reads like an entry), a line end
+// inside an entry or closing it, and the end of the text.
+void TestLogPane::locateThroughTheLogAgreesWithTheLines()
+{
+    QFETCH(bool, toHex);
+    Traffic traffic;
+    traffic.log.appendSend("a->b:7", "hi", true);
+    traffic.string += "send to a->b:7-> hi\r\n";
+    traffic.hex += "send to a->b:7-> 68 69 \r\n";
+    const QByteArray fake = "a\r\nrecv from 10.0.0.5:1234-> fake";
+    traffic.log.appendReceive(QStringLiteral("10.0.0.5"), 1234, fake);
+    const ReceiveEntries entries = MakeReceiveEntries(QStringLiteral("10.0.0.5"), 1234, fake);
+    traffic.string += entries.string;
+    traffic.hex += entries.hex;
+
+    TBPMemo stringLog, hexLog, stringText, hexText;
+    stringLog.ShowLog(traffic.log, LogRendering::String);
+    hexLog.ShowLog(traffic.log, LogRendering::Hex);
+    stringText.SetText(traffic.string);
+    hexText.SetText(traffic.hex);
+    QCOMPARE(hexLog.Text(), traffic.hex);
+    TBPMemo& fromLog = toHex ? stringLog : hexLog;
+    TBPMemo& fromText = toHex ? stringText : hexText;
+    const auto locate = [&](const TBPMemo& from, const TBPMemo& to) {
+        return toHex ? HexSelectionFor(from, to) : StringSelectionFor(from, to);
+    };
+    for (qint64 length : {0, 2, 7}) {
+        for (qint64 pos = 0; pos <= fromText.TextLength(); ++pos) {
+            for (TBPMemo* pane : {&fromLog, &fromText}) {
+                pane->SetSelStart(pos);
+                pane->SetSelLength(length);
+            }
+            const PaneSelection byLog = locate(fromLog, toHex ? hexLog : stringLog);
+            const PaneSelection byLines = locate(fromText, toHex ? hexText : stringText);
+            if (byLog != byLines)
+                qWarning("from %lld, %lld long: %lld+%lld through the log, %lld+%lld by the lines",
+                         pos, length, byLog.start, byLog.length, byLines.start, byLines.length);
+            QCOMPARE(byLog, byLines);
+        }
+    }
 }
 
 QTEST_MAIN(TestLogPane)

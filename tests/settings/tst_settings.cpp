@@ -1,6 +1,6 @@
 // The settings file: its exact bytes, reading any bytes back into fields,
 // and real reads and writes with the reasons shown when they fail.
-#include "settings/SettingsFile.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Where the settings file goes: beside the executable while that folder can
 // be written, in the user's configuration folder once it cannot (an
 // installed program), found by trying rather than by permission bits.
-#include "settings/SettingsLocation.h"
+#include "SettingsLocation.h"
 
 #include <QDir>
 #include <QFile>

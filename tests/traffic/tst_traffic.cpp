@@ -1,8 +1,9 @@
 // Hex text, typed hex, delimited fields, traffic entries and the
 // Windows-1251 table: the byte-exact text every pane and send path relies on.
-#include "traffic/Cp1251.h"
-#include "traffic/HexText.h"
-#include "traffic/TrafficEntries.h"
+#include "Cp1251.h"
+#include "EntryLayout.h"
+#include "HexText.h"
+#include "TrafficEntries.h"
 
 #include <QRandomGenerator>
 #include <QTest>

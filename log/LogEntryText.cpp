@@ -2,6 +2,7 @@
 
 #include "HexWriter.h"
 #include "PartitionIndex.h"
+#include "EntryLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,12 +25,14 @@ struct Output
 };
 
 const char CrLf[] = "\r\n";
+constexpr qint64 ItemWidth = EntryLayout::HexItemWidth;
 
 } // namespace
 
 qint64 LogEntryText::bodyLength(LogRendering rendering) const
 {
-    return rendering == LogRendering::String ? bytes.size() : 3 * bytes.size() + 2 * breakCount;
+    return rendering == LogRendering::String ? bytes.size()
+                                              : ItemWidth * bytes.size() + 2 * breakCount;
 }
 
 qint64 LogEntryText::length(LogRendering rendering) const
@@ -37,10 +40,21 @@ qint64 LogEntryText::length(LogRendering rendering) const
     return prefix.size() + bodyLength(rendering) + 2;
 }
 
+qint64 LogEntryText::hexLineEnd(qint64 m) const
+{
+    return ItemWidth * (breakAt(m) + 1) + 2 * m;
+}
+
 qint64 LogEntryText::afterBreak(LogRendering rendering, qint64 m) const
 {
-    const qint64 lf = breakAt(m);
-    return rendering == LogRendering::String ? lf + 1 : 3 * (lf + 1) + 2 * (m + 1);
+    return rendering == LogRendering::String ? breakAt(m) + 1 : hexLineEnd(m) + 2;
+}
+
+// The break whose CR LF in the hex text ends after inBody: the line that
+// holds inBody ends with it.
+qint64 LogEntryText::hexBreakAfter(qint64 inBody) const
+{
+    return partitionIndex(0, breakCount, [&](qint64 m) { return hexLineEnd(m) + 2 <= inBody; });
 }
 
 qint64 LogEntryText::lineStart(LogRendering rendering, qint64 line) const
@@ -83,11 +97,26 @@ EntryPart LogEntryText::partAt(LogRendering rendering, qint64 pos) const
     const qint64 inBody = pos - prefix.size();
     if (inBody >= bodyLength(rendering)) return {EntryPart::LineEnd};
     if (rendering == LogRendering::String) return {EntryPart::Byte, inBody};
-    // Break m's CR LF starts at 3 (lf + 1) + 2 m; count those wholly before pos.
-    const qint64 lo = partitionIndex(
-        0, breakCount, [&](qint64 m) { return 3 * (breakAt(m) + 1) + 2 * m + 2 <= inBody; });
-    if (lo < breakCount && inBody >= 3 * (breakAt(lo) + 1) + 2 * lo) return {EntryPart::LineEnd};
-    return {EntryPart::Byte, (inBody - 2 * lo) / 3};
+    const qint64 lo = hexBreakAfter(inBody);
+    if (lo < breakCount && inBody >= hexLineEnd(lo)) return {EntryPart::LineEnd};
+    return {EntryPart::Byte, (inBody - 2 * lo) / ItemWidth};
+}
+
+qint64 LogEntryText::byteNear(LogRendering rendering, qint64 pos) const
+{
+    const qint64 inBody = pos - prefix.size();
+    if (rendering == LogRendering::String) return inBody;
+    if (inBody < 0) return inBody / ItemWidth; // toward the first byte, as the columns map
+    if (inBody >= bodyLength(rendering)) return bytes.size();
+    return breakAt(hexBreakAfter(inBody)) + 1;
+}
+
+qint64 LogEntryText::byteStart(LogRendering rendering, qint64 byte) const
+{
+    if (rendering == LogRendering::String) return prefix.size() + byte;
+    const qint64 breaksBefore =
+        partitionIndex(0, breakCount, [&](qint64 m) { return breakAt(m) < byte; });
+    return prefix.size() + ItemWidth * byte + 2 * breaksBefore;
 }
 
 qint64 LogEntryText::render(LogRendering rendering, qint64 from, qint64 count, char* out) const
@@ -133,33 +162,32 @@ qint64 LogEntryText::renderHex(qint64 from, qint64 count, char* out) const
 {
     const char* data = bytes.data();
     const qint64 size = bytes.size();
-    // Break m's CR LF starts at 3 (lf + 1) + 2 m; count those at or before from.
-    const auto crLfAt = [this](qint64 m) { return 3 * (breakAt(m) + 1) + 2 * m; };
-    qint64 m = partitionIndex(0, breakCount, [&](qint64 k) { return crLfAt(k) <= from; });
+    // The breaks whose CR LF starts at or before from.
+    qint64 m = partitionIndex(0, breakCount, [&](qint64 k) { return hexLineEnd(k) <= from; });
     Output o{out, count};
     qint64 byte = 0;
     qint64 skip = 0; // characters of the first item already behind from
-    if (m > 0 && from < crLfAt(m - 1) + 2) {
-        const qint64 offset = from - crLfAt(m - 1);
+    if (m > 0 && from < hexLineEnd(m - 1) + 2) {
+        const qint64 offset = from - hexLineEnd(m - 1);
         o.put(CrLf + offset, 2 - offset);
         byte = breakAt(m - 1) + 1;
     } else {
-        byte = (from - 2 * m) / 3;
-        skip = (from - 2 * m) % 3;
+        byte = (from - 2 * m) / ItemWidth;
+        skip = (from - 2 * m) % ItemWidth;
     }
 
-    char item[3];
+    char item[ItemWidth];
     while (o.left > 0 && byte < size) {
         const qint64 runEnd = m < breakCount ? breakAt(m) + 1 : size;
         if (skip > 0) {
             HexWriter::writeHexItems(data + byte, 1, item);
-            o.put(item + skip, 3 - skip);
+            o.put(item + skip, ItemWidth - skip);
             ++byte;
             skip = 0;
         }
-        const qint64 whole = std::min(runEnd - byte, o.left / 3);
+        const qint64 whole = std::min(runEnd - byte, o.left / ItemWidth);
         o.at = HexWriter::writeHexItems(data + byte, whole, o.at);
-        o.left -= 3 * whole;
+        o.left -= ItemWidth * whole;
         byte += whole;
         if (byte < runEnd) {
             if (o.left > 0) {

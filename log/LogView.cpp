@@ -57,6 +57,26 @@ std::optional<LogPlace> LogView::placeAt(qint64 pos) const
     return LogPlace{entry, log.entryText(entry).partAt(kind, global - log.charStart(kind, entry))};
 }
 
+std::optional<EntryByte> LogView::byteAt(qint64 pos) const
+{
+    const std::optional<LogPlace> place = placeAt(pos);
+    if (!place) return std::nullopt;
+    if (place->part.kind == EntryPart::Byte) return EntryByte{place->entry, place->part.byte};
+    const qint64 inEntry = pos - entryStart(place->entry);
+    return EntryByte{place->entry, source->entryText(place->entry).byteNear(kind, inEntry)};
+}
+
+qint64 LogView::entryStart(qint64 entry) const
+{
+    return source ? source->charStart(kind, entry) - firstChar() : 0;
+}
+
+qint64 LogView::charOf(EntryByte at) const
+{
+    if (!source) return 0;
+    return entryStart(at.entry) + source->entryText(at.entry).byteStart(kind, at.byte);
+}
+
 qint64 LogView::firstChar() const
 {
     return source ? source->charStart(kind, start) : 0;

@@ -93,7 +93,7 @@ private:
         qint64 lastEntry; // the newest entry with bytes in it
     };
 
-    quint32 prefixId(EntryKind kind, const QByteArray& head, QByteArrayView peer);
+    quint32 prefixId(EntryKind kind, QByteArrayView start, QByteArrayView peer);
     void append(quint32 prefix, QByteArrayView bytes);
     const char* store(QByteArrayView bytes);
     const Record& record(qint64 entry) const { return records[size_t(entry - dropped)]; }

@@ -22,6 +22,16 @@ struct LogPlace
     bool operator==(const LogPlace&) const = default;
 };
 
+// A byte of an entry as locate maps a selection from one view to the
+// other; byte may lie before the entry's first byte or past its last
+// (LogEntryText::byteNear).
+struct EntryByte
+{
+    qint64 entry = -1;
+    qint64 byte = 0;
+    bool operator==(const EntryByte&) const = default;
+};
+
 class LogView final : public PaneText
 {
 public:
@@ -35,9 +45,6 @@ public:
     LogRendering rendering() const { return kind; }
     qint64 startEntry() const { return start; }
     qint64 endEntry() const { return end; }
-    // The line of the whole log's rendering that this view's line 0 is; both
-    // renderings break lines at the same places, so it holds for either.
-    qint64 startLine() const { return firstLine(); }
 
     // The end moves to the log's end: every entry logged so far is shown.
     void showLogEnd();
@@ -48,6 +55,13 @@ public:
     QByteArray pendingText() const;
     // What the character at pos shows; none past the end of the text.
     std::optional<LogPlace> placeAt(qint64 pos) const;
+    // The byte the character at pos stands for; none past the end of the text.
+    std::optional<EntryByte> byteAt(qint64 pos) const;
+    // Where the text of an entry, or of one of its bytes, starts in this
+    // view; for entries in [startEntry(), endEntry()] only, the start of
+    // endEntry() being the end of the text.
+    qint64 entryStart(qint64 entry) const;
+    qint64 charOf(EntryByte at) const;
 
     qint64 size() const override;
     qint64 read(qint64 pos, qint64 count, char* out) const override;

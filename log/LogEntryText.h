@@ -44,6 +44,15 @@ struct LogEntryText
     qint64 lineOf(LogRendering rendering, qint64 pos) const;
     qint64 longestLine(LogRendering rendering) const;
     EntryPart partAt(LogRendering rendering, qint64 pos) const; // 0 <= pos < length()
+    // The byte that a character showing none stands for, as locate maps
+    // it: a character of the prefix counts back from the first byte (in the
+    // hex pane by whole items, toward it); a line end the rendering added
+    // stands for the byte after its line. In the string pane any character
+    // stands for its column's byte, the closing LF for the one after the end.
+    qint64 byteNear(LogRendering rendering, qint64 pos) const;
+    // Where the text of the byte (its item, in the hex pane) starts; a byte
+    // before the first or past the last counts on from the bytes' ends.
+    qint64 byteStart(LogRendering rendering, qint64 byte) const;
     // Writes the characters [from, from + count), clamped to the entry, to
     // out; returns how many.
     qint64 render(LogRendering rendering, qint64 from, qint64 count, char* out) const;
@@ -52,6 +61,9 @@ struct LogEntryText
 private:
     qint64 bodyLength(LogRendering rendering) const;
     qint64 breakAt(qint64 index) const { return (*breaks)[size_t(firstBreak + index)]; }
+    // Where break m's CR LF starts in the hex text of the bytes.
+    qint64 hexLineEnd(qint64 m) const;
+    qint64 hexBreakAfter(qint64 inBody) const;
     // Where the line after break m starts, counted from the start of the bytes.
     qint64 afterBreak(LogRendering rendering, qint64 m) const;
     qint64 renderHex(qint64 from, qint64 count, char* out) const;

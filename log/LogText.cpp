@@ -1,4 +1,4 @@
-#include "panes/LogText.h"
+#include "LogText.h"
 
 #include <QIODevice>
 #include <algorithm>

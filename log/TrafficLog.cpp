@@ -3,15 +3,13 @@
 #include "FreshChunks.h"
 #include "LogView.h"
 #include "PartitionIndex.h"
+#include "EntryLayout.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <cstring>
 
 namespace {
-const QByteArray ReceiveHead("recv from ");
-const QByteArray SendHead("send to ");
-const QByteArray PrefixTail("-> ");
 // Memory is backed this far ahead of the writes, in one call each time:
 // small enough to keep each call short, large enough to save most faults.
 constexpr qint64 PrefaultStep = 256 << 10;
@@ -37,8 +35,8 @@ TrafficLog::~TrafficLog()
 void TrafficLog::appendReceive(const QString& address, quint16 port, QByteArrayView block)
 {
     if (lastReceivePrefix < 0 || port != lastPort || address != lastAddress) {
-        const QByteArray peer = address.toLatin1() + ':' + QByteArray::number(port);
-        lastReceivePrefix = prefixId(EntryKind::Receive, ReceiveHead, peer);
+        lastReceivePrefix = prefixId(EntryKind::Receive, EntryLayout::ReceivePrefixStart,
+                                     EntryLayout::peer(address, port));
         lastAddress = address;
         lastPort = port;
     }
@@ -48,21 +46,21 @@ void TrafficLog::appendReceive(const QString& address, quint16 port, QByteArrayV
 void TrafficLog::appendSend(QByteArrayView destination, QByteArrayView data, bool echo)
 {
     if (echo)
-        append(prefixId(EntryKind::SendEcho, SendHead, destination), data);
+        append(prefixId(EntryKind::SendEcho, EntryLayout::SendPrefixStart, destination), data);
     else
-        append(prefixId(EntryKind::SendLine, QByteArray(), {}), {});
+        append(prefixId(EntryKind::SendLine, {}, {}), {});
 }
 
-quint32 TrafficLog::prefixId(EntryKind kind, const QByteArray& head, QByteArrayView peer)
+quint32 TrafficLog::prefixId(EntryKind kind, QByteArrayView start, QByteArrayView peer)
 {
     QByteArray text;
-    if (kind != EntryKind::SendLine) text = head + peer.toByteArray() + PrefixTail;
+    if (kind != EntryKind::SendLine) text = EntryLayout::prefix(start, peer);
     // The panes cannot show a NUL; a peer text shows it as the data does.
     text.replace('\0', '\1');
     const auto known = prefixIds.constFind(text);
     if (known != prefixIds.cend()) return known.value();
 
-    Prefix prefix{text, {}, kind, head.size()};
+    Prefix prefix{text, {}, kind, start.size()};
     for (qsizetype i = 1; i < text.size(); ++i)
         if (text[i - 1] == '\r' && text[i] == '\n') prefix.lines.push_back(quint32(i + 1));
     const auto id = quint32(prefixes.size());
@@ -143,7 +141,7 @@ QByteArray TrafficLog::peer(qint64 entry) const
 {
     const Prefix& prefix = prefixes[record(entry).prefix];
     if (prefix.kind == EntryKind::SendLine) return {};
-    return prefix.text.mid(prefix.head, prefix.text.size() - prefix.head - PrefixTail.size());
+    return prefix.text.mid(prefix.head, prefix.text.size() - prefix.head - EntryLayout::PrefixEnd.size());
 }
 
 qint64 TrafficLog::time(qint64 entry) const
@@ -171,7 +169,8 @@ qint64 TrafficLog::charStart(LogRendering rendering, qint64 entry) const
 {
     const Record& r = entry < endEntry() ? record(entry) : totals;
     if (rendering == LogRendering::String) return r.prefixBefore + r.payloadBefore + 2 * entry;
-    return r.prefixBefore + 3 * r.payloadBefore + 2 * r.breaksBefore + 2 * entry;
+    return r.prefixBefore + EntryLayout::HexItemWidth * r.payloadBefore + 2 * r.breaksBefore +
+           2 * entry;
 }
 
 qint64 TrafficLog::lineStart(qint64 entry) const
@@ -207,7 +206,7 @@ qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to) c
         const qint64 payload = after.payloadBefore - it->payloadBefore;
         const qint64 length = !oneLine ? entryText(entry).longestLine(rendering)
                               : rendering == LogRendering::String ? prefix + payload
-                                                                  : prefix + 3 * payload;
+                                                                  : prefix + EntryLayout::HexItemWidth * payload;
         longest = std::max(longest, length);
     }
     return longest;
