@@ -169,8 +169,7 @@ void TForm1::SelectAllHexClick()
     ShownPage().hexPane->SelectAll();
 }
 
-// Hold flags and pending texts stay: a held pane still gets its pending
-// entries when released.
+// A held pane keeps its pending entries: emptied, it follows again and shows them.
 void TForm1::ClearCliClick()
 {
     ShownPage().clearPanes();

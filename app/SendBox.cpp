@@ -13,7 +13,7 @@
 #include <QStyleHints>
 
 SendBox::SendBox(QWidget* parent)
-    : QWidget(parent), offsets(font()), glyphs(QRawFont::fromFont(font()))
+    : QWidget(parent), offsets(font()), glyphs(QRawFont::fromFont(font())), row(textRowFor(font()))
 {
     static const bool accessible = (QAccessible::installFactory(SendBoxAccessible::create), true);
     Q_UNUSED(accessible);
@@ -413,6 +413,7 @@ void SendBox::changeEvent(QEvent* event)
         offsets.setFont(font());
         offsets.reset(model.text());
         glyphs = QRawFont::fromFont(font());
+        row = textRowFor(font());
         scrollToCursor();
     }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||

@@ -8,6 +8,7 @@
 #include "CharacterOffsets.h"
 #include "SendBoxKeys.h"
 #include "SendBoxText.h"
+#include "TextRow.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
@@ -104,6 +105,7 @@ private:
     SendBoxText model;
     CharacterOffsets offsets;
     QRawFont glyphs;   // the font's own glyphs, drawn without shaping
+    TextRow row;       // the line of text, tall enough for every glyph
     double scroll = 0; // text x at the left edge of the text area
     QString preedit;   // an input method's text not committed yet
     int preeditCursor = 0;

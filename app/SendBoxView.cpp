@@ -59,7 +59,7 @@ QRect SendBox::textArea() const
 int SendBox::lineTop() const
 {
     const QRect area = textArea();
-    return area.top() + (area.height() - fontMetrics().height() + 1) / 2;
+    return area.top() + (area.height() - row.height + 1) / 2;
 }
 
 double SendBox::preeditWidth() const
@@ -88,10 +88,10 @@ void SendBox::paintEvent(QPaintEvent*)
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
 
     const QRect area = textArea();
-    painter.setClipRect(area);
-    const QFontMetricsF metrics(font());
+    // A line taller than the text area may take its margins, not the frame.
+    painter.setClipRect(area.adjusted(0, -VerticalMargin, 0, VerticalMargin));
     const double top = lineTop();
-    const double baseline = top + metrics.ascent();
+    const double baseline = top + row.baseline;
     const double left = area.left() - scroll;
     const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
                                        : isActiveWindow() ? QPalette::Active
@@ -101,7 +101,7 @@ void SendBox::paintEvent(QPaintEvent*)
     const int selectionStart = model.selectionStart(), selectionEnd = model.selectionEnd();
     if (model.hasSelection()) {
         const double from = left + xOf(selectionStart), to = left + xOf(selectionEnd);
-        painter.fillRect(QRectF(from, top, to - from, metrics.height()),
+        painter.fillRect(QRectF(from, top, to - from, row.height),
                          palette().brush(group, QPalette::Highlight));
     }
 
@@ -164,7 +164,7 @@ QRect SendBox::cursorRect() const
 {
     const double x = textArea().left() - scroll + caretX();
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
-    return QRect(qRound(x), lineTop(), width, fontMetrics().height());
+    return QRect(qRound(x), lineTop(), width, row.height);
 }
 
 QRect SendBox::characterRect(int position) const
@@ -173,7 +173,7 @@ QRect SendBox::characterRect(int position) const
     const double left = textArea().left() - scroll;
     const double from = left + xOf(position);
     const double to = left + xOf(model.nextCharacter(position));
-    return QRectF(from, lineTop(), to - from, fontMetrics().height()).toRect();
+    return QRectF(from, lineTop(), to - from, row.height).toRect();
 }
 
 QSize SendBox::sizeHint() const
@@ -181,7 +181,7 @@ QSize SendBox::sizeHint() const
     ensurePolished();
     const QFontMetrics metrics = fontMetrics();
     const QSize text(metrics.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * HorizontalMargin,
-                     metrics.height() + 2 * VerticalMargin);
+                     row.height + 2 * VerticalMargin);
     QStyleOptionFrame option;
     initStyleOption(&option);
     return style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this);
@@ -191,8 +191,7 @@ QSize SendBox::minimumSizeHint() const
 {
     ensurePolished();
     const QFontMetrics metrics = fontMetrics();
-    const QSize text(metrics.maxWidth() + 2 * HorizontalMargin,
-                     metrics.height() + 2 * VerticalMargin);
+    const QSize text(metrics.maxWidth() + 2 * HorizontalMargin, row.height + 2 * VerticalMargin);
     QStyleOptionFrame option;
     initStyleOption(&option);
     return style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this);

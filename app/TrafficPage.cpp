@@ -58,6 +58,12 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
     stringPane->ShowLog(log, LogRendering::String);
     hexPane->ShowLog(log, LogRendering::Hex);
     panel->SetTopHeight(topPaneHeight);
+    // A held pane made tall enough for its whole text has no bar left to
+    // scroll back to the end with.
+    QObject::connect(stringPane, &TBPMemo::OnResize, &paneNotices,
+                     [this] { FollowIfAllInView(*stringPane, stringHold); });
+    QObject::connect(hexPane, &TBPMemo::OnResize, &paneNotices,
+                     [this] { FollowIfAllInView(*hexPane, hexHold); });
 
     sendBox = named(new SendBox(page), name("Edit", "Send"));
     sendBox->setGeometry(2, 401, 525, 21);
@@ -135,6 +141,8 @@ void TrafficPage::clearPanes()
 {
     stringPane->Clear();
     hexPane->Clear();
+    FollowIfAllInView(*stringPane, stringHold);
+    FollowIfAllInView(*hexPane, hexHold);
 }
 
 void TrafficPage::arrange(int h)

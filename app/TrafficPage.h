@@ -67,10 +67,15 @@ public:
     void verticalScroll(TBPMemo* pane, int action);
     // The page is shown: panes that are not held show their end; the send box gets the focus.
     void shown();
-    // Both panes emptied; hold states stay.
+    // Both panes emptied. A held pane keeps what it collected, and, with
+    // nothing left to scroll, follows again and shows it.
     void clearPanes();
 
     // The bottom rows keep their distance from the bottom of the page
     // control (height h); the panes take the rest, split in the middle.
     void arrange(int h);
+
+private:
+    // Receives the panes' notices for the page, and ends them with it.
+    QObject paneNotices;
 };

@@ -1,6 +1,7 @@
 #include "HoverText.h"
 
 #include "ControlNames.h"
+#include "Cp1251.h"
 #include "TrafficLog.h"
 
 #include <QDateTime>
@@ -9,7 +10,8 @@ namespace {
 
 QString entryLines(const TrafficLog& log, qint64 entry)
 {
-    const QString peer = QString::fromLatin1(log.peer(entry));
+    // Named as the panes show it: a destination typed in Cyrillic reads as typed.
+    const QString peer = Cp1251::decode(log.peer(entry));
     const QString direction = log.kind(entry) == EntryKind::Receive
                                   ? QStringLiteral("received from %1").arg(peer)
                                   : QStringLiteral("sent to %1").arg(peer);

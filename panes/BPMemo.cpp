@@ -223,7 +223,11 @@ void TBPMemo::Private::barAction(Qt::Orientation orientation, int action)
     q->viewport()->update();
     gutter->update();
 
-    const int code = actionCode(action, bar->isSliderDown());
+    int code = actionCode(action, bar->isSliderDown());
+    // The wheel has no button to let go of: bringing the end into view ends its scroll.
+    if (code < 0 && orientation == Qt::Vertical && action == QAbstractSlider::SliderMove &&
+        position == bar->maximum())
+        code = SbEndScroll;
     if (code < 0) return;
     emitScroll(orientation, code);
     // A handler that moved the view must win over the value the bar is
@@ -588,6 +592,11 @@ int TBPMemo::FontHeight() const
     return d->cells.size.height;
 }
 
+bool TBPMemo::AllInView() const
+{
+    return d->geometry().verticalMax() == 0;
+}
+
 void TBPMemo::SendEndScroll()
 {
     d->emitScroll(Qt::Vertical, SbEndScroll);
@@ -684,6 +693,7 @@ void TBPMemo::resizeEvent(QResizeEvent*)
 {
     d->frame.reset();
     d->syncView();
+    emit OnResize();
 }
 
 void TBPMemo::scrollContentsBy(int, int)
@@ -715,6 +725,9 @@ void TBPMemo::keyPressEvent(QKeyEvent* event)
     d->wantedColumn = move->state.wantedColumn;
     d->view.firstLine = move->state.firstLine;
     d->moveCaret(d->positionOf(move->state.caret), move->extend);
+    // The way back to the end from the keyboard, as the bar's is letting go
+    // of it there. With Shift it only selects: a release would drop the selection.
+    if (event->key() == Qt::Key_End && event->modifiers() == Qt::ControlModifier) SendEndScroll();
 }
 
 void TBPMemo::mousePressEvent(QMouseEvent* event)

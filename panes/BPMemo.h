@@ -89,6 +89,7 @@ public:
     qint64 ScrollRangeMax() const;
     qint64 ScrollPos() const;
     int FontHeight() const; // pixels per row
+    bool AllInView() const; // every line fits in the view: no vertical scroll bar
     void SendEndScroll();   // as if the user let go of the scroll bar
 
     void SetColor(const QColor& background);
@@ -99,9 +100,13 @@ public:
 
 signals:
     // Raised after each scroll-bar action, with the action code (ScrollAction).
-    // Clicks and drags on the scroll bar raise them; the wheel and caret moves do not.
+    // Clicks and drags on the scroll bar raise them; the wheel and caret moves
+    // do not, but for the ways back to the end: the wheel reaching it and
+    // Ctrl+End each end a scroll there (SbEndScroll), as letting go of the bar.
     void OnVericalScroll(int action);
     void OnHorizontalScroll(int action);
+    // The pane changed size: more or fewer lines are in view.
+    void OnResize();
     // Once per frame for all the text appended in it; assistive tools are
     // told from here, so a flood decodes nothing per block.
     void textInserted(qint64 position, qint64 length);

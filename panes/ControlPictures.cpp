@@ -56,17 +56,22 @@ size_t qHash(const Key& key, size_t seed = 0)
     return qHashMulti(seed, key.byte, key.width, key.height, key.ink);
 }
 
-// One letter, each font pixel wide x high device pixels, at (x, y).
-void drawGlyph(QPainter& painter, const Glyph& glyph, int x, int y, int wide, int high)
+// One letter, each font pixel wide device pixels across, its rows sharing
+// tall device pixels down, at (x, y).
+void drawGlyph(QPainter& painter, const Glyph& glyph, int x, int y, int wide, int tall)
 {
-    for (int row = 0; row < GlyphHeight; ++row)
+    for (int row = 0; row < GlyphHeight; ++row) {
+        const int top = y + row * tall / GlyphHeight;
+        const int bottom = y + (row + 1) * tall / GlyphHeight;
         for (int column = 0; column < GlyphWidth; ++column)
             if (glyph.rows[row] & (4 >> column))
-                painter.fillRect(x + column * wide, y + row * high, wide, high, painter.brush());
+                painter.fillRect(x + column * wide, top, wide, bottom - top, painter.brush());
+    }
 }
 
-// A two-letter name in one row of letters twice as tall; a longer one with
-// its first two letters above and the rest below. Each row is centred.
+// A two-letter name in one row of letters as tall as the cell allows; a
+// longer one with its first two letters above and the rest below. Each row
+// is centred, with a font pixel's room above and below the picture.
 QImage render(unsigned char byte, int width, int height, const QColor& ink)
 {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -77,8 +82,8 @@ QImage render(unsigned char byte, int width, int height, const QColor& ink)
     const bool oneRow = name.size() <= 2;
     const QLatin1StringView rows[2] = {name.first(std::min<qsizetype>(2, name.size())),
                                        name.sliced(std::min<qsizetype>(2, name.size()))};
-    const int high = oneRow ? 2 * scale : scale;
-    const int picture = oneRow ? GlyphHeight * high : PictureHeight * scale;
+    const int tall = std::max(GlyphHeight, oneRow ? height - 2 * scale : (height - 2 * scale) / 2);
+    const int picture = oneRow ? tall : 2 * tall + scale;
     const int top = std::max(0, (height - picture) / 2);
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
@@ -87,10 +92,10 @@ QImage render(unsigned char byte, int width, int height, const QColor& ink)
         const auto count = int(rows[r].size());
         const int rowWidth = count * GlyphWidth * scale + std::max(0, count - 1) * gap;
         int x = std::max(0, (width - rowWidth + 1) / 2);
-        const int y = top + r * (GlyphHeight + 1) * scale;
+        const int y = top + r * (tall + scale);
         for (char letter : rows[r]) {
             if (const Glyph* glyph = glyphFor(letter))
-                drawGlyph(painter, *glyph, x, y, scale, high);
+                drawGlyph(painter, *glyph, x, y, scale, tall);
             x += GlyphWidth * scale + gap;
         }
     }

@@ -92,6 +92,11 @@ void ApplyScrollRule(TBPMemo& pane, HoldState& hold, int action)
     }
 }
 
+void FollowIfAllInView(TBPMemo& pane, HoldState& hold)
+{
+    if (hold.held && pane.AllInView()) ToggleHold(pane, hold);
+}
+
 void FollowIfNotHeld(TBPMemo& pane, const HoldState& hold)
 {
     if (!hold.held) pane.ScrollToEnd();

@@ -45,5 +45,8 @@ void ToggleHold(TBPMemo& pane, HoldState& hold);
 // After a vertical scroll-bar action: hold when the end has left the view;
 // release when the user lets go of the bar with the end in view.
 void ApplyScrollRule(TBPMemo& pane, HoldState& hold, int action);
+// A held pane whose whole text is in view (cleared, or grown taller) has
+// its end in view and no scroll bar to bring it back: it follows again.
+void FollowIfAllInView(TBPMemo& pane, HoldState& hold);
 // Page change: a pane that is not held shows its end.
 void FollowIfNotHeld(TBPMemo& pane, const HoldState& hold);

@@ -2,6 +2,7 @@
 
 #include "CellChars.h"
 #include "ControlNames.h"
+#include "TextRow.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -19,16 +20,17 @@ CellMetrics measureCells(const QFont& font)
 {
     CellMetrics cells;
     const QFontMetricsF metrics(font);
-    cells.size.height = font.pixelSize() > 0 ? font.pixelSize() : int(std::ceil(metrics.height()));
+    // Every glyph in its row: a row sized to the pixel size alone has the
+    // accents of capitals paint into the row above.
+    const TextRow row = textRowFor(font, std::max(0, font.pixelSize()));
+    cells.size.height = row.height;
+    cells.baseline = row.baseline;
     const qreal advance = metrics.horizontalAdvance(QLatin1Char('W'));
     cells.size.width = std::max(1, int(std::ceil(advance - 0.01)));
     qreal digit = 0;
     for (char c = '0'; c <= '9'; ++c)
         digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
     cells.size.digitWidth = int(std::ceil(digit - 0.01));
-    cells.baseline =
-        (cells.size.height - int(std::round(metrics.ascent() + metrics.descent()))) / 2 +
-        int(std::round(metrics.ascent()));
 
     cells.runFont = font;
     if (std::abs(advance - cells.size.width) > 0.001)

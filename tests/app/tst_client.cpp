@@ -95,30 +95,6 @@ QList<int> entrySizes(const QByteArray& stringPane, const QByteArray& prefix)
     return sizes;
 }
 
-// Where a part of a vertical scroll bar is drawn.
-QRect scrollBarPart(QScrollBar* bar, QStyle::SubControl part)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Vertical;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.upsideDown = bar->invertedAppearance();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-}
-
-// Clicks on the pane's vertical scroll bar, as a user would.
-void clickScrollBar(TBPMemo* pane, QStyle::SubControl part)
-{
-    QTest::qWait(40); // the pane brings its scroll bars up to date once per frame
-    QScrollBar* bar = pane->verticalScrollBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, scrollBarPart(bar, part).center());
-}
-
 } // namespace
 
 class TestClient : public QObject
@@ -530,7 +506,7 @@ void TestClient::heldPaneCollectsEntriesUntilReleased()
         QTRY_COMPARE(w.MemoCliString->Text().count("line"), i + 1);
     }
     QSignalSpy actions(w.MemoCliString, &TBPMemo::OnVericalScroll);
-    clickScrollBar(w.MemoCliString, QStyle::SC_ScrollBarSubPage);
+    ClickPaneScrollBar(w.MemoCliString, QStyle::SC_ScrollBarSubPage);
     QVERIFY(!actions.isEmpty());
     QVERIFY(w.ClientPage().stringHold.held);
     QVERIFY(!w.ClientPage().hexHold.held);
@@ -548,7 +524,7 @@ void TestClient::heldPaneCollectsEntriesUntilReleased()
 
     // Back to the end with real clicks: released when the user lets go there.
     for (int i = 0; i < 20 && w.ClientPage().stringHold.held; ++i)
-        clickScrollBar(w.MemoCliString, QStyle::SC_ScrollBarAddPage);
+        ClickPaneScrollBar(w.MemoCliString, QStyle::SC_ScrollBarAddPage);
     QVERIFY(!w.ClientPage().stringHold.held);
     QCOMPARE(w.MemoCliString->Color(), QColor(0xFF, 0xFF, 0xFF));
     QByteArray expected = shown;
@@ -570,7 +546,7 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     QScrollBar* bar = w.MemoCliString->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 200 && bar->value() == bar->maximum());
 
-    const QPoint grip = scrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
+    const QPoint grip = VerticalScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grip);
     QTest::mouseMove(bar, grip - QPoint(0, 40));
     QVERIFY(w.ClientPage().stringHold.held); // the end left the view while dragging

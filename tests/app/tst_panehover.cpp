@@ -54,7 +54,8 @@ class TestPaneHover : public QObject
 private slots:
     void tipTellsTheByteUnderTheMouse_data();
     void tipTellsTheByteUnderTheMouse();
-    void destinationLikeMarkupReadsAsTyped();
+    void destinationReadsAsTyped_data();
+    void destinationReadsAsTyped();
 };
 
 void TestPaneHover::tipTellsTheByteUnderTheMouse_data()
@@ -133,8 +134,19 @@ void TestPaneHover::tipTellsTheByteUnderTheMouse()
     QCOMPARE(tip, byteLines + direction + peer + '\n' + size + "\nat " + timeOf(log, entry));
 }
 
-void TestPaneHover::destinationLikeMarkupReadsAsTyped()
+void TestPaneHover::destinationReadsAsTyped_data()
 {
+    QTest::addColumn<QString>("address");
+    // One that looks like markup is still plain text.
+    QTest::newRow("markup") << QStringLiteral("<b>peer</b>");
+    // The panes show Windows-1251: so does the tip.
+    QTest::newRow("Cyrillic") << QStringLiteral(
+        "\u0441\u0435\u0440\u0432\u0435\u0440.\u0401\u040E");
+}
+
+void TestPaneHover::destinationReadsAsTyped()
+{
+    QFETCH(QString, address);
     WindowFixture f;
     TForm1& w = f.form();
     QTcpServer server;
@@ -142,14 +154,16 @@ void TestPaneHover::destinationLikeMarkupReadsAsTyped()
     w.ChBoxCliLocEcho->setChecked(true);
     QVERIFY(ConnectClientPage(w, server));
     // The prefix names the address box's text at the moment of sending.
-    w.EditCliAdr->setText(QStringLiteral("<b>peer</b>"));
-    w.EditCliSend->setText(QStringLiteral("hi"));
-    QTest::keyClick(w.EditCliSend, Qt::Key_Return);
+    w.findChild<QLineEdit*>(QStringLiteral("EditCliAdr"))->setText(address);
+    auto* sendBox = w.findChild<SendBox*>(QStringLiteral("EditCliSend"));
+    sendBox->setText(QStringLiteral("hi"));
+    QTest::keyClick(sendBox, Qt::Key_Return);
     QTRY_COMPARE(w.ClientPage().log.endEntry(), 1);
-    QTRY_VERIFY(w.MemoCliString->LineCount() >= 2);
-    const QString tip = tipAt(w.MemoCliString, 0, 2);
-    QVERIFY2(tip.startsWith(QStringLiteral("sent to <b>peer</b>:%1\n").arg(server.serverPort())),
-             qPrintable(tip));
+    auto* pane = w.findChild<TBPMemo*>(QStringLiteral("MemoCliString"));
+    QTRY_VERIFY(pane->LineCount() >= 2);
+    const QString tip = tipAt(pane, 0, 2);
+    const QString sentTo = QStringLiteral("sent to %1:%2\n").arg(address).arg(server.serverPort());
+    QVERIFY2(tip.startsWith(sentTo), qPrintable(tip));
 }
 
 QTEST_MAIN(TestPaneHover)

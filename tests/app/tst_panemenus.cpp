@@ -110,8 +110,8 @@ private slots:
     void selectionIsShownOverTheFindDialog();
     void locateWorksOnTheShownPage();
     void saveWritesWhatTheDialogNames();
-    void clearEmptiesThePagesPanesAndKeepsTheHold_data();
-    void clearEmptiesThePagesPanesAndKeepsTheHold();
+    void clearEmptiesThePagesPanesAndReleasesAHeldOne_data();
+    void clearEmptiesThePagesPanesAndReleasesAHeldOne();
     void copyAndSelectAllActOnTheMenusPane();
 };
 
@@ -401,7 +401,7 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     QCOMPARE(w.MemoCliHex->Text(), QByteArray("41 42 43 "));
 }
 
-void TestPaneMenus::clearEmptiesThePagesPanesAndKeepsTheHold_data()
+void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("page");
@@ -409,7 +409,7 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndKeepsTheHold_data()
     QTest::newRow("string menu, client page") << "ClearStr" << 0;
 }
 
-void TestPaneMenus::clearEmptiesThePagesPanesAndKeepsTheHold()
+void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne()
 {
     QFETCH(QString, item);
     QFETCH(int, page);
@@ -427,20 +427,18 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndKeepsTheHold()
     for (TBPMemo* pane : {w.MemoCliHex, w.MemoSrvHex})
         pane->SetText(HexEntry);
     ToggleHold(*string, stringHold);
-    const QColor silver = string->Color();
     DeliverEntry(*string, stringHold, "recv from 10.0.0.5:1234-> later\r\n");
 
+    QCOMPARE(string->Color(), QColor(0xC0, 0xC0, 0xC0));
     w.findChild<QAction*>(item)->trigger();
-    QCOMPARE(string->Text(), QByteArray());
     QCOMPARE(hex->Text(), QByteArray());
     QCOMPARE(otherString->Text(), StringEntry);
     QCOMPARE(otherHex->Text(), HexEntry);
-    QVERIFY(stringHold.held);
-    QCOMPARE(stringHold.pending.text(), QByteArray("recv from 10.0.0.5:1234-> later\r\n"));
-    QCOMPARE(string->Color(), silver);
-
-    ToggleHold(*string, stringHold);
+    // Emptied, the held pane has nothing to scroll: it follows again and
+    // shows what it collected.
+    QVERIFY(!stringHold.held);
     QCOMPARE(string->Text(), QByteArray("recv from 10.0.0.5:1234-> later\r\n"));
+    QCOMPARE(string->Color(), QColor(0xFF, 0xFF, 0xFF));
 }
 
 void TestPaneMenus::copyAndSelectAllActOnTheMenusPane()

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
@@ -78,4 +80,26 @@ QByteArray ReadExactly(QTcpSocket* link, int count)
         got += link->readAll();
     }
     return got;
+}
+
+QRect VerticalScrollBarPart(QScrollBar* bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part)
+{
+    QTest::qWait(40); // the pane brings its scroll bars up to date once per frame
+    QScrollBar* bar = pane->verticalScrollBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, VerticalScrollBarPart(bar, part).center());
 }

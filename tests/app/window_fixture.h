@@ -6,11 +6,15 @@
 #include "UserDialogs.h"
 
 #include <QByteArray>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+
+class QScrollBar;
+class TBPMemo;
 
 struct RecordedDialogs : UserDialogs
 {
@@ -60,6 +64,12 @@ private:
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
 // Reads a peer's socket until count bytes came, or 5 s went by.
 QByteArray ReadExactly(QTcpSocket* link, int count);
+
+// A click on a part of the pane's vertical scroll bar (the page above or
+// below the slider, an arrow), as a user's.
+void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part);
+// Where a part of a vertical scroll bar is drawn.
+QRect VerticalScrollBarPart(QScrollBar* bar, QStyle::SubControl part);
 
 // Loopback ports that nothing uses (bound, then released).
 quint16 FreeTcpPort();

@@ -512,8 +512,9 @@ enum ViewMove { Wheel, PageDownKey, CtrlEndKey, ScrollToEndCall, SelLengthCall }
 void TestBPMemo::otherViewMovesRaiseNothing_data()
 {
     QTest::addColumn<int>("move");
-    QTest::newRow("wheel") << int(Wheel);
+    QTest::newRow("wheel, short of the end") << int(Wheel);
     QTest::newRow("page down key") << int(PageDownKey);
+    // Ctrl+End is a way back to the end: it ends a scroll there (below).
     QTest::newRow("ctrl+end") << int(CtrlEndKey);
     QTest::newRow("scroll to end") << int(ScrollToEndCall);
     QTest::newRow("selection scrolled into view") << int(SelLengthCall);
@@ -553,7 +554,12 @@ void TestBPMemo::otherViewMovesRaiseNothing()
     }
     QVERIFY(memo->ScrollPos() > 0);
     QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->ScrollPos());
-    QCOMPARE(vertical.count(), 0);
+    if (move == CtrlEndKey) {
+        QCOMPARE(vertical.count(), 1);
+        QCOMPARE(vertical.first().first().toInt(), int(SbEndScroll));
+    } else {
+        QCOMPARE(vertical.count(), 0);
+    }
     QCOMPARE(horizontal.count(), 0);
 }
 

@@ -1,0 +1,28 @@
+#include "TextRow.h"
+
+#include "CellChars.h"
+#include "ControlNames.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+
+TextRow textRowFor(const QFont& font, int minimumHeight)
+{
+    const QFontMetricsF metrics(font);
+    qreal above = metrics.ascent();
+    qreal below = metrics.descent();
+    for (int byte = 0x20; byte < 0x100; ++byte) {
+        if (isControlByte(static_cast<unsigned char>(byte))) continue;
+        const QRectF ink = metrics.boundingRect(cellChar(static_cast<unsigned char>(byte)));
+        if (ink.isEmpty()) continue;
+        above = std::max(above, -ink.top());
+        below = std::max(below, ink.bottom());
+    }
+    const int ascent = int(std::ceil(above - 0.01));
+    const int descent = int(std::ceil(below - 0.01));
+    TextRow row;
+    row.height = std::max(minimumHeight, ascent + descent);
+    row.baseline = (row.height - ascent - descent) / 2 + ascent;
+    return row;
+}
