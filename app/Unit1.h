@@ -178,9 +178,6 @@ public:
     TFindDialog* FindDialog;
     QString SD1FileName; // the save dialog starts with the name chosen last
 
-    // Window state of its own
-    qint64 FindPos = 0; // a position in a pane, which can pass 2 GiB
-
     UserDialogs& Dialogs() const { return *dialogs; }
     // Where SaveSettings writes: the running executable's folder.
     QString ExecutableFolder;

@@ -61,6 +61,10 @@ QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
 // Reads a peer's socket until count bytes came, or 5 s went by.
 QByteArray ReadExactly(QTcpSocket* link, int count);
 
+// Whether every selected cell of the pane, as drawn now, shows the selection
+// colour. The cells' places come from the pane's accessible text.
+bool SelectionPainted(TBPMemo* pane);
+
 // Loopback ports that nothing uses (bound, then released).
 quint16 FreeTcpPort();
 quint16 FreeUdpPort();
