@@ -88,8 +88,8 @@ void TForm1::FindDialogFind()
     const QString text = FindDialog->FindText();
     const FindOptions options{FindDialog->MatchCase(), FindDialog->WholeWord(),
                               !FindDialog->Down()};
-    const FindStep step = FindInPane(*pane, Cp1251::encode(text), options,
-                                     FindDialog->FindNextFlag(), page.findPos);
+    const FindStep step =
+        FindInPane(*pane, Cp1251::encode(text), options, FindDialog->FindNextFlag(), page.findPos);
     FindDialog->SetFindNextFlag(step.findNext);
     page.findPos = step.findPos;
     if (!step.found) Dialogs().ShowFindError(NotFoundMessage(text, step.findNext));

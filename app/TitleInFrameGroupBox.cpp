@@ -12,8 +12,7 @@ constexpr int TitlePadding = 2;
 
 TitleInFrameGroupBox::TitleInFrameGroupBox(const QString& title, QWidget* parent)
     : QGroupBox(title, parent)
-{
-}
+{}
 
 void TitleInFrameGroupBox::paintEvent(QPaintEvent*)
 {

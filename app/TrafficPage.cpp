@@ -65,8 +65,8 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
     sendBox->setAccessibleName(QStringLiteral("Send"));
     sendBox->setMaxLength(SendBoxMaxLength);
 
-    sendGroup = named(new TitleInFrameGroupBox(QStringLiteral("Send"), page),
-                      name("GroupBox", "Send"));
+    sendGroup =
+        named(new TitleInFrameGroupBox(QStringLiteral("Send"), page), name("GroupBox", "Send"));
     sendGroup->setGeometry(534, 394, 144, 63);
     stringButton =
         named(new QPushButton(QStringLiteral("String"), sendGroup), name("Button", "String"));

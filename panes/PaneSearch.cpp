@@ -125,8 +125,8 @@ FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, bool matchCase, bool f
     return FindInPane(pane, needle, FindOptions{matchCase, false, false}, findNext, findPos);
 }
 
-FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options,
-                    bool findNext, qint64 findPos)
+FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options, bool findNext,
+                    qint64 findPos)
 {
     FindStep step;
     step.findNext = findNext && findPos != 0;

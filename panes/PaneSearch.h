@@ -49,8 +49,8 @@ struct FindStep
 // (matches never overlap); otherwise it starts at the top, or up, at the
 // end. A match is selected in the pane, scrolled into view and given the
 // focus.
-FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options,
-                    bool findNext, qint64 findPos);
+FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options, bool findNext,
+                    qint64 findPos);
 // Down, without whole word.
 FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, bool matchCase, bool findNext,
                     qint64 findPos);

@@ -51,10 +51,12 @@ void TestDesktopHabits::windowShowsItsIconFromAnyFolder()
     const QIcon icon = w.windowIcon();
     QVERIFY(!icon.isNull());
     for (const int size : {16, 32, 256}) {
-        const QImage shipped(QStringLiteral(ORVANEL_SOURCE_DIR "/packaging/icons/orvanel-%1.png")
-                                 .arg(size));
+        const QImage shipped(
+            QStringLiteral(ORVANEL_SOURCE_DIR "/packaging/icons/orvanel-%1.png").arg(size));
         QVERIFY(!shipped.isNull());
-        QCOMPARE(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        QCOMPARE(icon.pixmap(QSize(size, size))
+                     .toImage()
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied),
                  shipped.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     // The find dialog is one of the window's own.

@@ -26,8 +26,7 @@ struct FindControls
         : dialog(w.findChild<TFindDialog*>(QStringLiteral("FindDialog"))),
           text(dialog->findChild<QLineEdit*>(QStringLiteral("FindTextEdit"))),
           findNext(dialog->findChild<QPushButton*>(QStringLiteral("FindNextButton")))
-    {
-    }
+    {}
     void press() { QTest::mouseClick(findNext, Qt::LeftButton); }
 };
 
@@ -64,7 +63,8 @@ void TestFindWalk::findWalksTheWayTheDialogSays_data()
 
     // Word bytes: ASCII letters, digits, '_' and Windows-1251 letters (0xE0
     // is a Cyrillic small a); '-' and ' ' are not.
-    const QByteArray words = "cat concat cat_ cat5 cat-cat \xE0" "cat cat\xE0 Cat";
+    const QByteArray words = "cat concat cat_ cat5 cat-cat \xE0"
+                             "cat cat\xE0 Cat";
     const QList<int> all{0, 7, 11, 16, 21, 25, 30, 34, 39};
     QList<int> allUp(all.rbegin(), all.rend());
     QTest::newRow("down") << words << "cat" << false << false << false << all;
