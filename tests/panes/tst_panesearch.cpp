@@ -321,7 +321,9 @@ void TestPaneSearch::findCrossesChunksAndWindows()
     QCOMPARE(FindInText(text, "needle", at - 1, up), qint64(-1));
     LogText words(4093);
     const qint64 edge = (1 << 20) - 2;
-    words.append(QByteArray(edge, ' ') + "cat_ cat" + QByteArray((1 << 20) + 5, ' ') + "\xE0cat");
+    words.append(QByteArray(edge, ' ') + "cat_ cat" + QByteArray((1 << 20) + 5, ' ') +
+                 "\xE0"
+                 "cat");
     const FindOptions whole{false, true, false};
     QCOMPARE(FindInText(words, "cat", 0, whole), edge + 5);
     QCOMPARE(FindInText(words, "cat", words.size(), FindOptions{false, true, true}), edge + 5);
