@@ -76,19 +76,22 @@ void TForm1::buildPaneMenus()
 
 void TForm1::FindinthisMemoCliClick(QObject* sender)
 {
-    FindPos = 0;
+    ShownPage().findPos = 0;
     FindDialog->Execute();
     FindDialog->SetTag(sender == FindinthisMemoStr ? 1 : 2);
 }
 
 void TForm1::FindDialogFind()
 {
-    TBPMemo* pane = FindDialog->Tag() == 1 ? ShownPage().stringPane : ShownPage().hexPane;
+    TrafficPage& page = ShownPage();
+    TBPMemo* pane = FindDialog->Tag() == 1 ? page.stringPane : page.hexPane;
     const QString text = FindDialog->FindText();
-    const FindStep step = FindInPane(*pane, Cp1251::encode(text), FindDialog->MatchCase(),
-                                     FindDialog->FindNextFlag(), FindPos);
+    const FindOptions options{FindDialog->MatchCase(), FindDialog->WholeWord(),
+                              !FindDialog->Down()};
+    const FindStep step =
+        FindInPane(*pane, Cp1251::encode(text), options, FindDialog->FindNextFlag(), page.findPos);
     FindDialog->SetFindNextFlag(step.findNext);
-    FindPos = step.findPos;
+    page.findPos = step.findPos;
     if (!step.found) Dialogs().ShowFindError(NotFoundMessage(text, step.findNext));
 }
 

@@ -4,6 +4,7 @@
 #include "PanePanel.h"
 #include "SendBox.h"
 #include "SendData.h"
+#include "TitleInFrameGroupBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -70,7 +71,8 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
     sendBox->setAccessibleName(QStringLiteral("Send"));
     sendBox->setMaxLength(SendBoxMaxLength);
 
-    sendGroup = named(new QGroupBox(QStringLiteral("Send"), page), name("GroupBox", "Send"));
+    sendGroup =
+        named(new TitleInFrameGroupBox(QStringLiteral("Send"), page), name("GroupBox", "Send"));
     sendGroup->setGeometry(534, 394, 144, 63);
     stringButton =
         named(new QPushButton(QStringLiteral("String"), sendGroup), name("Button", "String"));

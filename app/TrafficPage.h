@@ -46,6 +46,9 @@ public:
     HoldState hexHold;
     // What was sent from this page, for Up and Down in the send box.
     SendHistory history;
+    // The 1-based place of the last find match in one of this page's panes,
+    // 0 for none: each page walks its own matches.
+    qint64 findPos = 0;
 
     // A received block, logged once; the hex pane, then the string pane
     // shows it (or keeps it pending while held).

@@ -6,6 +6,7 @@
 #include "UserDialogs.h"
 #include "WSocket.h"
 #include "WSocketServer.h"
+#include "WindowIcon.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,6 +81,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvanel"));
+    setWindowIcon(OrvanelIcon());
     setFont(windowFont());
     setAutoFillBackground(true);
 
@@ -101,6 +103,8 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     WSocketServer = new TWSocketServer(this);
     WSocketServer->setObjectName(QStringLiteral("WSocketServer"));
     buildPaneMenus();
+    buildPaneKeys();
+    setToolTips();
 
     setTabOrders();
     connectEvents();

@@ -97,6 +97,10 @@ public:
     void CopyHexClick();
     void SelectAllHexClick();
     void ClearCliClick();
+    // Keys: Ctrl+F, F3 and Ctrl+S act on the pane with the focus
+    void FindKeyPressed();
+    void FindNextKeyPressed();
+    void SaveKeyPressed();
 
     // Settings
     void LoadSettings();
@@ -178,9 +182,6 @@ public:
     TFindDialog* FindDialog;
     QString SD1FileName; // the save dialog starts with the name chosen last
 
-    // Window state of its own
-    qint64 FindPos = 0; // a position in a pane, which can pass 2 GiB
-
     UserDialogs& Dialogs() const { return *dialogs; }
     // Where SaveSettings writes: the running executable's folder.
     QString ExecutableFolder;
@@ -191,6 +192,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -202,6 +204,10 @@ private:
     void connectClientSocket();
     void connectServerSocket();
     void buildPaneMenus(); // PaneMenus.cpp
+    void buildPaneKeys();  // PaneKeys.cpp
+    void setToolTips();    // ToolTips.cpp
+    // The pane with the focus, else the shown page's string pane.
+    TBPMemo* activePane();
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
     static Protocol chosenProtocol(RadioGroup* group);
 

@@ -1,10 +1,12 @@
 #include "Unit1.h"
+#include "WindowIcon.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    app.setWindowIcon(OrvanelIcon());
     TForm1 form;
     form.show();
     return app.exec();

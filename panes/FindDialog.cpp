@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
 {
@@ -54,8 +55,11 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
     connect(textEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { findNextButton->setEnabled(!text.isEmpty()); });
     // Enter in the text box presses the default button, Find Next.
-    connect(findNextButton, &QPushButton::clicked, this, &TFindDialog::findNextPressed);
+    connect(findNextButton, &QPushButton::clicked, this, &TFindDialog::FindNext);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // F3 here too, as in the window; Escape closes the dialog as any dialog.
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
+            &TFindDialog::FindNext);
 }
 
 QString TFindDialog::FindText() const
@@ -97,8 +101,9 @@ void TFindDialog::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-void TFindDialog::findNextPressed()
+void TFindDialog::FindNext()
 {
+    if (textEdit->text().isEmpty()) return;
     findNext = true;
     emit Find();
 }

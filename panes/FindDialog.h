@@ -31,6 +31,8 @@ public:
 
     // Shows the dialog modeless, or only brings it to the front when open.
     void Execute();
+    // What pressing Find Next does, for F3; nothing while there is no text.
+    void FindNext();
 
 signals:
     void Find();
@@ -39,7 +41,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void findNextPressed();
 
     QLineEdit* textEdit;
     QCheckBox* matchCaseBox;

@@ -1,11 +1,13 @@
 #include "PaneSearch.h"
 
 #include "BPMemo.h"
+#include "Cp1251.h"
 #include "LogView.h"
 #include "PaneText.h"
 #include "EntryLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace {
@@ -14,10 +16,15 @@ namespace {
 // 200 MB pane is never copied whole.
 constexpr qint64 SearchWindow = 1 << 20;
 
+void foldBytes(char* data, qint64 size)
+{
+    for (qint64 i = 0; i < size; ++i)
+        if (data[i] >= 'A' && data[i] <= 'Z') data[i] = char(data[i] + ('a' - 'A'));
+}
+
 void foldAscii(QByteArray& bytes)
 {
-    for (char& c : bytes)
-        if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+    foldBytes(bytes.data(), bytes.size());
 }
 
 PaneSelection clampTo(const TBPMemo& pane, qint64 start, qint64 length)
@@ -58,25 +65,67 @@ std::optional<PaneSelection> outsideOf(const TBPMemo& target, qint64 line)
 
 } // namespace
 
+bool IsWordByte(char byte)
+{
+    static const std::array<bool, 256> word = [] {
+        std::array<bool, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            const QChar c = Cp1251::toUnicode(uchar(b));
+            table[b] = b < 0x80 ? (c.isLetterOrNumber() || c == QLatin1Char('_')) : c.isLetter();
+        }
+        return table;
+    }();
+    return word[uchar(byte)];
+}
+
 qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from, bool matchCase)
+{
+    return FindInText(text, needle, from, FindOptions{matchCase, false, false});
+}
+
+qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from,
+                  const FindOptions& options)
 {
     if (needle.isEmpty()) return -1;
     QByteArray wanted = needle.toByteArray();
-    if (!matchCase) foldAscii(wanted);
+    if (!options.matchCase) foldAscii(wanted);
+    const qint64 n = wanted.size();
     const qint64 size = text.size();
-    // Windows overlap by one byte less than the needle, so a match across
-    // two windows is still seen whole in one of them.
     // One window, rendered into again and again: the text is read piece by
-    // piece and never copied whole.
-    QByteArray window(SearchWindow + wanted.size() - 1, Qt::Uninitialized);
-    for (qint64 pos = std::max<qint64>(from, 0); pos + wanted.size() <= size; pos += SearchWindow) {
-        const qint64 n = text.read(pos, window.size(), window.data());
+    // piece and never copied whole. It holds the starts [lo, hi] with the
+    // rest of a match at hi and one byte either side, so a match across two
+    // windows is still seen whole, neighbours included, in one of them.
+    QByteArray window(SearchWindow + n + 1, Qt::Uninitialized);
+    const auto search = [&](qint64 lo, qint64 hi) -> qint64 {
+        const qint64 first = std::max<qint64>(lo - 1, 0);
+        const qint64 got = text.read(first, std::min(hi + n + 1, size) - first, window.data());
         char* data = window.data();
-        if (!matchCase)
-            for (qint64 i = 0; i < n; ++i)
-                if (data[i] >= 'A' && data[i] <= 'Z') data[i] = char(data[i] + ('a' - 'A'));
-        const qint64 at = QByteArrayView(data, n).indexOf(wanted);
-        if (at >= 0) return pos + at;
+        if (!options.matchCase) foldBytes(data, got);
+        const QByteArrayView view(data, got);
+        const auto wholeWord = [&](qint64 i) {
+            return !options.wholeWord || ((i == 0 || !IsWordByte(data[i - 1])) &&
+                                          (i + n >= got || !IsWordByte(data[i + n])));
+        };
+        if (!options.up) {
+            for (qint64 i = view.indexOf(wanted, lo - first); i >= 0 && i <= hi - first;
+                 i = view.indexOf(wanted, i + 1))
+                if (wholeWord(i)) return first + i;
+        } else {
+            for (qint64 i = view.lastIndexOf(wanted, hi - first); i >= lo - first;
+                 i = i > 0 ? view.lastIndexOf(wanted, i - 1) : -1)
+                if (wholeWord(i)) return first + i;
+        }
+        return -1;
+    };
+    const qint64 lastStart = size - n;
+    if (!options.up) {
+        for (qint64 lo = std::max<qint64>(from, 0); lo <= lastStart; lo += SearchWindow)
+            if (const qint64 at = search(lo, std::min(lo + SearchWindow - 1, lastStart)); at >= 0)
+                return at;
+    } else {
+        for (qint64 hi = std::min(from, lastStart); hi >= 0; hi -= SearchWindow)
+            if (const qint64 at = search(std::max<qint64>(hi - SearchWindow + 1, 0), hi); at >= 0)
+                return at;
     }
     return -1;
 }
@@ -84,15 +133,24 @@ qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from, bool
 FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, bool matchCase, bool findNext,
                     qint64 findPos)
 {
+    return FindInPane(pane, needle, FindOptions{matchCase, false, false}, findNext, findPos);
+}
+
+FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options, bool findNext,
+                    qint64 findPos)
+{
     FindStep step;
     step.findNext = findNext && findPos != 0;
-    const qint64 from = step.findNext ? findPos + needle.size() : 1; // 1-based
-    const qint64 at = FindInText(pane.Model(), needle, from - 1, matchCase);
+    // Down goes on after the last match, up ends before it: matches never overlap.
+    const qint64 n = needle.size();
+    const qint64 from = !options.up ? (step.findNext ? findPos - 1 + n : 0)
+                                    : (step.findNext ? findPos - 1 - n : pane.TextLength());
+    const qint64 at = FindInText(pane.Model(), needle, from, options);
     if (at < 0) return step;
     step.found = true;
-    step.findPos = at + 1;
+    step.findPos = at + 1; // 1-based
     pane.SetSelStart(at);
-    pane.SetSelLength(needle.size());
+    pane.SetSelLength(n);
     pane.Focus();
     return step;
 }

@@ -10,10 +10,30 @@
 class PaneText;
 class TBPMemo;
 
+// What the find dialog asks for besides the text.
+struct FindOptions
+{
+    // Without it only the ASCII letters A-Z are folded.
+    bool matchCase = false;
+    // Only matches whose neighbours are not word bytes (IsWordByte).
+    bool wholeWord = false;
+    // Towards the start of the text.
+    bool up = false;
+};
+
+// Letters and digits of the panes' 8-bit text: ASCII letters, digits and
+// the underscore, and the bytes 0x80-0xFF that are letters in Windows-1251
+// (the Cyrillic letters, and the micro sign).
+bool IsWordByte(char byte);
+
 // 0-based position of the first occurrence of needle in text at or after
-// from, or -1. Without matchCase only the ASCII letters A-Z are folded. The
-// text is searched in windows, so no copy of the whole text is made.
+// from, or -1. The text is searched in windows, so no copy of the whole
+// text is made.
 qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from, bool matchCase);
+// The same with all options: down, the first match starting at or after
+// from; up, the last match starting at or before from.
+qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from,
+                  const FindOptions& options);
 
 struct FindStep
 {
@@ -25,9 +45,13 @@ struct FindStep
 };
 
 // One press of the find dialog's button. With findNext set and findPos
-// non-zero the search goes on after the last match (matches never
-// overlap); otherwise it starts at the top. A match is selected in the pane,
-// scrolled into view and given the focus.
+// non-zero the search goes on after the last match, or up, before it
+// (matches never overlap); otherwise it starts at the top, or up, at the
+// end. A match is selected in the pane, scrolled into view and given the
+// focus.
+FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options, bool findNext,
+                    qint64 findPos);
+// Down, without whole word.
 FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, bool matchCase, bool findNext,
                     qint64 findPos);
 

@@ -7,7 +7,6 @@
 #include "TrafficEntries.h"
 #include "window_fixture.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -70,27 +69,6 @@ void receiveBlocks(TBPMemo* string, TBPMemo* hex)
     }
     string->SetText(strings);
     hex->SetText(hexes);
-}
-
-// Whether every selected cell of the pane, as drawn now, shows the selection
-// colour. The cells' places come from the pane's accessible text.
-bool selectionPainted(TBPMemo* pane)
-{
-    if (pane->SelLength() == 0) return false;
-    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(pane)->textInterface();
-    const QImage view = pane->viewport()->grab().toImage();
-    const QRgb highlight = pane->palette().color(QPalette::Highlight).rgb();
-    for (qint64 pos = pane->SelStart(); pos < pane->SelStart() + pane->SelLength(); ++pos) {
-        const QRect global = text->characterRect(int(pos));
-        const QRect cell(pane->viewport()->mapFromGlobal(global.topLeft()), global.size());
-        if (!view.rect().contains(cell)) return false;
-        bool lit = false;
-        for (int y = cell.top(); y <= cell.bottom() && !lit; ++y)
-            for (int x = cell.left(); x <= cell.right() && !lit; ++x)
-                lit = view.pixel(x, y) == highlight;
-        if (!lit) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -207,29 +185,29 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
 
     typeFindText(w, QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.FindPos, 5);
+    QCOMPARE(w.ShownPage().findPos, 5);
     QCOMPARE(w.MemoSrvString->SelStart(), 4);
     QCOMPARE(w.MemoSrvString->SelText(), QByteArray("hello"));
     QTest::keyClick(findText(w), Qt::Key_Return); // Enter is Find Next too
-    QCOMPARE(w.FindPos, 12);
+    QCOMPARE(w.ShownPage().findPos, 12);
     QCOMPARE(w.MemoSrvString->SelText(), QByteArray("HELLO"));
     QVERIFY(f.dialogs().findErrors.isEmpty());
 
     pressFindNext(w);
-    QCOMPARE(w.FindPos, 0);
+    QCOMPARE(w.ShownPage().findPos, 0);
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"HELLO\" in Memo."});
     pressFindNext(w);
-    QCOMPARE(w.FindPos, 5);
+    QCOMPARE(w.ShownPage().findPos, 5);
     QCOMPARE(w.MemoCliString->SelLength(), 0); // the client page's pane is not searched
 
     // Reopened from the menu: the search starts over and the text is kept.
     w.FindDialog->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))->setChecked(true);
     w.FindinthisMemoStr->trigger();
-    QCOMPARE(w.FindPos, 0);
+    QCOMPARE(w.ShownPage().findPos, 0);
     QCOMPARE(findText(w)->text(), QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.FindPos, 12);
+    QCOMPARE(w.ShownPage().findPos, 12);
 
     typeFindText(w, QStringLiteral("hellO"));
     pressFindNext(w);
@@ -281,12 +259,12 @@ void TestPaneMenus::findWalksMatchesPastTwoGigabytes()
     typeFindText(w, QStringLiteral("needle"));
     for (const qint64 match : {filler, filler + 8, filler + 16}) {
         pressFindNext(w);
-        QCOMPARE(w.FindPos, match + 1);
+        QCOMPARE(w.ShownPage().findPos, match + 1);
         QCOMPARE(w.MemoCliString->SelStart(), match);
         QCOMPARE(w.MemoCliString->SelLength(), 6);
     }
     pressFindNext(w);
-    QCOMPARE(w.FindPos, 0);
+    QCOMPARE(w.ShownPage().findPos, 0);
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"needle\" in Memo."});
 }
@@ -330,14 +308,14 @@ void TestPaneMenus::selectionIsShownOverTheFindDialog()
     }
     QCOMPARE(target->SelText(),
              target == w.MemoCliHex ? QByteArray("6e 65 65 64 6c 65") : QByteArray("needle"));
-    QTRY_VERIFY(selectionPainted(target));
+    QTRY_VERIFY(SelectionPainted(target));
     QCOMPARE(QApplication::activeWindow(), &w);
     QVERIFY(w.FindDialog->isVisible());
 
     if (command != QLatin1String("FindinthisMemoStr")) return;
     pressFindNext(w);
     QCOMPARE(target->SelStart(), w.MemoCliString->LineIndex(280) + 26);
-    QTRY_VERIFY(selectionPainted(target));
+    QTRY_VERIFY(SelectionPainted(target));
 }
 
 void TestPaneMenus::locateWorksOnTheShownPage()

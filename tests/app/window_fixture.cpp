@@ -2,6 +2,7 @@
 
 #include "BPMemo.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -102,4 +103,23 @@ void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part)
     QTest::qWait(40); // the pane brings its scroll bars up to date once per frame
     QScrollBar* bar = pane->verticalScrollBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, VerticalScrollBarPart(bar, part).center());
+}
+
+bool SelectionPainted(TBPMemo* pane)
+{
+    if (pane->SelLength() == 0) return false;
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(pane)->textInterface();
+    const QImage view = pane->viewport()->grab().toImage();
+    const QRgb highlight = pane->palette().color(QPalette::Highlight).rgb();
+    for (qint64 pos = pane->SelStart(); pos < pane->SelStart() + pane->SelLength(); ++pos) {
+        const QRect global = text->characterRect(int(pos));
+        const QRect cell(pane->viewport()->mapFromGlobal(global.topLeft()), global.size());
+        if (!view.rect().contains(cell)) return false;
+        bool lit = false;
+        for (int y = cell.top(); y <= cell.bottom() && !lit; ++y)
+            for (int x = cell.left(); x <= cell.right() && !lit; ++x)
+                lit = view.pixel(x, y) == highlight;
+        if (!lit) return false;
+    }
+    return true;
 }

@@ -70,6 +70,9 @@ QByteArray ReadExactly(QTcpSocket* link, int count);
 void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part);
 // Where a part of a vertical scroll bar is drawn.
 QRect VerticalScrollBarPart(QScrollBar* bar, QStyle::SubControl part);
+// Whether every selected cell of the pane, as drawn now, shows the selection
+// colour. The cells' places come from the pane's accessible text.
+bool SelectionPainted(TBPMemo* pane);
 
 // Loopback ports that nothing uses (bound, then released).
 quint16 FreeTcpPort();

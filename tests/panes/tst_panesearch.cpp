@@ -313,6 +313,21 @@ void TestPaneSearch::findCrossesChunksAndWindows()
     QCOMPARE(FindInText(text, "needle", at + 1, false), at + 106);
     QCOMPARE(FindInText(text, "needle", at + 107, false), qint64(-1));
     QCOMPARE(FindInText(text, "", 0, false), qint64(-1));
+
+    // Up, and whole words whose neighbour lies in the next window.
+    const FindOptions up{false, false, true};
+    QCOMPARE(FindInText(text, "needle", text.size(), up), at + 106);
+    QCOMPARE(FindInText(text, "needle", at + 105, up), at);
+    QCOMPARE(FindInText(text, "needle", at - 1, up), qint64(-1));
+    LogText words(4093);
+    const qint64 edge = (1 << 20) - 2;
+    words.append(QByteArray(edge, ' ') + "cat_ cat" + QByteArray((1 << 20) + 5, ' ') +
+                 "\xE0"
+                 "cat");
+    const FindOptions whole{false, true, false};
+    QCOMPARE(FindInText(words, "cat", 0, whole), edge + 5);
+    QCOMPARE(FindInText(words, "cat", words.size(), FindOptions{false, true, true}), edge + 5);
+    QCOMPARE(FindInText(words, "cat", edge + 6, whole), qint64(-1));
 }
 
 void TestPaneSearch::notFoundMessages()
