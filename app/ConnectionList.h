@@ -45,8 +45,9 @@ public:
     // list is rebuilt from the roster.
     void clientConnected(const Roster& roster);
     // A client left: its item goes. Another item with the same label keeps
-    // a selection that was on it. A client not listed rebuilds the list
-    // from the roster, leaving the departing one out.
+    // a selection that was on it; otherwise a selection on it goes too, so
+    // that a send never reaches a client the user did not pick. A client not
+    // listed rebuilds the list from the roster, leaving the departing one out.
     void clientDisconnected(const Roster& roster, const TWSocketClient* departing);
     // A UDP peer was heard: listed once; the first one heard is selected.
     void peerHeard(const QHostAddress& address, quint16 port);
