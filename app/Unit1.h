@@ -182,9 +182,9 @@ public:
     qint64 FindPos = 0; // a position in a pane, which can pass 2 GiB
 
     UserDialogs& Dialogs() const { return *dialogs; }
-    // Where SaveSettings writes: the running executable's folder.
+    // Where the settings live (see SettingsLocation.h): the running
+    // executable's folder and the user's configuration folder.
     QString ExecutableFolder;
-    // Where the settings go instead when that folder cannot be written.
     QString UserConfigFolder;
 
 protected:
@@ -216,4 +216,5 @@ private:
     bool activatedOnce = false;
     bool closing = false;
     QSize lastAcceptedSize;
+    QString SettingsReadFrom; // the file read at start, written back at close; empty: none
 };

@@ -1,3 +1,4 @@
+#include "CloseOnSignal.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     TForm1 form;
+    CloseOnTerminationSignals(&form);
     form.show();
     return app.exec();
 }
