@@ -1,7 +1,7 @@
 // The built program itself, copied where a user has it (an installed prefix
 // or an unpacked folder) and started from another folder: where it keeps
 // "Orvanel.ini", and that the next start reads it back. It is closed as a
-// session ends it, with SIGTERM.
+// session's end (SIGTERM) or Ctrl+C in its terminal (SIGINT) closes it.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,15 +36,15 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
 }
 
-// Whether the process catches SIGTERM yet: until it does, the signal would
-// end it without a close.
-bool catchesTerm(qint64 pid)
+// Whether the process catches the signal yet: until it does, the signal
+// would end it without a close.
+bool catches(qint64 pid, int signal)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return false;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("SigCgt:"))
-            return line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (SIGTERM - 1));
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (signal - 1));
     return false;
 }
 
@@ -82,8 +82,9 @@ public:
         return QDir(folder).filePath(QStringLiteral("Orvanel.ini"));
     }
 
-    // Starts the program from the start folder and closes it once it is up.
-    bool runAndClose() const
+    // Starts the program from the start folder and, once it is up, ends it
+    // with the signal a session's end (SIGTERM) or Ctrl+C (SIGINT) sends.
+    bool runAndClose(int signal = SIGTERM) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -96,8 +97,8 @@ public:
         process.start(program(), {});
         if (!process.waitForStarted(10000)) return false;
         const qint64 pid = process.processId();
-        if (!QTest::qWaitFor([&] { return catchesTerm(pid); }, 20000)) return false;
-        ::kill(pid_t(pid), SIGTERM);
+        if (!QTest::qWaitFor([&] { return catches(pid, signal); }, 20000)) return false;
+        ::kill(pid_t(pid), signal);
         return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
@@ -157,7 +158,7 @@ void TestProgramSettings::keptWhereTheyBelongAndReadBack()
 
     // The next start from the same folder reads that file and writes it back there.
     writeFile(written, Marker);
-    QVERIFY(world.runAndClose());
+    QVERIFY(world.runAndClose(SIGINT));
     QCOMPARE(readFile(written), MarkerAsWritten);
 }
 
