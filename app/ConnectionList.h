@@ -42,7 +42,8 @@ public:
 
     // The roster's newest client was accepted. Added on its own while the
     // list holds exactly the clients before it; otherwise (after Close) the
-    // list is rebuilt from the roster.
+    // list is rebuilt from the roster. The first item of an empty list is
+    // selected; a newcomer never changes the selection, nor makes one.
     void clientConnected(const Roster& roster);
     // A client left: its item goes. Another item with the same label keeps
     // a selection that was on it; otherwise a selection on it goes too, so
