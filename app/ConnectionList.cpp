@@ -26,7 +26,8 @@ void ConnectionList::clientConnected(const Roster& roster)
         return;
     }
     append(roster.at(last));
-    if (view->currentIndex() < 0) view->setCurrentIndex(0);
+    // Only the first item of an empty list is selected on its own.
+    if (entries.size() == 1) view->setCurrentIndex(0);
 }
 
 void ConnectionList::clientDisconnected(const Roster& roster, const TWSocketClient* departing)
@@ -52,16 +53,16 @@ void ConnectionList::removeRow(int row)
         labels.insert(entries[i].label);
         if (same < 0 && entries[i].label == label) same = i;
     }
-    if (wasSelected)
-        view->setCurrentIndex(same >= 0 ? same : (entries.isEmpty() ? -1 : 0));
-    else if (view->currentIndex() < 0 && !entries.isEmpty())
-        view->setCurrentIndex(0);
+    // The view would move the selection to a neighbour the user never chose.
+    if (wasSelected) view->setCurrentIndex(same);
 }
 
-// The full rebuild keeps the selected label where it can, else selects the first.
+// The full rebuild keeps the selected label where it can. Only a list that
+// was empty selects its first item; one whose selected client left selects none.
 void ConnectionList::rebuild(const Roster& roster, const TWSocketClient* leaveOut)
 {
-    const QString remembered = view->count() > 0 ? view->currentText() : QString();
+    const bool wasEmpty = view->count() == 0;
+    const QString remembered = view->currentIndex() >= 0 ? view->currentText() : QString();
     clear();
     QStringList shown;
     for (int i = 0; i < roster.count; ++i) {
@@ -72,8 +73,10 @@ void ConnectionList::rebuild(const Roster& roster, const TWSocketClient* leaveOu
         labels.insert(entry.label);
     }
     view->addItems(shown);
-    const int index = view->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    view->setCurrentIndex(index >= 0 ? index : (entries.isEmpty() ? -1 : 0));
+    const int index = remembered.isEmpty()
+                          ? -1
+                          : view->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    view->setCurrentIndex(index >= 0 ? index : (wasEmpty && !entries.isEmpty() ? 0 : -1));
 }
 
 void ConnectionList::peerHeard(const QHostAddress& address, quint16 port)

@@ -42,11 +42,13 @@ public:
 
     // The roster's newest client was accepted. Added on its own while the
     // list holds exactly the clients before it; otherwise (after Close) the
-    // list is rebuilt from the roster.
+    // list is rebuilt from the roster. The first item of an empty list is
+    // selected; a newcomer never changes the selection, nor makes one.
     void clientConnected(const Roster& roster);
     // A client left: its item goes. Another item with the same label keeps
-    // a selection that was on it. A client not listed rebuilds the list
-    // from the roster, leaving the departing one out.
+    // a selection that was on it; otherwise a selection on it goes too, so
+    // that a send never reaches a client the user did not pick. A client not
+    // listed rebuilds the list from the roster, leaving the departing one out.
     void clientDisconnected(const Roster& roster, const TWSocketClient* departing);
     // A UDP peer was heard: listed once; the first one heard is selected.
     void peerHeard(const QHostAddress& address, quint16 port);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -30,6 +31,7 @@ void TForm1::LoadSettings()
         SettingsFileToRead(QDir::currentPath(), ExecutableFolder, UserConfigFolder);
     if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
+    SettingsReadFrom = path;
 
     const ClientSettings& client = record.client;
     EditCliAdr->setText(text(client.address));
@@ -61,8 +63,8 @@ void TForm1::SaveSettings()
                      RadioGroupSrvProto->ItemIndex(),  ChBoxSrvLocEcho->isChecked(),
                      ChBoxSrvCR->isChecked(),          ChBoxSrvLF->isChecked()};
     QDir::setCurrent(ExecutableFolder);
-    const QString folder = SettingsFolder(ExecutableFolder, UserConfigFolder);
+    const QString path = SettingsFileToWrite(SettingsReadFrom, ExecutableFolder, UserConfigFolder);
     // A failure here shows as the write's own reason just below.
-    if (folder != ExecutableFolder) QDir().mkpath(folder);
-    WriteSettingsFile(QDir(folder).filePath(SettingsFileName), record);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteSettingsFile(path, record);
 }

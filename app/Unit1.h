@@ -183,9 +183,9 @@ public:
     QString SD1FileName; // the save dialog starts with the name chosen last
 
     UserDialogs& Dialogs() const { return *dialogs; }
-    // Where SaveSettings writes: the running executable's folder.
+    // Where the settings live (see SettingsLocation.h): the running
+    // executable's folder and the user's configuration folder.
     QString ExecutableFolder;
-    // Where the settings go instead when that folder cannot be written.
     QString UserConfigFolder;
 
 protected:
@@ -222,4 +222,5 @@ private:
     bool activatedOnce = false;
     bool closing = false;
     QSize lastAcceptedSize;
+    QString SettingsReadFrom; // the file read at start, written back at close; empty: none
 };

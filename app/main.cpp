@@ -1,3 +1,4 @@
+#include "CloseOnSignal.h"
 #include "Unit1.h"
 #include "WindowIcon.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     app.setWindowIcon(OrvanelIcon());
     TForm1 form;
+    CloseOnTerminationSignals(&form);
     form.show();
     return app.exec();
 }

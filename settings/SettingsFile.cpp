@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -132,9 +133,9 @@ QString reasonFor(int error)
 // errno as the failed QFile call left it. Qt refuses a folder for reading
 // after a successful open(), and some refusals make no system call at all,
 // so those are named here.
-int failureCode(const QFile& file, int savedErrno)
+int failureCode(const QString& path, const QFileDevice& file, int savedErrno)
 {
-    if (QFileInfo(file.fileName()).isDir()) return EISDIR;
+    if (QFileInfo(path).isDir()) return EISDIR;
     if (savedErrno != 0) return savedErrno;
     return file.error() == QFileDevice::ResourceError ? ENOSPC : EIO;
 }
@@ -151,7 +152,7 @@ void openOrFail(QFile& file, QIODevice::OpenMode mode)
     errno = 0;
     if (!file.open(mode | QIODevice::Unbuffered)) {
         const int saved = errno;
-        fail(failureCode(file, saved));
+        fail(failureCode(file.fileName(), file, saved));
     }
 }
 
@@ -208,7 +209,7 @@ SettingsRecord ReadSettingsFile(const QString& path)
     while (!lines.done()) {
         errno = 0;
         const qint64 got = file.read(chunk, sizeof chunk);
-        if (got < 0) fail(failureCode(file, errno));
+        if (got < 0) fail(failureCode(path, file, errno));
         if (got == 0) break;
         lines.feed(chunk, got);
     }
@@ -218,18 +219,24 @@ SettingsRecord ReadSettingsFile(const QString& path)
 void WriteSettingsFile(const QString& path, const SettingsRecord& record)
 {
     checkName(path);
-    QFile file(path);
-    openOrFail(file, QIODevice::WriteOnly | QIODevice::Truncate);
+    // Written whole beside the old file, which it replaces only then: a full
+    // disk or any other failure leaves the old file as it was.
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(failureCode(path, file, errno));
     const QByteArray contents = FormatSettings(record);
     qint64 written = 0;
     while (written < contents.size()) {
         errno = 0;
         const qint64 n = file.write(contents.constData() + written, contents.size() - written);
-        if (n <= 0) fail(failureCode(file, errno));
+        if (n <= 0) {
+            const int saved = errno;
+            file.cancelWriting();
+            fail(failureCode(path, file, saved));
+        }
         written += n;
     }
     errno = 0;
-    if (!file.flush()) fail(failureCode(file, errno));
-    file.close();
-    if (file.error() != QFileDevice::NoError) fail(failureCode(file, errno));
+    if (!file.commit()) fail(failureCode(path, file, errno));
 }

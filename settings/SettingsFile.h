@@ -37,6 +37,8 @@ SettingsRecord ParseSettings(const QByteArray& fileContents);
 int ParseProtocolIndex(const QByteArray& field);
 
 // Reading and writing the file; failures throw std::runtime_error with the
-// system's reason ("File not found", "File access denied", ...).
+// system's reason ("File not found", "File access denied", ...). A write
+// replaces the file only once the new one is whole: when it fails (a full
+// disk), the old file stays as it was.
 SettingsRecord ReadSettingsFile(const QString& path);
 void WriteSettingsFile(const QString& path, const SettingsRecord& record);

@@ -14,10 +14,20 @@ bool FolderIsWritable(const QString& folder)
     return probe.open();
 }
 
+bool IsInstalledCopy(const QString& executableFolder)
+{
+    const QDir bin(executableFolder);
+    return bin.dirName() == QLatin1String("bin") &&
+           QFileInfo(bin.filePath(QStringLiteral("../share/applications/Orvanel.desktop")))
+               .isFile();
+}
+
 QString SettingsFolder(const QString& executableFolder, const QString& userConfigFolder)
 {
-    if (userConfigFolder.isEmpty() || FolderIsWritable(executableFolder)) return executableFolder;
-    return userConfigFolder;
+    if (userConfigFolder.isEmpty()) return executableFolder;
+    if (IsInstalledCopy(executableFolder) || !FolderIsWritable(executableFolder))
+        return userConfigFolder;
+    return executableFolder;
 }
 
 QString SettingsFileToRead(const QString& currentFolder, const QString& executableFolder,
@@ -30,6 +40,18 @@ QString SettingsFileToRead(const QString& currentFolder, const QString& executab
     for (const QString& path : candidates)
         if (QFileInfo::exists(path)) return path;
     return QString();
+}
+
+QString SettingsFileToWrite(const QString& readFrom, const QString& executableFolder,
+                            const QString& userConfigFolder)
+{
+    // A file is replaced by a new one written beside it: its folder must
+    // take a new file, and the file itself must not refuse writing.
+    const QFileInfo read(readFrom);
+    if (!readFrom.isEmpty() && FolderIsWritable(read.absolutePath()) &&
+        (!read.exists() || (read.isFile() && read.isWritable())))
+        return readFrom;
+    return QDir(SettingsFolder(executableFolder, userConfigFolder)).filePath(SettingsFileName);
 }
 
 SettingsFolders SettingsFolders::ofThisProgram()

@@ -1,9 +1,10 @@
-// Where "Orvanel.ini" lives. Beside the executable while that folder can be
-// written (a build folder, a portable copy); an installed program's folder
-// (/usr/bin and the like) cannot be, so it keeps the file in the user's
-// configuration folder instead. The file itself is the same either way.
-// It is read from the current folder when that holds one, so a copy started
-// from elsewhere still finds (and writes back) its own settings.
+// Where "Orvanel.ini" lives. An installed copy keeps it in the user's
+// configuration folder, whoever runs it, so that nothing is ever written into
+// the system's folders. A copy run from its build folder or an unpacked
+// folder keeps it beside itself while that folder can be written, else in the
+// user's folder too. Such a copy also reads the current folder's file when
+// there is one, and writes back to the file it read. The file itself is the
+// same everywhere.
 #pragma once
 
 #include <QString>
@@ -12,8 +13,14 @@
 // bits do not say what root, an ACL or a read-only mount allows.
 bool FolderIsWritable(const QString& folder);
 
-// The executable's folder when it is writable, else the user's
-// configuration folder (when there is none, the executable's folder still).
+// An installed copy: the executable sits in a "bin" folder beside a "share"
+// folder holding the menu entry, share/applications/Orvanel.desktop, as an
+// install lays them out (/usr, /usr/local, ~/.local, any other prefix).
+bool IsInstalledCopy(const QString& executableFolder);
+
+// The program's own place for the file: the user's configuration folder for
+// an installed copy or one whose folder cannot be written, else the
+// executable's folder (also when no user folder is known).
 QString SettingsFolder(const QString& executableFolder, const QString& userConfigFolder);
 
 // The two folders the choice is made from.
@@ -27,9 +34,14 @@ struct SettingsFolders
 
 // The file to read at start: for a program that keeps its settings beside
 // itself, the current folder's file when there is one, else the file beside
-// the program; for an installed program, the one in the user's folder.
+// the program; for the others, the one in the user's folder.
 // Empty when there is none to read.
 QString SettingsFileToRead(const QString& currentFolder, const QString& executableFolder,
                            const QString& userConfigFolder);
+
+// The file to write at close: the one read at start (empty: none) while it
+// can be written, else the one in the program's own place.
+QString SettingsFileToWrite(const QString& readFrom, const QString& executableFolder,
+                            const QString& userConfigFolder);
 
 inline const QString SettingsFileName = QStringLiteral("Orvanel.ini");

@@ -84,7 +84,8 @@ void TestConnectionList::departures_data()
     const QString b = QStringLiteral("127.0.0.1:2");
     const QString c = QStringLiteral("127.0.0.1:3");
     QTest::newRow("another item keeps its selection") << QStringList{a, b, c} << 2 << 0 << 1;
-    QTest::newRow("the selected one leaves: the first") << QStringList{a, b, c} << 1 << 1 << 0;
+    QTest::newRow("the selected one leaves: none") << QStringList{a, b, c} << 1 << 1 << -1;
+    QTest::newRow("none selected, another leaves: none") << QStringList{a, b, c} << -1 << 0 << -1;
     QTest::newRow("the same label elsewhere keeps it") << QStringList{a, b, c, b} << 1 << 1 << 2;
     QTest::newRow("the last one leaves: none") << QStringList{a} << 0 << 0 << -1;
 }

@@ -235,14 +235,17 @@ void TestFormSettings::startedFromAnotherFolder_data()
     QTest::addColumn<QByteArray>("besideTheProgram");
     QTest::addColumn<QByteArray>("inTheCurrentFolder");
     QTest::addColumn<QString>("address"); // what the window shows
-    const QByteArray saved("10.0.0.7^5000^0^1^1^0^0^\r\n127.0.0.1^6000^1^1^0^1^\r\n\r\n\r\n\r\n\r\n");
-    const QByteArray other("10.9.9.9^5000^0^1^1^0^0^\r\n127.0.0.1^6000^1^1^0^1^\r\n\r\n\r\n\r\n\r\n");
+    const QByteArray saved(
+        "10.0.0.7^5000^0^1^1^0^0^\r\n127.0.0.1^6000^1^1^0^1^\r\n\r\n\r\n\r\n\r\n");
+    const QByteArray other(
+        "10.9.9.9^5000^0^1^1^0^0^\r\n127.0.0.1^6000^1^1^0^1^\r\n\r\n\r\n\r\n\r\n");
     QTest::newRow("only beside the program") << saved << QByteArray() << "10.0.0.7";
     QTest::newRow("the current folder's first") << saved << other << "10.9.9.9";
 }
 
 // A copy started from another folder (a shell elsewhere, a menu entry run
-// from the home folder) reads the file beside it and writes back what it read.
+// from the home folder) reads the current folder's file, else the one beside
+// it, and writes back to the file it read.
 void TestFormSettings::startedFromAnotherFolder()
 {
     QFETCH(QByteArray, besideTheProgram);
@@ -262,12 +265,16 @@ void TestFormSettings::startedFromAnotherFolder()
         QCOMPARE(w.CBoxSrvAdr->currentText(), QStringLiteral("127.0.0.1"));
         QCOMPARE(w.EditSrvPort->text(), QStringLiteral("6000"));
         QVERIFY(w.ChBoxSrvLF->isChecked());
+        w.findChild<QLineEdit*>(QStringLiteral("EditSrvPort"))->setText(QStringLiteral("6001"));
         QVERIFY(w.close());
         QVERIFY(f.dialogs().errors.isEmpty());
     }
-    QByteArray expected = inTheCurrentFolder.isEmpty() ? besideTheProgram : inTheCurrentFolder;
-    QCOMPARE(readFile(programFile), expected);
-    QCOMPARE(readFile(currentFile), inTheCurrentFolder);
+    // Written back to the file that was read; the other stays as it was.
+    const bool readBesideTheProgram = inTheCurrentFolder.isEmpty();
+    const QByteArray read = readBesideTheProgram ? besideTheProgram : inTheCurrentFolder;
+    const QByteArray changed = QByteArray(read).replace("^6000^", "^6001^");
+    QCOMPARE(readFile(programFile), readBesideTheProgram ? changed : besideTheProgram);
+    QCOMPARE(readFile(currentFile), readBesideTheProgram ? QByteArray() : changed);
 }
 
 QTEST_MAIN(TestFormSettings)

@@ -11,10 +11,11 @@
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
-#include <QTcpSocket>
 #include <QTabWidget>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,7 @@ private slots:
     void connectionListFollowsClients();
     void closeEmptiesTheListThenDisconnectsRebuildIt();
     void sendReachesOnlyTheSelectedClient();
+    void noSendAfterTheSelectedClientLeft();
     void everyBlockIsLoggedWithItsSender();
     void sendToAClientThatHasLeftFailsCleanly_data();
     void sendToAClientThatHasLeftFailsCleanly();
@@ -119,10 +121,10 @@ void TestServer::connectionListFollowsClients()
     QCOMPARE(items(w.CBoxSrvConn), (QStringList{label(*b), label(*c)}));
     QCOMPARE(w.CBoxSrvConn->currentText(), label(*b));
 
-    // The selected one leaves: the first remaining is selected.
+    // The selected one leaves: nothing is selected.
     b->abort();
     QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(*c)});
-    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
+    QCOMPARE(w.CBoxSrvConn->currentIndex(), -1);
 }
 
 void TestServer::closeEmptiesTheListThenDisconnectsRebuildIt()
@@ -165,6 +167,47 @@ void TestServer::sendReachesOnlyTheSelectedClient()
     QTest::qWait(50);
     QCOMPARE(a->bytesAvailable(), qint64(0));
     QVERIFY(w.EditSrvSend->text().isEmpty());
+}
+
+// Four clients, the user picks one and it leaves: Enter must not hand the
+// text to a client the user never chose, not even after a newcomer.
+void TestServer::noSendAfterTheSelectedClientLeft()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    auto* list = w.findChild<QComboBox*>(QStringLiteral("CBoxSrvConn"));
+    auto* sendBox = w.findChild<QWidget*>(QStringLiteral("EditSrvSend"));
+    auto* log = w.findChild<TBPMemo*>(QStringLiteral("MemoSrvString"));
+    QVERIFY(list && sendBox && log);
+    const quint16 port = FreeTcpPort();
+    listen(w, 0, port);
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(connectClient(w, port));
+    QCOMPARE(list->count(), 4);
+    list->setCurrentIndex(2);
+    clients[2]->disconnectFromHost();
+    QTRY_COMPARE(list->count(), 3);
+    clients.push_back(connectClient(w, port));
+    QCOMPARE(list->count(), 4);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        sendBox->setFocus();
+        QTest::keyClicks(sendBox, QStringLiteral("secret"));
+        QTest::keyClick(sendBox, Qt::Key_Return);
+    }
+    QCOMPARE(f.dialogs().messages,
+             QStringList(2, QStringLiteral("Please select Server Connections!")));
+    QVERIFY(log->Text().isEmpty());
+    // Anything sent would be there by the time a block from the newest
+    // client has gone round through the window.
+    clients.back()->write("ping");
+    QTRY_VERIFY(log->Text().contains("ping"));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        if (i == 2) continue;
+        clients[i]->waitForReadyRead(0);
+        QCOMPARE(clients[i]->bytesAvailable(), qint64(0));
+    }
 }
 
 void TestServer::everyBlockIsLoggedWithItsSender()

@@ -164,8 +164,8 @@ void TestPeerFaults::serverClientResetsWhileTheUserSends()
     b.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(waitUntil([&] { return w.CBoxSrvConn->count() == 2; }, 5000));
     w.CBoxSrvConn->setCurrentIndex(0);
-    // Sends to A until its departure is processed (then B is selected and the
-    // user would be sending to B).
+    // Sends to A until its departure is processed (then nothing is selected:
+    // the user is never moved on to B).
     for (int i = 0; i < 20 && w.CBoxSrvConn->count() == 2; ++i) {
         if (i == 5) resetLink(&a);
         w.EditSrvSend->setText(QString(256 * 1024, QLatin1Char('s')));
@@ -173,6 +173,8 @@ void TestPeerFaults::serverClientResetsWhileTheUserSends()
         QTest::qWait(5);
     }
     QVERIFY(waitUntil([&] { return w.CBoxSrvConn->count() == 1; }, 5000));
+    QCOMPARE(w.CBoxSrvConn->currentIndex(), -1);
+    w.CBoxSrvConn->setCurrentIndex(0);
     QCOMPARE(w.CBoxSrvConn->currentText(), QStringLiteral("127.0.0.1:%1").arg(b.localPort()));
     // B is untouched by A's fate and still served.
     w.EditSrvSend->setText(QStringLiteral("to b"));

@@ -5,10 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,7 +99,7 @@ private slots:
     void readLargeFiles();
     void fileFailures_data();
     void fileFailures();
-    void writeToAFullDisk();
+    void writeToAFullDiskKeepsTheOldFile();
 };
 
 void TestSettings::formatSettings_data()
@@ -351,11 +356,37 @@ void TestSettings::fileFailures()
     QCOMPARE(readRaw(dir.filePath("file")), sampleFile);
 }
 
-void TestSettings::writeToAFullDisk()
+// A real full file system: a small tmpfs mounted for the test and filled up.
+void TestSettings::writeToAFullDiskKeepsTheOldFile()
 {
-    // /dev/full refuses every write with "no space", even to root.
-    if (!QFile::exists("/dev/full")) QSKIP("no /dev/full on this system");
-    QCOMPARE(failureOf([] { WriteSettingsFile("/dev/full", sampleRecord()); }), "Disk full");
+    if (geteuid() != 0) QSKIP("mounting a small file system to fill up needs root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    if (mount("orvanel-test", mountPoint.constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: %1").arg(strerror(errno))));
+    const auto unmount = qScopeGuard([&] { umount2(mountPoint.constData(), MNT_DETACH); });
+
+    const QString path = dir.filePath("Orvanel.ini");
+    writeRaw(path, sampleFile);
+    {
+        QFile filler(dir.filePath("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("f", 1) == 1) {
+        }
+    }
+    // More than the one page the old file holds: writing over the old file
+    // in place would free that page, fill it and fail on the next.
+    SettingsRecord changed = sampleRecord();
+    changed.client.address = QByteArray(5000, 'a');
+
+    QCOMPARE(failureOf([&] { WriteSettingsFile(path, changed); }), "Disk full");
+    QCOMPARE(readRaw(path), sampleFile);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+             (QStringList{"filler", "Orvanel.ini"}));
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

@@ -33,6 +33,11 @@ void TestSettingsLocation::init()
     QFile plain(QDir(root).filePath(QStringLiteral("plainfile")));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     QVERIFY(QDir(root).mkdir(QStringLiteral("bin")));
+    // An install's layout: the program in bin, its menu entry under share.
+    QVERIFY(QDir(root).mkpath(QStringLiteral("prefix/bin")));
+    QVERIFY(QDir(root).mkpath(QStringLiteral("prefix/share/applications")));
+    QFile entry(QDir(root).filePath(QStringLiteral("prefix/share/applications/Orvanel.desktop")));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
 }
 
 void TestSettingsLocation::chosenFolder_data()
@@ -50,6 +55,9 @@ void TestSettingsLocation::chosenFolder_data()
     QTest::newRow("missing folder: the user's folder") << "gone/bin"
                                                        << "config/Orvanel"
                                                        << "config/Orvanel";
+    QTest::newRow("installed, though writable: the user's folder") << "prefix/bin"
+                                                                   << "config/Orvanel"
+                                                                   << "config/Orvanel";
     QTest::newRow("no user folder known: beside the executable still") << "plainfile/bin"
                                                                        << ""
                                                                        << "plainfile/bin";
