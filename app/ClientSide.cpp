@@ -73,16 +73,8 @@ bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TForm1::WSocketCliDataAvailable(quint16)
 {
-    if (WSocketCli->protocol() == Protocol::Udp) {
-        QHostAddress from;
-        quint16 port = 0;
-        const int count = WSocketCli->ReceiveFrom(receiveBuffer.data(),
-                                                  ReceiveBuffer::DatagramReadSize, &from, &port);
-        if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
-        clientPage->logDatagram(from, port, receiveBuffer.block(count));
-        return;
-    }
-    const int count = WSocketCli->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
-    if (count <= 0) return;
-    clientPage->logReceived(WSocketCli->Peer(), receiveBuffer.block(count));
+    if (WSocketCli->protocol() == Protocol::Udp)
+        receiveDatagram(*WSocketCli, receiveBuffer, *clientPage);
+    else
+        receiveBlock(*WSocketCli, receiveBuffer, *clientPage);
 }

@@ -9,7 +9,7 @@
 
 struct SendTarget
 {
-    QByteArray label; // how the echo line names it
+    QByteArray label;                                  // how the echo line names it
     std::function<void(const QByteArray& data)> check; // throws when the data cannot go
     std::function<void(const QByteArray& data)> send;
     bool emptyGoes = false; // empty data goes too, as an empty datagram

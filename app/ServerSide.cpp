@@ -120,19 +120,13 @@ bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TForm1::ClientDataAvailable(TWSocketClient* client)
 {
-    const int count = client->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
-    if (count <= 0) return;
-    serverPage->logReceived(client->Peer(), receiveBuffer.block(count));
+    receiveBlock(*client, receiveBuffer, *serverPage);
 }
 
 void TForm1::WSocketServerDataAvailable(quint16)
 {
     if (WSocketServer->protocol() != Protocol::Udp) return;
-    QHostAddress from;
-    quint16 port = 0;
-    const int count = WSocketServer->ReceiveFrom(receiveBuffer.data(),
-                                                 ReceiveBuffer::DatagramReadSize, &from, &port);
-    if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
-    serverPage->logDatagram(from, port, receiveBuffer.block(count));
-    connections->peerHeard(from, port);
+    if (const std::optional<DatagramSender> from =
+            receiveDatagram(*WSocketServer, receiveBuffer, *serverPage))
+        connections->peerHeard(from->address, from->port);
 }
