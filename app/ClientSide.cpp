@@ -1,8 +1,6 @@
 // The client page: one link to a remote peer over TCP or UDP. ButtonConn's
 // caption shows the link's state ("Connect" / "Disconnect").
 #include "Cp1251.h"
-#include "Endpoint.h"
-#include "EventShield.h"
 #include "RadioGroup.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
@@ -11,18 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+// Each event runs under the socket's own guard, which closes it when a
+// handler throws.
 void TForm1::connectClientSocket()
 {
-    const auto abort = [this] { WSocketCli->Close(); };
-    connect(WSocketCli, &TWSocket::SessionConnected, this, [this, abort](quint16 error) {
-        shieldEvent([this, error] { WSocketCliSessionConnected(error); }, abort);
-    });
-    connect(WSocketCli, &TWSocket::SessionClosed, this, [this](quint16 error) {
-        shieldEvent([this, error] { WSocketCliSessionClosed(error); }, [] {});
-    });
-    connect(WSocketCli, &TWSocket::DataAvailable, this, [this, abort](quint16 error) {
-        shieldEvent([this, error] { WSocketCliDataAvailable(error); }, abort);
-    });
+    connect(WSocketCli, &TWSocket::SessionConnected, this, &TForm1::WSocketCliSessionConnected);
+    connect(WSocketCli, &TWSocket::SessionClosed, this, &TForm1::WSocketCliSessionClosed);
+    connect(WSocketCli, &TWSocket::DataAvailable, this, &TForm1::WSocketCliDataAvailable);
 }
 
 void TForm1::ButtonConnClick()
@@ -34,9 +27,7 @@ void TForm1::ButtonConnClick()
         return;
     }
     WSocketCli->Close(); // also cancels an attempt still pending
-    WSocketCli->SetProto(chosenProtocol(RadioGroupCliProto) == Protocol::Tcp
-                             ? QStringLiteral("tcp")
-                             : QStringLiteral("udp"));
+    WSocketCli->SetProto(chosenProtocol(RadioGroupCliProto));
     WSocketCli->SetLocalPort(EditCliFromPort->text());
     WSocketCli->SetAddr(EditCliAdr->text());
     WSocketCli->SetPort(EditCliPort->text());
@@ -67,12 +58,12 @@ void TForm1::ButtonCliSendClick(QObject* sender)
         dialogs->ShowMessage(QStringLiteral("Please Connect to Server!"));
         return;
     }
-    const QByteArray data = clientPage->composeSend(sender);
-    WSocketCli->CheckSendStr(data); // a send that cannot go is not logged
-    clientPage->logSend(Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text()),
-                        data);
-    WSocketCli->SendStr(data);
-    clientPage->sendDone(!data.isEmpty()); // empty data sends nothing, not even a datagram
+    TWSocket* socket = WSocketCli;
+    // Empty data sends nothing, not even a datagram.
+    clientPage->send(sender,
+                     {Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text()),
+                      [socket](const QByteArray& data) { socket->CheckSendStr(data); },
+                      [socket](const QByteArray& data) { socket->SendStr(data); }});
 }
 
 bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
@@ -82,20 +73,8 @@ bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TForm1::WSocketCliDataAvailable(quint16)
 {
-    QString address;
-    quint16 port = 0;
-    int count = 0;
-    if (WSocketCli->Proto() != QLatin1String("tcp")) {
-        QHostAddress from;
-        count = WSocketCli->ReceiveFrom(receiveBuffer.data(), ReceiveBuffer::DatagramReadSize,
-                                        &from, &port);
-        if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
-        address = peerAddressText(from.toString());
-    } else {
-        count = WSocketCli->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
-        if (count <= 0) return;
-        address = peerAddressText(WSocketCli->PeerAddr());
-        port = WSocketCli->PeerPort().toUShort();
-    }
-    clientPage->logReceived(address, port, receiveBuffer.block(count));
+    if (WSocketCli->protocol() == Protocol::Udp)
+        receiveDatagram(*WSocketCli, receiveBuffer, *clientPage);
+    else
+        receiveBlock(*WSocketCli, receiveBuffer, *clientPage);
 }

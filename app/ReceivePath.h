@@ -1,8 +1,13 @@
 // Where every receive path reads a block: one buffer kept between reads, so
-// a flood allocates nothing per block.
+// a flood allocates nothing per block; and the two reads both pages make, of
+// a TCP link and of a datagram.
 #pragma once
 
+#include "TrafficPage.h"
+
 #include <QByteArray>
+#include <QHostAddress>
+#include <optional>
 #include <vector>
 
 class ReceiveBuffer
@@ -18,3 +23,32 @@ public:
 private:
     std::vector<char> storage = std::vector<char>(DatagramReadSize);
 };
+
+// One read of a TCP link (a TWSocket or an accepted TWSocketClient), logged
+// on page as from the link's peer.
+template <typename Link> void receiveBlock(Link& link, ReceiveBuffer& buffer, TrafficPage& page)
+{
+    const int count = link.Receive(buffer.data(), ReceiveBuffer::TcpReadSize);
+    if (count > 0) page.logReceived(link.Peer(), buffer.block(count));
+}
+
+struct DatagramSender
+{
+    QHostAddress address;
+    quint16 port = 0;
+};
+
+// One datagram read whole from socket (a TWSocket or a TWSocketServer over
+// UDP) and logged on page, an empty one as any other: its sender, or
+// nothing when none was pending.
+template <typename Socket>
+std::optional<DatagramSender> receiveDatagram(Socket& socket, ReceiveBuffer& buffer,
+                                              TrafficPage& page)
+{
+    DatagramSender from;
+    const int count = socket.ReceiveFrom(buffer.data(), ReceiveBuffer::DatagramReadSize,
+                                         &from.address, &from.port);
+    if (count < 0) return std::nullopt;
+    page.logDatagram(from.address, from.port, buffer.block(count));
+    return from;
+}

@@ -2,7 +2,6 @@
 // bound UDP socket hearing from any peer. ButtonSrvList's caption shows the
 // state ("Listen" / "Close"); CBoxSrvConn names the possible destinations.
 #include "Cp1251.h"
-#include "EventShield.h"
 #include "RadioGroup.h"
 #include "SocketError.h"
 #include "Unit1.h"
@@ -26,24 +25,41 @@ ConnectionList::Roster rosterOf(const TWSocketServer* server)
     return {server->ClientCount(), [server](int i) { return entryOf(server->Client(i)); }};
 }
 
+// A client may have left with its departure not processed yet, and a
+// datagram may be too long to go: either is refused before anything is
+// logged or sent. Over UDP even empty data goes, as an empty datagram.
+SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& entry)
+{
+    const QByteArray label = Cp1251::encode(entry.label);
+    if (server->protocol() == Protocol::Udp) {
+        const Destination to = entry.to;
+        return {label, [server](const QByteArray& data) { server->CheckSendTo(data); },
+                [server, to](const QByteArray& data) { server->SendTo(to.address, to.port, data); },
+                true};
+    }
+    const QPointer<TWSocketClient> client = entry.to.client;
+    const QString name = entry.label;
+    return {label,
+            [client, name](const QByteArray&) {
+                if (!client || !client->IsConnected())
+                    throw SocketError(QStringLiteral("%1 is no longer connected").arg(name));
+            },
+            [client](const QByteArray& data) { client->SendStr(data); }};
+}
+
 } // namespace
 
+// Each event runs under the component's own guard, which closes the client
+// (or the bound socket) when a handler throws.
 void TForm1::connectServerSocket()
 {
     WSocketServer->SetClientFactory([] { return new TTcpSrvClient; });
     connect(WSocketServer, &TWSocketServer::ClientConnect, this,
-            [this](TWSocketClient* client, quint16 error) {
-                shieldEvent([=, this] { WSocketServerClientConnect(client, error); },
-                            [client] { client->Close(); });
-            });
+            &TForm1::WSocketServerClientConnect);
     connect(WSocketServer, &TWSocketServer::ClientDisconnect, this,
-            [this](TWSocketClient* client, quint16 error) {
-                shieldEvent([=, this] { WSocketServerClientDisconnect(client, error); }, [] {});
-            });
-    connect(WSocketServer, &TWSocketServer::DataAvailable, this, [this](quint16 error) {
-        shieldEvent([=, this] { WSocketServerDataAvailable(error); },
-                    [this] { WSocketServer->Close(); });
-    });
+            &TForm1::WSocketServerClientDisconnect);
+    connect(WSocketServer, &TWSocketServer::DataAvailable, this,
+            &TForm1::WSocketServerDataAvailable);
 }
 
 void TForm1::ButtonSrvListClick()
@@ -57,9 +73,7 @@ void TForm1::ButtonSrvListClick()
         EditSrvSend->setFocus();
         return;
     }
-    serverProtocol = chosenProtocol(RadioGroupSrvProto);
-    WSocketServer->SetProto(serverProtocol == Protocol::Tcp ? QStringLiteral("tcp")
-                                                            : QStringLiteral("udp"));
+    WSocketServer->SetProto(chosenProtocol(RadioGroupSrvProto));
     WSocketServer->SetAddr(CBoxSrvAdr->currentText());
     WSocketServer->SetPort(EditSrvPort->text());
     WSocketServer->Listen();
@@ -70,9 +84,8 @@ void TForm1::ButtonSrvListClick()
 void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 {
     connections->clientConnected(rosterOf(WSocketServer));
-    connect(client, &TWSocketClient::DataAvailable, this, [this, client](quint16) {
-        shieldEvent([=, this] { ClientDataAvailable(client); }, [client] { client->Close(); });
-    });
+    connect(client, &TWSocketClient::DataAvailable, this,
+            [this, client] { ClientDataAvailable(client); });
 }
 
 void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
@@ -97,20 +110,7 @@ void TForm1::ButtonSrvClick(QObject* sender)
         dialogs->ShowMessage(QStringLiteral("Please select %1!").arg(LabelSrvConn->text()));
         return;
     }
-    const QByteArray data = serverPage->composeSend(sender);
-    // A client may have left with its departure not processed yet, and a
-    // datagram may be too long to go: refuse before anything is logged or sent.
-    TWSocketClient* client = target->to.client;
-    if (serverProtocol == Protocol::Tcp && (!client || !client->IsConnected()))
-        throw SocketError(QStringLiteral("%1 is no longer connected").arg(target->label));
-    if (serverProtocol == Protocol::Udp) WSocketServer->CheckSendTo(data);
-    serverPage->logSend(Cp1251::encode(target->label), data);
-    if (serverProtocol == Protocol::Tcp)
-        client->SendStr(data);
-    else
-        WSocketServer->SendTo(target->to.address, target->to.port, data);
-    // Over UDP even empty data goes, as an empty datagram.
-    serverPage->sendDone(serverProtocol == Protocol::Udp || !data.isEmpty());
+    serverPage->send(sender, sendTargetOf(WSocketServer, *target));
 }
 
 bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)
@@ -120,20 +120,13 @@ bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TForm1::ClientDataAvailable(TWSocketClient* client)
 {
-    const int count = client->Receive(receiveBuffer.data(), ReceiveBuffer::TcpReadSize);
-    if (count <= 0) return;
-    serverPage->logReceived(client->PeerAddr(), client->PeerPort().toUShort(),
-                            receiveBuffer.block(count));
+    receiveBlock(*client, receiveBuffer, *serverPage);
 }
 
 void TForm1::WSocketServerDataAvailable(quint16)
 {
-    if (WSocketServer->Proto() == QLatin1String("tcp")) return;
-    QHostAddress from;
-    quint16 port = 0;
-    const int count = WSocketServer->ReceiveFrom(receiveBuffer.data(),
-                                                 ReceiveBuffer::DatagramReadSize, &from, &port);
-    if (count < 0) return; // none pending; 0 is an empty datagram, logged as any other
-    serverPage->logReceived(from.toString(), port, receiveBuffer.block(count));
-    connections->peerHeard(from, port);
+    if (WSocketServer->protocol() != Protocol::Udp) return;
+    if (const std::optional<DatagramSender> from =
+            receiveDatagram(*WSocketServer, receiveBuffer, *serverPage))
+        connections->peerHeard(from->address, from->port);
 }

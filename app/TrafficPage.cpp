@@ -91,6 +91,25 @@ void TrafficPage::logReceived(const QString& address, quint16 port, const QByteA
     DeliverLogged(*stringPane, stringHold);
 }
 
+void TrafficPage::logReceived(const PeerName& peer, const QByteArray& block)
+{
+    logReceived(peer.address, peer.port, block);
+}
+
+void TrafficPage::logDatagram(const QHostAddress& sender, quint16 port, const QByteArray& block)
+{
+    logReceived(datagramSenders.of(sender, port), block);
+}
+
+void TrafficPage::send(const QObject* button, const SendTarget& target)
+{
+    const QByteArray data = composeSend(button);
+    target.check(data);
+    logSend(target.label, data);
+    target.send(data);
+    sendDone(target.emptyGoes || !data.isEmpty());
+}
+
 void TrafficPage::logSend(const QByteArray& destination, const QByteArray& data)
 {
     log.appendSend(destination, data, locEcho->isChecked());

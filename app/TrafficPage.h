@@ -4,8 +4,10 @@
 // one-line calls into it.
 #pragma once
 
+#include "Endpoint.h"
 #include "HoldAndFollow.h"
 #include "SendHistory.h"
+#include "SendTarget.h"
 #include "TrafficLog.h"
 
 #include <QByteArray>
@@ -53,9 +55,17 @@ public:
     // A received block, logged once; the hex pane, then the string pane
     // shows it (or keeps it pending while held).
     void logReceived(const QString& address, quint16 port, const QByteArray& block);
+    // A block from a link's peer, named once for the link.
+    void logReceived(const PeerName& peer, const QByteArray& block);
+    // A datagram: its sender named as a link's peer is, the text made again
+    // only when another sender comes.
+    void logDatagram(const QHostAddress& sender, quint16 port, const QByteArray& block);
     // A send, logged once: its echo line (or an empty line) shows in the
     // string pane, then the hex pane.
     void logSend(const QByteArray& destination, const QByteArray& data);
+    // The send button clicked: what it composes goes to target, by the rule
+    // both pages send by (SendTarget); then the box is done with.
+    void send(const QObject* button, const SendTarget& target);
     // What the send button clicked hands to the socket: the box's text with
     // the ticked CR and LF, or, for "HEX", the bytes read from it.
     QByteArray composeSend(const QObject* button) const;
@@ -81,4 +91,5 @@ public:
 private:
     // Receives the panes' notices for the page, and ends them with it.
     QObject paneNotices;
+    SenderNames datagramSenders;
 };

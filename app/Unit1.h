@@ -7,6 +7,7 @@
 
 #include "ConnectionList.h"
 #include "LinkState.h"
+#include "Protocol.h"
 #include "ReceivePath.h"
 #include "SendBox.h"
 #include "SettingsLocation.h"
@@ -35,8 +36,6 @@ class TFindDialog;
 class TWSocket;
 class TWSocketClient;
 class TWSocketServer;
-
-enum class Protocol { Tcp, Udp };
 
 class TForm1 : public QWidget
 {
@@ -218,7 +217,6 @@ private:
     ReceiveBuffer receiveBuffer;           // shared by every receive path: one read at a time
     std::unique_ptr<LinkState> clientLink; // connected: "Disconnect"
     std::unique_ptr<LinkState> serverLink; // listening: "Close"
-    Protocol serverProtocol = Protocol::Tcp;
     bool activatedOnce = false;
     bool closing = false;
     QSize lastAcceptedSize;

@@ -32,10 +32,10 @@ PortReading readPortText(const QString& text, const QString& proto)
     return {PortReading::Port, quint16(ntohs(quint16(service->s_port)))};
 }
 
-quint16 checkedPort(const QString& text, const QString& proto, const QString& function,
+quint16 checkedPort(const QString& text, Protocol protocol, const QString& function,
                     const QString& role)
 {
-    const PortReading reading = readPortText(text, proto);
+    const PortReading reading = readPortText(text, protocolName(protocol));
     if (reading.outcome == PortReading::OutOfRange) {
         const QString named = role.left(1).toUpper() + role.mid(1);
         throw SocketError(
@@ -79,4 +79,16 @@ QString peerAddressText(const QString& address)
 {
     if (!address.contains(QLatin1Char(':'))) return address;
     return QLatin1Char('[') + address + QLatin1Char(']');
+}
+
+const PeerName& SenderNames::of(const QHostAddress& address, quint16 port)
+{
+    // The scope too: a link-local address is another sender on another interface.
+    if (name.address.isNull() || address != lastAddress ||
+        address.scopeId() != lastAddress.scopeId()) {
+        lastAddress = address;
+        name.address = peerAddressText(address.toString());
+    }
+    name.port = port;
+    return name;
 }

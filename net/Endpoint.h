@@ -2,13 +2,15 @@
 // and prints peers the way the panes show them (dotted IPv4, bracketed IPv6).
 #pragma once
 
+#include "Protocol.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <optional>
 
 // What a port text names: the decimal number its leading digits form
 // (OutOfRange above 65535, never wrapped onto another port), or without a
-// leading digit the port of that service name for proto ("tcp"/"udp").
+// leading digit the port of that service name for proto (a protocolName).
 struct PortReading
 {
     enum Outcome { Port, OutOfRange, Unknown };
@@ -19,7 +21,7 @@ PortReading readPortText(const QString& text, const QString& proto);
 
 // The port text names, or SocketError "<function>: Cannot resolve <role>
 // '<text>'" / "<function>: <Role> '<text>' is out of range (0-65535)".
-quint16 checkedPort(const QString& text, const QString& proto, const QString& function,
+quint16 checkedPort(const QString& text, Protocol protocol, const QString& function,
                     const QString& role);
 
 // An IPv4 or IPv6 address as is (an IPv6 one with its scope id, an
@@ -38,3 +40,23 @@ QHostAddress anyAddressFor(const QHostAddress& address);
 // An address text as the panes name a peer: IPv4 as it is, IPv6 in
 // brackets ("[::1]"), so that the ":port" after it reads apart.
 QString peerAddressText(const QString& address);
+
+// A peer as the logs name it: its address as peerAddressText prints it, and
+// its port. A link's peer is named once, when the link comes up.
+struct PeerName
+{
+    QString address;
+    quint16 port = 0;
+};
+
+// Names the senders of datagrams, one after another; the address text is
+// made again only when the sender's address changes.
+class SenderNames
+{
+public:
+    const PeerName& of(const QHostAddress& address, quint16 port);
+
+private:
+    QHostAddress lastAddress;
+    PeerName name;
+};

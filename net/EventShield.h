@@ -1,7 +1,8 @@
-// The one guard for every socket event: keeps an exception thrown by an event
-// handler out of Qt's event loop, which cannot carry one. The component
-// recovers instead (aborts the socket), as it does for any failure inside a
-// socket event.
+// The one guard of a socket component's events. The component raises each
+// of its events through it, and nothing else guards them: a handler that
+// throws must not unwind into the component or into Qt's event loop, which
+// cannot carry an exception. The component recovers instead (aborts
+// itself), as it does for any failure inside a socket event.
 #pragma once
 
 #include <QObject>
@@ -9,23 +10,6 @@
 #include <functional>
 #include <utility>
 
-// Runs work for one event; when it throws, recover runs instead of the
-// exception going on (and should the recovery throw too, nothing is left
-// to undo).
-template <typename Work, typename Recover> void shieldEvent(Work&& work, Recover&& recover) noexcept
-{
-    try {
-        work();
-    } catch (...) {
-        try {
-            recover();
-        } catch (...) {
-        }
-    }
-}
-
-// A component's shield: its events run under shieldEvent, recovering by
-// aborting the component while it still exists.
 class EventShield
 {
 public:
@@ -37,24 +21,20 @@ public:
 
     QObject* owner() const { return component; }
 
-    // Runs work for one event. When a handler throws, the component is
-    // aborted, unless a handler destroyed it meanwhile.
-    template <typename Work> void run(Work&& work) const noexcept
+    // Raises one event (event() emits it, running its handlers). When a handler throws, the
+    // component is aborted, unless a handler destroyed it meanwhile; should
+    // the recovery throw too, nothing is left to undo.
+    template <typename Event> void raise(Event&& event) const noexcept
     {
         const QPointer<QObject> alive(component);
-        shieldEvent(std::forward<Work>(work), [&] {
-            if (alive && abort) abort();
-        });
-    }
-
-    // Connects a signal of one of the component's sockets to work, run under
-    // this shield; the connection ends with the component.
-    template <typename Sender, typename Signal, typename Work>
-    QMetaObject::Connection connect(Sender* sender, Signal signal, Work work) const
-    {
-        return QObject::connect(sender, signal, component, [shield = *this, work](auto... args) {
-            shield.run([&] { work(args...); });
-        });
+        try {
+            event();
+        } catch (...) {
+            try {
+                if (alive && abort) abort();
+            } catch (...) {
+            }
+        }
     }
 
 private:

@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QTimer>
 
-ReadDispatcher::ReadDispatcher(const EventShield& shield, Source source,
-                               std::function<void()> raise, std::function<bool()> pending)
-    : shield(shield), source(source), raise(std::move(raise)), pending(std::move(pending))
+ReadDispatcher::ReadDispatcher(QObject* owner, Source source, std::function<void()> raise,
+                               std::function<bool()> pending)
+    : owner(owner), source(source), raise(std::move(raise)), pending(std::move(pending))
 {}
 
 void ReadDispatcher::dispatch()
@@ -32,7 +32,7 @@ void ReadDispatcher::run(qint64 budget)
 {
     // The handler may close the component or destroy it (deleteLater, or
     // directly): nothing of ours is touched once the owner is gone.
-    const QPointer<QObject> alive(shield.owner());
+    const QPointer<QObject> alive(owner);
     const qint64 start = delivered;
     for (;;) {
         readHappened = false;
@@ -50,10 +50,8 @@ void ReadDispatcher::continueNextTurn()
 {
     if (nextTurnQueued) return;
     nextTurnQueued = true;
-    QTimer::singleShot(0, shield.owner(), [this] {
+    QTimer::singleShot(0, owner, [this] {
         nextTurnQueued = false;
-        shield.run([this] {
-            if (pending()) dispatch();
-        });
+        if (pending()) dispatch();
     });
 }

@@ -10,8 +10,6 @@
 // (it re-arms only on a read), so the socket would never be read again.
 #pragma once
 
-#include "EventShield.h"
-
 #include <QObject>
 #include <functional>
 
@@ -30,10 +28,10 @@ public:
     // What the socket read delivers.
     enum class Source { Stream, Datagrams };
 
-    // shield: the component's guard (a handler that throws on a later turn
-    // aborts the component); raise emits its event; pending tells whether
+    // owner: the component (nothing is raised once it is gone); raise
+    // raises its event, through the component's guard; pending tells whether
     // bytes (or datagrams) are still waiting to be read.
-    ReadDispatcher(const EventShield& shield, Source source, std::function<void()> raise,
+    ReadDispatcher(QObject* owner, Source source, std::function<void()> raise,
                    std::function<bool()> pending);
 
     // On arrival of data: raises at least once, within the budget.
@@ -48,7 +46,7 @@ private:
     void run(qint64 budget);
     void continueNextTurn();
 
-    EventShield shield;
+    QObject* owner;
     Source source;
     std::function<void()> raise;
     std::function<bool()> pending;

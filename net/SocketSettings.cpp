@@ -4,14 +4,23 @@
 #include "Endpoint.h"
 #include "SocketError.h"
 
-void SocketSettings::SetProto(const QString& newProto)
+void SocketSettings::SetProto(Protocol protocol)
 {
-    proto = newProto;
+    proto = protocol;
+    unsupportedProto.reset();
+}
+
+void SocketSettings::SetProto(const QString& name)
+{
+    if (const std::optional<Protocol> named = protocolNamed(name))
+        SetProto(*named);
+    else
+        unsupportedProto = name;
 }
 
 QString SocketSettings::Proto() const
 {
-    return proto;
+    return unsupportedProto.value_or(protocolName(proto));
 }
 
 void SocketSettings::SetAddr(const QString& addr)
@@ -30,16 +39,16 @@ Endpoint SocketSettings::checkEndpoint(const QString& function) const
     if (port.isEmpty()) throw SocketError(function + QStringLiteral(": No Port Specified"));
     const QString addr = addrText.trimmed();
     if (addr.isEmpty()) throw SocketError(function + QStringLiteral(": No IP Address Specified"));
-    const QString protocol = proto.trimmed().toLower();
-    if (protocol != QLatin1String("tcp") && protocol != QLatin1String("udp"))
-        throw SocketError(QStringLiteral("%1: Unsupported protocol '%2'").arg(function, proto));
+    if (unsupportedProto)
+        throw SocketError(
+            QStringLiteral("%1: Unsupported protocol '%2'").arg(function, *unsupportedProto));
 
     Endpoint endpoint;
-    endpoint.udp = protocol == QLatin1String("udp");
-    endpoint.port = checkedPort(port, protocol, function, QStringLiteral("port"));
+    endpoint.protocol = proto;
+    endpoint.port = checkedPort(port, proto, function, QStringLiteral("port"));
     QString local = localPortText.trimmed();
     if (local.isEmpty()) local = QStringLiteral("0");
-    endpoint.localPort = checkedPort(local, protocol, function, QStringLiteral("local port"));
+    endpoint.localPort = checkedPort(local, proto, function, QStringLiteral("local port"));
     const std::optional<QHostAddress> address = resolveAddress(addr);
     if (!address) throw SocketError(WsaHostNotFound, function);
     endpoint.address = *address;

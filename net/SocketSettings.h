@@ -3,13 +3,16 @@
 // that turns them into what a socket needs before any socket is opened.
 #pragma once
 
+#include "Protocol.h"
+
 #include <QHostAddress>
 #include <QString>
+#include <optional>
 
 // What the settings name.
 struct Endpoint
 {
-    bool udp = false;
+    Protocol protocol = Protocol::Tcp;
     QHostAddress address;
     quint16 port = 0;
     quint16 localPort = 0;
@@ -18,8 +21,12 @@ struct Endpoint
 class SocketSettings
 {
 public:
-    void SetProto(const QString& proto); // "tcp" or "udp"
-    QString Proto() const;
+    void SetProto(Protocol protocol);
+    // The text form: "tcp" or "udp" in any case; any other text fails at
+    // the next Connect or Listen.
+    void SetProto(const QString& name);
+    QString Proto() const; // the text form: "tcp", "udp", or the text not understood
+    Protocol protocol() const { return proto; }
     void SetAddr(const QString& addr); // an IPv4 or IPv6 address, or a host name
     void SetPort(const QString& port); // leading digits, or a service name
 
@@ -33,7 +40,8 @@ protected:
     QString localPortText = QStringLiteral("0"); // empty reads as "0"
 
 private:
-    QString proto = QStringLiteral("tcp");
+    Protocol proto = Protocol::Tcp;
+    std::optional<QString> unsupportedProto; // a text SetProto did not understand
     QString addrText;
     QString portText;
 };

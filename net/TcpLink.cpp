@@ -10,9 +10,9 @@
 #include <QTcpSocket>
 #include <cstring>
 
-TcpLink::TcpLink(const EventShield& shield, Events events)
-    : shield(shield), events(std::move(events)),
-      reader(shield, ReadDispatcher::Source::Stream, this->events.dataAvailable,
+TcpLink::TcpLink(QObject* owner, Events events)
+    : owner(owner), events(std::move(events)),
+      reader(owner, ReadDispatcher::Source::Stream, this->events.dataAvailable,
              [this] { return hasPending(); })
 {}
 
@@ -28,7 +28,7 @@ void TcpLink::connectTo(const QHostAddress& address, quint16 port, quint16 local
         !taken->bind(anyAddressFor(address), localPort, QAbstractSocket::ReuseAddressHint))
         throw SocketError(WinSockCodeOf(*taken), QStringLiteral("Bind"));
     start(LaterOwned<QTcpSocket>(taken.release()), false);
-    shield.connect(socket.get(), &QTcpSocket::connected, [this] { onConnected(); });
+    QObject::connect(socket.get(), &QTcpSocket::connected, owner, [this] { onConnected(); });
 
     immediateFailure = 0;
     inConnectCall = true;
@@ -57,10 +57,10 @@ void TcpLink::start(LaterOwned<QTcpSocket> taken, bool connected)
     leftover.clear();
     leftoverAt = 0;
     ++generation;
-    shield.connect(socket.get(), &QTcpSocket::readyRead, [this] { reader.dispatch(); });
-    shield.connect(socket.get(), &QTcpSocket::disconnected, [this] { onLost(); });
-    shield.connect(socket.get(), &QTcpSocket::errorOccurred,
-                   [this](QAbstractSocket::SocketError error) { onError(error); });
+    QObject::connect(socket.get(), &QTcpSocket::readyRead, owner, [this] { reader.dispatch(); });
+    QObject::connect(socket.get(), &QTcpSocket::disconnected, owner, [this] { onLost(); });
+    QObject::connect(socket.get(), &QTcpSocket::errorOccurred, owner,
+                     [this](QAbstractSocket::SocketError error) { onError(error); });
 }
 
 // Keep-alive, linger 0 (a close resets the link) and the peer recorded, as
@@ -72,6 +72,7 @@ void TcpLink::onConnected()
     setLingerZero(socket->socketDescriptor());
     peerAddr_ = plainIPv4(socket->peerAddress()).toString();
     peerPort_ = QString::number(socket->peerPort());
+    peer_ = {peerAddressText(peerAddr_), socket->peerPort()};
     if (established) return;
     established = true;
     if (events.connected) events.connected();
@@ -104,7 +105,7 @@ void TcpLink::onLost()
     release(false);
     ended = true;
     const quint64 link = generation;
-    const QPointer<QObject> alive(shield.owner());
+    const QPointer<QObject> alive(owner);
     reader.drain();
     if (!alive || generation != link) return; // a handler closed or reopened it
     leftover.clear();
@@ -123,7 +124,7 @@ void TcpLink::close(bool endSending)
 
 void TcpLink::release(bool endSending)
 {
-    LaterOwned<QTcpSocket> gone = detach(socket, shield.owner());
+    LaterOwned<QTcpSocket> gone = detach(socket, owner);
     if (!gone) return;
     if (endSending && gone->state() == QAbstractSocket::ConnectedState)
         shutdownSending(gone->socketDescriptor());

@@ -1,11 +1,11 @@
 // One TCP connection of a socket component: TWSocket's outgoing link or a
 // client TWSocketServer accepted. It holds the socket, the bytes the peer
-// sent before it closed, the read budget and the guarded wiring of the
-// socket's signals, and it ends the link when the peer goes: what the peer
+// sent before it closed, the read budget and the wiring of the socket's
+// signals, and it ends the link when the peer goes: what the peer
 // sent is delivered first, then the component is told.
 #pragma once
 
-#include "EventShield.h"
+#include "Endpoint.h"
 #include "LaterOwned.h"
 #include "ReadDispatcher.h"
 
@@ -20,7 +20,8 @@ class QTcpSocket;
 class TcpLink
 {
 public:
-    // The component's side of the link's events.
+    // The component's side of the link's events; it raises its own events
+    // through its guard.
     struct Events
     {
         std::function<void()> dataAvailable; // raises the component's data event
@@ -32,7 +33,7 @@ public:
         std::function<void()> ended;
     };
 
-    TcpLink(const EventShield& shield, Events events);
+    TcpLink(QObject* owner, Events events);
     ~TcpLink(); // lets the socket go without ending the sending direction
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
@@ -57,6 +58,7 @@ public:
 
     QString peerAddr() const { return peerAddr_; }
     QString peerPort() const { return peerPort_; }
+    const PeerName& peer() const { return peer_; }
     quint16 localPort() const;
 
 private:
@@ -66,7 +68,7 @@ private:
     void onLost();
     void release(bool endSending);
 
-    EventShield shield;
+    QObject* owner;
     Events events;
     ReadDispatcher reader;
     LaterOwned<QTcpSocket> socket;
@@ -83,4 +85,5 @@ private:
     int immediateFailure = 0;
     QString peerAddr_;
     QString peerPort_;
+    PeerName peer_;
 };

@@ -9,9 +9,9 @@
 
 #include <QUdpSocket>
 
-UdpPort::UdpPort(const EventShield& shield, std::function<void()> dataAvailable)
-    : shield(shield), reader(shield, ReadDispatcher::Source::Datagrams, std::move(dataAvailable),
-                             [this] { return hasPending(); })
+UdpPort::UdpPort(QObject* owner, std::function<void()> dataAvailable)
+    : owner(owner), reader(owner, ReadDispatcher::Source::Datagrams, std::move(dataAvailable),
+                           [this] { return hasPending(); })
 {}
 
 UdpPort::~UdpPort()
@@ -28,12 +28,12 @@ void UdpPort::bind(const QHostAddress& address, quint16 port)
     if (!taken->bind(address, port, QAbstractSocket::DontShareAddress))
         throw SocketError(WinSockCodeOf(*taken), QStringLiteral("Bind"));
     socket.reset(taken.release());
-    shield.connect(socket.get(), &QUdpSocket::readyRead, [this] { reader.dispatch(); });
+    QObject::connect(socket.get(), &QUdpSocket::readyRead, owner, [this] { reader.dispatch(); });
 }
 
 void UdpPort::close()
 {
-    if (LaterOwned<QUdpSocket> gone = detach(socket, shield.owner())) gone->abort();
+    if (LaterOwned<QUdpSocket> gone = detach(socket, owner)) gone->abort();
 }
 
 quint16 UdpPort::localPort() const

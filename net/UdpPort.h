@@ -1,9 +1,8 @@
 // The bound UDP socket of a socket component (TWSocket over UDP, or
 // TWSocketServer listening over UDP): an exclusive bind, one whole datagram
-// per read, one datagram per send, and the guarded read events.
+// per read, one datagram per send, and the read events.
 #pragma once
 
-#include "EventShield.h"
 #include "LaterOwned.h"
 #include "ReadDispatcher.h"
 
@@ -16,8 +15,8 @@ class QUdpSocket;
 class UdpPort
 {
 public:
-    // dataAvailable raises the component's data event.
-    UdpPort(const EventShield& shield, std::function<void()> dataAvailable);
+    // owner: the component; dataAvailable raises its data event.
+    UdpPort(QObject* owner, std::function<void()> dataAvailable);
     ~UdpPort();
     UdpPort(const UdpPort&) = delete;
     UdpPort& operator=(const UdpPort&) = delete;
@@ -40,7 +39,7 @@ public:
 private:
     bool hasPending() const;
 
-    EventShield shield;
+    QObject* owner;
     ReadDispatcher reader;
     LaterOwned<QUdpSocket> socket;
 };

@@ -31,36 +31,36 @@ struct TWSocket::Private
     void onConnected();
     void failAttempt(int code);
     void endSession(quint16 error);
+    void raiseDataAvailable();
     bool udpSession() const { return phase == Phase::Connected && udp.isOpen(); }
 
     TWSocket* q;
+    // A handler that throws on any event of the socket closes it.
+    EventShield shield;
     Phase phase = Phase::Closed;
     quint64 session = 0;
     QHostAddress remoteAddress;
     quint16 remotePort = 0;
     QString peerAddr;
     QString peerPort;
+    PeerName peer;
     TcpLink link;
     UdpPort udp;
 };
 
-namespace {
-
-// A handler that throws on any event of the socket closes it.
-EventShield closingShield(TWSocket* q)
-{
-    return EventShield(q, [q] { q->Close(); });
-}
-
-} // namespace
-
 TWSocket::Private::Private(TWSocket* q)
-    : q(q), link(closingShield(q), {.dataAvailable = [q] { emit q->DataAvailable(0); },
-                                    .connected = [this] { onConnected(); },
-                                    .attemptFailed = [this](int code) { failAttempt(code); },
-                                    .ended = [this] { endSession(0); }}),
-      udp(closingShield(q), [q] { emit q->DataAvailable(0); })
+    : q(q), shield(q, [q] { q->Close(); }),
+      link(q, {.dataAvailable = [this] { raiseDataAvailable(); },
+               .connected = [this] { onConnected(); },
+               .attemptFailed = [this](int code) { failAttempt(code); },
+               .ended = [this] { endSession(0); }}),
+      udp(q, [this] { raiseDataAvailable(); })
 {}
+
+void TWSocket::Private::raiseDataAvailable()
+{
+    shield.raise([this] { emit q->DataAvailable(0); });
+}
 
 // Bound to all local addresses of the peer's family and not connected, so
 // that datagrams from any sender are heard; "connected" at once.
@@ -71,7 +71,8 @@ void TWSocket::Private::openUdp(const Endpoint& endpoint)
     ++session;
     peerAddr = endpoint.address.toString();
     peerPort = QString::number(endpoint.port);
-    emit q->SessionConnected(0);
+    peer = {peerAddressText(peerAddr), endpoint.port};
+    shield.raise([this] { emit q->SessionConnected(0); });
 }
 
 void TWSocket::Private::openTcp(const Endpoint& endpoint)
@@ -92,7 +93,8 @@ void TWSocket::Private::onConnected()
     phase = Phase::Connected;
     peerAddr = link.peerAddr();
     peerPort = link.peerPort();
-    emit q->SessionConnected(0);
+    peer = link.peer();
+    shield.raise([this] { emit q->SessionConnected(0); });
 }
 
 // The attempt failed later: its error, then the closed event, unless the
@@ -101,7 +103,7 @@ void TWSocket::Private::failAttempt(int code)
 {
     const quint64 attempt = session;
     const QPointer<TWSocket> alive(q);
-    emit q->SessionConnected(quint16(code));
+    shield.raise([this, code] { emit q->SessionConnected(quint16(code)); });
     if (!alive || session != attempt) return;
     endSession(quint16(code));
 }
@@ -110,7 +112,7 @@ void TWSocket::Private::endSession(quint16 error)
 {
     phase = Phase::Closed;
     ++session;
-    emit q->SessionClosed(error);
+    shield.raise([this, error] { emit q->SessionClosed(error); });
 }
 
 TWSocket::TWSocket(QObject* parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
@@ -135,7 +137,8 @@ void TWSocket::Connect()
     d->remotePort = endpoint.port;
     d->peerAddr.clear();
     d->peerPort.clear();
-    if (endpoint.udp)
+    d->peer = {};
+    if (endpoint.protocol == Protocol::Udp)
         d->openUdp(endpoint);
     else
         d->openTcp(endpoint);
@@ -179,6 +182,11 @@ QString TWSocket::PeerAddr() const
 QString TWSocket::PeerPort() const
 {
     return d->peerPort;
+}
+
+const PeerName& TWSocket::Peer() const
+{
+    return d->peer;
 }
 
 quint16 TWSocket::LocalPort() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Datagram.h"
+#include "Endpoint.h"
 #include "SocketSettings.h"
 
 #include <QByteArray>
@@ -43,6 +44,9 @@ public:
 
     QString PeerAddr() const;
     QString PeerPort() const;
+    // The peer as the logs name it, made once per session: at connect for
+    // UDP, when the link is up for TCP.
+    const PeerName& Peer() const;
     quint16 LocalPort() const;
 
     // Empty: nothing. TCP: queued on the stream in order. UDP: one datagram

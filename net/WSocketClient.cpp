@@ -1,15 +1,15 @@
 // TWSocketClient: one connection accepted by TWSocketServer, on a TcpLink.
 // When the link ends the client tells its server, which reports the
 // disconnection from the event loop and then destroys the client.
-#include "EventShield.h"
 #include "SocketError.h"
 #include "WSocketClientPrivate.h"
 
 // A handler that throws on any event of the client closes it, as TWSocket
 // is closed: the exception never reaches Qt's event loop.
 TWSocketClient::Private::Private(TWSocketClient* q)
-    : link(EventShield(q, [q] { q->Close(); }),
-           {.dataAvailable = [q] { emit q->DataAvailable(0); }, .ended = [this] { reportGone(); }})
+    : shield(q, [q] { q->Close(); }),
+      link(q, {.dataAvailable = [this, q] { shield.raise([q] { emit q->DataAvailable(0); }); },
+               .ended = [this] { reportGone(); }})
 {}
 
 void TWSocketClient::Private::reportGone()
@@ -33,6 +33,11 @@ QString TWSocketClient::PeerAddr() const
 QString TWSocketClient::PeerPort() const
 {
     return d->link.peerPort();
+}
+
+const PeerName& TWSocketClient::Peer() const
+{
+    return d->link.peer();
 }
 
 int TWSocketClient::Receive(char* buffer, int size)

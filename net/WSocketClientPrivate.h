@@ -1,6 +1,7 @@
 // What a TWSocketClient holds, shared with the server that accepts it.
 #pragma once
 
+#include "EventShield.h"
 #include "TcpLink.h"
 #include "WSocketServer.h"
 
@@ -11,6 +12,8 @@ struct TWSocketClient::Private
     explicit Private(TWSocketClient* q);
     void reportGone();
 
+    // A handler that throws on any event of the client closes it.
+    EventShield shield;
     TcpLink link;
     bool goneReported = false;
     // Set by the server: queues the client-disconnect event.

@@ -45,6 +45,7 @@ struct TWSocketServer::Private
     void closeListener();
 
     TWSocketServer* q;
+    EventShield shield;
     QByteArray banner;
     std::function<TWSocketClient*()> factory;
     LaterOwned<QTcpServer> tcp;
@@ -54,7 +55,8 @@ struct TWSocketServer::Private
 
 // A handler that throws on a datagram event closes the bound socket.
 TWSocketServer::Private::Private(TWSocketServer* q)
-    : q(q), udp(EventShield(q, [q] { q->Close(); }), [q] { emit q->DataAvailable(0); })
+    : q(q), shield(q, [q] { q->Close(); }),
+      udp(q, [this] { shield.raise([this] { emit this->q->DataAvailable(0); }); })
 {}
 
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port)
@@ -69,7 +71,7 @@ void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 por
         throw SocketError(WinSockCodeOf(error, server->errorString()), failingFunction(error));
     }
     tcp.reset(server.release());
-    EventShield(q, {}).connect(tcp.get(), &QTcpServer::newConnection, [this] { acceptAll(); });
+    QObject::connect(tcp.get(), &QTcpServer::newConnection, q, [this] { acceptAll(); });
 }
 
 void TWSocketServer::Private::acceptAll()
@@ -82,9 +84,7 @@ void TWSocketServer::Private::acceptAll()
         if (!client) client = new TTcpSrvClient;
         adoptClient(accepted, client);
         // A handler that throws on the connect event closes that client.
-        EventShield(client, [client] { client->Close(); }).run([this, client] {
-            emit q->ClientConnect(client, 0);
-        });
+        client->d->shield.raise([this, client] { emit q->ClientConnect(client, 0); });
         if (!alive) return;
     }
 }
@@ -111,7 +111,7 @@ void TWSocketServer::Private::reportDisconnect(const QPointer<TWSocketClient>& c
     if (!client || !clients.contains(client.data())) return;
     const QPointer<TWSocketServer> alive(q);
     // The client goes anyway: a failing handler has nothing to undo.
-    EventShield(q, {}).run([this, &client] { emit q->ClientDisconnect(client, 0); });
+    EventShield(q, {}).raise([this, &client] { emit q->ClientDisconnect(client, 0); });
     if (!alive || !client) return;
     clients.removeAll(client.data());
     client->deleteLater();
@@ -151,7 +151,7 @@ void TWSocketServer::Listen()
 {
     const Endpoint endpoint = checkEndpoint(QStringLiteral("Listen"));
     Close();
-    if (endpoint.udp)
+    if (endpoint.protocol == Protocol::Udp)
         d->udp.bind(endpoint.address, endpoint.port);
     else
         d->listenTcp(endpoint.address, endpoint.port);

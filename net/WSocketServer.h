@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Datagram.h"
+#include "Endpoint.h"
 #include "SocketSettings.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@ public:
 
     QString PeerAddr() const; // recorded at acceptance
     QString PeerPort() const;
+    const PeerName& Peer() const;        // as the logs name it, made at acceptance
     int Receive(char* buffer, int size); // as TWSocket::Receive
     int SendStr(const QByteArray& data); // throws SocketError when the link is lost
     void Close(); // ends the sending direction, then resets; disconnect follows later
