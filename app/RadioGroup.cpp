@@ -4,7 +4,7 @@
 #include <QRadioButton>
 
 RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent)
-    : QGroupBox(title, parent), group(new QButtonGroup(this))
+    : TitleInFrameGroupBox(title, parent), group(new QButtonGroup(this))
 {
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
@@ -37,13 +37,17 @@ void RadioGroup::SetItemIndex(int index)
 
 void RadioGroup::resizeEvent(QResizeEvent* event)
 {
-    QGroupBox::resizeEvent(event);
-    // Columns side by side below the title, like the platform's radio group.
-    const QRect area = contentsRect();
+    TitleInFrameGroupBox::resizeEvent(event);
+    // Columns side by side below the title, like the platform's radio group;
+    // the frame's lines are two pixels wide.
+    const int title = fontMetrics().height();
+    const QRect area(2, title, width() - 4, qMax(0, height() - title - 2));
     const int columns = qMax(1, int(buttons.size()));
     const int columnWidth = (area.width() - 8) / columns;
     for (int i = 0; i < buttons.size(); ++i) {
-        const int height = buttons[i]->sizeHint().height();
+        // Never taller than the space inside the frame: a taller button would
+        // be drawn over the frame's bottom line.
+        const int height = qMin(buttons[i]->sizeHint().height(), area.height());
         buttons[i]->setGeometry(area.left() + 4 + i * columnWidth,
                                 area.top() + (area.height() - height) / 2, columnWidth, height);
     }

@@ -1,14 +1,17 @@
 // A titled group of radio buttons laid out in columns, with an item index
-// that may also be -1 (no item selected).
+// that may also be -1 (no item selected). Drawn like the send group, with
+// its title in the frame line, so that a group 32 pixels high keeps its
+// buttons inside the frame.
 #pragma once
 
-#include <QGroupBox>
+#include "TitleInFrameGroupBox.h"
+
 #include <QList>
 
 class QButtonGroup;
 class QRadioButton;
 
-class RadioGroup : public QGroupBox
+class RadioGroup : public TitleInFrameGroupBox
 {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -39,8 +40,8 @@ private slots:
     void keysFindAndSaveThePaneWithTheFocus();
     void controlsCarryTips_data();
     void controlsCarryTips();
-    void sendGroupFrameKeepsClearOfItsBoxes_data();
-    void sendGroupFrameKeepsClearOfItsBoxes();
+    void groupFrameKeepsClearOfItsOptions_data();
+    void groupFrameKeepsClearOfItsOptions();
 };
 
 // The fixture starts the window in an empty temporary folder.
@@ -145,26 +146,36 @@ void TestDesktopHabits::controlsCarryTips()
     QVERIFY(!widget->toolTip().isEmpty());
 }
 
-void TestDesktopHabits::sendGroupFrameKeepsClearOfItsBoxes_data()
+void TestDesktopHabits::groupFrameKeepsClearOfItsOptions_data()
 {
     QTest::addColumn<QString>("group");
-    QTest::newRow("client") << "GroupBoxCliSend";
-    QTest::newRow("server") << "GroupBoxSrvSend";
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("options");
+    QTest::newRow("client send") << "GroupBoxCliSend" << QSize(144, 63) << 3;
+    QTest::newRow("server send") << "GroupBoxSrvSend" << QSize(144, 63) << 3;
+    QTest::newRow("client protocol") << "RadioGroupCliProto" << QSize(105, 32) << 2;
+    QTest::newRow("server protocol") << "RadioGroupSrvProto" << QSize(105, 32) << 2;
 }
 
-// At the window's fixed places and the default font, each check box of the
-// send group is drawn as it is on a plain background: no line of the
-// group's frame shows through it.
-void TestDesktopHabits::sendGroupFrameKeepsClearOfItsBoxes()
+// At the window's fixed places and the default font, each check box of a
+// send group and each radio button of a protocol group is drawn as it is on
+// a plain background: no line of the group's frame shows through it.
+void TestDesktopHabits::groupFrameKeepsClearOfItsOptions()
 {
     QFETCH(QString, group);
+    QFETCH(QSize, size);
+    QFETCH(int, options);
     WindowFixture f;
     auto* box = f.form().findChild<QGroupBox*>(group);
-    QCOMPARE(box->geometry().size(), QSize(144, 63));
+    QVERIFY(box);
+    QCOMPARE(box->geometry().size(), size);
     const QImage drawn = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QList<QCheckBox*> options = box->findChildren<QCheckBox*>();
-    QCOMPARE(options.size(), 3);
-    for (QCheckBox* option : options) {
+    QList<QAbstractButton*> found;
+    for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) found << button;
+    QCOMPARE(found.size(), options);
+    for (QAbstractButton* option : found) {
+        QVERIFY2(box->rect().contains(option->geometry()), qPrintable(option->text()));
         const QImage alone = option->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QVERIFY2(drawn.copy(option->geometry()) == alone, qPrintable(option->text()));
     }
