@@ -394,18 +394,20 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne()
     WindowFixture f;
     TForm1& w = f.form();
     const bool server = page == 1;
-    TBPMemo* string = server ? w.MemoSrvString : w.MemoCliString;
-    TBPMemo* hex = server ? w.MemoSrvHex : w.MemoCliHex;
-    HoldState& stringHold = server ? w.ServerPage().stringHold : w.ClientPage().stringHold;
-    TBPMemo* otherString = server ? w.MemoCliString : w.MemoSrvString;
-    TBPMemo* otherHex = server ? w.MemoCliHex : w.MemoSrvHex;
-    w.PageControl->setCurrentIndex(page);
-    for (TBPMemo* pane : {w.MemoCliString, w.MemoSrvString})
-        DeliverEntry(*pane, stringHold, StringEntry);
-    for (TBPMemo* pane : {w.MemoCliHex, w.MemoSrvHex})
-        pane->SetText(HexEntry);
+    const QString side = server ? QStringLiteral("Srv") : QStringLiteral("Cli");
+    const QString otherSide = server ? QStringLiteral("Cli") : QStringLiteral("Srv");
+    auto* string = w.findChild<TBPMemo*>("Memo" + side + "String");
+    auto* hex = w.findChild<TBPMemo*>("Memo" + side + "Hex");
+    auto* otherString = w.findChild<TBPMemo*>("Memo" + otherSide + "String");
+    auto* otherHex = w.findChild<TBPMemo*>("Memo" + otherSide + "Hex");
+    TrafficPage& shown = server ? w.ServerPage() : w.ClientPage();
+    HoldState& stringHold = shown.stringHold;
+    w.findChild<QTabWidget*>("PageControl")->setCurrentIndex(page);
+    for (TrafficPage* each : {&w.ClientPage(), &w.ServerPage()})
+        each->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");
     ToggleHold(*string, stringHold);
-    DeliverEntry(*string, stringHold, "recv from 10.0.0.5:1234-> later\r\n");
+    shown.logReceived(QStringLiteral("10.0.0.5"), 1234, "later");
+    QCOMPARE(string->Text(), StringEntry);
 
     QCOMPARE(string->Color(), QColor(0xC0, 0xC0, 0xC0));
     w.findChild<QAction*>(item)->trigger();

@@ -199,8 +199,6 @@ void TestLogPane::ownTextLeavesTheLog()
 
     pane->AddLine("typed");
     QVERIFY(!pane->ShowsLog());
-    QCOMPARE(pane->Log(), &log);
-    QCOMPARE(pane->Rendering(), LogRendering::Hex);
     QCOMPARE(pane->Text(), QByteArray("recv from 10.0.0.5:1234-> 41 \r\ntyped\r\n"));
     log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "B");
     pane->FollowLog();

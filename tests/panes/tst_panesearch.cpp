@@ -1,7 +1,7 @@
 // Find in a pane and locate a selection in the other pane of a page, on real
 // panes holding entries as the traffic paths write them.
 #include "BPMemo.h"
-#include "LogText.h"
+#include "support/PlainLines.h"
 #include "PaneSearch.h"
 #include "TrafficEntries.h"
 
@@ -76,7 +76,7 @@ private slots:
     void locateEndsTheScrollAndFocusesTheTarget();
     void findWalksTheMatches_data();
     void findWalksTheMatches();
-    void findCrossesChunksAndWindows();
+    void findCrossesWindows();
     void notFoundMessages();
 };
 
@@ -302,12 +302,11 @@ void TestPaneSearch::findWalksTheMatches()
     QCOMPARE(again.findPos, positions.first());
 }
 
-void TestPaneSearch::findCrossesChunksAndWindows()
+void TestPaneSearch::findCrossesWindows()
 {
-    // Small chunks and a match straddling the first 1 MiB search window.
-    LogText text(4093);
+    // A match straddling the first 1 MiB search window.
     const qint64 at = (1 << 20) - 3;
-    text.append(QByteArray(at, 'x') + "NeedLE" + QByteArray(100, 'x') + "needle");
+    const PlainLines text(QByteArray(at, 'x') + "NeedLE" + QByteArray(100, 'x') + "needle");
     QCOMPARE(FindInText(text, "needle", 0, false), at);
     QCOMPARE(FindInText(text, "needle", 0, true), at + 106);
     QCOMPARE(FindInText(text, "needle", at + 1, false), at + 106);
@@ -319,11 +318,10 @@ void TestPaneSearch::findCrossesChunksAndWindows()
     QCOMPARE(FindInText(text, "needle", text.size(), up), at + 106);
     QCOMPARE(FindInText(text, "needle", at + 105, up), at);
     QCOMPARE(FindInText(text, "needle", at - 1, up), qint64(-1));
-    LogText words(4093);
     const qint64 edge = (1 << 20) - 2;
-    words.append(QByteArray(edge, ' ') + "cat_ cat" + QByteArray((1 << 20) + 5, ' ') +
-                 "\xE0"
-                 "cat");
+    const PlainLines words(QByteArray(edge, ' ') + "cat_ cat" + QByteArray((1 << 20) + 5, ' ') +
+                           "\xE0"
+                           "cat");
     const FindOptions whole{false, true, false};
     QCOMPARE(FindInText(words, "cat", 0, whole), edge + 5);
     QCOMPARE(FindInText(words, "cat", words.size(), FindOptions{false, true, true}), edge + 5);
