@@ -1,10 +1,11 @@
 // The log pane's text fed a script of appends, added lines, replacements,
 // clears, selections and look-ups, held against a plain byte string. The
-// pane's own text (1 MB chunks) and a LogText with tiny chunks, so that
-// every read crosses chunk edges, get the same script.
+// pane's own text and a log of plain text with tiny chunks, so that every
+// read crosses chunk edges, get the same script.
 #include "FuzzInput.h"
 #include "panes/BPMemo.h"
-#include "log/LogText.h"
+#include "log/LogView.h"
+#include "log/TrafficLog.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -29,6 +30,27 @@ struct Expected
     qint64 caret = 0;
 
     qint64 clamp(qint64 pos) const { return std::clamp<qint64>(pos, 0, text.size()); }
+};
+
+// A log of plain text in tiny chunks and its view, started over on a clear.
+struct SmallText
+{
+    explicit SmallText(qint64 chunkSize) : chunkSize(chunkSize) { clear(); }
+    void clear()
+    {
+        view.reset();
+        log = std::make_unique<TrafficLog>(chunkSize, LogContent::PlainText);
+        view = std::make_unique<LogView>(*log, LogRendering::String);
+    }
+    void append(const QByteArray& bytes)
+    {
+        log->appendPlain(bytes);
+        view->showLogEnd();
+    }
+
+    qint64 chunkSize;
+    std::unique_ptr<TrafficLog> log;
+    std::unique_ptr<LogView> view;
 };
 
 void checkLines(const PaneText& model, const QByteArray& text)
@@ -85,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     auto pane = std::make_unique<TBPMemo>();
-    LogText small(1 + (in.number<uint8_t>() & 15));
+    SmallText small(1 + (in.number<uint8_t>() & 15));
     Expected expected;
 
     while (!in.empty()) {
@@ -95,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 0: {
             const QByteArray bytes = in.bytes();
             pane->AppendText(bytes);
-            small.append(bytes);
+            small.append(cutAtNul(bytes));
             expected.text += cutAtNul(bytes);
             break;
         }
@@ -104,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const bool atLineStart = expected.text.isEmpty() || expected.text.endsWith("\r\n");
             const QByteArray added = atLineStart ? line + "\r\n" : "\r\n" + line;
             pane->AddLine(line);
-            small.append(added);
+            small.append(cutAtNul(added));
             expected.text += cutAtNul(added);
             expected.anchor = expected.caret = expected.text.size();
             break;
@@ -112,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 2: {
             const QByteArray bytes = in.bytes();
             pane->SetText(bytes);
-            small.setText(bytes);
+            small.clear();
+            small.append(cutAtNul(bytes));
             if (expected.text != cutAtNul(bytes)) {
                 expected.text = cutAtNul(bytes);
                 expected.anchor = expected.caret = 0;
@@ -153,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(pane->LineIndex(line) <= clamped);
             FUZZ_CHECK(line + 1 == pane->LineCount() || pane->LineIndex(line + 1) > clamped);
             FUZZ_CHECK(pane->LineFromChar(pane->LineIndex(line)) == line);
-            FUZZ_CHECK(pane->Line(line) == small.line(line));
+            FUZZ_CHECK(pane->Line(line) == small.view->line(line));
             break;
         }
         }
@@ -162,6 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(pane->Text() == expected.text);
     checkLines(pane->Model(), expected.text);
-    checkLines(small, expected.text);
+    checkLines(*small.view, expected.text);
     return 0;
 }

@@ -5,10 +5,10 @@
 // while held. Both views' texts, pending texts, lines and every position's
 // line are checked against a plain text holding the expected bytes.
 #include "FuzzInput.h"
-#include "log/LogText.h"
 #include "log/LogView.h"
 #include "log/TrafficLog.h"
 #include "tests/log/referencepane_fixture.h"
+#include "tests/support/PlainLines.h"
 #include "tests/support/TrafficEntries.h"
 
 #include <QString>
@@ -22,8 +22,7 @@ void check(const LogView& view, const ReferencePane& ref)
     FUZZ_CHECK(view.size() == ref.text.size());
     FUZZ_CHECK(view.equals(ref.text));
     FUZZ_CHECK(view.pendingText() == ref.pending);
-    LogText plain(7);
-    plain.append(ref.text);
+    const PlainLines plain(ref.text);
     FUZZ_CHECK(view.lineCount() == plain.lineCount());
     FUZZ_CHECK(view.longestLine() == plain.longestLine());
     for (qint64 line = 0; line < plain.lineCount(); ++line) {

@@ -37,7 +37,7 @@ qint64 LogEntryText::bodyLength(LogRendering rendering) const
 
 qint64 LogEntryText::length(LogRendering rendering) const
 {
-    return prefix.size() + bodyLength(rendering) + 2;
+    return prefix.size() + bodyLength(rendering) + lineEnd;
 }
 
 qint64 LogEntryText::hexLineEnd(qint64 m) const
@@ -67,8 +67,9 @@ qint64 LogEntryText::lineStart(LogRendering rendering, qint64 line) const
 
 qint64 LogEntryText::lineLength(LogRendering rendering, qint64 line) const
 {
-    const qint64 next = line < innerLines() ? lineStart(rendering, line + 1) : length(rendering);
-    return next - 2 - lineStart(rendering, line);
+    const qint64 next = line < innerLines() ? lineStart(rendering, line + 1) - 2
+                                            : length(rendering) - lineEnd;
+    return next - lineStart(rendering, line);
 }
 
 qint64 LogEntryText::lineOf(LogRendering rendering, qint64 pos) const
@@ -144,7 +145,7 @@ qint64 LogEntryText::render(LogRendering rendering, qint64 from, qint64 count, c
     }
     if (o.left > 0) {
         const qint64 offset = from - p - body;
-        o.put(CrLf + offset, 2 - offset);
+        o.put(CrLf + offset, lineEnd - offset);
     }
     return count;
 }

@@ -35,6 +35,8 @@ struct LogEntryText
     const std::deque<quint32>* breaks = nullptr;
     qint64 firstBreak = 0;
     qint64 breakCount = 0;
+    // The closing CR LF; none for a piece of plain text.
+    qint64 lineEnd = 2;
 
     qint64 length(LogRendering rendering) const;
     // Line ends before the closing one; the entry spans innerLines() + 1 lines.

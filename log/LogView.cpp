@@ -18,7 +18,7 @@ LogView::~LogView()
 void LogView::logGone()
 {
     source = nullptr;
-    start = end = scanned = 0;
+    start = end = scanned = scannedLines = 0;
     longest = 0;
 }
 
@@ -30,6 +30,7 @@ void LogView::showLogEnd()
 void LogView::clear()
 {
     start = scanned = end;
+    scannedLines = 0;
     longest = 0;
     if (source) source->release();
 }
@@ -133,31 +134,47 @@ qint64 LogView::lineFromChar(qint64 pos) const
     return log.lineStart(entry) - firstLine() + inner;
 }
 
+// Line k > 0 starts after the k-th line end; the entry that holds it is the
+// last one with fewer line ends before it. In traffic that end is often the
+// closing CR LF of the entry before a line's own; in plain text a line may
+// start anywhere in a piece.
 qint64 LogView::lineIndex(qint64 line) const
 {
     if (line < 0 || line >= lineCount()) return -1;
-    if (line == lineCount() - 1) return size();
+    if (line == 0) return 0;
     const TrafficLog& log = *source;
     const qint64 global = firstLine() + line;
-    const qint64 entry = log.entryAtLine(global, start, end);
+    const qint64 entry = log.entryAtLine(global - 1, start, end);
     const qint64 inner = global - log.lineStart(entry);
-    return log.charStart(kind, entry) - firstChar() + log.entryText(entry).lineStart(kind, inner);
+    const LogEntryText text = log.entryText(entry);
+    const qint64 inEntry =
+        inner <= text.innerLines() ? text.lineStart(kind, inner) : text.length(kind);
+    return log.charStart(kind, entry) - firstChar() + inEntry;
 }
 
 qint64 LogView::lineLength(qint64 line) const
 {
-    if (line < 0 || line >= lineCount() - 1) return 0;
-    const TrafficLog& log = *source;
-    const qint64 global = firstLine() + line;
-    const qint64 entry = log.entryAtLine(global, start, end);
-    return log.entryText(entry).lineLength(kind, global - log.lineStart(entry));
+    if (line < 0 || line >= lineCount()) return 0;
+    const qint64 next = line + 1 < lineCount() ? lineIndex(line + 1) - 2 : size();
+    return next - lineIndex(line);
 }
 
 qint64 LogView::longestLine() const
 {
     if (!source) return 0;
+    if (source->plainText()) return longestPlainLine();
     scanned = std::max(scanned, start);
     if (scanned < end) longest = std::max(longest, source->longestLine(kind, scanned, end));
     scanned = end;
     return longest;
+}
+
+// Every line but the last is closed and keeps its length; only the last one
+// is measured again as the text grows.
+qint64 LogView::longestPlainLine() const
+{
+    const qint64 last = lineCount() - 1;
+    for (; scannedLines < last; ++scannedLines)
+        longest = std::max(longest, lineLength(scannedLines));
+    return std::max(longest, lineLength(last));
 }

@@ -3,7 +3,8 @@
 // the entries [start, end): a held pane's end stays where it was while the
 // log goes on, and clearing the pane moves the start past everything shown.
 // Nothing is stored per view beyond the two ends; only what is read (painted,
-// searched, copied, saved) is rendered.
+// searched, copied, saved) is rendered. A log of plain text (a pane's text of
+// its own) is shown the same way, as it is.
 #pragma once
 
 #include "LogEntryText.h"
@@ -78,6 +79,7 @@ private:
     qint64 firstLine() const;
     // Renders the entries' text from global character pos on.
     qint64 render(qint64 pos, qint64 count, char* out) const;
+    qint64 longestPlainLine() const;
 
     TrafficLog* source;
     LogRendering kind;
@@ -86,4 +88,6 @@ private:
     // The longest line of the entries [start, scanned), found as they are asked about.
     mutable qint64 scanned = 0;
     mutable qint64 longest = 0;
+    // In plain text: the lines [0, scannedLines) have been measured.
+    mutable qint64 scannedLines = 0;
 };

@@ -1,8 +1,8 @@
 // PaneText: the text a log pane shows, read-only, with no widget in it. A
 // pane paints, searches, selects, copies and saves through this interface,
-// whether the text is the pane's own (LogText) or rendered on demand from a
-// page's traffic log (LogView). Positions count bytes; only CR LF ends a
-// line; the text never holds a NUL.
+// a view of a log rendered on demand (LogView), whether the log is its
+// page's traffic or a text of its own. Positions count bytes; only CR LF
+// ends a line; the text never holds a NUL.
 #pragma once
 
 #include <QByteArray>

@@ -23,7 +23,10 @@ FreshChunks& readyChunks()
 }
 } // namespace
 
-TrafficLog::TrafficLog(qint64 chunkSize) : chunkSize(std::max<qint64>(1, chunkSize)) {}
+TrafficLog::TrafficLog(qint64 chunkSize, LogContent content)
+    : chunkSize(std::max<qint64>(1, chunkSize)), content(content)
+{
+}
 
 TrafficLog::~TrafficLog()
 {
@@ -51,10 +54,17 @@ void TrafficLog::appendSend(QByteArrayView destination, QByteArrayView data, boo
         append(prefixId(EntryKind::SendLine, {}, {}), {});
 }
 
+void TrafficLog::appendPlain(QByteArrayView text)
+{
+    if (text.isEmpty()) return;
+    append(prefixId(EntryKind::Plain, {}, {}), text);
+}
+
 quint32 TrafficLog::prefixId(EntryKind kind, QByteArrayView start, QByteArrayView peer)
 {
     QByteArray text;
-    if (kind != EntryKind::SendLine) text = EntryLayout::prefix(start, peer);
+    if (kind != EntryKind::SendLine && kind != EntryKind::Plain)
+        text = EntryLayout::prefix(start, peer);
     // The panes cannot show a NUL; a peer text shows it as the data does.
     text.replace('\0', '\1');
     const auto known = prefixIds.constFind(text);
@@ -71,6 +81,10 @@ quint32 TrafficLog::prefixId(EntryKind kind, QByteArrayView start, QByteArrayVie
 
 void TrafficLog::append(quint32 prefix, QByteArrayView bytes)
 {
+    // In plain text a CR ending one piece and an LF starting the next are a pair.
+    const bool pairAcross = plainText() && !records.empty() && records.back().size > 0 &&
+                            records.back().data[records.back().size - 1] == '\r' &&
+                            !bytes.isEmpty() && bytes.front() == '\n';
     Record entry = totals;
     entry.data = store(bytes);
     entry.time = QDateTime::currentMSecsSinceEpoch();
@@ -83,6 +97,10 @@ void TrafficLog::append(quint32 prefix, QByteArrayView bytes)
     const char* data = bytes.data();
     const char* end = data + bytes.size();
     qint64 pairs = 0;
+    if (pairAcross) {
+        breaks.push_back(0);
+        ++pairs;
+    }
     for (const char* p = data; p < end;) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         if (!lf) break;
@@ -140,7 +158,7 @@ QByteArrayView TrafficLog::bytes(qint64 entry) const
 QByteArray TrafficLog::peer(qint64 entry) const
 {
     const Prefix& prefix = prefixes[record(entry).prefix];
-    if (prefix.kind == EntryKind::SendLine) return {};
+    if (prefix.kind == EntryKind::SendLine || prefix.kind == EntryKind::Plain) return {};
     return prefix.text.mid(prefix.head, prefix.text.size() - prefix.head - EntryLayout::PrefixEnd.size());
 }
 
@@ -162,21 +180,23 @@ LogEntryText TrafficLog::entryText(qint64 entry) const
     text.breaks = &breaks;
     text.firstBreak = r.breaksBefore - breaksDropped;
     text.breakCount = next - r.breaksBefore;
+    text.lineEnd = plainText() ? 0 : 2;
     return text;
 }
 
 qint64 TrafficLog::charStart(LogRendering rendering, qint64 entry) const
 {
     const Record& r = entry < endEntry() ? record(entry) : totals;
-    if (rendering == LogRendering::String) return r.prefixBefore + r.payloadBefore + 2 * entry;
+    const qint64 lineEnds = 2 * closedBefore(entry);
+    if (rendering == LogRendering::String) return r.prefixBefore + r.payloadBefore + lineEnds;
     return r.prefixBefore + EntryLayout::HexItemWidth * r.payloadBefore + 2 * r.breaksBefore +
-           2 * entry;
+           lineEnds;
 }
 
 qint64 TrafficLog::lineStart(qint64 entry) const
 {
     const Record& r = entry < endEntry() ? record(entry) : totals;
-    return r.prefixLinesBefore + r.breaksBefore + entry;
+    return r.prefixLinesBefore + r.breaksBefore + closedBefore(entry);
 }
 
 qint64 TrafficLog::entryAtChar(LogRendering rendering, qint64 pos, qint64 from, qint64 to) const

@@ -8,6 +8,10 @@
 // one small fixed record, and the CR LF pairs inside the entries are indexed
 // once for both renderings. Entries that no view can show any more are
 // given back.
+//
+// A pane's text of its own is a log of the same kind holding plain text:
+// each entry is a piece of the text, shown as it is, with no prefix and no
+// closing CR LF, and a CR LF pair may span two pieces.
 #pragma once
 
 #include "ChunkMemory.h"
@@ -21,14 +25,16 @@
 
 class LogView;
 
-enum class EntryKind : quint8 { Receive, SendEcho, SendLine };
+enum class EntryKind : quint8 { Receive, SendEcho, SendLine, Plain };
+enum class LogContent : quint8 { Traffic, PlainText };
 
 class TrafficLog
 {
 public:
     static constexpr qint64 DefaultChunkSize = 2 << 20;
 
-    explicit TrafficLog(qint64 chunkSize = DefaultChunkSize);
+    explicit TrafficLog(qint64 chunkSize = DefaultChunkSize,
+                        LogContent content = LogContent::Traffic);
     ~TrafficLog();
     TrafficLog(const TrafficLog&) = delete;
     TrafficLog& operator=(const TrafficLog&) = delete;
@@ -38,6 +44,10 @@ public:
     // A send of data to the destination the user sees: with echo its line,
     // without one empty line (the data is not kept then).
     void appendSend(QByteArrayView destination, QByteArrayView data, bool echo);
+    // A piece of plain text (a log of LogContent::PlainText only): nothing
+    // for an empty piece.
+    void appendPlain(QByteArrayView text);
+    bool plainText() const { return content == LogContent::PlainText; }
 
     // Entries are numbered from 0 in arrival order; those before
     // firstEntry() have been given back.
@@ -56,7 +66,8 @@ public:
     // The entry of [from, to) whose text holds the character or the line.
     qint64 entryAtChar(LogRendering rendering, qint64 pos, qint64 from, qint64 to) const;
     qint64 entryAtLine(qint64 line, qint64 from, qint64 to) const;
-    // The longest line of the entries [from, to), without its line end.
+    // The longest line of the entries [from, to), without its line end
+    // (traffic only: in plain text a line may span pieces).
     qint64 longestLine(LogRendering rendering, qint64 from, qint64 to) const;
 
     qint64 keptBytes() const { return bytesKept; } // payload held in memory
@@ -98,7 +109,11 @@ private:
     const char* store(QByteArrayView bytes);
     const Record& record(qint64 entry) const { return records[size_t(entry - dropped)]; }
 
+    // Entries with a closing CR LF before entry: every one in traffic, none in plain text.
+    qint64 closedBefore(qint64 entry) const { return plainText() ? 0 : entry; }
+
     qint64 chunkSize;
+    LogContent content;
     std::deque<StoredChunk> chunks;
     qint64 tailRoom = 0;
     qint64 prefaulted = 0; // bytes of the last chunk backed by memory ahead of use

@@ -414,29 +414,17 @@ bool TBPMemo::ShowsLog() const
     return d->text.showsLog();
 }
 
-TrafficLog* TBPMemo::Log() const
-{
-    return d->text.log();
-}
-
-LogRendering TBPMemo::Rendering() const
-{
-    return d->text.rendering();
-}
-
 void TBPMemo::FollowLog()
 {
-    LogView* view = d->text.logView();
-    if (!view) return;
-    const qint64 before = view->size();
-    view->showLogEnd();
+    LogView& view = d->text.shown();
+    const qint64 before = view.size();
+    view.showLogEnd();
     afterAppend(before);
 }
 
 QByteArray TBPMemo::PendingText() const
 {
-    const LogView* view = d->text.logView();
-    return view ? view->pendingText() : QByteArray();
+    return d->text.shown().pendingText();
 }
 
 const LogView* TBPMemo::ShownView() const
@@ -454,10 +442,18 @@ qint64 TBPMemo::TextLength() const
     return d->text.size();
 }
 
+namespace {
+// The pane's text never holds a NUL: what is given stops at the first one.
+QByteArrayView beforeNul(const QByteArray& bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    return QByteArrayView(bytes).first(nul < 0 ? bytes.size() : nul);
+}
+} // namespace
+
 void TBPMemo::SetText(const QByteArray& text)
 {
-    const qsizetype nul = text.indexOf('\0');
-    const QByteArrayView kept = QByteArrayView(text).first(nul < 0 ? text.size() : nul);
+    const QByteArrayView kept = beforeNul(text);
     if (d->text.equals(kept)) return;
     d->text.setOwnText(kept);
     d->resetView();
@@ -465,18 +461,11 @@ void TBPMemo::SetText(const QByteArray& text)
 
 void TBPMemo::AppendText(const QByteArray& bytes)
 {
+    const QByteArrayView kept = beforeNul(bytes);
     // Nothing to add leaves a view of the log as it is.
-    if (bytes.isEmpty() || bytes.front() == '\0') return;
+    if (kept.isEmpty()) return;
     const qint64 before = d->text.size();
-    d->text.ownText().append(bytes);
-    afterAppend(before);
-}
-
-void TBPMemo::AppendText(LogText&& text)
-{
-    if (text.isEmpty()) return;
-    const qint64 before = d->text.size();
-    d->text.ownText().append(std::move(text));
+    d->text.appendOwnText(kept);
     afterAppend(before);
 }
 

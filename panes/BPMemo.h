@@ -1,7 +1,7 @@
 // TBPMemo: the read-only log pane. A hand-painted view with a line-number
-// gutter and scroll-bar notifications over a text source: its page's traffic
-// log rendered on demand (LogView), or a text of its own (LogText) once its
-// text is set or appended as a whole. Every position is a character offset;
+// gutter and scroll-bar notifications over a view of a log (LogView): its
+// page's traffic log rendered on demand, or a log of its own holding plain
+// text once its text is set or appended as a whole. Every position is a character offset;
 // only CR LF ends a line. Only the rows in view are rendered and painted, so
 // a pane holding 100 MB scrolls and paints as fast as an empty one.
 #pragma once
@@ -13,7 +13,6 @@
 #include <QColor>
 #include <memory>
 
-class LogText;
 class LogView;
 class PaneText;
 class TrafficLog;
@@ -50,10 +49,10 @@ public:
     // The page's traffic log, shown in one rendering: the pane shows every
     // entry the log keeps, and new ones as FollowLog() brings them in.
     void ShowLog(TrafficLog& log, LogRendering rendering);
-    bool ShowsLog() const;   // false once the text was set or appended as a whole
-    TrafficLog* Log() const; // kept then, so the page can still deliver to it
-    LogRendering Rendering() const;
-    void FollowLog();               // shows what was logged since; caret and view untouched
+    bool ShowsLog() const; // false once the text was set or appended as a whole
+    // Shows what was logged since (to the page's log, or to the pane's own
+    // text); caret and view untouched.
+    void FollowLog();
     QByteArray PendingText() const; // what FollowLog() would add
     // The view of the log the pane shows; none for a text of its own.
     const LogView* ShownView() const;
@@ -61,10 +60,10 @@ public:
     // Text
     QByteArray Text() const; // a copy of the whole text
     qint64 TextLength() const;
-    // These three give the pane a text of its own (a copy of what it showed).
+    // These three give the pane a text of its own (a copy of what it showed),
+    // which no longer follows the page's log; each stops at a NUL.
     void SetText(const QByteArray& text);     // caret 0, view top left; no-op when equal
-    void AppendText(const QByteArray& bytes); // text += bytes; caret and view untouched
-    void AppendText(LogText&& text);          // the same, taking text's chunks; text left empty
+    void AppendText(const QByteArray& bytes); // text += bytes, shown at once; caret and view untouched
     void AddLine(const QByteArray& line);
     void ScrollToEnd();
     void Clear();

@@ -38,29 +38,18 @@ PaneSelection clampTo(const TBPMemo& pane, qint64 start, qint64 length)
 // Both panes show the page's log: the selection starts at a byte of an
 // entry (or beside one), and the target's selection starts where that byte
 // shows in the target. An entry the target does not show (cleared there,
-// or still held back) gives an empty selection at the nearer end of its text.
-std::optional<PaneSelection> locateByLog(const TBPMemo& source, const TBPMemo& target,
-                                         qint64 length)
+// or still held back) gives an empty selection at the nearer end of its
+// text; a pane with a text of its own has no entries to map.
+PaneSelection locateByLog(const TBPMemo& source, const TBPMemo& target, qint64 length)
 {
     const LogView* from = source.ShownView();
     const LogView* to = target.ShownView();
-    if (!from || !to || from->log() != to->log()) return std::nullopt;
+    if (!from || !to || from->log() != to->log()) return {};
     const std::optional<EntryByte> at = from->byteAt(source.SelStart());
     const qint64 entry = at ? at->entry : from->endEntry();
-    if (entry < to->startEntry()) return PaneSelection{0, 0};
-    if (entry >= to->endEntry()) return PaneSelection{target.TextLength(), 0};
+    if (entry < to->startEntry()) return {};
+    if (entry >= to->endEntry()) return {target.TextLength(), 0};
     return clampTo(target, at ? to->charOf(*at) : to->entryStart(entry), length);
-}
-
-// Panes with texts of their own have no entries to ask: they are taken as
-// in step, line k of one showing line k of the other, and the hex line
-// tells whether it opens an entry. A line the target does not have gives
-// an empty selection at the nearer end of its text.
-std::optional<PaneSelection> outsideOf(const TBPMemo& target, qint64 line)
-{
-    if (line < 0) return PaneSelection{0, 0};
-    if (line >= target.LineCount()) return PaneSelection{target.TextLength(), 0};
-    return std::nullopt;
 }
 
 } // namespace
@@ -165,27 +154,12 @@ QString NotFoundMessage(const QString& text, bool findNext)
 
 PaneSelection HexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane)
 {
-    const qint64 length = EntryLayout::hexLength(stringPane.SelLength());
-    if (const auto located = locateByLog(stringPane, hexPane, length)) return *located;
-    const qint64 selStart = stringPane.SelStart();
-    const qint64 line = stringPane.LineFromChar(selStart);
-    const qint64 col = selStart - stringPane.LineIndex(line);
-    if (const auto outside = outsideOf(hexPane, line)) return *outside;
-    const qint64 p = EntryLayout::prefixLength(hexPane.Line(line));
-    return clampTo(hexPane, hexPane.LineIndex(line) + EntryLayout::hexColumn(col, p), length);
+    return locateByLog(stringPane, hexPane, EntryLayout::hexLength(stringPane.SelLength()));
 }
 
 PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane)
 {
-    const qint64 length = EntryLayout::byteCount(hexPane.SelLength());
-    if (const auto located = locateByLog(hexPane, stringPane, length)) return *located;
-    const qint64 selStart = hexPane.SelStart();
-    const qint64 line = hexPane.LineFromChar(selStart);
-    const qint64 col = selStart - hexPane.LineIndex(line);
-    const qint64 p = EntryLayout::prefixLength(hexPane.Line(line));
-    if (const auto outside = outsideOf(stringPane, line)) return *outside;
-    return clampTo(stringPane, stringPane.LineIndex(line) + EntryLayout::stringColumn(col, p),
-                   length);
+    return locateByLog(hexPane, stringPane, EntryLayout::byteCount(hexPane.SelLength()));
 }
 
 void LocateIn(TBPMemo& target, PaneSelection selection)

@@ -66,10 +66,10 @@ struct PaneSelection
 };
 
 // Where the string pane's selection lies in the hex pane of the same page,
-// and back: panes that show the page's log map its first character to a
-// byte of an entry and back through the log (LogView::byteAt, charOf); a
-// hex selection of 3 n - 1 characters becomes n characters and back. The
-// result is clamped into the target's text.
+// and back: its first character maps to a byte of an entry and back through
+// the page's log (LogView::byteAt, charOf); a hex selection of 3 n - 1
+// characters becomes n characters and back. The result is clamped into the
+// target's text; panes that do not show one log give an empty selection at 0.
 PaneSelection HexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane);
 PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane);
 

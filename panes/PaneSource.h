@@ -1,52 +1,52 @@
-// PaneSource: the text a pane shows. A pane of the window is a view of its
-// page's traffic log (LogView), rendered on demand; a pane whose text is set
-// or appended as a whole shows a text of its own (LogText). The pane reads
-// both through one interface.
+// PaneSource: the text a pane shows, always a view of a log (LogView). A pane
+// of the window views its page's traffic log; a pane whose text is set or
+// appended as a whole views a log of its own holding that plain text, so
+// both are painted, searched, held and saved through the same code.
 #pragma once
 
-#include "LogText.h"
 #include "LogView.h"
+#include "TrafficLog.h"
 
 #include <memory>
-
-class TrafficLog;
 
 class PaneSource final : public PaneText
 {
 public:
+    PaneSource();
+
     // Shows every entry the log keeps, and from then on what the log gets.
     void showLog(TrafficLog& log, LogRendering rendering);
-    bool showsLog() const { return view != nullptr; }
-    LogView* logView() const { return view.get(); }
-    // The log is kept when the pane goes on with a text of its own, so that
-    // the page can still hand it entries in its rendering.
-    TrafficLog* log() const { return attachedLog; }
-    LogRendering rendering() const { return attachedRendering; }
+    bool showsLog() const { return !own; }
+    // The view of the page's log; none once the pane has a text of its own.
+    LogView* logView() const { return own ? nullptr : view.get(); }
+    // The view the pane shows, of the page's log or of its own text.
+    LogView& shown() const { return *view; }
 
-    // The pane's own text, starting from what it shows: the view's text is
-    // copied once when the pane leaves the log.
-    LogText& ownText();
+    // A text of its own, in place of whatever the pane showed.
     void setOwnText(QByteArrayView bytes);
-    // Shows nothing; a held view still shows its pending entries later.
+    // Appends to the pane's own text, which starts as a copy of what the
+    // pane shows when it leaves its page's log.
+    void appendOwnText(QByteArrayView bytes);
+    // Shows nothing; a held view of the page's log still shows its pending
+    // entries later.
     void clear();
 
-    qint64 size() const override { return current().size(); }
+    qint64 size() const override { return view->size(); }
     qint64 read(qint64 pos, qint64 count, char* out) const override
     {
-        return current().read(pos, count, out);
+        return view->read(pos, count, out);
     }
-    bool writeTo(QIODevice& device) const override { return current().writeTo(device); }
-    qint64 lineCount() const override { return current().lineCount(); }
-    qint64 lineFromChar(qint64 pos) const override { return current().lineFromChar(pos); }
-    qint64 lineIndex(qint64 line) const override { return current().lineIndex(line); }
-    qint64 lineLength(qint64 line) const override { return current().lineLength(line); }
-    qint64 longestLine() const override { return current().longestLine(); }
+    bool writeTo(QIODevice& device) const override { return view->writeTo(device); }
+    qint64 lineCount() const override { return view->lineCount(); }
+    qint64 lineFromChar(qint64 pos) const override { return view->lineFromChar(pos); }
+    qint64 lineIndex(qint64 line) const override { return view->lineIndex(line); }
+    qint64 lineLength(qint64 line) const override { return view->lineLength(line); }
+    qint64 longestLine() const override { return view->longestLine(); }
 
 private:
-    const PaneText& current() const { return view ? static_cast<const PaneText&>(*view) : own; }
+    // A new, empty log of the pane's own; the view shows it.
+    void startOwnText();
 
-    LogText own;
+    std::unique_ptr<TrafficLog> own; // declared before the view: it outlives it
     std::unique_ptr<LogView> view;
-    TrafficLog* attachedLog = nullptr;
-    LogRendering attachedRendering = LogRendering::String;
 };

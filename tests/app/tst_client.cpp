@@ -193,8 +193,7 @@ void TestClient::blocksAreLoggedOnceForBothPanes()
 
     // The bytes are kept once for both panes, and the held pane copies nothing.
     QCOMPARE(log.keptBytes(), 6);
-    QVERIFY(stringHold.pending.isEmpty());
-    QCOMPARE(PendingText(*w.MemoCliString, stringHold), entries);
+    QCOMPARE(w.MemoCliString->PendingText(), entries);
     QCOMPARE(w.MemoCliHex->Text(), prefix + "6f 6e 65 \r\n" + prefix + "74 77 6f \r\n");
 
     // Clearing gives back only what neither pane can show any more.
@@ -542,7 +541,7 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     QByteArray many;
     for (int i = 0; i < 300; ++i)
         many += "row " + QByteArray::number(i) + "\r\n";
-    DeliverEntry(*w.MemoCliString, w.ClientPage().stringHold, many);
+    w.ClientPage().logReceived(QStringLiteral("127.0.0.1"), 5000, many);
     QScrollBar* bar = w.MemoCliString->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 200 && bar->value() == bar->maximum());
 
@@ -566,11 +565,11 @@ void TestClient::echoWhileHeldLandsInPendingText()
     ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
     typeAndSend(w, QStringLiteral("ping"));
     const QByteArray line = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ping";
-    QCOMPARE(PendingText(*w.MemoCliString, w.ClientPage().stringHold), line + "\r\n");
+    QCOMPARE(w.findChild<TBPMemo*>("MemoCliString")->PendingText(), line + "\r\n");
     QVERIFY(w.MemoCliString->Text().isEmpty());
     ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
     QCOMPARE(w.MemoCliString->Text(), line + "\r\n");
-    QVERIFY(PendingText(*w.MemoCliString, w.ClientPage().stringHold).isEmpty());
+    QVERIFY(w.findChild<TBPMemo*>("MemoCliString")->PendingText().isEmpty());
 }
 
 void TestClient::pageChangeBringsUnheldPanesToTheirEnd()

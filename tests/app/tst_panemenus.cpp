@@ -57,18 +57,14 @@ void typeFindText(TForm1& w, const QString& text)
 }
 
 // A page's panes after many received blocks, "needle" in entries 150 and 280.
-void receiveBlocks(TBPMemo* string, TBPMemo* hex)
+// 300 blocks received on the page, two of them "needle".
+void receiveBlocks(TrafficPage& page)
 {
-    QByteArray strings, hexes;
     for (int i = 0; i < 300; ++i) {
         const QByteArray block =
             i == 150 || i == 280 ? QByteArray("needle") : "block " + QByteArray::number(i);
-        const ReceiveEntries entries = MakeReceiveEntries(QStringLiteral("10.0.0.5"), 1234, block);
-        strings += entries.string;
-        hexes += entries.hex;
+        page.logReceived(QStringLiteral("10.0.0.5"), 1234, block);
     }
-    string->SetText(strings);
-    hex->SetText(hexes);
 }
 
 } // namespace
@@ -285,7 +281,7 @@ void TestPaneMenus::selectionIsShownOverTheFindDialog()
     QFETCH(QString, command);
     WindowFixture f;
     TForm1& w = f.form();
-    receiveBlocks(w.MemoCliString, w.MemoCliHex);
+    receiveBlocks(w.ClientPage());
     const qint64 stringMatch = w.MemoCliString->LineIndex(150) + 26;
     const qint64 hexMatch = w.MemoCliHex->LineIndex(150) + 26;
     w.FindinthisMemoStr->trigger();
@@ -323,10 +319,8 @@ void TestPaneMenus::locateWorksOnTheShownPage()
     WindowFixture f;
     TForm1& w = f.form();
     w.PageControl->setCurrentIndex(1);
-    for (TBPMemo* pane : {w.MemoCliString, w.MemoSrvString})
-        pane->SetText(StringEntry);
-    for (TBPMemo* pane : {w.MemoCliHex, w.MemoSrvHex})
-        pane->SetText(HexEntry);
+    for (TrafficPage* page : {&w.ClientPage(), &w.ServerPage()})
+        page->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");
 
     select(w.MemoSrvString, 27, 3);
     w.FindinHexMemo->trigger();
@@ -394,18 +388,20 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne()
     WindowFixture f;
     TForm1& w = f.form();
     const bool server = page == 1;
-    TBPMemo* string = server ? w.MemoSrvString : w.MemoCliString;
-    TBPMemo* hex = server ? w.MemoSrvHex : w.MemoCliHex;
-    HoldState& stringHold = server ? w.ServerPage().stringHold : w.ClientPage().stringHold;
-    TBPMemo* otherString = server ? w.MemoCliString : w.MemoSrvString;
-    TBPMemo* otherHex = server ? w.MemoCliHex : w.MemoSrvHex;
-    w.PageControl->setCurrentIndex(page);
-    for (TBPMemo* pane : {w.MemoCliString, w.MemoSrvString})
-        DeliverEntry(*pane, stringHold, StringEntry);
-    for (TBPMemo* pane : {w.MemoCliHex, w.MemoSrvHex})
-        pane->SetText(HexEntry);
+    const QString side = server ? QStringLiteral("Srv") : QStringLiteral("Cli");
+    const QString otherSide = server ? QStringLiteral("Cli") : QStringLiteral("Srv");
+    auto* string = w.findChild<TBPMemo*>("Memo" + side + "String");
+    auto* hex = w.findChild<TBPMemo*>("Memo" + side + "Hex");
+    auto* otherString = w.findChild<TBPMemo*>("Memo" + otherSide + "String");
+    auto* otherHex = w.findChild<TBPMemo*>("Memo" + otherSide + "Hex");
+    TrafficPage& shown = server ? w.ServerPage() : w.ClientPage();
+    HoldState& stringHold = shown.stringHold;
+    w.findChild<QTabWidget*>("PageControl")->setCurrentIndex(page);
+    for (TrafficPage* each : {&w.ClientPage(), &w.ServerPage()})
+        each->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");
     ToggleHold(*string, stringHold);
-    DeliverEntry(*string, stringHold, "recv from 10.0.0.5:1234-> later\r\n");
+    shown.logReceived(QStringLiteral("10.0.0.5"), 1234, "later");
+    QCOMPARE(string->Text(), StringEntry);
 
     QCOMPARE(string->Color(), QColor(0xC0, 0xC0, 0xC0));
     w.findChild<QAction*>(item)->trigger();

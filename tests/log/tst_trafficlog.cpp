@@ -3,7 +3,7 @@
 // pane's append and add-line rules, a pending text while held), for fixed
 // cases and for random scripts of receives, sends, holds, releases and
 // clears; and every position mapped to its line and back.
-#include "LogText.h"
+#include "PlainLines.h"
 #include "LogView.h"
 #include "TrafficEntries.h"
 #include "TrafficLog.h"
@@ -77,8 +77,7 @@ void checkView(const LogView& view, const ReferencePane& ref)
     QCOMPARE(view.size(), ref.text.size());
     QCOMPARE(view.text(), ref.text);
     QCOMPARE(view.pendingText(), ref.pending);
-    LogText plain;
-    plain.append(ref.text);
+    const PlainLines plain(ref.text);
     QCOMPARE(view.lineCount(), plain.lineCount());
     QCOMPARE(view.longestLine(), plain.longestLine());
     QCOMPARE(view.endsWithLineEnd(), plain.endsWithLineEnd());

@@ -1,10 +1,9 @@
-// Hold and release on a real pane: what a held pane keeps, and that the
-// release shows exactly that text, however large, and follows on from it;
-// for a page's panes showing its traffic log, and for a pane with a text of
-// its own.
+// Hold and release on a page's panes, fed as the page feeds them: what a
+// held pane keeps back, and that the release shows exactly that text,
+// however large, and follows on from it, with nothing copied while held.
 #include "BPMemo.h"
 #include "HoldAndFollow.h"
-#include "LogText.h"
+#include "PaneText.h"
 #include "TrafficLog.h"
 
 #include <QApplication>
@@ -17,46 +16,50 @@ private slots:
     void releaseShowsHeldText_data();
     void releaseShowsHeldText();
     void logPanesHoldWithoutCopies();
-    void ownTextGetsLoggedEntriesAsText_data();
-    void ownTextGetsLoggedEntriesAsText();
 };
 
 void TestHoldAndFollow::releaseShowsHeldText_data()
 {
     QTest::addColumn<QByteArray>("shown");
-    QTest::addColumn<QList<QByteArray>>("entries");
-    QTest::addColumn<QByteArray>("released");
+    QTest::addColumn<QList<QByteArray>>("blocks");
 
-    QTest::newRow("small") << QByteArray("a\r\n") << QList<QByteArray>{"b\r\n", "c"}
-                           << QByteArray("a\r\nb\r\nc");
-    // Several chunks' worth, handed over rather than copied.
+    QTest::newRow("small") << QByteArray("a") << QList<QByteArray>{"b\r\n", "c"};
+    // Several chunks' worth of the log, held back in one go.
     QByteArray big;
-    for (int i = 0; big.size() < 5 * LogText::DefaultChunkSize; ++i)
+    for (int i = 0; big.size() < 5 * 1024; ++i)
         big += "recv " + QByteArray::number(i) + QByteArray(60, 'x') + "\r\n";
-    QTest::newRow("several chunks, CR LF split")
-        << QByteArray("a\r") << QList<QByteArray>{"\n" + big} << "a\r\n" + big;
-    QTest::newRow("nothing after a NUL is kept")
-        << QByteArray("a") << QList<QByteArray>{"b", QByteArray("c\0d", 3), "e\r\n"}
-        << QByteArray("abc");
+    QTest::newRow("several chunks, CR LF split") << QByteArray("a\r") << QList<QByteArray>{"\n" + big};
+    QTest::newRow("NUL shown as a control") << QByteArray("a")
+                                            << QList<QByteArray>{QByteArray("c\0d", 3), "e"};
 }
 
 void TestHoldAndFollow::releaseShowsHeldText()
 {
     QFETCH(QByteArray, shown);
-    QFETCH(QList<QByteArray>, entries);
-    QFETCH(QByteArray, released);
+    QFETCH(QList<QByteArray>, blocks);
 
+    TrafficLog log(1024);
     TBPMemo pane;
     HoldState hold;
-    DeliverEntry(pane, hold, shown);
+    pane.ShowLog(log, LogRendering::String);
+    const QByteArray prefix = "recv from 10.0.0.5:1234-> ";
+    const auto receive = [&](const QByteArray& block) {
+        log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
+        DeliverLogged(pane, hold);
+    };
+    const auto entry = [&](QByteArray block) { return prefix + block.replace('\0', '\1') + "\r\n"; };
+    receive(shown);
     ToggleHold(pane, hold);
-    for (const QByteArray& entry : entries)
-        DeliverEntry(pane, hold, entry);
-    QCOMPARE(pane.Text(), shown);
+    QByteArray released = entry(shown);
+    for (const QByteArray& block : blocks) {
+        receive(block);
+        released += entry(block);
+    }
+    QCOMPARE(pane.Text(), entry(shown));
 
     ToggleHold(pane, hold);
     QVERIFY(!hold.held);
-    QVERIFY(hold.pending.isEmpty());
+    QVERIFY(pane.PendingText().isEmpty());
     QCOMPARE(pane.TextLength(), released.size());
     QVERIFY(pane.Model().equals(released));
     QCOMPARE(pane.LineCount(), released.count("\r\n") + 1);
@@ -64,10 +67,11 @@ void TestHoldAndFollow::releaseShowsHeldText()
 
     // A new hold starts empty and the pane goes on after the released text.
     ToggleHold(pane, hold);
-    DeliverLine(pane, hold, "next");
-    QCOMPARE(hold.pending.text(), QByteArray("next\r\n"));
+    log.appendSend("127.0.0.1:7", "next", true);
+    DeliverLogged(pane, hold);
+    QCOMPARE(pane.PendingText(), QByteArray("send to 127.0.0.1:7-> next\r\n"));
     ToggleHold(pane, hold);
-    QVERIFY(pane.Model().equals(released + "next\r\n"));
+    QVERIFY(pane.Model().equals(released + "send to 127.0.0.1:7-> next\r\n"));
 }
 
 void TestHoldAndFollow::logPanesHoldWithoutCopies()
@@ -92,8 +96,8 @@ void TestHoldAndFollow::logPanesHoldWithoutCopies()
         pending += prefix + block + "\r\n";
     }
     QCOMPARE(string.Text(), prefix + "shown\r\n");
-    QCOMPARE(PendingText(string, stringHold), pending);
-    QVERIFY(stringHold.pending.isEmpty()); // nothing copied while held
+    QCOMPARE(string.PendingText(), pending);
+    QCOMPARE(log.keptBytes(), 5 + 10 * 906); // nothing copied while held
     QCOMPARE(hex.LineCount(), 12);         // the hex pane follows on its own
 
     // Clearing the page gives back what no pane can show: the hex pane's
@@ -108,50 +112,9 @@ void TestHoldAndFollow::logPanesHoldWithoutCopies()
     QCOMPARE(string.Text(), pending);
     QCOMPARE(string.SelStart(), string.TextLength()); // the view went to the end
     QCOMPARE(string.Color(), QColor(0xFF, 0xFF, 0xFF));
-    QVERIFY(PendingText(string, stringHold).isEmpty());
+    QVERIFY(string.PendingText().isEmpty());
     receive("after");
     QVERIFY(string.Text().endsWith(prefix + "after\r\n"));
-}
-
-void TestHoldAndFollow::ownTextGetsLoggedEntriesAsText_data()
-{
-    QTest::addColumn<QByteArray>("own");
-    QTest::addColumn<bool>("held");
-    QTest::addColumn<QByteArray>("after");
-
-    const QByteArray send = "send to 127.0.0.1:7-> 62 ";
-    const QByteArray receive = "recv from 10.0.0.5:1234-> 61 \r\n";
-    QTest::newRow("after a line end")
-        << QByteArray("x\r\n") << false << "x\r\n" + send + "\r\n" + receive + "\r\n";
-    // A send line after text without a line end starts a line of its own.
-    QTest::newRow("without a line end")
-        << QByteArray("x") << false << "x\r\n" + send + receive + "\r\n";
-    QTest::newRow("held") << QByteArray("x") << true << "x" + send + "\r\n" + receive + "\r\n";
-}
-
-void TestHoldAndFollow::ownTextGetsLoggedEntriesAsText()
-{
-    QFETCH(QByteArray, own);
-    QFETCH(bool, held);
-    QFETCH(QByteArray, after);
-
-    TrafficLog log;
-    TBPMemo hex;
-    HoldState hold;
-    hex.ShowLog(log, LogRendering::Hex);
-    hex.SetText(own);
-    if (held) ToggleHold(hex, hold);
-    log.appendSend("127.0.0.1:7", "b", true);
-    DeliverLogged(hex, hold);
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "a");
-    DeliverLogged(hex, hold);
-    log.appendSend("127.0.0.1:7", "c", false);
-    DeliverLogged(hex, hold);
-    if (held) {
-        QCOMPARE(hex.Text(), own);
-        ToggleHold(hex, hold);
-    }
-    QCOMPARE(hex.Text(), after);
 }
 
 QTEST_MAIN(TestHoldAndFollow)

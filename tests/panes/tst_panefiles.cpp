@@ -1,6 +1,8 @@
 // Saving a pane or its selection: the bytes on disk, and the error for a
 // file that cannot be created.
-#include "LogText.h"
+#include "LogView.h"
+#include "TrafficLog.h"
+#include "support/PlainLines.h"
 #include "PaneFiles.h"
 
 #include <QDir>
@@ -53,22 +55,22 @@ void TestPaneFiles::wholeTextByteForByte()
     QCOMPARE(readAll(path), text);
 }
 
-// A pane's text is written chunk by chunk, including chunks sealed half
-// full when a held text was handed over.
+// A pane's text is written as its view renders it, entry by entry from the
+// log's chunks.
 void TestPaneFiles::wholeTextFromChunks()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pane.txt"));
-    LogText text(16);
+    TrafficLog log(16);
+    LogView text(log, LogRendering::String);
     QByteArray expected;
     for (int i = 0; i < 5; ++i) {
-        const QByteArray line = "line " + QByteArray::number(i) + " \xC0\xFF\r\n";
-        text.append(line);
-        LogText held(16);
-        held.append(QByteArray(40 + i, char('a' + i)));
-        text.append(std::move(held));
-        expected += line + QByteArray(40 + i, char('a' + i));
+        const QByteArray block = "line " + QByteArray::number(i) + " \xC0\xFF\r\n" +
+                                 QByteArray(40 + i, char('a' + i));
+        log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
+        expected += "recv from 10.0.0.5:1234-> " + block + "\r\n";
     }
+    text.showLogEnd();
     SaveWholeText(path, text);
     QCOMPARE(readAll(path), expected);
 
@@ -115,8 +117,7 @@ void TestPaneFiles::selectionReadInPieces()
     QFETCH(QByteArray, atTheSeam);
     const qint64 seam = 256 << 10;
     QByteArray bytes = QByteArray(seam - 1, 'a') + atTheSeam + QByteArray(seam, 'b') + "\r\n";
-    LogText text(4096);
-    text.append("head\r\n" + bytes);
+    const PlainLines text("head\r\n" + bytes);
     QTemporaryDir dir;
     const QString pieces = dir.filePath(QStringLiteral("pieces.txt"));
     const QString whole = dir.filePath(QStringLiteral("whole.txt"));
@@ -150,8 +151,7 @@ void TestPaneFiles::uncreatableFileThrowsWithFullPath()
     const QString expected =
         QStringLiteral("Cannot create file ") + QDir(dir.path()).absoluteFilePath(relative);
 
-    LogText model;
-    model.append("x");
+    const PlainLines model("x");
     for (int how = 0; how < 3; ++how) {
         QString message;
         try {

@@ -1,9 +1,10 @@
 // Find in a pane and locate a selection in the other pane of a page, on real
 // panes holding entries as the traffic paths write them.
 #include "BPMemo.h"
-#include "LogText.h"
+#include "support/PlainLines.h"
 #include "PaneSearch.h"
 #include "TrafficEntries.h"
+#include "TrafficLog.h"
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
@@ -22,37 +23,44 @@ const QByteArray HexLog = "send to 127.0.0.1:7-> 68 69 \r\n"
                           "recv from 10.0.0.5:1234-> 61 0d 0a \r\n"
                           "62 63 64 \r\n";
 
-// One page's pair of panes in a shown, active window.
+// One page's pair of panes in a shown, active window, showing the page's
+// log as the window's panes do.
 struct PanePair
 {
     QWidget window;
+    TrafficLog log;
     TBPMemo* string = new TBPMemo;
     TBPMemo* hex = new TBPMemo;
 
-    PanePair(const QByteArray& stringText, const QByteArray& hexText)
+    PanePair()
     {
         auto* layout = new QHBoxLayout(&window);
         layout->addWidget(string);
         layout->addWidget(hex);
-        string->SetText(stringText);
-        hex->SetText(hexText);
+        string->ShowLog(log, LogRendering::String);
+        hex->ShowLog(log, LogRendering::Hex);
         window.resize(800, 300);
         window.show();
         window.activateWindow();
     }
-};
-
-// A page's panes after one entry: a send line, or a received block when
-// there is no destination.
-QPair<QByteArray, QByteArray> entryOf(const QByteArray& destination, const QByteArray& data)
-{
-    if (destination.isEmpty()) {
-        const ReceiveEntries received = MakeReceiveEntries("10.0.0.5", 1234, data);
-        return {received.string, received.hex};
+    // A send line, or a received block when there is no destination.
+    void add(const QByteArray& destination, const QByteArray& data)
+    {
+        if (destination.isEmpty())
+            log.appendReceive(QStringLiteral("10.0.0.5"), 1234, data);
+        else
+            log.appendSend(destination, data, true);
+        string->FollowLog();
+        hex->FollowLog();
     }
-    const SendLines sent = MakeSendEntries(destination, data, true);
-    return {sent.string + "\r\n", sent.hex + "\r\n"};
-}
+    // The entries of StringLog and HexLog.
+    void logTheEntries()
+    {
+        add("127.0.0.1:7", "hi");
+        add({}, "hello");
+        add({}, "a\r\nbcd");
+    }
+};
 
 void select(TBPMemo& pane, qint64 line, qint64 col, qint64 length)
 {
@@ -76,7 +84,7 @@ private slots:
     void locateEndsTheScrollAndFocusesTheTarget();
     void findWalksTheMatches_data();
     void findWalksTheMatches();
-    void findCrossesChunksAndWindows();
+    void findCrossesWindows();
     void notFoundMessages();
 };
 
@@ -105,7 +113,8 @@ void TestPaneSearch::locateInHex()
     QFETCH(int, length);
     QFETCH(qint64, start);
     QFETCH(QByteArray, selected);
-    PanePair page(StringLog, HexLog);
+    PanePair page;
+    page.logTheEntries();
     select(*page.string, line, col, length);
 
     LocateIn(*page.hex, HexSelectionFor(*page.string, *page.hex));
@@ -140,7 +149,8 @@ void TestPaneSearch::locateInString()
     QFETCH(int, length);
     QFETCH(qint64, start);
     QFETCH(QByteArray, selected);
-    PanePair page(StringLog, HexLog);
+    PanePair page;
+    page.logTheEntries();
     select(*page.hex, line, col, length);
 
     LocateIn(*page.string, StringSelectionFor(*page.hex, *page.string));
@@ -188,8 +198,8 @@ void TestPaneSearch::locateFindsThePrefixByTheHexLine()
     QFETCH(int, line);
     QFETCH(QByteArray, source);
     QFETCH(QByteArray, target);
-    const auto texts = entryOf(destination, data);
-    PanePair page(texts.first, texts.second);
+    PanePair page;
+    page.add(destination, data);
     TBPMemo& from = toHex ? *page.string : *page.hex;
     TBPMemo& to = toHex ? *page.hex : *page.string;
     select(from, line, from.Line(line).lastIndexOf(source), source.size());
@@ -201,34 +211,43 @@ void TestPaneSearch::locateFindsThePrefixByTheHexLine()
 
 void TestPaneSearch::locateClampsIntoTheTarget()
 {
-    // The target holds less than the source: one was cleared or is held.
-    PanePair empty(StringLog, QByteArray());
-    select(*empty.string, 3, 1, 2);
-    QCOMPARE(HexSelectionFor(*empty.string, *empty.hex), (PaneSelection{0, 0}));
-    empty.string->Clear();
-    empty.hex->SetText(HexLog);
-    select(*empty.hex, 3, 3, 5);
-    QCOMPARE(StringSelectionFor(*empty.hex, *empty.string), (PaneSelection{0, 0}));
+    // The target holds less than the source: it was cleared, or is held.
+    PanePair cleared;
+    cleared.logTheEntries();
+    QCOMPARE(cleared.string->Text(), StringLog);
+    QCOMPARE(cleared.hex->Text(), HexLog);
+    cleared.hex->Clear();
+    select(*cleared.string, 3, 1, 2);
+    QCOMPARE(HexSelectionFor(*cleared.string, *cleared.hex), (PaneSelection{0, 0}));
+    cleared.add({}, "more");
+    cleared.string->Clear();
+    select(*cleared.hex, 0, 27, 2);
+    QCOMPARE(StringSelectionFor(*cleared.hex, *cleared.string), (PaneSelection{0, 0}));
 
-    const QByteArray cut = "recv from 10.0.0.5:1234-> 68 65";
-    PanePair shortHex("recv from 10.0.0.5:1234-> hello", cut);
-    select(*shortHex.string, 0, 27, 4); // "ello" would need 11 characters from 29
-    const PaneSelection selection = HexSelectionFor(*shortHex.string, *shortHex.hex);
-    QCOMPARE(selection, (PaneSelection{29, cut.size() - 29}));
-    LocateIn(*shortHex.hex, selection);
-    QCOMPARE(shortHex.hex->SelText(), QByteArray("65"));
+    // The selection runs past the target's end.
+    PanePair page;
+    page.add({}, "hello");
+    select(*page.string, 0, 30, 3); // "o" and the line end would need 8 characters from 38
+    const PaneSelection selection = HexSelectionFor(*page.string, *page.hex);
+    QCOMPARE(selection, (PaneSelection{38, page.hex->TextLength() - 38}));
+    LocateIn(*page.hex, selection);
+    QCOMPARE(page.hex->SelText(), QByteArray("6f \r\n"));
 
-    // A string line past the hex pane's last line.
-    PanePair fewerLines(StringLog, "recv from 10.0.0.5:1234-> 68 65 \r\n");
-    select(*fewerLines.string, 3, 0, 3);
-    const PaneSelection beyond = HexSelectionFor(*fewerLines.string, *fewerLines.hex);
-    QVERIFY(beyond.start >= 0 && beyond.length >= 0);
-    QVERIFY(beyond.start + beyond.length <= fewerLines.hex->TextLength());
+    // An entry the held target does not show yet.
+    PanePair held;
+    held.log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "hello");
+    held.string->FollowLog();
+    held.hex->FollowLog();
+    held.log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "later");
+    held.string->FollowLog();
+    select(*held.string, 1, 27, 3);
+    QCOMPARE(HexSelectionFor(*held.string, *held.hex), (PaneSelection{held.hex->TextLength(), 0}));
 }
 
 void TestPaneSearch::locateEndsTheScrollAndFocusesTheTarget()
 {
-    PanePair page(StringLog, HexLog);
+    PanePair page;
+    page.logTheEntries();
     QVERIFY(QTest::qWaitForWindowActive(&page.window));
     page.string->Focus();
     QTRY_VERIFY(page.string->hasFocus());
@@ -243,71 +262,76 @@ void TestPaneSearch::locateEndsTheScrollAndFocusesTheTarget()
 
 void TestPaneSearch::findWalksTheMatches_data()
 {
-    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("text"); // received into the page's log
+    QTest::addColumn<bool>("inHex");
     QTest::addColumn<QByteArray>("needle");
     QTest::addColumn<bool>("matchCase");
-    QTest::addColumn<QList<qint64>>("positions"); // 1-based; none: could not find
+    QTest::addColumn<QList<qint64>>("positions"); // 1-based in the block; none: could not find
 
     const QByteArray hellos = "say hello\r\nHELLO there\r\nhello";
-    QTest::newRow("case folded") << hellos << QByteArray("HELLO") << false
+    QTest::newRow("case folded") << hellos << false << QByteArray("HELLO") << false
                                  << QList<qint64>{5, 12, 25};
-    QTest::newRow("match case") << hellos << QByteArray("HELLO") << true << QList<qint64>{12};
+    QTest::newRow("match case") << hellos << false << QByteArray("HELLO") << true << QList<qint64>{12};
     QTest::newRow("match case, absent")
-        << QByteArray("hello") << QByteArray("HELLO") << true << QList<qint64>{};
-    QTest::newRow("no overlap") << QByteArray("aaaaa") << QByteArray("aa") << false
+        << QByteArray("hello") << false << QByteArray("HELLO") << true << QList<qint64>{};
+    QTest::newRow("no overlap") << QByteArray("aaaaa") << false << QByteArray("aa") << false
                                 << QList<qint64>{1, 3};
     QTest::newRow("across a line end")
-        << QByteArray("ab\r\ncd") << QByteArray("B\r\nC") << false << QList<qint64>{2};
+        << QByteArray("ab\r\ncd") << false << QByteArray("B\r\nC") << false << QList<qint64>{2};
     // Only A-Z fold: Cyrillic capital A (0xC0) does not match small a (0xE0).
     QTest::newRow("cyrillic as it is")
-        << QByteArray("\xC0\xE0\xC0") << QByteArray("\xE0") << false << QList<qint64>{2};
+        << QByteArray("\xC0\xE0\xC0") << false << QByteArray("\xE0") << false << QList<qint64>{2};
     // A hex pane is searched as the hex text it shows.
-    const QByteArray hex = "recv from 10.0.0.5:1234-> 68 65 6c 6c 6f \r\n";
-    QTest::newRow("hex items") << hex << QByteArray("6c 6c") << false << QList<qint64>{33};
-    QTest::newRow("hex has no characters") << hex << QByteArray("ll") << false << QList<qint64>{};
+    QTest::newRow("hex items") << QByteArray("hello") << true << QByteArray("6c 6c") << false
+                               << QList<qint64>{7};
+    QTest::newRow("hex has no characters")
+        << QByteArray("hello") << true << QByteArray("ll") << false << QList<qint64>{};
 }
 
 void TestPaneSearch::findWalksTheMatches()
 {
     QFETCH(QByteArray, text);
+    QFETCH(bool, inHex);
     QFETCH(QByteArray, needle);
     QFETCH(bool, matchCase);
     QFETCH(QList<qint64>, positions);
-    PanePair page(text, QByteArray());
+    PanePair page;
+    page.add({}, text);
     QVERIFY(QTest::qWaitForWindowActive(&page.window));
-    page.hex->Focus();
+    TBPMemo& pane = inHex ? *page.hex : *page.string;
+    (inHex ? page.string : page.hex)->Focus();
+    const qint64 prefix = qint64(qstrlen("recv from 10.0.0.5:1234-> "));
 
     // The dialog sets its find-next flag on every press; the first press
     // after opening (find position 0) still starts at the top.
     qint64 findPos = 0;
     for (qint64 expected : positions) {
-        const FindStep step = FindInPane(*page.string, needle, matchCase, true, findPos);
+        const FindStep step = FindInPane(pane, needle, matchCase, true, findPos);
         QVERIFY(step.found);
-        QCOMPARE(step.findPos, expected);
-        QCOMPARE(page.string->SelStart(), expected - 1);
-        QCOMPARE(page.string->SelLength(), needle.size());
-        QCOMPARE(page.string->SelText().toLower(), needle.toLower());
-        QTRY_VERIFY(page.string->hasFocus());
+        QCOMPARE(step.findPos, prefix + expected);
+        QCOMPARE(pane.SelStart(), prefix + expected - 1);
+        QCOMPARE(pane.SelLength(), needle.size());
+        QCOMPARE(pane.SelText().toLower(), needle.toLower());
+        QTRY_VERIFY(pane.hasFocus());
         findPos = step.findPos;
     }
-    FindStep last = FindInPane(*page.string, needle, matchCase, true, findPos);
+    FindStep last = FindInPane(pane, needle, matchCase, true, findPos);
     QVERIFY(!last.found);
     QCOMPARE(last.findPos, qint64(0));
     QCOMPARE(last.findNext,
              !positions.isEmpty()); // "no further" after a match, else "could not find"
     if (positions.isEmpty()) return;
 
-    const FindStep again = FindInPane(*page.string, needle, matchCase, last.findNext, last.findPos);
+    const FindStep again = FindInPane(pane, needle, matchCase, last.findNext, last.findPos);
     QVERIFY(again.found);
-    QCOMPARE(again.findPos, positions.first());
+    QCOMPARE(again.findPos, prefix + positions.first());
 }
 
-void TestPaneSearch::findCrossesChunksAndWindows()
+void TestPaneSearch::findCrossesWindows()
 {
-    // Small chunks and a match straddling the first 1 MiB search window.
-    LogText text(4093);
+    // A match straddling the first 1 MiB search window.
     const qint64 at = (1 << 20) - 3;
-    text.append(QByteArray(at, 'x') + "NeedLE" + QByteArray(100, 'x') + "needle");
+    const PlainLines text(QByteArray(at, 'x') + "NeedLE" + QByteArray(100, 'x') + "needle");
     QCOMPARE(FindInText(text, "needle", 0, false), at);
     QCOMPARE(FindInText(text, "needle", 0, true), at + 106);
     QCOMPARE(FindInText(text, "needle", at + 1, false), at + 106);
@@ -319,11 +343,10 @@ void TestPaneSearch::findCrossesChunksAndWindows()
     QCOMPARE(FindInText(text, "needle", text.size(), up), at + 106);
     QCOMPARE(FindInText(text, "needle", at + 105, up), at);
     QCOMPARE(FindInText(text, "needle", at - 1, up), qint64(-1));
-    LogText words(4093);
     const qint64 edge = (1 << 20) - 2;
-    words.append(QByteArray(edge, ' ') + "cat_ cat" + QByteArray((1 << 20) + 5, ' ') +
-                 "\xE0"
-                 "cat");
+    const PlainLines words(QByteArray(edge, ' ') + "cat_ cat" + QByteArray((1 << 20) + 5, ' ') +
+                           "\xE0"
+                           "cat");
     const FindOptions whole{false, true, false};
     QCOMPARE(FindInText(words, "cat", 0, whole), edge + 5);
     QCOMPARE(FindInText(words, "cat", words.size(), FindOptions{false, true, true}), edge + 5);
