@@ -21,16 +21,16 @@ namespace {
 
 void connectTo(TForm1& w, const QString& address, quint16 port, int protocol)
 {
-    w.RadioGroupCliProto->SetItemIndex(protocol);
-    w.EditCliAdr->setText(address);
-    w.EditCliPort->setText(QString::number(port));
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(protocol);
+    control<QLineEdit>(w, "EditCliAdr")->setText(address);
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
 }
 
 void send(TForm1& w, const QString& text)
 {
-    w.EditCliSend->setText(text);
-    QTest::keyClick(w.EditCliSend, Qt::Key_Return);
+    control<SendBox>(w, "EditCliSend")->setText(text);
+    QTest::keyClick(control<SendBox>(w, "EditCliSend"), Qt::Key_Return);
 }
 
 QByteArray prefix(const char* head, const QByteArray& peer, quint16 port)
@@ -85,14 +85,14 @@ void TestClientIPv6::tcpLinkToAPeer()
     QTcpServer server;
     QVERIFY(server.listen(listenOn, 0));
     const quint16 local = fromPort ? FreeTcpPort() : 0;
-    w.EditCliFromPort->setText(QString::number(local));
-    w.ChBoxCliLocEcho->setChecked(true);
-    w.ChBoxCliCR->setChecked(false);
-    w.ChBoxCliLF->setChecked(false);
+    control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
     connectTo(w, typed, server.serverPort(), 0);
     QVERIFY(server.waitForNewConnection(5000));
     QTcpSocket* peer = server.nextPendingConnection();
-    QTRY_COMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+    QTRY_COMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
     if (fromPort) QCOMPARE(peer->peerPort(), local);
 
     send(w, QStringLiteral("hi"));
@@ -101,8 +101,9 @@ void TestClientIPv6::tcpLinkToAPeer()
     // The send prefix is the boxes as typed; the receive prefix the peer.
     const QByteArray sent = prefix("send to ", typed.toLatin1(), server.serverPort());
     const QByteArray received = prefix("recv from ", peerShown, server.serverPort());
-    QTRY_COMPARE(w.MemoCliString->Text(), sent + "hi\r\n" + received + "hello\r\n\r\n");
-    QCOMPARE(w.MemoCliHex->Text(),
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text(),
+                 sent + "hi\r\n" + received + "hello\r\n\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(),
              sent + "68 69 \r\n" + received + "68 65 6c 6c 6f 0d 0a \r\n\r\n");
 }
 
@@ -113,14 +114,14 @@ void TestClientIPv6::udpDatagramsBothWays()
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress::LocalHostIPv6, 0));
     const quint16 local = FreeUdpPort();
-    w.EditCliFromPort->setText(QString::number(local));
+    control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
     connectTo(w, QStringLiteral("::1"), peer.localPort(), 1);
-    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
-    QCOMPARE(w.WSocketCli->LocalPort(), local);
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(control<TWSocket>(w, "WSocketCli")->LocalPort(), local);
 
-    w.ChBoxCliLocEcho->setChecked(false);
-    w.ChBoxCliCR->setChecked(false);
-    w.ChBoxCliLF->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
     send(w, QStringLiteral("ping"));
     QVERIFY(peer.waitForReadyRead(5000));
     const QNetworkDatagram got = peer.receiveDatagram();
@@ -130,8 +131,8 @@ void TestClientIPv6::udpDatagramsBothWays()
 
     peer.writeDatagram("pong", QHostAddress::LocalHostIPv6, local);
     const QByteArray received = prefix("recv from ", "[::1]", peer.localPort());
-    QTRY_COMPARE(w.MemoCliString->Text(), "\r\n" + received + "pong\r\n");
-    QCOMPARE(w.MemoCliHex->Text(), "\r\n" + received + "70 6f 6e 67 \r\n");
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), "\r\n" + received + "pong\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), "\r\n" + received + "70 6f 6e 67 \r\n");
 }
 
 void TestClientIPv6::refusedConnectShowsNoServerAvailable()
@@ -144,7 +145,7 @@ void TestClientIPv6::refusedConnectShowsNoServerAvailable()
     probe.close();
     connectTo(w, QStringLiteral("::1"), port, 0);
     QTRY_COMPARE(f.dialogs().messages, QStringList{QStringLiteral("No server available")});
-    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
     QVERIFY(f.dialogs().errors.isEmpty());
 }
 
@@ -157,18 +158,19 @@ void TestClientIPv6::locateAcrossPanesReadsTheBracketedPrefix()
     connectTo(w, QStringLiteral("::1"), server.serverPort(), 0);
     QVERIFY(server.waitForNewConnection(5000));
     server.nextPendingConnection()->write("hello");
-    QTRY_VERIFY(w.MemoCliString->Text().endsWith("hello\r\n"));
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoCliString")->Text().endsWith("hello\r\n"));
 
-    const qint64 hello = w.MemoCliString->Text().indexOf("hello");
-    w.MemoCliString->SetSelStart(hello + 1);
-    w.MemoCliString->SetSelLength(3);
-    w.FindinHexMemo->trigger();
-    QCOMPARE(w.MemoCliHex->SelText(), QByteArray("65 6c 6c"));
+    const qint64 hello = control<TBPMemo>(w, "MemoCliString")->Text().indexOf("hello");
+    control<TBPMemo>(w, "MemoCliString")->SetSelStart(hello + 1);
+    control<TBPMemo>(w, "MemoCliString")->SetSelLength(3);
+    control<QAction>(w, "FindinHexMemo")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->SelText(), QByteArray("65 6c 6c"));
 
-    w.MemoCliHex->SetSelStart(w.MemoCliHex->Text().indexOf("6c 6f"));
-    w.MemoCliHex->SetSelLength(5);
-    w.FindinStringMemo->trigger();
-    QCOMPARE(w.MemoCliString->SelText(), QByteArray("lo"));
+    control<TBPMemo>(w, "MemoCliHex")
+        ->SetSelStart(control<TBPMemo>(w, "MemoCliHex")->Text().indexOf("6c 6f"));
+    control<TBPMemo>(w, "MemoCliHex")->SetSelLength(5);
+    control<QAction>(w, "FindinStringMemo")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelText(), QByteArray("lo"));
 }
 
 QTEST_MAIN(TestClientIPv6)

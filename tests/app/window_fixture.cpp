@@ -27,8 +27,8 @@ WindowFixture::WindowFixture(const QString& folder, const QString& programFolder
     recorder = dialogs.get();
     // No user configuration folder: nothing outside the test's folders is read or written.
     const QString program = programFolder.isEmpty() ? workFolder : programFolder;
-    window = std::make_unique<TForm1>(std::move(dialogs), nullptr,
-                                      SettingsFolders{program, QString()});
+    window =
+        std::make_unique<TForm1>(std::move(dialogs), nullptr, SettingsFolders{program, QString()});
     window->show();
     window->activateWindow();
     QTest::qWaitForWindowExposed(window.get());
@@ -61,13 +61,14 @@ quint16 FreeUdpPort()
 
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server)
 {
-    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    w.EditCliPort->setText(QString::number(server.serverPort()));
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.serverPort()));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     if (!server.waitForNewConnection(5000)) return nullptr;
     QTcpSocket* link = server.nextPendingConnection();
-    const bool shown =
-        QTest::qWaitFor([&] { return w.ButtonConn->text() == QLatin1String("Disconnect"); });
+    const bool shown = QTest::qWaitFor([&] {
+        return control<QPushButton>(w, "ButtonConn")->text() == QLatin1String("Disconnect");
+    });
     return shown ? link : nullptr;
 }
 

@@ -2,19 +2,43 @@
 // dialogs answered by a recorder, its settings kept in a temporary folder.
 #pragma once
 
+#include "BPMemo.h"
+#include "FindDialog.h"
+#include "PanePanel.h"
+#include "RadioGroup.h"
+#include "SendBox.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
+#include "WSocket.h"
+#include "WSocketServer.h"
 
+#include <QAction>
 #include <QByteArray>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStringList>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
 class QScrollBar;
-class TBPMemo;
+
+// A control of the window, found as a user's tools find it: by its
+// objectName. One that is missing ends the test run with its name.
+template <class T> T* control(TForm1& w, const char* name)
+{
+    T* found = w.findChild<T*>(QLatin1String(name));
+    if (!found) qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+    return found;
+}
 
 struct RecordedDialogs : UserDialogs
 {
