@@ -59,13 +59,13 @@ struct UdpPeer
     QList<QByteArray> datagrams(int count)
     {
         QList<QByteArray> got;
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < count && timer.elapsed() < 5000) {
-            if (!socket.hasPendingDatagrams()) QTest::qWait(5);
-            while (socket.hasPendingDatagrams())
-                got << socket.receiveDatagram().data();
-        }
+        QTest::qWaitFor(
+            [&] {
+                while (socket.hasPendingDatagrams())
+                    got << socket.receiveDatagram().data();
+                return got.size() >= count;
+            },
+            5000);
         return got;
     }
 };
@@ -220,7 +220,7 @@ void TestClient::tcpBurstIsLoggedInBlocksOf1024()
     QByteArray burst(3000, 'z');
     peer.link->write(burst);
     peer.link->waitForBytesWritten(1000);
-    QTest::qSleep(200);
+    QVERIFY(waitForKernelQueue(peer.link->peerPort(), burst.size()));
     const QByteArray prefix = recvPrefix(peer.link->localPort());
     QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text().count('z'), 3000);
     QCOMPARE(entrySizes(control<TBPMemo>(w, "MemoCliString")->Text(), prefix),
@@ -245,7 +245,7 @@ void TestClient::refusedConnectShowsNoServerAvailable()
     WindowFixture f;
     TForm1& w = f.form();
     control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
-    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(FreeTcpPort()));
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(freeTcpPort()));
     QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     QTRY_COMPARE(f.dialogs().messages, QStringList{QStringLiteral("No server available")});
     QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
@@ -257,7 +257,7 @@ void TestClient::fromPortBindsTheLocalPort()
     for (int protocol : {0, 1}) {
         WindowFixture f;
         TForm1& w = f.form();
-        const quint16 local = FreeTcpPort();
+        const quint16 local = freeTcpPort();
         control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
         if (protocol == 0) {
             TcpPeer peer(w);
@@ -347,7 +347,7 @@ void TestClient::portsOutsideTheRangeAreRefused()
     QVERIFY(!control<TWSocket>(w, "WSocketCli")->IsOpen());
     QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
     QVERIFY(control<RadioGroup>(w, "RadioGroupCliProto")->isEnabled());
-    QTest::qWait(50); // no attempt is under way whose outcome could still come
+    QVERIFY(eventLoopCaughtUp()); // no attempt is under way whose outcome could still come
     QVERIFY(f.dialogs().messages.isEmpty());
     QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
 }

@@ -84,7 +84,7 @@ void TestClientIPv6::tcpLinkToAPeer()
     TForm1& w = f.form();
     QTcpServer server;
     QVERIFY(server.listen(listenOn, 0));
-    const quint16 local = fromPort ? FreeTcpPort() : 0;
+    const quint16 local = fromPort ? freeTcpPort() : 0;
     control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
     control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
     control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
@@ -113,7 +113,7 @@ void TestClientIPv6::udpDatagramsBothWays()
     TForm1& w = f.form();
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress::LocalHostIPv6, 0));
-    const quint16 local = FreeUdpPort();
+    const quint16 local = freeUdpPort();
     control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
     connectTo(w, QStringLiteral("::1"), peer.localPort(), 1);
     QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));

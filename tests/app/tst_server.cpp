@@ -90,7 +90,7 @@ void TestServer::listenLocksTheProtocolAndCloseUnlocks()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    listen(w, 0, FreeTcpPort());
+    listen(w, 0, freeTcpPort());
     QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
     QVERIFY(!control<RadioGroup>(w, "RadioGroupSrvProto")->isEnabled());
     QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
@@ -106,7 +106,7 @@ void TestServer::connectionListFollowsClients()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     auto b = connectClient(w, port);
@@ -134,7 +134,7 @@ void TestServer::closeEmptiesTheListThenDisconnectsRebuildIt()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     auto b = connectClient(w, port);
@@ -159,7 +159,7 @@ void TestServer::sendReachesOnlyTheSelectedClient()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     auto b = connectClient(w, port);
@@ -167,7 +167,7 @@ void TestServer::sendReachesOnlyTheSelectedClient()
     sendFromServer(w, QStringLiteral("to-b"));
     QTRY_COMPARE(b->bytesAvailable(), qint64(4));
     QCOMPARE(b->readAll(), QByteArray("to-b"));
-    QTest::qWait(50);
+    QVERIFY(eventLoopCaughtUp());
     QCOMPARE(a->bytesAvailable(), qint64(0));
     QVERIFY(control<SendBox>(w, "EditSrvSend")->text().isEmpty());
 }
@@ -182,7 +182,7 @@ void TestServer::noSendAfterTheSelectedClientLeft()
     auto* sendBox = w.findChild<QWidget*>(QStringLiteral("EditSrvSend"));
     auto* log = w.findChild<TBPMemo*>(QStringLiteral("MemoSrvString"));
     QVERIFY(list && sendBox && log);
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < 4; ++i)
@@ -217,7 +217,7 @@ void TestServer::everyBlockIsLoggedWithItsSender()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     auto b = connectClient(w, port);
@@ -248,7 +248,7 @@ void TestServer::sendToAClientThatHasLeftFailsCleanly()
     WindowFixture f;
     TForm1& w = f.form();
     control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(echo);
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     // The client leaves and the send comes before its departure is processed.
@@ -267,7 +267,7 @@ void TestServer::udpPeersAreListedAndAnswered()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
     QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
 
@@ -301,7 +301,7 @@ void TestServer::udpLargeDatagramIsLoggedWhole()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
     QUdpSocket peer;
     peer.bind(QHostAddress::LocalHost, 0);
@@ -316,7 +316,7 @@ void TestServer::udpEmptyDatagramIsLoggedAndItsSenderListed()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
     QUdpSocket peer;
     peer.bind(QHostAddress::LocalHost, 0);
@@ -332,7 +332,7 @@ void TestServer::udpSendRefusedBySystemShowsTheError()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    listen(w, 1, FreeUdpPort());
+    listen(w, 1, freeUdpPort());
     control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(true);
     // Port 0 names no peer: the system refuses the datagram.
     w.Connections().peerHeard(QHostAddress(QHostAddress::LocalHost), 0);
@@ -349,7 +349,7 @@ void TestServer::udpSendTooLongForOneDatagramIsNeitherSentNorLogged()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
     control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(true);
     control<QCheckBox>(w, "ChBoxSrvCR")->setChecked(false);
@@ -387,7 +387,7 @@ void TestServer::secondListenerOnTheSamePortFails()
 {
     QFETCH(int, protocol);
     WindowFixture f1;
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     control<QTabWidget>(f1.form(), "PageControl")->setCurrentIndex(1);
     listen(f1.form(), protocol, port);
     QCOMPARE(control<QPushButton>(f1.form(), "ButtonSrvList")->text(), QStringLiteral("Close"));

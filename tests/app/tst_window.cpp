@@ -125,7 +125,7 @@ void TestWindow::refusedSizesKeepThePreviousSize()
     const QSize requested = outer - (f.form().frameGeometry().size() - f.form().size());
     f.form().resize(requested);
     QTRY_COMPARE(f.form().size(), accepted ? requested : before);
-    QTest::qWait(20);
+    QVERIFY(eventLoopCaughtUp()); // a refusal goes back on the next turn of the loop
     QCOMPARE(f.form().size(), accepted ? requested : before);
     QCOMPARE(f.form().FormCanResize(outer.width(), outer.height()), accepted);
 }

@@ -4,14 +4,12 @@
 
 #include <QAccessible>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTcpServer>
 #include <QTest>
-#include <QUdpSocket>
 
 WindowFixture::WindowFixture(const QString& folder, const QString& programFolder)
     : previousFolder(QDir::currentPath())
@@ -45,20 +43,6 @@ QByteArray WindowFixture::text(TBPMemo* pane)
     return pane->Text();
 }
 
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
-
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server)
 {
     control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
@@ -75,12 +59,12 @@ QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server)
 QByteArray ReadExactly(QTcpSocket* link, int count)
 {
     QByteArray got;
-    QElapsedTimer timer;
-    timer.start();
-    while (got.size() < count && timer.elapsed() < 5000) {
-        if (!link->bytesAvailable()) QTest::qWait(5);
-        got += link->readAll();
-    }
+    QTest::qWaitFor(
+        [&] {
+            got += link->readAll();
+            return got.size() >= count;
+        },
+        5000);
     return got;
 }
 
@@ -101,8 +85,11 @@ QRect VerticalScrollBarPart(QScrollBar* bar, QStyle::SubControl part)
 
 void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part)
 {
-    QTest::qWait(40); // the pane brings its scroll bars up to date once per frame
+    // The pane brings its scroll bars up to date once per frame; a bar that
+    // appears is laid out by a posted request.
     QScrollBar* bar = pane->verticalScrollBar();
+    QTest::qWaitFor([&] { return !pane->FramePending() && bar->isVisible(); });
+    QCoreApplication::sendPostedEvents();
     QTest::mouseClick(bar, Qt::LeftButton, {}, VerticalScrollBarPart(bar, part).center());
 }
 

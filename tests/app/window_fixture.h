@@ -11,6 +11,7 @@
 #include "UserDialogs.h"
 #include "WSocket.h"
 #include "WSocketServer.h"
+#include "loopback_fixture.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -86,7 +87,7 @@ private:
 // a user does (address, port, Connect), and returns the server's side of
 // the link once the page shows "Disconnect"; nullptr if it never does.
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
-// Reads a peer's socket until count bytes came, or 5 s went by.
+// Reads a peer's socket, running the event loop, until count bytes came or 5 s went by.
 QByteArray ReadExactly(QTcpSocket* link, int count);
 
 // A click on a part of the pane's vertical scroll bar (the page above or
@@ -97,7 +98,3 @@ QRect VerticalScrollBarPart(QScrollBar* bar, QStyle::SubControl part);
 // Whether every selected cell of the pane, as drawn now, shows the selection
 // colour. The cells' places come from the pane's accessible text.
 bool SelectionPainted(TBPMemo* pane);
-
-// Loopback ports that nothing uses (bound, then released).
-quint16 FreeTcpPort();
-quint16 FreeUdpPort();

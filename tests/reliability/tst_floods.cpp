@@ -140,7 +140,7 @@ void TestFloods::serverKeepsItsClientsStraightThroughChurn()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(false);
 
@@ -276,7 +276,7 @@ void TestFloods::udpFloodIsLoggedWholeAndOnce()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
@@ -335,7 +335,7 @@ void TestFloods::udpPeerListGrowsToTenThousand()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
 
     const int total = 10000;

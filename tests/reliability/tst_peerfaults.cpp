@@ -135,25 +135,28 @@ void TestPeerFaults::clientUdpToAPortThatRefuses()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 closedPort = FreeUdpPort(); // the kernel answers with port unreachable
+    const quint16 closedPort = freeUdpPort(); // the kernel answers with port unreachable
     control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(1);
     control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
     control<QLineEdit>(w, "EditCliPort")->setText(QString::number(closedPort));
     control<QPushButton>(w, "ButtonConn")->click();
     QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), Disconnect);
+    // After each send, a datagram from another peer comes through the same
+    // socket: the kernel's answer to the send has been handled by then. The
+    // page hears datagrams from anyone all along.
+    QUdpSocket other;
+    other.bind(QHostAddress::LocalHost, 0);
     for (int i = 0; i < 5; ++i) {
         control<SendBox>(w, "EditCliSend")->setText(QStringLiteral("anyone?"));
         control<QPushButton>(w, "ButtonCliString")->click();
-        QTest::qWait(10);
+        const QByteArray stillHere = "still here " + QByteArray::number(i);
+        other.writeDatagram(stillHere, QHostAddress::LocalHost,
+                            control<TWSocket>(w, "WSocketCli")->LocalPort());
+        QVERIFY(waitUntil(
+            [&] { return control<TBPMemo>(w, "MemoCliString")->Text().contains(stillHere); },
+            5000));
     }
     QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), Disconnect);
-    // The page still hears datagrams from anyone.
-    QUdpSocket other;
-    other.bind(QHostAddress::LocalHost, 0);
-    other.writeDatagram("still here", QHostAddress::LocalHost,
-                        control<TWSocket>(w, "WSocketCli")->LocalPort());
-    QVERIFY(waitUntil(
-        [&] { return control<TBPMemo>(w, "MemoCliString")->Text().contains("still here"); }, 5000));
     control<QPushButton>(w, "ButtonConn")->click();
     QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), Connect);
 }
@@ -162,7 +165,7 @@ void TestPeerFaults::serverClientResetsWhileTheUserSends()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
     control<QPushButton>(w, "ButtonSrvList")->click();
     QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
@@ -174,12 +177,17 @@ void TestPeerFaults::serverClientResetsWhileTheUserSends()
     control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(0);
     // Sends to A until its departure is processed (then nothing is selected:
     // the user is never moved on to B).
+    // After each send, a byte from B comes through the window's own loop:
+    // what A's reset raised has been handled by then.
     for (int i = 0; i < 20 && control<QComboBox>(w, "CBoxSrvConn")->count() == 2; ++i) {
         if (i == 5) resetLink(&a);
         control<SendBox>(w, "EditSrvSend")->setText(QString(256 * 1024, QLatin1Char('s')));
         control<QPushButton>(w, "ButtonSrvString")
             ->click(); // to A, gone at some point: an error box, no crash
-        QTest::qWait(5);
+        b.write("b");
+        QVERIFY(waitUntil(
+            [&] { return control<TBPMemo>(w, "MemoSrvString")->Text().count("-> b") >= i + 1; },
+            5000));
     }
     QVERIFY(waitUntil([&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == 1; }, 5000));
     QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentIndex(), -1);
@@ -200,7 +208,7 @@ void TestPeerFaults::serverClientHalfClosesAndStillReceives()
     // bytes are logged.
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
     control<QPushButton>(w, "ButtonSrvList")->click();
     QTcpSocket a;
