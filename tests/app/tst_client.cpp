@@ -1,5 +1,6 @@
 // The client page against real peers on 127.0.0.1: connecting, sending,
-// logging, and hold and follow on its panes.
+// logging, and hold and follow on its panes; a peer on ::1 (or written as an
+// IPv4-mapped address) in the rows that have one.
 #include "BPMemo.h"
 #include "HexText.h"
 #include "RadioGroup.h"
@@ -81,6 +82,27 @@ QByteArray recvPrefix(quint16 port)
     return "recv from 127.0.0.1:" + QByteArray::number(port) + "-> ";
 }
 
+// The client page set to connect, as a user does: protocol, address, port, click.
+void connectTo(TForm1& w, const QString& address, quint16 port, int protocol)
+{
+    control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(protocol);
+    control<QLineEdit>(w, "EditCliAdr")->setText(address);
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+}
+
+QByteArray prefix(const char* head, const QByteArray& peer, quint16 port)
+{
+    return head + peer + ':' + QByteArray::number(port) + "-> ";
+}
+
+// Whether this machine has the loopback address (::1 may be missing).
+bool loopbackAvailable(const QHostAddress& address)
+{
+    QUdpSocket probe;
+    return probe.bind(address, 0);
+}
+
 // Entries of a pane split at each "recv from": the payload of every entry.
 QList<int> entrySizes(const QByteArray& stringPane, const QByteArray& prefix)
 {
@@ -108,7 +130,13 @@ private slots:
     void blocksAreLoggedOnceForBothPanes();
     void tcpBurstIsLoggedInBlocksOf1024();
     void peerCloseReturnsToConnect();
+    void refusedConnectShowsNoServerAvailable_data();
     void refusedConnectShowsNoServerAvailable();
+    void tcpLinkToAPeer_data();
+    void tcpLinkToAPeer();
+    void udpDatagramsBothWays_data();
+    void udpDatagramsBothWays();
+    void locateAcrossPanesReadsTheBracketedPrefix();
     void fromPortBindsTheLocalPort();
     void connectErrors_data();
     void connectErrors();
@@ -240,16 +268,28 @@ void TestClient::peerCloseReturnsToConnect()
     QVERIFY(control<TBPMemo>(w, "MemoCliString")->Text().endsWith("-> bye\r\n"));
 }
 
+void TestClient::refusedConnectShowsNoServerAvailable_data()
+{
+    QTest::addColumn<QHostAddress>("address");
+    QTest::newRow("127.0.0.1") << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("::1") << QHostAddress(QHostAddress::LocalHostIPv6);
+}
+
 void TestClient::refusedConnectShowsNoServerAvailable()
 {
+    QFETCH(QHostAddress, address);
+    if (!loopbackAvailable(address)) QSKIP("This machine has no IPv6 loopback (::1).");
     WindowFixture f;
     TForm1& w = f.form();
-    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
-    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(freeTcpPort()));
-    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+    QTcpServer probe; // a port free on the address, then let go
+    QVERIFY(probe.listen(address, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    connectTo(w, address.toString(), port, 0);
     QTRY_COMPARE(f.dialogs().messages, QStringList{QStringLiteral("No server available")});
     QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
     QVERIFY(control<RadioGroup>(w, "RadioGroupCliProto")->isEnabled());
+    QVERIFY(f.dialogs().errors.isEmpty());
 }
 
 void TestClient::fromPortBindsTheLocalPort()
@@ -607,6 +647,122 @@ void TestClient::pageChangeBringsUnheldPanesToTheirEnd()
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelStart(),
              control<TBPMemo>(w, "MemoCliString")->TextLength());
     QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->SelStart(), 0); // held: keeps its position
+}
+
+void TestClient::tcpLinkToAPeer_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QHostAddress>("listenOn");
+    QTest::addColumn<QByteArray>("peerShown");
+    QTest::addColumn<bool>("fromPort");
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << QHostAddress(QHostAddress::LocalHost)
+                               << QByteArray("127.0.0.1") << false;
+    QTest::newRow("::1") << "::1" << QHostAddress(QHostAddress::LocalHostIPv6)
+                         << QByteArray("[::1]") << false;
+    QTest::newRow("::1 from a chosen port")
+        << "::1" << QHostAddress(QHostAddress::LocalHostIPv6) << QByteArray("[::1]") << true;
+    QTest::newRow("IPv4-mapped reads as IPv4")
+        << "::ffff:127.0.0.1" << QHostAddress(QHostAddress::LocalHost) << QByteArray("127.0.0.1")
+        << false;
+}
+
+void TestClient::tcpLinkToAPeer()
+{
+    QFETCH(QString, typed);
+    QFETCH(QHostAddress, listenOn);
+    QFETCH(QByteArray, peerShown);
+    QFETCH(bool, fromPort);
+    if (!loopbackAvailable(listenOn)) QSKIP("This machine has no IPv6 loopback (::1).");
+    WindowFixture f;
+    TForm1& w = f.form();
+    QTcpServer server;
+    QVERIFY(server.listen(listenOn, 0));
+    const quint16 local = fromPort ? freeTcpPort() : 0;
+    control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
+    connectTo(w, typed, server.serverPort(), 0);
+    QVERIFY(server.waitForNewConnection(5000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QTRY_COMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
+    if (fromPort) QCOMPARE(peer->peerPort(), local);
+
+    typeAndSend(w, QStringLiteral("hi"));
+    QCOMPARE(ReadExactly(peer, 2), QByteArray("hi"));
+    peer->write("hello\r\n");
+    // The send prefix is the boxes as typed; the receive prefix the peer.
+    const QByteArray sent = prefix("send to ", typed.toLatin1(), server.serverPort());
+    const QByteArray received = prefix("recv from ", peerShown, server.serverPort());
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text(),
+                 sent + "hi\r\n" + received + "hello\r\n\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(),
+             sent + "68 69 \r\n" + received + "68 65 6c 6c 6f 0d 0a \r\n\r\n");
+}
+
+void TestClient::udpDatagramsBothWays_data()
+{
+    QTest::addColumn<QHostAddress>("address");
+    QTest::addColumn<QByteArray>("peerShown");
+    QTest::newRow("127.0.0.1") << QHostAddress(QHostAddress::LocalHost) << QByteArray("127.0.0.1");
+    QTest::newRow("::1") << QHostAddress(QHostAddress::LocalHostIPv6) << QByteArray("[::1]");
+}
+
+void TestClient::udpDatagramsBothWays()
+{
+    QFETCH(QHostAddress, address);
+    QFETCH(QByteArray, peerShown);
+    if (!loopbackAvailable(address)) QSKIP("This machine has no IPv6 loopback (::1).");
+    WindowFixture f;
+    TForm1& w = f.form();
+    QUdpSocket peer;
+    QVERIFY(peer.bind(address, 0));
+    const quint16 local = freeUdpPort();
+    control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
+    connectTo(w, address.toString(), peer.localPort(), 1);
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(control<TWSocket>(w, "WSocketCli")->LocalPort(), local);
+
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
+    typeAndSend(w, QStringLiteral("ping"));
+    QVERIFY(peer.waitForReadyRead(5000));
+    const QNetworkDatagram got = peer.receiveDatagram();
+    QCOMPARE(got.data(), QByteArray("ping"));
+    QCOMPARE(got.senderAddress(), address);
+    QCOMPARE(got.senderPort(), int(local));
+
+    peer.writeDatagram("pong", address, local);
+    const QByteArray received = prefix("recv from ", peerShown, peer.localPort());
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), "\r\n" + received + "pong\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), "\r\n" + received + "70 6f 6e 67 \r\n");
+}
+
+void TestClient::locateAcrossPanesReadsTheBracketedPrefix()
+{
+    if (!loopbackAvailable(QHostAddress(QHostAddress::LocalHostIPv6)))
+        QSKIP("This machine has no IPv6 loopback (::1).");
+    WindowFixture f;
+    TForm1& w = f.form();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHostIPv6, 0));
+    connectTo(w, QStringLiteral("::1"), server.serverPort(), 0);
+    QVERIFY(server.waitForNewConnection(5000));
+    server.nextPendingConnection()->write("hello");
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoCliString")->Text().endsWith("hello\r\n"));
+
+    const qint64 hello = control<TBPMemo>(w, "MemoCliString")->Text().indexOf("hello");
+    control<TBPMemo>(w, "MemoCliString")->SetSelStart(hello + 1);
+    control<TBPMemo>(w, "MemoCliString")->SetSelLength(3);
+    control<QAction>(w, "FindinHexMemo")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->SelText(), QByteArray("65 6c 6c"));
+
+    control<TBPMemo>(w, "MemoCliHex")
+        ->SetSelStart(control<TBPMemo>(w, "MemoCliHex")->Text().indexOf("6c 6f"));
+    control<TBPMemo>(w, "MemoCliHex")->SetSelLength(5);
+    control<QAction>(w, "FindinStringMemo")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelText(), QByteArray("lo"));
 }
 
 QTEST_MAIN(TestClient)
