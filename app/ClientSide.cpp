@@ -23,7 +23,7 @@ void TForm1::ButtonConnClick()
     if (clientLink->isUp()) {
         WSocketCli->Close();
         clientLink->set(false);
-        EditCliSend->setFocus();
+        clientPage->sendBox->setFocus();
         return;
     }
     WSocketCli->Close(); // also cancels an attempt still pending
@@ -32,7 +32,7 @@ void TForm1::ButtonConnClick()
     WSocketCli->SetAddr(EditCliAdr->text());
     WSocketCli->SetPort(EditCliPort->text());
     WSocketCli->Connect();
-    EditCliSend->setFocus(); // only once Connect has not failed
+    clientPage->sendBox->setFocus(); // only once Connect has not failed
 }
 
 void TForm1::WSocketCliSessionConnected(quint16 error)

@@ -38,30 +38,30 @@ void TForm1::LoadSettings()
     EditCliPort->setText(text(client.port));
     EditCliFromPort->setText(text(client.fromPort));
     RadioGroupCliProto->SetItemIndex(client.protocol);
-    ChBoxCliLocEcho->setChecked(client.locEcho);
-    ChBoxCliCR->setChecked(client.sendCR);
-    ChBoxCliLF->setChecked(client.sendLF);
+    clientPage->locEcho->setChecked(client.locEcho);
+    clientPage->sendCR->setChecked(client.sendCR);
+    clientPage->sendLF->setChecked(client.sendLF);
 
     const ServerSettings& server = record.server;
     CBoxSrvAdr->setCurrentIndex(
         CBoxSrvAdr->findText(text(server.address), Qt::MatchExactly | Qt::MatchCaseSensitive));
     EditSrvPort->setText(text(server.port));
     RadioGroupSrvProto->SetItemIndex(server.protocol);
-    ChBoxSrvLocEcho->setChecked(server.locEcho);
-    ChBoxSrvCR->setChecked(server.sendCR);
-    ChBoxSrvLF->setChecked(server.sendLF);
+    serverPage->locEcho->setChecked(server.locEcho);
+    serverPage->sendCR->setChecked(server.sendCR);
+    serverPage->sendLF->setChecked(server.sendLF);
 }
 
 void TForm1::SaveSettings()
 {
     SettingsRecord record;
-    record.client = {bytes(EditCliAdr->text()),      bytes(EditCliPort->text()),
-                     bytes(EditCliFromPort->text()), RadioGroupCliProto->ItemIndex(),
-                     ChBoxCliLocEcho->isChecked(),   ChBoxCliCR->isChecked(),
-                     ChBoxCliLF->isChecked()};
+    record.client = {bytes(EditCliAdr->text()),        bytes(EditCliPort->text()),
+                     bytes(EditCliFromPort->text()),   RadioGroupCliProto->ItemIndex(),
+                     clientPage->locEcho->isChecked(), clientPage->sendCR->isChecked(),
+                     clientPage->sendLF->isChecked()};
     record.server = {bytes(CBoxSrvAdr->currentText()), bytes(EditSrvPort->text()),
-                     RadioGroupSrvProto->ItemIndex(),  ChBoxSrvLocEcho->isChecked(),
-                     ChBoxSrvCR->isChecked(),          ChBoxSrvLF->isChecked()};
+                     RadioGroupSrvProto->ItemIndex(),  serverPage->locEcho->isChecked(),
+                     serverPage->sendCR->isChecked(),  serverPage->sendLF->isChecked()};
     QDir::setCurrent(ExecutableFolder);
     const QString path = SettingsFileToWrite(SettingsReadFrom, ExecutableFolder, UserConfigFolder);
     // A failure here shows as the write's own reason just below.

@@ -64,10 +64,10 @@ void TForm1::buildPaneMenus()
         connect(pane, &QWidget::customContextMenuRequested, menu,
                 [menu] { menu->popup(QCursor::pos()); });
     };
-    attach(MemoCliString, PMMemoStr);
-    attach(MemoSrvString, PMMemoStr);
-    attach(MemoCliHex, PMMemoHex);
-    attach(MemoSrvHex, PMMemoHex);
+    attach(clientPage->stringPane, PMMemoStr);
+    attach(serverPage->stringPane, PMMemoStr);
+    attach(clientPage->hexPane, PMMemoHex);
+    attach(serverPage->hexPane, PMMemoHex);
 
     FindDialog = new TFindDialog(this);
     connect(FindDialog, &TFindDialog::Find, this,

@@ -70,7 +70,7 @@ void TForm1::ButtonSrvListClick()
             WSocketServer->Client(i)->Close();
         serverLink->set(false);
         connections->clear();
-        EditSrvSend->setFocus();
+        serverPage->sendBox->setFocus();
         return;
     }
     WSocketServer->SetProto(chosenProtocol(RadioGroupSrvProto));
@@ -78,7 +78,7 @@ void TForm1::ButtonSrvListClick()
     WSocketServer->SetPort(EditSrvPort->text());
     WSocketServer->Listen();
     serverLink->set(true);
-    EditSrvSend->setFocus(); // only once Listen has not failed
+    serverPage->sendBox->setFocus(); // only once Listen has not failed
 }
 
 void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)

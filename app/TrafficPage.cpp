@@ -5,6 +5,7 @@
 #include "SendBox.h"
 #include "SendData.h"
 #include "TitleInFrameGroupBox.h"
+#include "WindowLayout.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -18,26 +19,25 @@ const QColor ClMoneyGreen(0xC0, 0xDC, 0xC0);
 // then some; the line edit's own default stops at 32,767.
 constexpr int SendBoxMaxLength = 1 << 20;
 
-template <typename T> T* named(T* widget, const QString& name)
+template <typename T> T* placed(T* widget, const QString& name)
 {
-    widget->setObjectName(name);
+    PlaceAsDesigned(widget, name);
     return widget;
 }
 
 TBPMemo* pane(const QString& name, const QString& accessibleName, const QColor& gutter)
 {
-    auto* memo = named(new TBPMemo, name);
+    auto* memo = new TBPMemo;
+    memo->setObjectName(name);
     memo->setAccessibleName(accessibleName);
     memo->SetGutterSize(36);
     memo->SetGutterColor(gutter);
     return memo;
 }
 
-QCheckBox* option(const QString& caption, const QString& name, QWidget* group, int top)
+QCheckBox* option(const QString& caption, const QString& name, QWidget* group)
 {
-    auto* box = named(new QCheckBox(caption, group), name);
-    box->setGeometry(68, top, 72, 16);
-    return box;
+    return placed(new QCheckBox(caption, group), name);
 }
 
 } // namespace
@@ -52,10 +52,9 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
     splitter = new PaneSplitter(nullptr);
     splitter->setObjectName(side == QLatin1String("Cli") ? QStringLiteral("Splitter1")
                                                          : QStringLiteral("Splitter2"));
-    panel = new PanePanel(stringPane, hexPane, splitter, page);
-    panel->setObjectName(side == QLatin1String("Cli") ? QStringLiteral("Panel1")
-                                                      : QStringLiteral("Panel2"));
-    panel->setGeometry(0, 0, 680, 393);
+    panel =
+        placed(new PanePanel(stringPane, hexPane, splitter, page),
+               side == QLatin1String("Cli") ? QStringLiteral("Panel1") : QStringLiteral("Panel2"));
     stringPane->ShowLog(log, LogRendering::String);
     hexPane->ShowLog(log, LogRendering::Hex);
     panel->SetTopHeight(topPaneHeight);
@@ -66,22 +65,18 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
     QObject::connect(hexPane, &TBPMemo::OnResize, &paneNotices,
                      [this] { FollowIfAllInView(*hexPane, hexHold); });
 
-    sendBox = named(new SendBox(page), name("Edit", "Send"));
-    sendBox->setGeometry(2, 401, 525, 21);
+    sendBox = placed(new SendBox(page), name("Edit", "Send"));
     sendBox->setAccessibleName(QStringLiteral("Send"));
     sendBox->setMaxLength(SendBoxMaxLength);
 
     sendGroup =
-        named(new TitleInFrameGroupBox(QStringLiteral("Send"), page), name("GroupBox", "Send"));
-    sendGroup->setGeometry(534, 394, 144, 63);
+        placed(new TitleInFrameGroupBox(QStringLiteral("Send"), page), name("GroupBox", "Send"));
     stringButton =
-        named(new QPushButton(QStringLiteral("String"), sendGroup), name("Button", "String"));
-    stringButton->setGeometry(9, 17, 46, 20);
-    hexButton = named(new QPushButton(QStringLiteral("HEX"), sendGroup), name("Button", "Hex"));
-    hexButton->setGeometry(9, 38, 46, 20);
-    locEcho = option(QStringLiteral("Loc Echo"), name("ChBox", "LocEcho"), sendGroup, 12);
-    sendCR = option(QStringLiteral("Send CR"), name("ChBox", "CR"), sendGroup, 27);
-    sendLF = option(QStringLiteral("Send LF"), name("ChBox", "LF"), sendGroup, 43);
+        placed(new QPushButton(QStringLiteral("String"), sendGroup), name("Button", "String"));
+    hexButton = placed(new QPushButton(QStringLiteral("HEX"), sendGroup), name("Button", "Hex"));
+    locEcho = option(QStringLiteral("Loc Echo"), name("ChBox", "LocEcho"), sendGroup);
+    sendCR = option(QStringLiteral("Send CR"), name("ChBox", "CR"), sendGroup);
+    sendLF = option(QStringLiteral("Send LF"), name("ChBox", "LF"), sendGroup);
 }
 
 void TrafficPage::logReceived(const QString& address, quint16 port, const QByteArray& block)
@@ -166,10 +161,7 @@ void TrafficPage::clearPanes()
     FollowIfAllInView(*hexPane, hexHold);
 }
 
-void TrafficPage::arrange(int h)
+void TrafficPage::splitInTheMiddle()
 {
-    sendBox->move(sendBox->x(), h - 88);
-    sendGroup->move(sendGroup->x(), h - 95);
-    panel->resize(panel->width(), h - 96);
     panel->SetTopHeight(panel->height() / 2 - 2);
 }

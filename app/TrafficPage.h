@@ -84,9 +84,8 @@ public:
     // nothing left to scroll, follows again and shows it.
     void clearPanes();
 
-    // The bottom rows keep their distance from the bottom of the page
-    // control (height h); the panes take the rest, split in the middle.
-    void arrange(int h);
+    // After a resize (WindowLayout.h): the panes' panel split in the middle again.
+    void splitInTheMiddle();
 
 private:
     // Receives the panes' notices for the page, and ends them with it.

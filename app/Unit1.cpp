@@ -7,6 +7,7 @@
 #include "WSocket.h"
 #include "WSocketServer.h"
 #include "WindowIcon.h"
+#include "WindowLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,22 +42,16 @@ const QFont& windowFont()
     return font;
 }
 
-template <typename T>
-T* place(T* widget, const char* name, int left, int top, int width, int height)
+template <typename T> T* place(T* widget, const char* name)
 {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
+    PlaceAsDesigned(widget, QLatin1String(name));
     return widget;
 }
 
 // A label that also names its control for screen readers.
-QLabel* label(QWidget* page, const char* name, const QString& text, int left, int top,
-              QWidget* control)
+QLabel* label(QWidget* page, const char* name, const QString& text, QWidget* control)
 {
-    auto* l = new QLabel(text, page);
-    l->setObjectName(QLatin1String(name));
-    l->move(left, top);
-    l->adjustSize();
+    auto* l = place(new QLabel(text, page), name);
     l->setBuddy(control);
     control->setAccessibleName(text);
     return l;
@@ -117,41 +112,21 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
 
 TForm1::~TForm1() = default;
 
-// The page's shared controls keep the names the rest of the window uses.
-void TForm1::takeNamedControls(const TrafficPage& page, const QString& side)
-{
-    const bool client = side == QLatin1String("Cli");
-    (client ? Panel1 : Panel2) = page.panel;
-    (client ? MemoCliString : MemoSrvString) = page.stringPane;
-    (client ? Splitter1 : Splitter2) = page.splitter;
-    (client ? MemoCliHex : MemoSrvHex) = page.hexPane;
-    (client ? EditCliSend : EditSrvSend) = page.sendBox;
-    (client ? GroupBoxCliSend : GroupBoxSrvSend) = page.sendGroup;
-    (client ? ButtonCliString : ButtonSrvString) = page.stringButton;
-    (client ? ButtonCliHex : ButtonSrvHex) = page.hexButton;
-    (client ? ChBoxCliLocEcho : ChBoxSrvLocEcho) = page.locEcho;
-    (client ? ChBoxCliCR : ChBoxSrvCR) = page.sendCR;
-    (client ? ChBoxCliLF : ChBoxSrvLF) = page.sendLF;
-}
-
 void TForm1::buildClientPage()
 {
     QWidget* page = TabSheet1;
     clientPage = std::make_unique<TrafficPage>(page, QStringLiteral("Cli"), 193);
-    takeNamedControls(*clientPage, QStringLiteral("Cli"));
-    Splitter1->CanResize = [this](int height) { return Splitter1CanResize(height); };
+    clientPage->splitter->CanResize = [this](int height) { return Splitter1CanResize(height); };
 
-    EditCliAdr = place(new QLineEdit(page), "EditCliAdr", 1, 434, 95, 21);
-    LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), 101, 438, EditCliAdr);
-    EditCliPort = place(new QLineEdit(page), "EditCliPort", 147, 434, 41, 21);
-    LabelCliPort = label(page, "LabelCliPort", QStringLiteral("Port"), 193, 438, EditCliPort);
-    EditCliFromPort =
-        place(new QLineEdit(QStringLiteral("0"), page), "EditCliFromPort", 227, 434, 41, 21);
+    EditCliAdr = place(new QLineEdit(page), "EditCliAdr");
+    LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), EditCliAdr);
+    EditCliPort = place(new QLineEdit(page), "EditCliPort");
+    LabelCliPort = label(page, "LabelCliPort", QStringLiteral("Port"), EditCliPort);
+    EditCliFromPort = place(new QLineEdit(QStringLiteral("0"), page), "EditCliFromPort");
     LabelCliFromPort =
-        label(page, "LabelCliFromPort", QStringLiteral("From Port"), 274, 438, EditCliFromPort);
-    RadioGroupCliProto = place(protocolGroup(page), "RadioGroupCliProto", 335, 425, 105, 32);
-    ButtonConn =
-        place(new QPushButton(QStringLiteral("Connect"), page), "ButtonConn", 454, 433, 75, 22);
+        label(page, "LabelCliFromPort", QStringLiteral("From Port"), EditCliFromPort);
+    RadioGroupCliProto = place(protocolGroup(page), "RadioGroupCliProto");
+    ButtonConn = place(new QPushButton(QStringLiteral("Connect"), page), "ButtonConn");
     clientLink = std::make_unique<LinkState>(
         ButtonConn, RadioGroupCliProto, QStringLiteral("Connect"), QStringLiteral("Disconnect"));
 }
@@ -160,22 +135,19 @@ void TForm1::buildServerPage()
 {
     QWidget* page = TabSheet2;
     serverPage = std::make_unique<TrafficPage>(page, QStringLiteral("Srv"), 192);
-    takeNamedControls(*serverPage, QStringLiteral("Srv"));
-    Splitter2->CanResize = [this](int height) { return Splitter2CanResize(height); };
+    serverPage->splitter->CanResize = [this](int height) { return Splitter2CanResize(height); };
 
-    CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr", 3, 437, 109, 21);
+    CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr");
     CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
     CBoxSrvAdr->setCurrentIndex(0);
-    LabelSrvAdr = label(page, "LabelSrvAdr", QStringLiteral("Address"), 33, 423, CBoxSrvAdr);
-    EditSrvPort = place(new QLineEdit(page), "EditSrvPort", 140, 437, 41, 21);
-    LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), 151, 423, EditSrvPort);
-    CBoxSrvConn = place(new QComboBox(page), "CBoxSrvConn", 219, 437, 136, 21);
+    LabelSrvAdr = label(page, "LabelSrvAdr", QStringLiteral("Address"), CBoxSrvAdr);
+    EditSrvPort = place(new QLineEdit(page), "EditSrvPort");
+    LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), EditSrvPort);
+    CBoxSrvConn = place(new QComboBox(page), "CBoxSrvConn");
     connections = std::make_unique<ConnectionList>(CBoxSrvConn);
-    LabelSrvConn =
-        label(page, "LabelSrvConn", QStringLiteral("Server Connections"), 236, 423, CBoxSrvConn);
-    RadioGroupSrvProto = place(protocolGroup(page), "RadioGroupSrvProto", 368, 426, 105, 32);
-    ButtonSrvList =
-        place(new QPushButton(QStringLiteral("Listen"), page), "ButtonSrvList", 480, 434, 50, 22);
+    LabelSrvConn = label(page, "LabelSrvConn", QStringLiteral("Server Connections"), CBoxSrvConn);
+    RadioGroupSrvProto = place(protocolGroup(page), "RadioGroupSrvProto");
+    ButtonSrvList = place(new QPushButton(QStringLiteral("Listen"), page), "ButtonSrvList");
     serverLink = std::make_unique<LinkState>(ButtonSrvList, RadioGroupSrvProto,
                                              QStringLiteral("Listen"), QStringLiteral("Close"));
 }
@@ -189,12 +161,14 @@ void TForm1::setTabOrders()
             previous = widget;
         }
     };
-    chain({MemoCliString, MemoCliHex, EditCliSend, ButtonCliString, ButtonCliHex, ChBoxCliCR,
-           ChBoxCliLF, ChBoxCliLocEcho, EditCliAdr, EditCliPort, ButtonConn,
-           RadioGroupCliProto->Item(0), RadioGroupCliProto->Item(1), EditCliFromPort});
+    chain({clientPage->stringPane, clientPage->hexPane, clientPage->sendBox,
+           clientPage->stringButton, clientPage->hexButton, clientPage->sendCR, clientPage->sendLF,
+           clientPage->locEcho, EditCliAdr, EditCliPort, ButtonConn, RadioGroupCliProto->Item(0),
+           RadioGroupCliProto->Item(1), EditCliFromPort});
     chain({RadioGroupSrvProto->Item(0), RadioGroupSrvProto->Item(1), ButtonSrvList, EditSrvPort,
-           ButtonSrvString, ButtonSrvHex, ChBoxSrvCR, ChBoxSrvLF, ChBoxSrvLocEcho, EditSrvSend,
-           MemoSrvString, MemoSrvHex, CBoxSrvConn, CBoxSrvAdr});
+           serverPage->stringButton, serverPage->hexButton, serverPage->sendCR, serverPage->sendLF,
+           serverPage->locEcho, serverPage->sendBox, serverPage->stringPane, serverPage->hexPane,
+           CBoxSrvConn, CBoxSrvAdr});
 }
 
 void TForm1::connectEvents()
@@ -205,22 +179,24 @@ void TForm1::connectEvents()
         connect(button, &QPushButton::clicked, this, [this, handler] { RunAction(handler); });
     };
     onClick(ButtonConn, [this] { ButtonConnClick(); });
-    onClick(ButtonCliString, [this] { ButtonCliSendClick(ButtonCliString); });
-    onClick(ButtonCliHex, [this] { ButtonCliSendClick(ButtonCliHex); });
+    onClick(clientPage->stringButton, [this] { ButtonCliSendClick(clientPage->stringButton); });
+    onClick(clientPage->hexButton, [this] { ButtonCliSendClick(clientPage->hexButton); });
     onClick(ButtonSrvList, [this] { ButtonSrvListClick(); });
-    onClick(ButtonSrvString, [this] { ButtonSrvClick(ButtonSrvString); });
-    onClick(ButtonSrvHex, [this] { ButtonSrvClick(ButtonSrvHex); });
+    onClick(serverPage->stringButton, [this] { ButtonSrvClick(serverPage->stringButton); });
+    onClick(serverPage->hexButton, [this] { ButtonSrvClick(serverPage->hexButton); });
     connect(RadioGroupCliProto, &RadioGroup::Click, this,
             [this] { RunAction([this] { RadioGroupCliProtoClick(); }); });
     connect(RadioGroupSrvProto, &RadioGroup::Click, this,
             [this] { RunAction([this] { RadioGroupSrvProtoClick(); }); });
-    EditCliSend->installEventFilter(this);
-    EditSrvSend->installEventFilter(this);
+    clientPage->sendBox->installEventFilter(this);
+    serverPage->sendBox->installEventFilter(this);
 
-    connect(MemoCliString, &TBPMemo::OnVericalScroll, this, &TForm1::MemoCliStringVericalScroll);
-    connect(MemoCliHex, &TBPMemo::OnVericalScroll, this, &TForm1::MemoCliHexVericalScroll);
-    connect(MemoSrvString, &TBPMemo::OnVericalScroll, this, &TForm1::MemoSrvStringVericalScroll);
-    connect(MemoSrvHex, &TBPMemo::OnVericalScroll, this, &TForm1::MemoSrvHexVericalScroll);
+    connect(clientPage->stringPane, &TBPMemo::OnVericalScroll, this,
+            &TForm1::MemoCliStringVericalScroll);
+    connect(clientPage->hexPane, &TBPMemo::OnVericalScroll, this, &TForm1::MemoCliHexVericalScroll);
+    connect(serverPage->stringPane, &TBPMemo::OnVericalScroll, this,
+            &TForm1::MemoSrvStringVericalScroll);
+    connect(serverPage->hexPane, &TBPMemo::OnVericalScroll, this, &TForm1::MemoSrvHexVericalScroll);
 
     connectClientSocket();
     connectServerSocket();
@@ -241,12 +217,14 @@ bool TForm1::RunAction(const std::function<void()>& action)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == EditCliSend || watched == EditSrvSend)) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == clientPage->sendBox || watched == serverPage->sendBox)) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool consumed = false;
         RunAction([&] {
-            consumed = watched == EditCliSend ? EditCliSendKeyDown(key->key(), key->modifiers())
-                                              : EditSrvSendKeyDown(key->key(), key->modifiers());
+            consumed = watched == clientPage->sendBox
+                           ? EditCliSendKeyDown(key->key(), key->modifiers())
+                           : EditSrvSendKeyDown(key->key(), key->modifiers());
         });
         return consumed;
     }
@@ -278,7 +256,7 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::FormActivate()
 {
-    EditCliSend->setFocus();
+    clientPage->sendBox->setFocus();
 }
 
 bool TForm1::FormCanResize(int newOuterWidth, int newOuterHeight) const
@@ -305,24 +283,9 @@ void TForm1::FormResize()
 {
     // The bottom controls keep their distance from the bottom of the page
     // control; the panels take the rest and both splitters go back to the middle.
-    const int h = PageControl->height();
-    clientPage->arrange(h);
-    serverPage->arrange(h);
-    const auto top = [h](QWidget* widget, int offset) { widget->move(widget->x(), h - offset); };
-    for (QWidget* widget :
-         {static_cast<QWidget*>(EditCliAdr), static_cast<QWidget*>(EditCliPort),
-          static_cast<QWidget*>(EditCliFromPort), static_cast<QWidget*>(ButtonSrvList)})
-        top(widget, 55);
-    top(RadioGroupCliProto, 64);
-    top(RadioGroupSrvProto, 63);
-    top(ButtonConn, 56);
-    for (QWidget* widget : {static_cast<QWidget*>(CBoxSrvAdr), static_cast<QWidget*>(EditSrvPort),
-                            static_cast<QWidget*>(CBoxSrvConn)})
-        top(widget, 52);
-    for (QWidget* widget : {LabelCliAdr, LabelCliPort, LabelCliFromPort})
-        top(widget, 51);
-    for (QWidget* widget : {LabelSrvAdr, LabelSrvPort, LabelSrvConn})
-        top(widget, 66);
+    ArrangeFromBottom(*this, PageControl->height());
+    clientPage->splitInTheMiddle();
+    serverPage->splitInTheMiddle();
 }
 
 bool TForm1::Splitter1CanResize(int newTopHeight) const
@@ -365,22 +328,22 @@ void TForm1::FormClose()
 
 void TForm1::MemoCliStringVericalScroll(int action)
 {
-    clientPage->verticalScroll(MemoCliString, action);
+    clientPage->verticalScroll(clientPage->stringPane, action);
 }
 
 void TForm1::MemoCliHexVericalScroll(int action)
 {
-    clientPage->verticalScroll(MemoCliHex, action);
+    clientPage->verticalScroll(clientPage->hexPane, action);
 }
 
 void TForm1::MemoSrvStringVericalScroll(int action)
 {
-    serverPage->verticalScroll(MemoSrvString, action);
+    serverPage->verticalScroll(serverPage->stringPane, action);
 }
 
 void TForm1::MemoSrvHexVericalScroll(int action)
 {
-    serverPage->verticalScroll(MemoSrvHex, action);
+    serverPage->verticalScroll(serverPage->hexPane, action);
 }
 
 Protocol TForm1::chosenProtocol(RadioGroup* group)

@@ -114,21 +114,42 @@ public:
     // The page shown: the one the pane menus act on.
     TrafficPage& ShownPage();
 
+    QString SD1FileName; // the save dialog starts with the name chosen last
+
+    UserDialogs& Dialogs() const { return *dialogs; }
+    // Where the settings live (see SettingsLocation.h): the running
+    // executable's folder and the user's configuration folder.
+    QString ExecutableFolder;
+    QString UserConfigFolder;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildClientPage();
+    void buildServerPage();
+    void setTabOrders();
+    void connectEvents();
+    void connectClientSocket();
+    void connectServerSocket();
+    void buildPaneMenus(); // PaneMenus.cpp
+    void buildPaneKeys();  // PaneKeys.cpp
+    void setToolTips();    // ToolTips.cpp
+    // The pane with the focus, else the shown page's string pane.
+    TBPMemo* activePane();
+    // The selected protocol; neither selected (a settings file can do that) selects TCP.
+    static Protocol chosenProtocol(RadioGroup* group);
+
+    // The window's own controls; the pages' panes, send boxes and send
+    // groups are their TrafficPage's. Tests find each by its objectName.
     // Client page
     QTabWidget* PageControl;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
-    PanePanel* Panel1;
-    TBPMemo* MemoCliString;
-    PaneSplitter* Splitter1;
-    TBPMemo* MemoCliHex;
-    SendBox* EditCliSend;
-    QGroupBox* GroupBoxCliSend;
-    QPushButton* ButtonCliString;
-    QPushButton* ButtonCliHex;
-    QCheckBox* ChBoxCliLocEcho;
-    QCheckBox* ChBoxCliCR;
-    QCheckBox* ChBoxCliLF;
     QLineEdit* EditCliAdr;
     QLabel* LabelCliAdr;
     QLineEdit* EditCliPort;
@@ -139,17 +160,6 @@ public:
     QPushButton* ButtonConn;
 
     // Server page
-    PanePanel* Panel2;
-    TBPMemo* MemoSrvString;
-    PaneSplitter* Splitter2;
-    TBPMemo* MemoSrvHex;
-    SendBox* EditSrvSend;
-    QGroupBox* GroupBoxSrvSend;
-    QPushButton* ButtonSrvString;
-    QPushButton* ButtonSrvHex;
-    QCheckBox* ChBoxSrvLocEcho;
-    QCheckBox* ChBoxSrvCR;
-    QCheckBox* ChBoxSrvLF;
     QComboBox* CBoxSrvAdr;
     QLabel* LabelSrvAdr;
     QLineEdit* EditSrvPort;
@@ -179,36 +189,6 @@ public:
     QAction* SelectAllHex;
     QAction* ClearHex;
     TFindDialog* FindDialog;
-    QString SD1FileName; // the save dialog starts with the name chosen last
-
-    UserDialogs& Dialogs() const { return *dialogs; }
-    // Where the settings live (see SettingsLocation.h): the running
-    // executable's folder and the user's configuration folder.
-    QString ExecutableFolder;
-    QString UserConfigFolder;
-
-protected:
-    void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void buildClientPage();
-    void buildServerPage();
-    void takeNamedControls(const TrafficPage& page, const QString& side);
-    void setTabOrders();
-    void connectEvents();
-    void connectClientSocket();
-    void connectServerSocket();
-    void buildPaneMenus(); // PaneMenus.cpp
-    void buildPaneKeys();  // PaneKeys.cpp
-    void setToolTips();    // ToolTips.cpp
-    // The pane with the focus, else the shown page's string pane.
-    TBPMemo* activePane();
-    // The selected protocol; neither selected (a settings file can do that) selects TCP.
-    static Protocol chosenProtocol(RadioGroup* group);
 
     std::unique_ptr<UserDialogs> dialogs;
     std::unique_ptr<TrafficPage> clientPage;

@@ -50,6 +50,14 @@ namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
 
+// A control of the window, found by its objectName; a missing one stops the run.
+template <class T> T* control(TForm1& w, const char* name)
+{
+    T* found = w.findChild<T*>(QLatin1String(name));
+    if (!found) qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+    return found;
+}
+
 struct BenchDialogs : UserDialogs
 {
     QString saveName;
@@ -270,11 +278,11 @@ QJsonObject runFreshMemory(const ScenarioOptions& options, bool ahead)
     const double elapsed = nowMs() - t0;
     const double cpu = threadCpuMs() - cpu0;
     // With a reserve, the rest of the process's time is its thread's.
-    return QJsonObject{{"mbps", total / MiB / (elapsed / 1000)},
-                       {"cpu_ms_per_mb", cpu / (total / MiB)},
-                       {"other_threads_cpu_ms_per_mb",
-                        (processCpuMs() - process0 - cpu) / (total / MiB)},
-                       {"ok", true}};
+    return QJsonObject{
+        {"mbps", total / MiB / (elapsed / 1000)},
+        {"cpu_ms_per_mb", cpu / (total / MiB)},
+        {"other_threads_cpu_ms_per_mb", (processCpuMs() - process0 - cpu) / (total / MiB)},
+        {"ok", true}};
 }
 
 QJsonObject runXxd(const ScenarioOptions& options)
@@ -316,16 +324,17 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
     if (accessible) {
         reader = std::make_unique<AccessibilityClient>();
         for (TBPMemo* pane :
-             {form.MemoCliString, form.MemoCliHex, form.MemoSrvString, form.MemoSrvHex})
+             {control<TBPMemo>(form, "MemoCliString"), control<TBPMemo>(form, "MemoCliHex"),
+              control<TBPMemo>(form, "MemoSrvString"), control<TBPMemo>(form, "MemoSrvHex")})
             reader->watch(pane);
     }
     TcpStreamServer server(total);
-    form.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    form.EditCliPort->setText(QString::number(server.port()));
-    form.RadioGroupCliProto->SetItemIndex(0);
+    control<QLineEdit>(form, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(form, "EditCliPort")->setText(QString::number(server.port()));
+    control<RadioGroup>(form, "RadioGroupCliProto")->SetItemIndex(0);
     if (held) {
-        ToggleHold(*form.MemoCliString, form.ClientPage().stringHold);
-        ToggleHold(*form.MemoCliHex, form.ClientPage().hexHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.ClientPage().stringHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.ClientPage().hexHold);
     }
     // Payload arrived so far, as the page's log holds it.
     const auto stringBytes = [&] { return form.ClientPage().log.keptBytes(); };
@@ -334,7 +343,8 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
     StallProbe probe([&] { samples.emplace_back(nowMs(), stringBytes()); });
 
     bool closed = false;
-    QObject::connect(form.WSocketCli, &TWSocket::SessionClosed, [&] { closed = true; });
+    QObject::connect(control<TWSocket>(form, "WSocketCli"), &TWSocket::SessionClosed,
+                     [&] { closed = true; });
     const qint64 baseline = residentBytes();
     resetPeakResident();
     server.start();
@@ -365,12 +375,12 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         releaseProbe.start();
         Harness::settle(20);
         const double r0 = nowMs();
-        ToggleHold(*form.MemoCliString, form.ClientPage().stringHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.ClientPage().stringHold);
         const double r1 = nowMs();
         Harness::settle(20);
         const double r2 = nowMs();
-        ToggleHold(*form.MemoCliHex, form.ClientPage().hexHold);
-        form.MemoCliHex->viewport()->repaint();
+        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.ClientPage().hexHold);
+        control<TBPMemo>(form, "MemoCliHex")->viewport()->repaint();
         const double r3 = nowMs();
         Harness::settle(40);
         releaseProbe.stop();
@@ -381,21 +391,23 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
     Harness::settle(40);
     const qint64 peak = peakResidentBytes();
     result["peak_rss_bytes_per_byte"] = double(peak - baseline) / double(total);
-    result["text_bytes_per_byte"] =
-        double(form.MemoCliString->TextLength() + form.MemoCliHex->TextLength()) / double(total);
+    result["text_bytes_per_byte"] = double(control<TBPMemo>(form, "MemoCliString")->TextLength() +
+                                           control<TBPMemo>(form, "MemoCliHex")->TextLength()) /
+                                    double(total);
 
     if (reader) {
         result["a11y_notices"] = double(reader->notices);
         result["a11y_chars_read"] = double(reader->read);
         result["a11y_framework_events"] = double(AccessibilityClient::frameworkEvents);
     }
-    const qint64 shown = form.MemoCliString->TextLength() + form.MemoCliHex->TextLength();
+    const qint64 shown = control<TBPMemo>(form, "MemoCliString")->TextLength() +
+                         control<TBPMemo>(form, "MemoCliHex")->TextLength();
     const bool allAnnounced = !reader || reader->announced == shown;
 
     PayloadChecker checker(total);
     QString why;
     bool ok = walkReceiveEntries(
-        *form.MemoCliHex, *form.MemoCliString,
+        *control<TBPMemo>(form, "MemoCliHex"), *control<TBPMemo>(form, "MemoCliString"),
         [&](const QByteArray&, const QByteArray& block) {
             return checker.match(block.constData(), block.size());
         },
@@ -404,7 +416,8 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         ok = false;
         why = QStringLiteral("%1 of %2 bytes in the panes").arg(checker.matched()).arg(total);
     }
-    const bool atEnd = form.MemoCliHex->ScrollPos() >= form.MemoCliHex->ScrollRangeMax() - 60;
+    const bool atEnd = control<TBPMemo>(form, "MemoCliHex")->ScrollPos() >=
+                       control<TBPMemo>(form, "MemoCliHex")->ScrollRangeMax() - 60;
     if (ok && held && !atEnd) {
         ok = false;
         why = QStringLiteral("the released pane does not show its end");
@@ -423,20 +436,20 @@ QJsonObject runUdpFlood(int datagramSize, int count)
     Harness harness;
     TForm1& form = *harness.form;
     const quint16 port = freePort(SOCK_DGRAM);
-    form.RadioGroupSrvProto->SetItemIndex(1);
-    form.CBoxSrvAdr->setEditText(QStringLiteral("127.0.0.1"));
-    form.CBoxSrvAdr->setCurrentText(QStringLiteral("127.0.0.1"));
-    form.EditSrvPort->setText(QString::number(port));
+    control<RadioGroup>(form, "RadioGroupSrvProto")->SetItemIndex(1);
+    control<QComboBox>(form, "CBoxSrvAdr")->setEditText(QStringLiteral("127.0.0.1"));
+    control<QComboBox>(form, "CBoxSrvAdr")->setCurrentText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(form, "EditSrvPort")->setText(QString::number(port));
     form.ButtonSrvListClick();
 
     // The datagrams logged so far, published after each data-available event.
     std::atomic<qint64> reads{0};
-    QObject::connect(form.WSocketServer, &TWSocketServer::DataAvailable,
-                     [&] { reads = form.MemoSrvHex->LineCount() - 1; });
+    QObject::connect(control<TWSocketServer>(form, "WSocketServer"), &TWSocketServer::DataAvailable,
+                     [&] { reads = control<TBPMemo>(form, "MemoSrvHex")->LineCount() - 1; });
     double lastChange = 0;
-    qint64 lastLines = form.MemoSrvHex->LineCount();
+    qint64 lastLines = control<TBPMemo>(form, "MemoSrvHex")->LineCount();
     StallProbe probe([&] {
-        const qint64 lines = form.MemoSrvHex->LineCount();
+        const qint64 lines = control<TBPMemo>(form, "MemoSrvHex")->LineCount();
         if (lines != lastLines) lastChange = nowMs(), lastLines = lines;
     });
     const int window = std::clamp(50000 / (datagramSize + 512), 4, 64);
@@ -458,13 +471,13 @@ QJsonObject runUdpFlood(int datagramSize, int count)
     blaster.stop();
     blaster.join();
     probe.stop();
-    const qint64 logged = form.MemoSrvHex->LineCount() - 1;
+    const qint64 logged = control<TBPMemo>(form, "MemoSrvHex")->LineCount() - 1;
     const double seconds = std::max(1e-3, (std::max(lastChange, t0) - t0) / 1000);
 
     QString why;
     qint64 previous = -1;
     bool ok = walkReceiveEntries(
-        *form.MemoSrvHex, *form.MemoSrvString,
+        *control<TBPMemo>(form, "MemoSrvHex"), *control<TBPMemo>(form, "MemoSrvString"),
         [&](const QByteArray&, const QByteArray& block) {
             const qint64 sequence = block.left(8).toLongLong(nullptr, 16);
             const bool good =
@@ -493,25 +506,27 @@ QJsonObject runClients(int count)
     Harness harness;
     TForm1& form = *harness.form;
     const quint16 port = freePort(SOCK_STREAM);
-    form.RadioGroupSrvProto->SetItemIndex(0);
-    form.CBoxSrvAdr->setCurrentText(QStringLiteral("127.0.0.1"));
-    form.EditSrvPort->setText(QString::number(port));
+    control<RadioGroup>(form, "RadioGroupSrvProto")->SetItemIndex(0);
+    control<QComboBox>(form, "CBoxSrvAdr")->setCurrentText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(form, "EditSrvPort")->setText(QString::number(port));
     form.ButtonSrvListClick();
 
     StallProbe probe;
     std::atomic<qint64> accepted{0};
-    QObject::connect(form.WSocketServer, &TWSocketServer::ClientConnect, [&] { ++accepted; });
+    QObject::connect(control<TWSocketServer>(form, "WSocketServer"), &TWSocketServer::ClientConnect,
+                     [&] { ++accepted; });
     ClientCrowd crowd(port, count, &accepted);
     probe.start();
     const double t0 = nowMs();
     crowd.start();
-    const bool allIn =
-        Harness::waitUntil([&] { return form.CBoxSrvConn->count() == count; }, 120 * 1000.0);
+    const bool allIn = Harness::waitUntil(
+        [&] { return control<QComboBox>(form, "CBoxSrvConn")->count() == count; }, 120 * 1000.0);
     const double acceptMs = nowMs() - t0;
     const double acceptStall = probe.maxMs();
     crowd.go();
     const double t1 = nowMs();
-    Harness::waitUntil([&] { return form.CBoxSrvConn->count() == 0; }, 120 * 1000.0);
+    Harness::waitUntil([&] { return control<QComboBox>(form, "CBoxSrvConn")->count() == 0; },
+                       120 * 1000.0);
     const double leaveMs = nowMs() - t1;
     probe.stop();
     crowd.join();
@@ -519,7 +534,7 @@ QJsonObject runClients(int count)
     QHash<QByteArray, QByteArray> byPeer;
     QString why;
     bool ok = walkReceiveEntries(
-        *form.MemoSrvHex, *form.MemoSrvString,
+        *control<TBPMemo>(form, "MemoSrvHex"), *control<TBPMemo>(form, "MemoSrvString"),
         [&](const QByteArray& label, const QByteArray& block) {
             byPeer[label] += block;
             return true;
@@ -558,8 +573,8 @@ QJsonObject runPaneOps(const ScenarioOptions& options)
 {
     Harness harness;
     TForm1& form = *harness.form;
-    TBPMemo& hex = *form.MemoCliHex;
-    TBPMemo& string = *form.MemoCliString;
+    TBPMemo& hex = *control<TBPMemo>(form, "MemoCliHex");
+    TBPMemo& string = *control<TBPMemo>(form, "MemoCliString");
     // Fill the page as the receive path does, until the hex pane holds the
     // size asked for; a needle goes in near the end.
     const qint64 target = options.megabytes * qint64(MiB);
@@ -594,11 +609,13 @@ QJsonObject runPaneOps(const ScenarioOptions& options)
     result["paint_window_ms"] = nowMs() - t;
 
     // Find the needle's hex text, near the end of the hex pane.
-    form.PageControl->setCurrentIndex(0);
-    form.FindinthisMemoCliClick(form.FindinthisMemoHex);
+    control<QTabWidget>(form, "PageControl")->setCurrentIndex(0);
+    form.FindinthisMemoCliClick(control<QAction>(form, "FindinthisMemoHex"));
     const QByteArray hexNeedle = BytesToHexText(needle).trimmed();
-    form.FindDialog->findChild<QLineEdit*>()->setText(QString::fromLatin1(hexNeedle));
-    form.FindDialog->SetFindNextFlag(false);
+    control<TFindDialog>(form, "FindDialog")
+        ->findChild<QLineEdit*>()
+        ->setText(QString::fromLatin1(hexNeedle));
+    control<TFindDialog>(form, "FindDialog")->SetFindNextFlag(false);
     t = nowMs();
     form.FindDialogFind();
     result["find_ms"] = nowMs() - t;
@@ -609,7 +626,7 @@ QJsonObject runPaneOps(const ScenarioOptions& options)
     form.FindinStringMemoClick();
     result["locate_ms"] = nowMs() - t;
     if (string.SelText() != needle) ok = false, faults << QStringLiteral("locate");
-    form.FindDialog->hide();
+    control<TFindDialog>(form, "FindDialog")->hide();
 
     // Save the whole hex pane, against writing as many bytes straight to disk.
     const QString saved = harness.folder.filePath(QStringLiteral("saved.txt"));
@@ -770,21 +787,21 @@ QJsonObject runSendBox(int keystrokes)
     QApplication::setActiveWindow(&form);
     quint16 peerPort = 0;
     const int peer = boundToLoopback(SOCK_DGRAM, &peerPort);
-    form.RadioGroupCliProto->SetItemIndex(1);
-    form.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    form.EditCliPort->setText(QString::number(peerPort));
+    control<RadioGroup>(form, "RadioGroupCliProto")->SetItemIndex(1);
+    control<QLineEdit>(form, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(form, "EditCliPort")->setText(QString::number(peerPort));
     form.ButtonConnClick();
     std::vector<double> sends;
     QByteArray received(65536, Qt::Uninitialized);
     for (int i = 0; i < 20 && faults.isEmpty(); ++i) {
-        form.EditCliSend->setText(hex);
-        form.EditCliSend->setFocus();
+        control<SendBox>(form, "EditCliSend")->setText(hex);
+        control<SendBox>(form, "EditCliSend")->setFocus();
         Harness::settle(10);
         const double t = nowMs();
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
-        QApplication::sendEvent(form.EditCliSend, &down);
+        QApplication::sendEvent(control<SendBox>(form, "EditCliSend"), &down);
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::AltModifier);
-        QApplication::sendEvent(form.EditCliSend, &up);
+        QApplication::sendEvent(control<SendBox>(form, "EditCliSend"), &up);
         form.repaint();
         sends.push_back(nowMs() - t);
         // The client page sends UDP in datagrams of at most 1460 bytes.
@@ -794,7 +811,7 @@ QJsonObject runSendBox(int keystrokes)
             if (got <= 0) break;
             arrived += received.left(int(got));
         }
-        if (arrived != bytes || !form.EditCliSend->text().isEmpty())
+        if (arrived != bytes || !control<SendBox>(form, "EditCliSend")->text().isEmpty())
             faults << QStringLiteral("send %1 arrived as %2 bytes").arg(i).arg(arrived.size());
     }
     ::close(peer);

@@ -16,8 +16,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QTimer>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <climits>
@@ -569,6 +569,11 @@ QByteArray TBPMemo::Line(qint64 line) const
 qint64 TBPMemo::ScrollRangeMax() const
 {
     return d->text.lineCount() - 1;
+}
+
+bool TBPMemo::FramePending() const
+{
+    return d->syncTimer.isActive();
 }
 
 qint64 TBPMemo::ScrollPos() const

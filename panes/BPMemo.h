@@ -90,6 +90,9 @@ public:
     int FontHeight() const; // pixels per row
     bool AllInView() const; // every line fits in the view: no vertical scroll bar
     void SendEndScroll();   // as if the user let go of the scroll bar
+    // The scroll bars, the repaint and the notice of new text wait for the
+    // next frame; false once the pane shows all it was given.
+    bool FramePending() const;
 
     void SetColor(const QColor& background);
     QColor Color() const;

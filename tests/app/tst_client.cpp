@@ -1,5 +1,6 @@
 // The client page against real peers on 127.0.0.1: connecting, sending,
-// logging, and hold and follow on its panes.
+// logging, and hold and follow on its panes; a peer on ::1 (or written as an
+// IPv4-mapped address) in the rows that have one.
 #include "BPMemo.h"
 #include "HexText.h"
 #include "RadioGroup.h"
@@ -32,11 +33,12 @@ struct TcpPeer
     explicit TcpPeer(TForm1& w)
     {
         server.listen(QHostAddress::LocalHost, 0);
-        w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-        w.EditCliPort->setText(QString::number(server.serverPort()));
-        QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+        control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+        control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.serverPort()));
+        QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
         if (server.waitForNewConnection(5000)) link = server.nextPendingConnection();
-        QTRY_COMPARE_WITH_TIMEOUT(w.ButtonConn->text(), QStringLiteral("Disconnect"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control<QPushButton>(w, "ButtonConn")->text(),
+                                  QStringLiteral("Disconnect"), 5000);
     }
 
     QByteArray readExactly(int count) { return ReadExactly(link, count); }
@@ -49,35 +51,56 @@ struct UdpPeer
     explicit UdpPeer(TForm1& w)
     {
         socket.bind(QHostAddress::LocalHost, 0);
-        w.RadioGroupCliProto->SetItemIndex(1);
-        w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-        w.EditCliPort->setText(QString::number(socket.localPort()));
-        QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+        control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(1);
+        control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+        control<QLineEdit>(w, "EditCliPort")->setText(QString::number(socket.localPort()));
+        QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     }
 
     QList<QByteArray> datagrams(int count)
     {
         QList<QByteArray> got;
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < count && timer.elapsed() < 5000) {
-            if (!socket.hasPendingDatagrams()) QTest::qWait(5);
-            while (socket.hasPendingDatagrams())
-                got << socket.receiveDatagram().data();
-        }
+        QTest::qWaitFor(
+            [&] {
+                while (socket.hasPendingDatagrams())
+                    got << socket.receiveDatagram().data();
+                return got.size() >= count;
+            },
+            5000);
         return got;
     }
 };
 
 void typeAndSend(TForm1& w, const QString& text, Qt::KeyboardModifiers modifiers = {})
 {
-    w.EditCliSend->setText(text);
-    QTest::keyClick(w.EditCliSend, Qt::Key_Return, modifiers);
+    control<SendBox>(w, "EditCliSend")->setText(text);
+    QTest::keyClick(control<SendBox>(w, "EditCliSend"), Qt::Key_Return, modifiers);
 }
 
 QByteArray recvPrefix(quint16 port)
 {
     return "recv from 127.0.0.1:" + QByteArray::number(port) + "-> ";
+}
+
+// The client page set to connect, as a user does: protocol, address, port, click.
+void connectTo(TForm1& w, const QString& address, quint16 port, int protocol)
+{
+    control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(protocol);
+    control<QLineEdit>(w, "EditCliAdr")->setText(address);
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+}
+
+QByteArray prefix(const char* head, const QByteArray& peer, quint16 port)
+{
+    return head + peer + ':' + QByteArray::number(port) + "-> ";
+}
+
+// Whether this machine has the loopback address (::1 may be missing).
+bool loopbackAvailable(const QHostAddress& address)
+{
+    QUdpSocket probe;
+    return probe.bind(address, 0);
 }
 
 // Entries of a pane split at each "recv from": the payload of every entry.
@@ -107,7 +130,13 @@ private slots:
     void blocksAreLoggedOnceForBothPanes();
     void tcpBurstIsLoggedInBlocksOf1024();
     void peerCloseReturnsToConnect();
+    void refusedConnectShowsNoServerAvailable_data();
     void refusedConnectShowsNoServerAvailable();
+    void tcpLinkToAPeer_data();
+    void tcpLinkToAPeer();
+    void udpDatagramsBothWays_data();
+    void udpDatagramsBothWays();
+    void locateAcrossPanesReadsTheBracketedPrefix();
     void fromPortBindsTheLocalPort();
     void connectErrors_data();
     void connectErrors();
@@ -133,11 +162,11 @@ void TestClient::tcpConnectLocksTheProtocol()
     TForm1& w = f.form();
     TcpPeer peer(w);
     QVERIFY(peer.link);
-    QVERIFY(!w.RadioGroupCliProto->isEnabled());
-    QCOMPARE(QApplication::focusWidget(), w.EditCliSend);
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
-    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
-    QVERIFY(w.RadioGroupCliProto->isEnabled());
+    QVERIFY(!control<RadioGroup>(w, "RadioGroupCliProto")->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), control<SendBox>(w, "EditCliSend"));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
+    QVERIFY(control<RadioGroup>(w, "RadioGroupCliProto")->isEnabled());
 }
 
 void TestClient::tcpSendWithCrLfAndEchoReachesThePeer()
@@ -145,22 +174,23 @@ void TestClient::tcpSendWithCrLfAndEchoReachesThePeer()
     WindowFixture f;
     TForm1& w = f.form();
     TcpPeer peer(w);
-    w.ChBoxCliCR->setChecked(true);
-    w.ChBoxCliLF->setChecked(true);
-    w.ChBoxCliLocEcho->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
     typeAndSend(w, QStringLiteral("hi"));
     QCOMPARE(peer.readExactly(4), QByteArray("hi\r\n"));
-    const QByteArray prefix = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ";
-    QCOMPARE(w.MemoCliString->Text(), prefix + "hi\r\n\r\n");
-    QCOMPARE(w.MemoCliHex->Text(), prefix + "68 69 0d 0a \r\n\r\n");
-    QVERIFY(w.EditCliSend->text().isEmpty());
+    const QByteArray prefix =
+        "send to 127.0.0.1:" + control<QLineEdit>(w, "EditCliPort")->text().toLatin1() + "-> ";
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), prefix + "hi\r\n\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), prefix + "68 69 0d 0a \r\n\r\n");
+    QVERIFY(control<SendBox>(w, "EditCliSend")->text().isEmpty());
 
     // Without echo every send adds one empty line to each pane.
-    w.ChBoxCliLocEcho->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(false);
     typeAndSend(w, QStringLiteral("x"));
     QCOMPARE(peer.readExactly(3), QByteArray("x\r\n"));
-    QCOMPARE(w.MemoCliString->Text(), prefix + "hi\r\n\r\n\r\n");
-    QCOMPARE(w.MemoCliHex->Text(), prefix + "68 69 0d 0a \r\n\r\n\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), prefix + "hi\r\n\r\n\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), prefix + "68 69 0d 0a \r\n\r\n\r\n");
 }
 
 void TestClient::tcpReceiveGivesBothEntries()
@@ -170,9 +200,10 @@ void TestClient::tcpReceiveGivesBothEntries()
     TcpPeer peer(w);
     peer.link->write("hello\r\n");
     const QByteArray prefix = recvPrefix(peer.link->localPort());
-    QTRY_COMPARE(w.MemoCliString->Text(), prefix + "hello\r\n\r\n");
-    QCOMPARE(w.MemoCliHex->Text(), prefix + "68 65 6c 6c 6f 0d 0a \r\n\r\n");
-    QCOMPARE(w.MemoCliString->LineCount(), w.MemoCliHex->LineCount());
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), prefix + "hello\r\n\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), prefix + "68 65 6c 6c 6f 0d 0a \r\n\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->LineCount(),
+             control<TBPMemo>(w, "MemoCliHex")->LineCount());
 }
 
 void TestClient::blocksAreLoggedOnceForBothPanes()
@@ -182,8 +213,9 @@ void TestClient::blocksAreLoggedOnceForBothPanes()
     TcpPeer peer(w);
     TrafficLog& log = w.ClientPage().log;
     HoldState& stringHold = w.ClientPage().stringHold;
-    QVERIFY(w.MemoCliString->ShowsLog() && w.MemoCliHex->ShowsLog());
-    ToggleHold(*w.MemoCliString, stringHold);
+    QVERIFY(control<TBPMemo>(w, "MemoCliString")->ShowsLog() &&
+            control<TBPMemo>(w, "MemoCliHex")->ShowsLog());
+    ToggleHold(*control<TBPMemo>(w, "MemoCliString"), stringHold);
     peer.link->write("one");
     QTRY_COMPARE(log.endEntry(), 1);
     peer.link->write("two");
@@ -193,14 +225,15 @@ void TestClient::blocksAreLoggedOnceForBothPanes()
 
     // The bytes are kept once for both panes, and the held pane copies nothing.
     QCOMPARE(log.keptBytes(), 6);
-    QCOMPARE(w.MemoCliString->PendingText(), entries);
-    QCOMPARE(w.MemoCliHex->Text(), prefix + "6f 6e 65 \r\n" + prefix + "74 77 6f \r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->PendingText(), entries);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(),
+             prefix + "6f 6e 65 \r\n" + prefix + "74 77 6f \r\n");
 
     // Clearing gives back only what neither pane can show any more.
     w.ClearCliClick();
     QCOMPARE(log.keptBytes(), 6);
-    ToggleHold(*w.MemoCliString, stringHold);
-    QCOMPARE(w.MemoCliString->Text(), entries);
+    ToggleHold(*control<TBPMemo>(w, "MemoCliString"), stringHold);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), entries);
     w.ClearCliClick();
     QCOMPARE(log.keptBytes(), 0);
 }
@@ -214,10 +247,11 @@ void TestClient::tcpBurstIsLoggedInBlocksOf1024()
     QByteArray burst(3000, 'z');
     peer.link->write(burst);
     peer.link->waitForBytesWritten(1000);
-    QTest::qSleep(200);
+    QVERIFY(waitForKernelQueue(peer.link->peerPort(), burst.size()));
     const QByteArray prefix = recvPrefix(peer.link->localPort());
-    QTRY_COMPARE(w.MemoCliString->Text().count('z'), 3000);
-    QCOMPARE(entrySizes(w.MemoCliString->Text(), prefix), (QList<int>{1024, 1024, 952}));
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text().count('z'), 3000);
+    QCOMPARE(entrySizes(control<TBPMemo>(w, "MemoCliString")->Text(), prefix),
+             (QList<int>{1024, 1024, 952}));
 }
 
 void TestClient::peerCloseReturnsToConnect()
@@ -227,22 +261,34 @@ void TestClient::peerCloseReturnsToConnect()
     TcpPeer peer(w);
     peer.link->write("bye");
     peer.link->disconnectFromHost();
-    QTRY_COMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
-    QVERIFY(w.RadioGroupCliProto->isEnabled());
+    QTRY_COMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
+    QVERIFY(control<RadioGroup>(w, "RadioGroupCliProto")->isEnabled());
     // The data sent before the close is logged first.
-    QVERIFY(w.MemoCliString->Text().endsWith("-> bye\r\n"));
+    QVERIFY(control<TBPMemo>(w, "MemoCliString")->Text().endsWith("-> bye\r\n"));
+}
+
+void TestClient::refusedConnectShowsNoServerAvailable_data()
+{
+    QTest::addColumn<QHostAddress>("address");
+    QTest::newRow("127.0.0.1") << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("::1") << QHostAddress(QHostAddress::LocalHostIPv6);
 }
 
 void TestClient::refusedConnectShowsNoServerAvailable()
 {
+    QFETCH(QHostAddress, address);
+    if (!loopbackAvailable(address)) QSKIP("This machine has no IPv6 loopback (::1).");
     WindowFixture f;
     TForm1& w = f.form();
-    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    w.EditCliPort->setText(QString::number(FreeTcpPort()));
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    QTcpServer probe; // a port free on the address, then let go
+    QVERIFY(probe.listen(address, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    connectTo(w, address.toString(), port, 0);
     QTRY_COMPARE(f.dialogs().messages, QStringList{QStringLiteral("No server available")});
-    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
-    QVERIFY(w.RadioGroupCliProto->isEnabled());
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
+    QVERIFY(control<RadioGroup>(w, "RadioGroupCliProto")->isEnabled());
+    QVERIFY(f.dialogs().errors.isEmpty());
 }
 
 void TestClient::fromPortBindsTheLocalPort()
@@ -250,15 +296,15 @@ void TestClient::fromPortBindsTheLocalPort()
     for (int protocol : {0, 1}) {
         WindowFixture f;
         TForm1& w = f.form();
-        const quint16 local = FreeTcpPort();
-        w.EditCliFromPort->setText(QString::number(local));
+        const quint16 local = freeTcpPort();
+        control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
         if (protocol == 0) {
             TcpPeer peer(w);
             QVERIFY(peer.link);
             QCOMPARE(peer.link->peerPort(), local);
         } else {
             UdpPeer peer(w);
-            QCOMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
+            QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
             typeAndSend(w, QStringLiteral("u"));
             QVERIFY(peer.socket.waitForReadyRead(5000));
             QCOMPARE(peer.socket.receiveDatagram().senderPort(), int(local));
@@ -286,13 +332,13 @@ void TestClient::connectErrors()
     QFETCH(QString, error);
     WindowFixture f;
     TForm1& w = f.form();
-    w.EditCliAdr->setText(address);
-    w.EditCliPort->setText(port);
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    control<QLineEdit>(w, "EditCliAdr")->setText(address);
+    control<QLineEdit>(w, "EditCliPort")->setText(port);
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     QCOMPARE(f.dialogs().errors, QStringList{error});
-    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
     // A failed action stops before its focus step: the button keeps it.
-    QCOMPARE(QApplication::focusWidget(), w.ButtonConn);
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>(w, "ButtonConn"));
 }
 
 void TestClient::portsOutsideTheRangeAreRefused_data()
@@ -325,35 +371,35 @@ void TestClient::portsOutsideTheRangeAreRefused()
     QFETCH(QString, error);
     WindowFixture f;
     TForm1& w = f.form();
-    w.RadioGroupCliProto->SetItemIndex(protocol);
-    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    w.EditCliPort->setText(port);
-    w.EditCliFromPort->setText(fromPort);
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(protocol);
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(w, "EditCliPort")->setText(port);
+    control<QLineEdit>(w, "EditCliFromPort")->setText(fromPort);
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     if (error.isEmpty()) {
         QVERIFY(f.dialogs().errors.isEmpty());
-        QCOMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect"));
-        QCOMPARE(w.WSocketCli->PeerPort(), QStringLiteral("7"));
+        QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
+        QCOMPARE(control<TWSocket>(w, "WSocketCli")->PeerPort(), QStringLiteral("7"));
         return;
     }
     QCOMPARE(f.dialogs().errors, QStringList{error});
-    QVERIFY(!w.WSocketCli->IsOpen());
-    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
-    QVERIFY(w.RadioGroupCliProto->isEnabled());
-    QTest::qWait(50); // no attempt is under way whose outcome could still come
+    QVERIFY(!control<TWSocket>(w, "WSocketCli")->IsOpen());
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
+    QVERIFY(control<RadioGroup>(w, "RadioGroupCliProto")->isEnabled());
+    QVERIFY(eventLoopCaughtUp()); // no attempt is under way whose outcome could still come
     QVERIFY(f.dialogs().messages.isEmpty());
-    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
 }
 
 void TestClient::sendWhileNotConnected()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    w.ChBoxCliLocEcho->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
     typeAndSend(w, QStringLiteral("x"));
     QCOMPARE(f.dialogs().messages, QStringList{QStringLiteral("Please Connect to Server!")});
-    QVERIFY(w.MemoCliString->Text().isEmpty());
-    QCOMPARE(w.EditCliSend->text(), QStringLiteral("x"));
+    QVERIFY(control<TBPMemo>(w, "MemoCliString")->Text().isEmpty());
+    QCOMPARE(control<SendBox>(w, "EditCliSend")->text(), QStringLiteral("x"));
 }
 
 // The largest datagram, pasted as spaced hex (196,521 characters), is sent whole.
@@ -368,10 +414,10 @@ void TestClient::pastedLargestDatagramIsSentWhole()
     const QByteArray typed = BytesToHexText(bytes);
     QCOMPARE(typed.size(), 196521);
     QApplication::clipboard()->setText(QString::fromLatin1(typed));
-    w.EditCliSend->setFocus();
-    QTest::keyClick(w.EditCliSend, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(w.EditCliSend->text().size(), typed.size());
-    QTest::keyClick(w.EditCliSend, Qt::Key_Return, Qt::AltModifier);
+    control<SendBox>(w, "EditCliSend")->setFocus();
+    QTest::keyClick(control<SendBox>(w, "EditCliSend"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(control<SendBox>(w, "EditCliSend")->text().size(), typed.size());
+    QTest::keyClick(control<SendBox>(w, "EditCliSend"), Qt::Key_Return, Qt::AltModifier);
     QCOMPARE(peer.readExactly(bytes.size()), bytes);
 }
 
@@ -411,14 +457,15 @@ void TestClient::hexSends()
     WindowFixture f;
     TForm1& w = f.form();
     TcpPeer peer(w);
-    w.ChBoxCliLocEcho->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
     typeAndSend(w, typed, modifiers);
     // A marker sent after shows that nothing else went before it.
     typeAndSend(w, QStringLiteral("|"));
     QCOMPARE(peer.readExactly(sent.size() + 1), sent + "|");
-    const QByteArray prefix = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ";
-    QVERIFY(w.MemoCliString->Text().startsWith(prefix + stringEcho + "\r\n"));
-    QVERIFY(w.MemoCliHex->Text().startsWith(prefix + hexEcho + "\r\n"));
+    const QByteArray prefix =
+        "send to 127.0.0.1:" + control<QLineEdit>(w, "EditCliPort")->text().toLatin1() + "-> ";
+    QVERIFY(control<TBPMemo>(w, "MemoCliString")->Text().startsWith(prefix + stringEcho + "\r\n"));
+    QVERIFY(control<TBPMemo>(w, "MemoCliHex")->Text().startsWith(prefix + hexEcho + "\r\n"));
 }
 
 void TestClient::udpConnectSendAndReceive()
@@ -426,18 +473,21 @@ void TestClient::udpConnectSendAndReceive()
     WindowFixture f;
     TForm1& w = f.form();
     UdpPeer peer(w);
-    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Disconnect")); // at once
-    w.ChBoxCliLocEcho->setChecked(true);
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(),
+             QStringLiteral("Disconnect")); // at once
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
     const QString text(3000, QLatin1Char('u'));
     typeAndSend(w, text);
     // One send, one datagram, one echo entry.
     QCOMPARE(peer.datagrams(1), QList<QByteArray>{text.toLatin1()});
-    QCOMPARE(w.MemoCliString->LineCount(), 2);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->LineCount(), 2);
 
     // A reply from the peer is logged with its address.
-    const quint16 clientPort = w.WSocketCli->LocalPort();
+    const quint16 clientPort = control<TWSocket>(w, "WSocketCli")->LocalPort();
     peer.socket.writeDatagram("pong", QHostAddress::LocalHost, clientPort);
-    QTRY_VERIFY(w.MemoCliString->Text().endsWith(recvPrefix(peer.socket.localPort()) + "pong\r\n"));
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoCliString")
+                    ->Text()
+                    .endsWith(recvPrefix(peer.socket.localPort()) + "pong\r\n"));
 }
 
 void TestClient::udpDatagramFromASecondSenderAndLargeDatagram()
@@ -445,15 +495,15 @@ void TestClient::udpDatagramFromASecondSenderAndLargeDatagram()
     WindowFixture f;
     TForm1& w = f.form();
     UdpPeer peer(w);
-    const quint16 clientPort = w.WSocketCli->LocalPort();
+    const quint16 clientPort = control<TWSocket>(w, "WSocketCli")->LocalPort();
     QUdpSocket other;
     other.bind(QHostAddress::LocalHost, 0);
     const QByteArray big(2000, 'B');
     other.writeDatagram(big, QHostAddress::LocalHost, clientPort);
     const QByteArray prefix = recvPrefix(other.localPort());
-    QTRY_VERIFY(w.MemoCliString->Text().contains(prefix));
-    QCOMPARE(entrySizes(w.MemoCliString->Text(), prefix), QList<int>{2000});
-    QVERIFY(w.MemoCliString->Text().contains(prefix + big + "\r\n"));
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoCliString")->Text().contains(prefix));
+    QCOMPARE(entrySizes(control<TBPMemo>(w, "MemoCliString")->Text(), prefix), QList<int>{2000});
+    QVERIFY(control<TBPMemo>(w, "MemoCliString")->Text().contains(prefix + big + "\r\n"));
 }
 
 void TestClient::udpSendTooLongForOneDatagramIsNeitherSentNorLogged()
@@ -461,23 +511,23 @@ void TestClient::udpSendTooLongForOneDatagramIsNeitherSentNorLogged()
     WindowFixture f;
     TForm1& w = f.form();
     UdpPeer peer(w);
-    w.ChBoxCliLocEcho->setChecked(true);
-    w.ChBoxCliCR->setChecked(false);
-    w.ChBoxCliLF->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
     // The box's own length limit must not be what keeps a send in one datagram.
-    w.EditCliSend->setMaxLength(2 * TWSocket::MaxDatagramSize);
+    control<SendBox>(w, "EditCliSend")->setMaxLength(2 * TWSocket::MaxDatagramSize);
     const QString tooLong(TWSocket::MaxDatagramSize + 1, QLatin1Char('u'));
     typeAndSend(w, tooLong);
     QCOMPARE(f.dialogs().errors,
              QStringList{QStringLiteral("Error 10040 in function SendTo\r\nMessage too long.")});
-    QVERIFY(w.MemoCliString->Text().isEmpty());
-    QVERIFY(w.MemoCliHex->Text().isEmpty());
-    QCOMPARE(w.EditCliSend->text(), tooLong); // kept, to be shortened
+    QVERIFY(control<TBPMemo>(w, "MemoCliString")->Text().isEmpty());
+    QVERIFY(control<TBPMemo>(w, "MemoCliHex")->Text().isEmpty());
+    QCOMPARE(control<SendBox>(w, "EditCliSend")->text(), tooLong); // kept, to be shortened
 
     const QString largest(TWSocket::MaxDatagramSize, QLatin1Char('u'));
     typeAndSend(w, largest);
     QCOMPARE(peer.datagrams(1), QList<QByteArray>{largest.toLatin1()});
-    QCOMPARE(w.MemoCliString->LineCount(), 2);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->LineCount(), 2);
 }
 
 void TestClient::udpEmptyDatagramIsLogged()
@@ -485,12 +535,14 @@ void TestClient::udpEmptyDatagramIsLogged()
     WindowFixture f;
     TForm1& w = f.form();
     UdpPeer peer(w);
-    const quint16 clientPort = w.WSocketCli->LocalPort();
+    const quint16 clientPort = control<TWSocket>(w, "WSocketCli")->LocalPort();
     for (const QByteArray& datagram : {QByteArray(), QByteArray(), QByteArray("x")})
         peer.socket.writeDatagram(datagram, QHostAddress::LocalHost, clientPort);
     const QByteArray prefix = recvPrefix(peer.socket.localPort());
-    QTRY_COMPARE(w.MemoCliString->Text(), prefix + "\r\n" + prefix + "\r\n" + prefix + "x\r\n");
-    QCOMPARE(w.MemoCliHex->Text(), prefix + "\r\n" + prefix + "\r\n" + prefix + "78 \r\n");
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text(),
+                 prefix + "\r\n" + prefix + "\r\n" + prefix + "x\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(),
+             prefix + "\r\n" + prefix + "\r\n" + prefix + "78 \r\n");
 }
 
 void TestClient::heldPaneCollectsEntriesUntilReleased()
@@ -502,36 +554,40 @@ void TestClient::heldPaneCollectsEntriesUntilReleased()
     for (int i = 0; i < 60; ++i) {
         peer.link->write("line\r\n");
         peer.link->flush();
-        QTRY_COMPARE(w.MemoCliString->Text().count("line"), i + 1);
+        QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text().count("line"), i + 1);
     }
-    QSignalSpy actions(w.MemoCliString, &TBPMemo::OnVericalScroll);
-    ClickPaneScrollBar(w.MemoCliString, QStyle::SC_ScrollBarSubPage);
+    QSignalSpy actions(control<TBPMemo>(w, "MemoCliString"), &TBPMemo::OnVericalScroll);
+    ClickPaneScrollBar(control<TBPMemo>(w, "MemoCliString"), QStyle::SC_ScrollBarSubPage);
     QVERIFY(!actions.isEmpty());
     QVERIFY(w.ClientPage().stringHold.held);
     QVERIFY(!w.ClientPage().hexHold.held);
-    QCOMPARE(w.MemoCliString->Color(), QColor(0xC0, 0xC0, 0xC0));
-    const QByteArray shown = w.MemoCliString->Text();
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Color(), QColor(0xC0, 0xC0, 0xC0));
+    const QByteArray shown = control<TBPMemo>(w, "MemoCliString")->Text();
 
     for (int i = 0; i < 10; ++i) {
         peer.link->write("block" + QByteArray::number(i));
         peer.link->flush();
-        QTRY_VERIFY(w.MemoCliHex->Text().endsWith(BytesToHexText("block" + QByteArray::number(i)) +
-                                                  "\r\n"));
+        QTRY_VERIFY(control<TBPMemo>(w, "MemoCliHex")
+                        ->Text()
+                        .endsWith(BytesToHexText("block" + QByteArray::number(i)) + "\r\n"));
     }
-    QCOMPARE(w.MemoCliString->Text(), shown);
-    QVERIFY(w.MemoCliHex->Text().contains("62 6c 6f 63 6b 39 ")); // the hex pane kept following
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), shown);
+    QVERIFY(control<TBPMemo>(w, "MemoCliHex")
+                ->Text()
+                .contains("62 6c 6f 63 6b 39 ")); // the hex pane kept following
 
     // Back to the end with real clicks: released when the user lets go there.
     for (int i = 0; i < 20 && w.ClientPage().stringHold.held; ++i)
-        ClickPaneScrollBar(w.MemoCliString, QStyle::SC_ScrollBarAddPage);
+        ClickPaneScrollBar(control<TBPMemo>(w, "MemoCliString"), QStyle::SC_ScrollBarAddPage);
     QVERIFY(!w.ClientPage().stringHold.held);
-    QCOMPARE(w.MemoCliString->Color(), QColor(0xFF, 0xFF, 0xFF));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Color(), QColor(0xFF, 0xFF, 0xFF));
     QByteArray expected = shown;
     const QByteArray prefix = recvPrefix(peer.link->localPort());
     for (int i = 0; i < 10; ++i)
         expected += prefix + "block" + QByteArray::number(i) + "\r\n";
-    QCOMPARE(w.MemoCliString->Text(), expected);
-    QCOMPARE(w.MemoCliString->SelStart(), w.MemoCliString->TextLength());
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), expected);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelStart(),
+             control<TBPMemo>(w, "MemoCliString")->TextLength());
 }
 
 void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
@@ -542,7 +598,7 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     for (int i = 0; i < 300; ++i)
         many += "row " + QByteArray::number(i) + "\r\n";
     w.ClientPage().logReceived(QStringLiteral("127.0.0.1"), 5000, many);
-    QScrollBar* bar = w.MemoCliString->verticalScrollBar();
+    QScrollBar* bar = control<TBPMemo>(w, "MemoCliString")->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 200 && bar->value() == bar->maximum());
 
     const QPoint grip = VerticalScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
@@ -553,7 +609,7 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     QVERIFY(w.ClientPage().stringHold.held); // back at the end, but the button is still down
     QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(0, 200));
     QVERIFY(!w.ClientPage().stringHold.held);
-    QCOMPARE(w.MemoCliString->Color(), QColor(0xFF, 0xFF, 0xFF));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Color(), QColor(0xFF, 0xFF, 0xFF));
 }
 
 void TestClient::echoWhileHeldLandsInPendingText()
@@ -561,14 +617,15 @@ void TestClient::echoWhileHeldLandsInPendingText()
     WindowFixture f;
     TForm1& w = f.form();
     TcpPeer peer(w);
-    w.ChBoxCliLocEcho->setChecked(true);
-    ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
+    ToggleHold(*control<TBPMemo>(w, "MemoCliString"), w.ClientPage().stringHold);
     typeAndSend(w, QStringLiteral("ping"));
-    const QByteArray line = "send to 127.0.0.1:" + w.EditCliPort->text().toLatin1() + "-> ping";
+    const QByteArray line =
+        "send to 127.0.0.1:" + control<QLineEdit>(w, "EditCliPort")->text().toLatin1() + "-> ping";
     QCOMPARE(w.findChild<TBPMemo*>("MemoCliString")->PendingText(), line + "\r\n");
-    QVERIFY(w.MemoCliString->Text().isEmpty());
-    ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
-    QCOMPARE(w.MemoCliString->Text(), line + "\r\n");
+    QVERIFY(control<TBPMemo>(w, "MemoCliString")->Text().isEmpty());
+    ToggleHold(*control<TBPMemo>(w, "MemoCliString"), w.ClientPage().stringHold);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), line + "\r\n");
     QVERIFY(w.findChild<TBPMemo*>("MemoCliString")->PendingText().isEmpty());
 }
 
@@ -579,13 +636,130 @@ void TestClient::pageChangeBringsUnheldPanesToTheirEnd()
     QByteArray many;
     for (int i = 0; i < 100; ++i)
         many += "x\r\n";
-    w.MemoCliString->SetText(many);
-    w.MemoCliHex->SetText(many);
-    ToggleHold(*w.MemoCliHex, w.ClientPage().hexHold);
-    w.PageControl->setCurrentIndex(1);
-    w.PageControl->setCurrentIndex(0);
-    QCOMPARE(w.MemoCliString->SelStart(), w.MemoCliString->TextLength());
-    QCOMPARE(w.MemoCliHex->SelStart(), 0); // held: keeps its position
+    control<TBPMemo>(w, "MemoCliString")->SetText(many);
+    control<TBPMemo>(w, "MemoCliHex")->SetText(many);
+    ToggleHold(*control<TBPMemo>(w, "MemoCliHex"), w.ClientPage().hexHold);
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(0);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelStart(),
+             control<TBPMemo>(w, "MemoCliString")->TextLength());
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->SelStart(), 0); // held: keeps its position
+}
+
+void TestClient::tcpLinkToAPeer_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QHostAddress>("listenOn");
+    QTest::addColumn<QByteArray>("peerShown");
+    QTest::addColumn<bool>("fromPort");
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << QHostAddress(QHostAddress::LocalHost)
+                               << QByteArray("127.0.0.1") << false;
+    QTest::newRow("::1") << "::1" << QHostAddress(QHostAddress::LocalHostIPv6)
+                         << QByteArray("[::1]") << false;
+    QTest::newRow("::1 from a chosen port")
+        << "::1" << QHostAddress(QHostAddress::LocalHostIPv6) << QByteArray("[::1]") << true;
+    QTest::newRow("IPv4-mapped reads as IPv4")
+        << "::ffff:127.0.0.1" << QHostAddress(QHostAddress::LocalHost) << QByteArray("127.0.0.1")
+        << false;
+}
+
+void TestClient::tcpLinkToAPeer()
+{
+    QFETCH(QString, typed);
+    QFETCH(QHostAddress, listenOn);
+    QFETCH(QByteArray, peerShown);
+    QFETCH(bool, fromPort);
+    if (!loopbackAvailable(listenOn)) QSKIP("This machine has no IPv6 loopback (::1).");
+    WindowFixture f;
+    TForm1& w = f.form();
+    QTcpServer server;
+    QVERIFY(server.listen(listenOn, 0));
+    const quint16 local = fromPort ? freeTcpPort() : 0;
+    control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
+    connectTo(w, typed, server.serverPort(), 0);
+    QVERIFY(server.waitForNewConnection(5000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QTRY_COMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
+    if (fromPort) QCOMPARE(peer->peerPort(), local);
+
+    typeAndSend(w, QStringLiteral("hi"));
+    QCOMPARE(ReadExactly(peer, 2), QByteArray("hi"));
+    peer->write("hello\r\n");
+    // The send prefix is the boxes as typed; the receive prefix the peer.
+    const QByteArray sent = prefix("send to ", typed.toLatin1(), server.serverPort());
+    const QByteArray received = prefix("recv from ", peerShown, server.serverPort());
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text(),
+                 sent + "hi\r\n" + received + "hello\r\n\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(),
+             sent + "68 69 \r\n" + received + "68 65 6c 6c 6f 0d 0a \r\n\r\n");
+}
+
+void TestClient::udpDatagramsBothWays_data()
+{
+    QTest::addColumn<QHostAddress>("address");
+    QTest::addColumn<QByteArray>("peerShown");
+    QTest::newRow("127.0.0.1") << QHostAddress(QHostAddress::LocalHost) << QByteArray("127.0.0.1");
+    QTest::newRow("::1") << QHostAddress(QHostAddress::LocalHostIPv6) << QByteArray("[::1]");
+}
+
+void TestClient::udpDatagramsBothWays()
+{
+    QFETCH(QHostAddress, address);
+    QFETCH(QByteArray, peerShown);
+    if (!loopbackAvailable(address)) QSKIP("This machine has no IPv6 loopback (::1).");
+    WindowFixture f;
+    TForm1& w = f.form();
+    QUdpSocket peer;
+    QVERIFY(peer.bind(address, 0));
+    const quint16 local = freeUdpPort();
+    control<QLineEdit>(w, "EditCliFromPort")->setText(QString::number(local));
+    connectTo(w, address.toString(), peer.localPort(), 1);
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(control<TWSocket>(w, "WSocketCli")->LocalPort(), local);
+
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
+    typeAndSend(w, QStringLiteral("ping"));
+    QVERIFY(peer.waitForReadyRead(5000));
+    const QNetworkDatagram got = peer.receiveDatagram();
+    QCOMPARE(got.data(), QByteArray("ping"));
+    QCOMPARE(got.senderAddress(), address);
+    QCOMPARE(got.senderPort(), int(local));
+
+    peer.writeDatagram("pong", address, local);
+    const QByteArray received = prefix("recv from ", peerShown, peer.localPort());
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), "\r\n" + received + "pong\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), "\r\n" + received + "70 6f 6e 67 \r\n");
+}
+
+void TestClient::locateAcrossPanesReadsTheBracketedPrefix()
+{
+    if (!loopbackAvailable(QHostAddress(QHostAddress::LocalHostIPv6)))
+        QSKIP("This machine has no IPv6 loopback (::1).");
+    WindowFixture f;
+    TForm1& w = f.form();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHostIPv6, 0));
+    connectTo(w, QStringLiteral("::1"), server.serverPort(), 0);
+    QVERIFY(server.waitForNewConnection(5000));
+    server.nextPendingConnection()->write("hello");
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoCliString")->Text().endsWith("hello\r\n"));
+
+    const qint64 hello = control<TBPMemo>(w, "MemoCliString")->Text().indexOf("hello");
+    control<TBPMemo>(w, "MemoCliString")->SetSelStart(hello + 1);
+    control<TBPMemo>(w, "MemoCliString")->SetSelLength(3);
+    control<QAction>(w, "FindinHexMemo")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->SelText(), QByteArray("65 6c 6c"));
+
+    control<TBPMemo>(w, "MemoCliHex")
+        ->SetSelStart(control<TBPMemo>(w, "MemoCliHex")->Text().indexOf("6c 6f"));
+    control<TBPMemo>(w, "MemoCliHex")->SetSelLength(5);
+    control<QAction>(w, "FindinStringMemo")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelText(), QByteArray("lo"));
 }
 
 QTEST_MAIN(TestClient)

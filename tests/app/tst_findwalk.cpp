@@ -137,7 +137,7 @@ void TestFindWalk::eachPageFindsFromItsOwnMatch()
 
     // The server page hears "cat" early in its text, from its own client.
     auto* pages = w.findChild<QTabWidget*>(QStringLiteral("PageControl"));
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     auto* address = w.findChild<QComboBox*>(QStringLiteral("CBoxSrvAdr"));
     address->setCurrentIndex(address->findText(QStringLiteral("127.0.0.1")));
     w.findChild<QLineEdit*>(QStringLiteral("EditSrvPort"))->setText(QString::number(port));

@@ -54,35 +54,35 @@ void TestFormSettings::roundTripThroughCloseAndStart()
     {
         WindowFixture f(dir.path());
         TForm1& w = f.form();
-        w.EditCliAdr->setText(QStringLiteral("10.0.0.7"));
-        w.EditCliPort->setText(QStringLiteral("5000"));
-        w.EditCliFromPort->setText(QStringLiteral("4000"));
-        w.RadioGroupCliProto->SetItemIndex(1);
-        w.ChBoxCliLocEcho->setChecked(true);
-        w.ChBoxCliLF->setChecked(true);
-        w.CBoxSrvAdr->setCurrentIndex(1);
-        w.EditSrvPort->setText(QStringLiteral("6000"));
-        w.RadioGroupSrvProto->SetItemIndex(1);
-        w.ChBoxSrvCR->setChecked(true);
+        control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("10.0.0.7"));
+        control<QLineEdit>(w, "EditCliPort")->setText(QStringLiteral("5000"));
+        control<QLineEdit>(w, "EditCliFromPort")->setText(QStringLiteral("4000"));
+        control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(1);
+        control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
+        control<QCheckBox>(w, "ChBoxCliLF")->setChecked(true);
+        control<QComboBox>(w, "CBoxSrvAdr")->setCurrentIndex(1);
+        control<QLineEdit>(w, "EditSrvPort")->setText(QStringLiteral("6000"));
+        control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(1);
+        control<QCheckBox>(w, "ChBoxSrvCR")->setChecked(true);
         QVERIFY(w.close());
         QVERIFY(f.dialogs().errors.isEmpty());
     }
     WindowFixture f(dir.path());
     TForm1& w = f.form();
-    QCOMPARE(w.EditCliAdr->text(), QStringLiteral("10.0.0.7"));
-    QCOMPARE(w.EditCliPort->text(), QStringLiteral("5000"));
-    QCOMPARE(w.EditCliFromPort->text(), QStringLiteral("4000"));
-    QCOMPARE(w.RadioGroupCliProto->ItemIndex(), 1);
-    QVERIFY(w.ChBoxCliLocEcho->isChecked());
-    QVERIFY(!w.ChBoxCliCR->isChecked());
-    QVERIFY(w.ChBoxCliLF->isChecked());
-    QCOMPARE(w.CBoxSrvAdr->currentText(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(w.EditSrvPort->text(), QStringLiteral("6000"));
-    QCOMPARE(w.RadioGroupSrvProto->ItemIndex(), 1);
-    QCOMPARE(w.LabelSrvConn->text(), QStringLiteral("Send Datagram to:"));
-    QVERIFY(!w.ChBoxSrvLocEcho->isChecked());
-    QVERIFY(w.ChBoxSrvCR->isChecked());
-    QVERIFY(!w.ChBoxSrvLF->isChecked());
+    QCOMPARE(control<QLineEdit>(w, "EditCliAdr")->text(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(control<QLineEdit>(w, "EditCliPort")->text(), QStringLiteral("5000"));
+    QCOMPARE(control<QLineEdit>(w, "EditCliFromPort")->text(), QStringLiteral("4000"));
+    QCOMPARE(control<RadioGroup>(w, "RadioGroupCliProto")->ItemIndex(), 1);
+    QVERIFY(control<QCheckBox>(w, "ChBoxCliLocEcho")->isChecked());
+    QVERIFY(!control<QCheckBox>(w, "ChBoxCliCR")->isChecked());
+    QVERIFY(control<QCheckBox>(w, "ChBoxCliLF")->isChecked());
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvAdr")->currentText(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(control<QLineEdit>(w, "EditSrvPort")->text(), QStringLiteral("6000"));
+    QCOMPARE(control<RadioGroup>(w, "RadioGroupSrvProto")->ItemIndex(), 1);
+    QCOMPARE(control<QLabel>(w, "LabelSrvConn")->text(), QStringLiteral("Send Datagram to:"));
+    QVERIFY(!control<QCheckBox>(w, "ChBoxSrvLocEcho")->isChecked());
+    QVERIFY(control<QCheckBox>(w, "ChBoxSrvCR")->isChecked());
+    QVERIFY(!control<QCheckBox>(w, "ChBoxSrvLF")->isChecked());
 }
 
 void TestFormSettings::exampleFileWrittenByteForByte()
@@ -90,13 +90,13 @@ void TestFormSettings::exampleFileWrittenByteForByte()
     QTemporaryDir dir;
     WindowFixture f(dir.path());
     TForm1& w = f.form();
-    w.EditCliAdr->setText(QStringLiteral("10.0.0.7"));
-    w.EditCliPort->setText(QStringLiteral("5000"));
-    w.ChBoxCliLocEcho->setChecked(true);
-    w.ChBoxCliCR->setChecked(true);
-    w.ChBoxCliLF->setChecked(true);
-    w.EditSrvPort->setText(QStringLiteral("6000"));
-    w.RadioGroupSrvProto->SetItemIndex(1);
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("10.0.0.7"));
+    control<QLineEdit>(w, "EditCliPort")->setText(QStringLiteral("5000"));
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(true);
+    control<QLineEdit>(w, "EditSrvPort")->setText(QStringLiteral("6000"));
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(1);
     QVERIFY(w.close());
     QCOMPARE(readFile(QDir(dir.path()).filePath(QStringLiteral("Orvanel.ini"))),
              QByteArray("10.0.0.7^5000^0^0^1^1^1^\r\n0.0.0.0^6000^1^0^0^0^\r\n\r\n\r\n\r\n\r\n"));
@@ -106,10 +106,10 @@ void TestFormSettings::noFileKeepsDesignValues()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    QCOMPARE(w.EditCliFromPort->text(), QStringLiteral("0"));
-    QCOMPARE(w.CBoxSrvAdr->currentText(), QStringLiteral("0.0.0.0"));
-    QCOMPARE(w.RadioGroupCliProto->ItemIndex(), 0);
-    QCOMPARE(w.RadioGroupSrvProto->ItemIndex(), 0);
+    QCOMPARE(control<QLineEdit>(w, "EditCliFromPort")->text(), QStringLiteral("0"));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvAdr")->currentText(), QStringLiteral("0.0.0.0"));
+    QCOMPARE(control<RadioGroup>(w, "RadioGroupCliProto")->ItemIndex(), 0);
+    QCOMPARE(control<RadioGroup>(w, "RadioGroupSrvProto")->ItemIndex(), 0);
     QVERIFY(f.dialogs().errors.isEmpty());
 }
 
@@ -119,14 +119,14 @@ void TestFormSettings::onlyLineOneSetsServerFromEmptyFields()
     writeFile(QDir(dir.path()).filePath(QStringLiteral("Orvanel.ini")), "1.2.3.4^80^0^1^0^0^1^\n");
     WindowFixture f(dir.path());
     TForm1& w = f.form();
-    QCOMPARE(w.EditCliAdr->text(), QStringLiteral("1.2.3.4"));
-    QCOMPARE(w.EditCliPort->text(), QStringLiteral("80"));
-    QCOMPARE(w.RadioGroupCliProto->ItemIndex(), 1);
-    QVERIFY(w.ChBoxCliLF->isChecked());
-    QCOMPARE(w.CBoxSrvAdr->currentIndex(), -1);
-    QVERIFY(w.EditSrvPort->text().isEmpty());
-    QCOMPARE(w.RadioGroupSrvProto->ItemIndex(), 0);
-    QVERIFY(!w.ChBoxSrvLocEcho->isChecked());
+    QCOMPARE(control<QLineEdit>(w, "EditCliAdr")->text(), QStringLiteral("1.2.3.4"));
+    QCOMPARE(control<QLineEdit>(w, "EditCliPort")->text(), QStringLiteral("80"));
+    QCOMPARE(control<RadioGroup>(w, "RadioGroupCliProto")->ItemIndex(), 1);
+    QVERIFY(control<QCheckBox>(w, "ChBoxCliLF")->isChecked());
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvAdr")->currentIndex(), -1);
+    QVERIFY(control<QLineEdit>(w, "EditSrvPort")->text().isEmpty());
+    QCOMPARE(control<RadioGroup>(w, "RadioGroupSrvProto")->ItemIndex(), 0);
+    QVERIFY(!control<QCheckBox>(w, "ChBoxSrvLocEcho")->isChecked());
 }
 
 void TestFormSettings::protocolFields_data()
@@ -146,8 +146,8 @@ void TestFormSettings::protocolFields()
     writeFile(QDir(dir.path()).filePath(QStringLiteral("Orvanel.ini")),
               "a^1^0^" + field + "^0^0^0^\r\n0.0.0.0^2^" + field + "^0^0^0^\r\n");
     WindowFixture f(dir.path());
-    QCOMPARE(f.form().RadioGroupCliProto->ItemIndex(), index);
-    QCOMPARE(f.form().RadioGroupSrvProto->ItemIndex(), index);
+    QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupCliProto")->ItemIndex(), index);
+    QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupSrvProto")->ItemIndex(), index);
 }
 
 void TestFormSettings::unknownServerAddressLeavesNoSelection()
@@ -156,8 +156,8 @@ void TestFormSettings::unknownServerAddressLeavesNoSelection()
     writeFile(QDir(dir.path()).filePath(QStringLiteral("Orvanel.ini")),
               "^^0^0^0^0^0^\r\n203.0.113.250^7^0^0^0^0^\r\n");
     WindowFixture f(dir.path());
-    QCOMPARE(f.form().CBoxSrvAdr->currentIndex(), -1);
-    QCOMPARE(f.form().EditSrvPort->text(), QStringLiteral("7"));
+    QCOMPARE(control<QComboBox>(f.form(), "CBoxSrvAdr")->currentIndex(), -1);
+    QCOMPARE(control<QLineEdit>(f.form(), "EditSrvPort")->text(), QStringLiteral("7"));
 }
 
 void TestFormSettings::caretInABoxShiftsTheFields()
@@ -165,14 +165,14 @@ void TestFormSettings::caretInABoxShiftsTheFields()
     QTemporaryDir dir;
     {
         WindowFixture f(dir.path());
-        f.form().EditCliAdr->setText(QStringLiteral("a^b"));
-        f.form().EditCliPort->setText(QStringLiteral("9"));
+        control<QLineEdit>(f.form(), "EditCliAdr")->setText(QStringLiteral("a^b"));
+        control<QLineEdit>(f.form(), "EditCliPort")->setText(QStringLiteral("9"));
         QVERIFY(f.form().close());
     }
     WindowFixture f(dir.path());
-    QCOMPARE(f.form().EditCliAdr->text(), QStringLiteral("a"));
-    QCOMPARE(f.form().EditCliPort->text(), QStringLiteral("b"));
-    QCOMPARE(f.form().EditCliFromPort->text(), QStringLiteral("9"));
+    QCOMPARE(control<QLineEdit>(f.form(), "EditCliAdr")->text(), QStringLiteral("a"));
+    QCOMPARE(control<QLineEdit>(f.form(), "EditCliPort")->text(), QStringLiteral("b"));
+    QCOMPARE(control<QLineEdit>(f.form(), "EditCliFromPort")->text(), QStringLiteral("9"));
 }
 
 void TestFormSettings::unreadableFileShowsTheErrorAndTheWindowOpens()
@@ -183,7 +183,7 @@ void TestFormSettings::unreadableFileShowsTheErrorAndTheWindowOpens()
     WindowFixture f(dir.path());
     QCOMPARE(f.dialogs().errors.size(), 1);
     QVERIFY(f.form().isVisible());
-    QCOMPARE(f.form().EditCliFromPort->text(), QStringLiteral("0"));
+    QCOMPARE(control<QLineEdit>(f.form(), "EditCliFromPort")->text(), QStringLiteral("0"));
 }
 
 void TestFormSettings::unwritableFolderShowsTheErrorAndTheWindowCloses()
@@ -211,8 +211,8 @@ void TestFormSettings::installedProgramKeepsTheFileInTheUserFolder()
         WindowFixture f(dir.path());
         f.form().ExecutableFolder = bin;
         f.form().UserConfigFolder = config;
-        f.form().EditCliAdr->setText(QStringLiteral("10.0.0.7"));
-        f.form().EditSrvPort->setText(QStringLiteral("6000"));
+        control<QLineEdit>(f.form(), "EditCliAdr")->setText(QStringLiteral("10.0.0.7"));
+        control<QLineEdit>(f.form(), "EditSrvPort")->setText(QStringLiteral("6000"));
         QVERIFY(f.form().close());
         QVERIFY(f.dialogs().errors.isEmpty());
     }
@@ -226,8 +226,8 @@ void TestFormSettings::installedProgramKeepsTheFileInTheUserFolder()
     f.form().ExecutableFolder = bin;
     f.form().UserConfigFolder = config;
     f.form().LoadSettings();
-    QCOMPARE(f.form().EditCliAdr->text(), QStringLiteral("10.0.0.7"));
-    QCOMPARE(f.form().EditSrvPort->text(), QStringLiteral("6000"));
+    QCOMPARE(control<QLineEdit>(f.form(), "EditCliAdr")->text(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(control<QLineEdit>(f.form(), "EditSrvPort")->text(), QStringLiteral("6000"));
 }
 
 void TestFormSettings::startedFromAnotherFolder_data()
@@ -260,11 +260,11 @@ void TestFormSettings::startedFromAnotherFolder()
     {
         WindowFixture f(elsewhere.path(), program.path());
         TForm1& w = f.form();
-        QCOMPARE(w.EditCliAdr->text(), address);
-        QCOMPARE(w.RadioGroupCliProto->ItemIndex(), 1);
-        QCOMPARE(w.CBoxSrvAdr->currentText(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(w.EditSrvPort->text(), QStringLiteral("6000"));
-        QVERIFY(w.ChBoxSrvLF->isChecked());
+        QCOMPARE(control<QLineEdit>(w, "EditCliAdr")->text(), address);
+        QCOMPARE(control<RadioGroup>(w, "RadioGroupCliProto")->ItemIndex(), 1);
+        QCOMPARE(control<QComboBox>(w, "CBoxSrvAdr")->currentText(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(control<QLineEdit>(w, "EditSrvPort")->text(), QStringLiteral("6000"));
+        QVERIFY(control<QCheckBox>(w, "ChBoxSrvLF")->isChecked());
         w.findChild<QLineEdit*>(QStringLiteral("EditSrvPort"))->setText(QStringLiteral("6001"));
         QVERIFY(w.close());
         QVERIFY(f.dialogs().errors.isEmpty());

@@ -104,18 +104,19 @@ void TestPaneHover::tipTellsTheByteUnderTheMouse()
     TForm1& w = f.form();
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    w.ChBoxCliLocEcho->setChecked(true);
-    w.ChBoxCliCR->setChecked(false);
-    w.ChBoxCliLF->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
     const TrafficLog& log = w.ClientPage().log;
     link->write("ab\r\ncd\x1b\r");
     QTRY_COMPARE(log.endEntry(), 1);
-    w.EditCliSend->setText(QStringLiteral("hi"));
-    QTest::keyClick(w.EditCliSend, Qt::Key_Return);
+    control<SendBox>(w, "EditCliSend")->setText(QStringLiteral("hi"));
+    QTest::keyClick(control<SendBox>(w, "EditCliSend"), Qt::Key_Return);
     QTRY_COMPARE(log.endEntry(), 2);
-    TBPMemo* pane = hexPane ? w.MemoCliHex : w.MemoCliString;
+    TBPMemo* pane =
+        hexPane ? control<TBPMemo>(w, "MemoCliHex") : control<TBPMemo>(w, "MemoCliString");
     QTRY_COMPARE(pane->LineCount(), 4);
     QTRY_VERIFY(!QToolTip::isVisible()); // none left from the row before
 
@@ -151,7 +152,7 @@ void TestPaneHover::destinationReadsAsTyped()
     TForm1& w = f.form();
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    w.ChBoxCliLocEcho->setChecked(true);
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
     QVERIFY(ConnectClientPage(w, server));
     // The prefix names the address box's text at the moment of sending.
     w.findChild<QLineEdit*>(QStringLiteral("EditCliAdr"))->setText(address);

@@ -41,12 +41,14 @@ void select(TBPMemo* pane, qint64 start, qint64 length)
 
 QLineEdit* findText(TForm1& w)
 {
-    return w.FindDialog->findChild<QLineEdit*>(QStringLiteral("FindTextEdit"));
+    return control<TFindDialog>(w, "FindDialog")
+        ->findChild<QLineEdit*>(QStringLiteral("FindTextEdit"));
 }
 
 void pressFindNext(TForm1& w)
 {
-    QTest::mouseClick(w.FindDialog->findChild<QPushButton*>(QStringLiteral("FindNextButton")),
+    QTest::mouseClick(control<TFindDialog>(w, "FindDialog")
+                          ->findChild<QPushButton*>(QStringLiteral("FindNextButton")),
                       Qt::LeftButton);
 }
 
@@ -149,7 +151,8 @@ void TestPaneMenus::panesPopUpTheirMenu()
     QFETCH(QString, menu);
     WindowFixture f;
     TForm1& w = f.form();
-    if (pane.startsWith(QLatin1String("MemoSrv"))) w.PageControl->setCurrentIndex(1);
+    if (pane.startsWith(QLatin1String("MemoSrv")))
+        control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
     auto* memo = w.findChild<TBPMemo*>(pane);
     QCOMPARE(memo->contextMenuPolicy(), Qt::CustomContextMenu);
 
@@ -158,7 +161,9 @@ void TestPaneMenus::panesPopUpTheirMenu()
     QApplication::sendEvent(memo->viewport(), &click);
     auto* popup = w.findChild<QMenu*>(menu);
     QTRY_VERIFY(popup->isVisible());
-    QVERIFY(!(popup == w.PMMemoStr ? w.PMMemoHex : w.PMMemoStr)->isVisible());
+    QVERIFY(!(popup == control<QMenu>(w, "PMMemoStr") ? control<QMenu>(w, "PMMemoHex")
+                                                      : control<QMenu>(w, "PMMemoStr"))
+                 ->isVisible());
     popup->hide();
 }
 
@@ -166,27 +171,27 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    w.PageControl->setCurrentIndex(1);
-    w.MemoCliString->SetText("hello HELLO hello");
-    w.MemoSrvString->SetText("say hello\r\nHELLO there\r\n");
-    w.MemoSrvHex->SetText("68 65 6c 6c 6f");
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    control<TBPMemo>(w, "MemoCliString")->SetText("hello HELLO hello");
+    control<TBPMemo>(w, "MemoSrvString")->SetText("say hello\r\nHELLO there\r\n");
+    control<TBPMemo>(w, "MemoSrvHex")->SetText("68 65 6c 6c 6f");
 
-    w.FindinthisMemoStr->trigger();
-    QTRY_VERIFY(w.FindDialog->isVisible());
-    QCOMPARE(w.FindDialog->Tag(), 1);
+    control<QAction>(w, "FindinthisMemoStr")->trigger();
+    QTRY_VERIFY(control<TFindDialog>(w, "FindDialog")->isVisible());
+    QCOMPARE(control<TFindDialog>(w, "FindDialog")->Tag(), 1);
     QCOMPARE(findText(w)->text(), QString());
-    QVERIFY(w.FindDialog->Down());
-    QVERIFY(!w.FindDialog->MatchCase());
-    QVERIFY(!w.FindDialog->WholeWord());
+    QVERIFY(control<TFindDialog>(w, "FindDialog")->Down());
+    QVERIFY(!control<TFindDialog>(w, "FindDialog")->MatchCase());
+    QVERIFY(!control<TFindDialog>(w, "FindDialog")->WholeWord());
 
     typeFindText(w, QStringLiteral("HELLO"));
     pressFindNext(w);
     QCOMPARE(w.ShownPage().findPos, 5);
-    QCOMPARE(w.MemoSrvString->SelStart(), 4);
-    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("hello"));
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelStart(), 4);
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("hello"));
     QTest::keyClick(findText(w), Qt::Key_Return); // Enter is Find Next too
     QCOMPARE(w.ShownPage().findPos, 12);
-    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("HELLO"));
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("HELLO"));
     QVERIFY(f.dialogs().findErrors.isEmpty());
 
     pressFindNext(w);
@@ -195,11 +200,14 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
              QStringList{"There are no further occurences of \"HELLO\" in Memo."});
     pressFindNext(w);
     QCOMPARE(w.ShownPage().findPos, 5);
-    QCOMPARE(w.MemoCliString->SelLength(), 0); // the client page's pane is not searched
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(),
+             0); // the client page's pane is not searched
 
     // Reopened from the menu: the search starts over and the text is kept.
-    w.FindDialog->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))->setChecked(true);
-    w.FindinthisMemoStr->trigger();
+    control<TFindDialog>(w, "FindDialog")
+        ->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))
+        ->setChecked(true);
+    control<QAction>(w, "FindinthisMemoStr")->trigger();
     QCOMPARE(w.ShownPage().findPos, 0);
     QCOMPARE(findText(w)->text(), QStringLiteral("HELLO"));
     pressFindNext(w);
@@ -218,21 +226,21 @@ void TestPaneMenus::findFromTheHexMenuSearchesTheHexText()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    w.MemoCliString->SetText(StringEntry);
-    w.MemoCliHex->SetText(HexEntry);
+    control<TBPMemo>(w, "MemoCliString")->SetText(StringEntry);
+    control<TBPMemo>(w, "MemoCliHex")->SetText(HexEntry);
 
-    w.FindinthisMemoHex->trigger();
-    QCOMPARE(w.FindDialog->Tag(), 2);
+    control<QAction>(w, "FindinthisMemoHex")->trigger();
+    QCOMPARE(control<TFindDialog>(w, "FindDialog")->Tag(), 2);
     typeFindText(w, QStringLiteral("ll"));
     pressFindNext(w);
     QCOMPARE(f.dialogs().findErrors, QStringList{"Could not find \"ll\" in Memo."});
-    QCOMPARE(w.MemoCliString->SelLength(), 0);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(), 0);
 
     typeFindText(w, QStringLiteral("6C 6C"));
     pressFindNext(w);
-    QCOMPARE(w.MemoCliHex->SelStart(), HexEntry.indexOf("6c 6c"));
-    QCOMPARE(w.MemoCliHex->SelText(), QByteArray("6c 6c"));
-    QTRY_VERIFY(w.MemoCliHex->hasFocus());
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->SelStart(), HexEntry.indexOf("6c 6c"));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->SelText(), QByteArray("6c 6c"));
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoCliHex")->hasFocus());
 }
 
 // The find position counts bytes of a pane that can outgrow 32 bits. The
@@ -246,18 +254,20 @@ void TestPaneMenus::findWalksMatchesPastTwoGigabytes()
     while (lines.size() < (16 << 20))
         lines += QByteArray(1022, 'x') + "\r\n";
     for (qint64 done = 0; done < filler; done += lines.size())
-        w.MemoCliString->AppendText(lines);
-    w.MemoCliString->AppendText("needle\r\nneedle\r\nneedle\r\n");
-    QCOMPARE(w.MemoCliString->TextLength(), filler + 24);
+        control<TBPMemo>(w, "MemoCliString")->AppendText(lines);
+    control<TBPMemo>(w, "MemoCliString")->AppendText("needle\r\nneedle\r\nneedle\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->TextLength(), filler + 24);
 
-    w.FindinthisMemoStr->trigger();
-    w.FindDialog->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))->setChecked(true);
+    control<QAction>(w, "FindinthisMemoStr")->trigger();
+    control<TFindDialog>(w, "FindDialog")
+        ->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))
+        ->setChecked(true);
     typeFindText(w, QStringLiteral("needle"));
     for (const qint64 match : {filler, filler + 8, filler + 16}) {
         pressFindNext(w);
         QCOMPARE(w.ShownPage().findPos, match + 1);
-        QCOMPARE(w.MemoCliString->SelStart(), match);
-        QCOMPARE(w.MemoCliString->SelLength(), 6);
+        QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelStart(), match);
+        QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(), 6);
     }
     pressFindNext(w);
     QCOMPARE(w.ShownPage().findPos, 0);
@@ -282,35 +292,36 @@ void TestPaneMenus::selectionIsShownOverTheFindDialog()
     WindowFixture f;
     TForm1& w = f.form();
     receiveBlocks(w.ClientPage());
-    const qint64 stringMatch = w.MemoCliString->LineIndex(150) + 26;
-    const qint64 hexMatch = w.MemoCliHex->LineIndex(150) + 26;
-    w.FindinthisMemoStr->trigger();
+    const qint64 stringMatch = control<TBPMemo>(w, "MemoCliString")->LineIndex(150) + 26;
+    const qint64 hexMatch = control<TBPMemo>(w, "MemoCliHex")->LineIndex(150) + 26;
+    control<QAction>(w, "FindinthisMemoStr")->trigger();
     typeFindText(w, QStringLiteral("needle"));
     // Not qWaitForWindowActive: it counts a dialog as active while its parent
     // window is, and the offscreen platform activates a shown window only
     // once its queued events are processed.
-    QTRY_COMPARE(QApplication::activeWindow(), w.FindDialog);
+    QTRY_COMPARE(QApplication::activeWindow(), control<TFindDialog>(w, "FindDialog"));
 
-    TBPMemo* target = w.MemoCliString;
+    TBPMemo* target = control<TBPMemo>(w, "MemoCliString");
     if (command == QLatin1String("FindinthisMemoStr")) {
         pressFindNext(w);
     } else if (command == QLatin1String("FindinHexMemo")) {
-        select(w.MemoCliString, stringMatch, 6);
-        w.FindinHexMemo->trigger();
-        target = w.MemoCliHex;
+        select(control<TBPMemo>(w, "MemoCliString"), stringMatch, 6);
+        control<QAction>(w, "FindinHexMemo")->trigger();
+        target = control<TBPMemo>(w, "MemoCliHex");
     } else {
-        select(w.MemoCliHex, hexMatch, 17);
-        w.FindinStringMemo->trigger();
+        select(control<TBPMemo>(w, "MemoCliHex"), hexMatch, 17);
+        control<QAction>(w, "FindinStringMemo")->trigger();
     }
-    QCOMPARE(target->SelText(),
-             target == w.MemoCliHex ? QByteArray("6e 65 65 64 6c 65") : QByteArray("needle"));
+    QCOMPARE(target->SelText(), target == control<TBPMemo>(w, "MemoCliHex")
+                                    ? QByteArray("6e 65 65 64 6c 65")
+                                    : QByteArray("needle"));
     QTRY_VERIFY(SelectionPainted(target));
     QCOMPARE(QApplication::activeWindow(), &w);
-    QVERIFY(w.FindDialog->isVisible());
+    QVERIFY(control<TFindDialog>(w, "FindDialog")->isVisible());
 
     if (command != QLatin1String("FindinthisMemoStr")) return;
     pressFindNext(w);
-    QCOMPARE(target->SelStart(), w.MemoCliString->LineIndex(280) + 26);
+    QCOMPARE(target->SelStart(), control<TBPMemo>(w, "MemoCliString")->LineIndex(280) + 26);
     QTRY_VERIFY(SelectionPainted(target));
 }
 
@@ -318,21 +329,21 @@ void TestPaneMenus::locateWorksOnTheShownPage()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    w.PageControl->setCurrentIndex(1);
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
     for (TrafficPage* page : {&w.ClientPage(), &w.ServerPage()})
         page->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");
 
-    select(w.MemoSrvString, 27, 3);
-    w.FindinHexMemo->trigger();
-    QCOMPARE(w.MemoSrvHex->SelText(), QByteArray("65 6c 6c"));
-    QTRY_VERIFY(w.MemoSrvHex->hasFocus());
-    QCOMPARE(w.MemoCliHex->SelLength(), 0);
+    select(control<TBPMemo>(w, "MemoSrvString"), 27, 3);
+    control<QAction>(w, "FindinHexMemo")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvHex")->SelText(), QByteArray("65 6c 6c"));
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoSrvHex")->hasFocus());
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->SelLength(), 0);
 
-    select(w.MemoSrvHex, HexEntry.indexOf("6c 6f"), 5);
-    w.FindinStringMemo->trigger();
-    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("lo"));
-    QTRY_VERIFY(w.MemoSrvString->hasFocus());
-    QCOMPARE(w.MemoCliString->SelLength(), 0);
+    select(control<TBPMemo>(w, "MemoSrvHex"), HexEntry.indexOf("6c 6f"), 5);
+    control<QAction>(w, "FindinStringMemo")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("lo"));
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoSrvString")->hasFocus());
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(), 0);
 }
 
 void TestPaneMenus::saveWritesWhatTheDialogNames()
@@ -342,24 +353,24 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     RecordedDialogs& dialogs = f.dialogs();
     const QDir folder(f.folder());
     const QStringList before = folder.entryList(QDir::Files);
-    w.MemoCliString->SetText(StringEntry);
-    w.MemoCliHex->SetText("41 42 43 ");
+    control<TBPMemo>(w, "MemoCliString")->SetText(StringEntry);
+    control<TBPMemo>(w, "MemoCliHex")->SetText("41 42 43 ");
 
-    w.SavetoFileStr->trigger(); // cancelled
-    w.SaveSelectedtoFileHex->trigger();
+    control<QAction>(w, "SavetoFileStr")->trigger(); // cancelled
+    control<QAction>(w, "SaveSelectedtoFileHex")->trigger();
     QCOMPARE(dialogs.lastNamesOffered.size(), 2);
     QCOMPARE(folder.entryList(QDir::Files), before);
     QVERIFY(w.SD1FileName.isEmpty());
 
     const QString path = folder.filePath(QStringLiteral("pane.txt"));
     dialogs.saveNamesToGive << path;
-    w.SavetoFileStr->trigger();
+    control<QAction>(w, "SavetoFileStr")->trigger();
     QCOMPARE(readAll(path), StringEntry);
     QCOMPARE(w.SD1FileName, path);
 
-    select(w.MemoCliHex, 0, 5);
+    select(control<TBPMemo>(w, "MemoCliHex"), 0, 5);
     dialogs.saveNamesToGive << path;
-    w.SaveSelectedtoFileHex->trigger();
+    control<QAction>(w, "SaveSelectedtoFileHex")->trigger();
     QCOMPARE(dialogs.lastNamesOffered.last(), path); // starts with the name chosen last
     QCOMPARE(readAll(path), QByteArray("41 42\r\n"));
 
@@ -367,10 +378,10 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     dialogs.saveNamesToGive << folder.filePath(QStringLiteral("plain/out.txt"));
-    w.SavetoFileHex->trigger();
+    control<QAction>(w, "SavetoFileHex")->trigger();
     QCOMPARE(dialogs.errors,
              QStringList{"Cannot create file " + folder.filePath("plain/out.txt") + "."});
-    QCOMPARE(w.MemoCliHex->Text(), QByteArray("41 42 43 "));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), QByteArray("41 42 43 "));
 }
 
 void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne_data()
@@ -420,25 +431,25 @@ void TestPaneMenus::copyAndSelectAllActOnTheMenusPane()
     WindowFixture f;
     TForm1& w = f.form();
     QClipboard* clipboard = QApplication::clipboard();
-    w.PageControl->setCurrentIndex(1);
-    w.MemoCliString->SetText("client text");
-    w.MemoSrvString->SetText("server text");
-    w.MemoSrvHex->SetText(HexEntry);
-    select(w.MemoCliString, 0, 6);
-    select(w.MemoSrvString, 7, 4);
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    control<TBPMemo>(w, "MemoCliString")->SetText("client text");
+    control<TBPMemo>(w, "MemoSrvString")->SetText("server text");
+    control<TBPMemo>(w, "MemoSrvHex")->SetText(HexEntry);
+    select(control<TBPMemo>(w, "MemoCliString"), 0, 6);
+    select(control<TBPMemo>(w, "MemoSrvString"), 7, 4);
 
-    w.CopyStr->trigger();
+    control<QAction>(w, "CopyStr")->trigger();
     QCOMPARE(clipboard->text(), QStringLiteral("text"));
 
-    w.SelectAllHex->trigger();
-    QCOMPARE(w.MemoSrvHex->SelLength(), HexEntry.size());
-    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("text"));
-    w.CopyHex->trigger();
+    control<QAction>(w, "SelectAllHex")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvHex")->SelLength(), HexEntry.size());
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("text"));
+    control<QAction>(w, "CopyHex")->trigger();
     QCOMPARE(clipboard->text(), QString::fromLatin1(HexEntry));
 
-    w.SelectAllStr->trigger();
-    QCOMPARE(w.MemoSrvString->SelText(), QByteArray("server text"));
-    QCOMPARE(w.MemoCliString->SelText(), QByteArray("client"));
+    control<QAction>(w, "SelectAllStr")->trigger();
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("server text"));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelText(), QByteArray("client"));
 }
 
 QTEST_MAIN(TestPaneMenus)

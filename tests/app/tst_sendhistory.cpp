@@ -131,11 +131,11 @@ void TestSendHistory::upAndDownInTheWindowsSendBoxes()
     TForm1& w = f.form();
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    w.ChBoxCliCR->setChecked(false);
-    w.ChBoxCliLF->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
     QTcpSocket* peer = ConnectClientPage(w, server);
     QVERIFY(peer);
-    SendBox* box = w.EditCliSend;
+    SendBox* box = control<SendBox>(w, "EditCliSend");
     const auto text = [box] { return box->text(); };
 
     // Sent with Enter, Alt+Enter and both buttons; "zz" as hex sends nothing.
@@ -144,9 +144,9 @@ void TestSendHistory::upAndDownInTheWindowsSendBoxes()
     QTest::keyClicks(box, QStringLiteral("41 42"));
     QTest::keyClick(box, Qt::Key_Return, Qt::AltModifier);
     box->setText(QStringLiteral("41 42"));
-    QTest::mouseClick(w.ButtonCliHex, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w, "ButtonCliHex"), Qt::LeftButton);
     box->setText(QStringLiteral("two"));
-    QTest::mouseClick(w.ButtonCliString, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w, "ButtonCliString"), Qt::LeftButton);
     box->setText(QStringLiteral("zz"));
     QTest::keyClick(box, Qt::Key_Return, Qt::AltModifier);
     QCOMPARE(ReadExactly(peer, 10), QByteArray("oneABABtwo"));
@@ -179,17 +179,17 @@ void TestSendHistory::upAndDownInTheWindowsSendBoxes()
     QCOMPARE(ReadExactly(peer, 5), QByteArray("ABtwo"));
 
     // A send that fails sends nothing and is not kept; the box keeps it.
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     box->setText(QStringLiteral("lost"));
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(f.dialogs().messages, QStringList{QStringLiteral("Please Connect to Server!")});
     QCOMPARE(upToTheOldest(box, text), (QStringList{"two", "41 42", "two", "41 42", "one"}));
 
     // The server page has a history of its own.
-    w.PageControl->setCurrentIndex(1);
-    w.EditSrvSend->setText(QStringLiteral("typed"));
-    QTest::keyClick(w.EditSrvSend, Qt::Key_Up);
-    QCOMPARE(w.EditSrvSend->text(), QStringLiteral("typed"));
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    control<SendBox>(w, "EditSrvSend")->setText(QStringLiteral("typed"));
+    QTest::keyClick(control<SendBox>(w, "EditSrvSend"), Qt::Key_Up);
+    QCOMPARE(control<SendBox>(w, "EditSrvSend")->text(), QStringLiteral("typed"));
 }
 
 QTEST_MAIN(TestSendHistory)

@@ -21,10 +21,12 @@ namespace {
 
 void listen(TForm1& w, int protocol, quint16 port)
 {
-    w.RadioGroupSrvProto->SetItemIndex(protocol);
-    w.CBoxSrvAdr->setCurrentIndex(w.CBoxSrvAdr->findText(QStringLiteral("127.0.0.1")));
-    w.EditSrvPort->setText(QString::number(port));
-    QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(protocol);
+    control<QComboBox>(w, "CBoxSrvAdr")
+        ->setCurrentIndex(
+            control<QComboBox>(w, "CBoxSrvAdr")->findText(QStringLiteral("127.0.0.1")));
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
 }
 
 QString label(const QAbstractSocket& socket)
@@ -43,17 +45,18 @@ QStringList items(QComboBox* list)
 std::unique_ptr<QTcpSocket> connectClient(TForm1& w, quint16 port)
 {
     auto socket = std::make_unique<QTcpSocket>();
-    const int before = w.CBoxSrvConn->count();
+    const int before = control<QComboBox>(w, "CBoxSrvConn")->count();
     socket->connectToHost(QHostAddress::LocalHost, port);
     socket->waitForConnected(5000);
-    QTest::qWaitFor([&] { return w.CBoxSrvConn->count() == before + 1; }, 5000);
+    QTest::qWaitFor([&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == before + 1; },
+                    5000);
     return socket;
 }
 
 void sendFromServer(TForm1& w, const QString& text)
 {
-    w.EditSrvSend->setText(text);
-    QTest::keyClick(w.EditSrvSend, Qt::Key_Return);
+    control<SendBox>(w, "EditSrvSend")->setText(text);
+    QTest::keyClick(control<SendBox>(w, "EditSrvSend"), Qt::Key_Return);
 }
 
 } // namespace
@@ -87,62 +90,62 @@ void TestServer::listenLocksTheProtocolAndCloseUnlocks()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    listen(w, 0, FreeTcpPort());
-    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
-    QVERIFY(!w.RadioGroupSrvProto->isEnabled());
-    QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
-    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Listen"));
-    QVERIFY(w.RadioGroupSrvProto->isEnabled());
-    w.RadioGroupSrvProto->SetItemIndex(1);
-    QCOMPARE(w.LabelSrvConn->text(), QStringLiteral("Send Datagram to:"));
-    w.RadioGroupSrvProto->SetItemIndex(0);
-    QCOMPARE(w.LabelSrvConn->text(), QStringLiteral("Server Connections"));
+    listen(w, 0, freeTcpPort());
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
+    QVERIFY(!control<RadioGroup>(w, "RadioGroupSrvProto")->isEnabled());
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Listen"));
+    QVERIFY(control<RadioGroup>(w, "RadioGroupSrvProto")->isEnabled());
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(1);
+    QCOMPARE(control<QLabel>(w, "LabelSrvConn")->text(), QStringLiteral("Send Datagram to:"));
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(0);
+    QCOMPARE(control<QLabel>(w, "LabelSrvConn")->text(), QStringLiteral("Server Connections"));
 }
 
 void TestServer::connectionListFollowsClients()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     auto b = connectClient(w, port);
-    QCOMPARE(items(w.CBoxSrvConn), (QStringList{label(*a), label(*b)}));
-    QCOMPARE(w.CBoxSrvConn->currentText(), label(*a));
+    QCOMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), (QStringList{label(*a), label(*b)}));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentText(), label(*a));
 
     // A leaves while B is selected: B stays selected.
-    w.CBoxSrvConn->setCurrentIndex(1);
+    control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(1);
     a->disconnectFromHost();
-    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(*b)});
-    QCOMPARE(w.CBoxSrvConn->currentText(), label(*b));
+    QTRY_COMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), QStringList{label(*b)});
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentText(), label(*b));
 
     // A client arriving keeps the selection.
     auto c = connectClient(w, port);
-    QCOMPARE(items(w.CBoxSrvConn), (QStringList{label(*b), label(*c)}));
-    QCOMPARE(w.CBoxSrvConn->currentText(), label(*b));
+    QCOMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), (QStringList{label(*b), label(*c)}));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentText(), label(*b));
 
     // The selected one leaves: nothing is selected.
     b->abort();
-    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(*c)});
-    QCOMPARE(w.CBoxSrvConn->currentIndex(), -1);
+    QTRY_COMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), QStringList{label(*c)});
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentIndex(), -1);
 }
 
 void TestServer::closeEmptiesTheListThenDisconnectsRebuildIt()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     auto b = connectClient(w, port);
     const QStringList labels{label(*a), label(*b)}; // before the resets clear their ports
     QStringList seen;
-    connect(w.WSocketServer, &TWSocketServer::ClientDisconnect, this,
-            [&] { seen << items(w.CBoxSrvConn).join(' '); });
-    QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
-    QCOMPARE(w.CBoxSrvConn->count(), 0);
-    QTRY_COMPARE(w.WSocketServer->ClientCount(), 0);
-    QCOMPARE(w.CBoxSrvConn->count(), 0);
+    connect(control<TWSocketServer>(w, "WSocketServer"), &TWSocketServer::ClientDisconnect, this,
+            [&] { seen << items(control<QComboBox>(w, "CBoxSrvConn")).join(' '); });
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 0);
+    QTRY_COMPARE(control<TWSocketServer>(w, "WSocketServer")->ClientCount(), 0);
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 0);
     // Each departure lists the clients still there, though Close emptied the list.
     QCOMPARE(seen.size(), 2);
     QVERIFY2(labels.contains(seen.at(0)), qPrintable(seen.at(0)));
@@ -156,17 +159,17 @@ void TestServer::sendReachesOnlyTheSelectedClient()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     auto b = connectClient(w, port);
-    w.CBoxSrvConn->setCurrentIndex(1);
+    control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(1);
     sendFromServer(w, QStringLiteral("to-b"));
     QTRY_COMPARE(b->bytesAvailable(), qint64(4));
     QCOMPARE(b->readAll(), QByteArray("to-b"));
-    QTest::qWait(50);
+    QVERIFY(eventLoopCaughtUp());
     QCOMPARE(a->bytesAvailable(), qint64(0));
-    QVERIFY(w.EditSrvSend->text().isEmpty());
+    QVERIFY(control<SendBox>(w, "EditSrvSend")->text().isEmpty());
 }
 
 // Four clients, the user picks one and it leaves: Enter must not hand the
@@ -179,7 +182,7 @@ void TestServer::noSendAfterTheSelectedClientLeft()
     auto* sendBox = w.findChild<QWidget*>(QStringLiteral("EditSrvSend"));
     auto* log = w.findChild<TBPMemo*>(QStringLiteral("MemoSrvString"));
     QVERIFY(list && sendBox && log);
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < 4; ++i)
@@ -214,20 +217,21 @@ void TestServer::everyBlockIsLoggedWithItsSender()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     auto b = connectClient(w, port);
     a->write("from a");
     a->flush();
-    QTRY_VERIFY(w.MemoSrvString->Text().contains("from a"));
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().contains("from a"));
     b->write("from b\r\n");
     b->flush();
-    QTRY_VERIFY(w.MemoSrvString->Text().contains("from b"));
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().contains("from b"));
     const QByteArray prefixA = "recv from " + label(*a).toLatin1() + "-> ";
     const QByteArray prefixB = "recv from " + label(*b).toLatin1() + "-> ";
-    QCOMPARE(w.MemoSrvString->Text(), prefixA + "from a\r\n" + prefixB + "from b\r\n\r\n");
-    QCOMPARE(w.MemoSrvHex->Text(),
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->Text(),
+             prefixA + "from a\r\n" + prefixB + "from b\r\n\r\n");
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvHex")->Text(),
              prefixA + "66 72 6f 6d 20 61 \r\n" + prefixB + "66 72 6f 6d 20 62 0d 0a \r\n\r\n");
 }
 
@@ -243,41 +247,43 @@ void TestServer::sendToAClientThatHasLeftFailsCleanly()
     QFETCH(bool, echo);
     WindowFixture f;
     TForm1& w = f.form();
-    w.ChBoxSrvLocEcho->setChecked(echo);
-    const quint16 port = FreeTcpPort();
+    control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(echo);
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
     auto a = connectClient(w, port);
     // The client leaves and the send comes before its departure is processed.
-    w.WSocketServer->Client(0)->Close();
+    control<TWSocketServer>(w, "WSocketServer")->Client(0)->Close();
     sendFromServer(w, QStringLiteral("late"));
     QCOMPARE(f.dialogs().errors.size(), 1);
     QVERIFY(f.dialogs().errors[0].contains(label(*a)));
-    QCOMPARE(w.EditSrvSend->text(), QStringLiteral("late"));
+    QCOMPARE(control<SendBox>(w, "EditSrvSend")->text(), QStringLiteral("late"));
     // A send that never happened is not logged.
-    QVERIFY(w.MemoSrvString->Text().isEmpty());
-    QVERIFY(w.MemoSrvHex->Text().isEmpty());
-    QTRY_COMPARE(w.CBoxSrvConn->count(), 0);
+    QVERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().isEmpty());
+    QVERIFY(control<TBPMemo>(w, "MemoSrvHex")->Text().isEmpty());
+    QTRY_COMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 0);
 }
 
 void TestServer::udpPeersAreListedAndAnswered()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
-    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
 
     QUdpSocket first, second;
     first.bind(QHostAddress::LocalHost, 0);
     second.bind(QHostAddress::LocalHost, 0);
     first.writeDatagram("one", QHostAddress::LocalHost, port);
-    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(first)});
-    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
+    QTRY_COMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), QStringList{label(first)});
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentIndex(), 0);
     second.writeDatagram("two", QHostAddress::LocalHost, port);
-    QTRY_COMPARE(items(w.CBoxSrvConn), (QStringList{label(first), label(second)}));
-    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
-    QVERIFY(
-        w.MemoSrvString->Text().contains("recv from " + label(second).toLatin1() + "-> two\r\n"));
+    QTRY_COMPARE(items(control<QComboBox>(w, "CBoxSrvConn")),
+                 (QStringList{label(first), label(second)}));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentIndex(), 0);
+    QVERIFY(control<TBPMemo>(w, "MemoSrvString")
+                ->Text()
+                .contains("recv from " + label(second).toLatin1() + "-> two\r\n"));
 
     // A reply leaves from the listening port as one datagram; an empty send too.
     sendFromServer(w, QStringLiteral("reply"));
@@ -295,73 +301,73 @@ void TestServer::udpLargeDatagramIsLoggedWhole()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
     QUdpSocket peer;
     peer.bind(QHostAddress::LocalHost, 0);
     const QByteArray big(5000, 'L');
     peer.writeDatagram(big, QHostAddress::LocalHost, port);
     const QByteArray prefix = "recv from " + label(peer).toLatin1() + "-> ";
-    QTRY_COMPARE(w.MemoSrvString->Text(), prefix + big + "\r\n");
-    QCOMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
+    QTRY_COMPARE(control<TBPMemo>(w, "MemoSrvString")->Text(), prefix + big + "\r\n");
+    QCOMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), QStringList{label(peer)});
 }
 
 void TestServer::udpEmptyDatagramIsLoggedAndItsSenderListed()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
     QUdpSocket peer;
     peer.bind(QHostAddress::LocalHost, 0);
     peer.writeDatagram(QByteArray(), QHostAddress::LocalHost, port);
-    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
-    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
+    QTRY_COMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), QStringList{label(peer)});
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentIndex(), 0);
     const QByteArray entry = "recv from " + label(peer).toLatin1() + "-> \r\n";
-    QCOMPARE(w.MemoSrvString->Text(), entry);
-    QCOMPARE(w.MemoSrvHex->Text(), entry);
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->Text(), entry);
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvHex")->Text(), entry);
 }
 
 void TestServer::udpSendRefusedBySystemShowsTheError()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    listen(w, 1, FreeUdpPort());
-    w.ChBoxSrvLocEcho->setChecked(true);
+    listen(w, 1, freeUdpPort());
+    control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(true);
     // Port 0 names no peer: the system refuses the datagram.
     w.Connections().peerHeard(QHostAddress(QHostAddress::LocalHost), 0);
     sendFromServer(w, QStringLiteral("lost"));
     QCOMPARE(f.dialogs().errors,
              QStringList{QStringLiteral("Error 10022 in function SendTo\r\nInvalid argument.")});
     // As on the client page: the echo is logged, the send box is kept.
-    QVERIFY(w.MemoSrvString->Text().startsWith("send to 127.0.0.1:0-> lost"));
-    QCOMPARE(w.EditSrvSend->text(), QStringLiteral("lost"));
-    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
+    QVERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().startsWith("send to 127.0.0.1:0-> lost"));
+    QCOMPARE(control<SendBox>(w, "EditSrvSend")->text(), QStringLiteral("lost"));
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
 }
 
 void TestServer::udpSendTooLongForOneDatagramIsNeitherSentNorLogged()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
-    w.ChBoxSrvLocEcho->setChecked(true);
-    w.ChBoxSrvCR->setChecked(false);
-    w.ChBoxSrvLF->setChecked(false);
+    control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxSrvCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxSrvLF")->setChecked(false);
     QUdpSocket peer;
     peer.bind(QHostAddress::LocalHost, 0);
     peer.writeDatagram("hi", QHostAddress::LocalHost, port);
-    QTRY_COMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
-    const qsizetype logged = w.MemoSrvString->TextLength();
+    QTRY_COMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), QStringList{label(peer)});
+    const qsizetype logged = control<TBPMemo>(w, "MemoSrvString")->TextLength();
 
     // The box's own length limit must not be what keeps a send in one datagram.
-    w.EditSrvSend->setMaxLength(2 * TWSocketServer::MaxDatagramSize);
+    control<SendBox>(w, "EditSrvSend")->setMaxLength(2 * TWSocketServer::MaxDatagramSize);
     const QString tooLong(TWSocketServer::MaxDatagramSize + 1, QLatin1Char('d'));
     sendFromServer(w, tooLong);
     QCOMPARE(f.dialogs().errors,
              QStringList{QStringLiteral("Error 10040 in function SendTo\r\nMessage too long.")});
-    QCOMPARE(w.MemoSrvString->TextLength(), logged);
-    QCOMPARE(w.EditSrvSend->text(), tooLong);
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->TextLength(), logged);
+    QCOMPARE(control<SendBox>(w, "EditSrvSend")->text(), tooLong);
 
     const QString largest(TWSocketServer::MaxDatagramSize, QLatin1Char('d'));
     sendFromServer(w, largest);
@@ -381,20 +387,20 @@ void TestServer::secondListenerOnTheSamePortFails()
 {
     QFETCH(int, protocol);
     WindowFixture f1;
-    const quint16 port = FreeTcpPort();
-    f1.form().PageControl->setCurrentIndex(1);
+    const quint16 port = freeTcpPort();
+    control<QTabWidget>(f1.form(), "PageControl")->setCurrentIndex(1);
     listen(f1.form(), protocol, port);
-    QCOMPARE(f1.form().ButtonSrvList->text(), QStringLiteral("Close"));
+    QCOMPARE(control<QPushButton>(f1.form(), "ButtonSrvList")->text(), QStringLiteral("Close"));
     // Only a Listen that succeeds moves the focus to the send box.
-    QCOMPARE(QApplication::focusWidget(), f1.form().EditSrvSend);
+    QCOMPARE(QApplication::focusWidget(), control<SendBox>(f1.form(), "EditSrvSend"));
     WindowFixture f2;
-    f2.form().PageControl->setCurrentIndex(1);
+    control<QTabWidget>(f2.form(), "PageControl")->setCurrentIndex(1);
     listen(f2.form(), protocol, port);
     QCOMPARE(f2.dialogs().errors, QStringList{QStringLiteral(
                                       "Error 10048 in function Bind\r\nAddress already in use.")});
-    QCOMPARE(f2.form().ButtonSrvList->text(), QStringLiteral("Listen"));
-    QVERIFY(f2.form().RadioGroupSrvProto->isEnabled());
-    QCOMPARE(QApplication::focusWidget(), f2.form().ButtonSrvList);
+    QCOMPARE(control<QPushButton>(f2.form(), "ButtonSrvList")->text(), QStringLiteral("Listen"));
+    QVERIFY(control<RadioGroup>(f2.form(), "RadioGroupSrvProto")->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>(f2.form(), "ButtonSrvList"));
 }
 
 void TestServer::portOutsideTheRangeIsRefused_data()
@@ -411,14 +417,14 @@ void TestServer::portOutsideTheRangeIsRefused()
     QFETCH(QString, port);
     WindowFixture f;
     TForm1& w = f.form();
-    w.RadioGroupSrvProto->SetItemIndex(protocol);
-    w.EditSrvPort->setText(port);
-    QTest::mouseClick(w.ButtonSrvList, Qt::LeftButton);
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(protocol);
+    control<QLineEdit>(w, "EditSrvPort")->setText(port);
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
     QCOMPARE(f.dialogs().errors,
              QStringList{QStringLiteral("Listen: Port '%1' is out of range (0-65535)").arg(port)});
-    QVERIFY(!w.WSocketServer->IsListening());
-    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Listen"));
-    QVERIFY(w.RadioGroupSrvProto->isEnabled());
+    QVERIFY(!control<TWSocketServer>(w, "WSocketServer")->IsListening());
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Listen"));
+    QVERIFY(control<RadioGroup>(w, "RadioGroupSrvProto")->isEnabled());
 }
 
 void TestServer::pleaseSelectBeforeAnyPeer_data()
@@ -435,10 +441,10 @@ void TestServer::pleaseSelectBeforeAnyPeer()
     QFETCH(QString, message);
     WindowFixture f;
     TForm1& w = f.form();
-    w.RadioGroupSrvProto->SetItemIndex(protocol);
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(protocol);
     sendFromServer(w, QStringLiteral("x"));
     QCOMPARE(f.dialogs().messages, QStringList{message});
-    QVERIFY(w.MemoSrvString->Text().isEmpty());
+    QVERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().isEmpty());
 }
 
 QTEST_MAIN(TestServer)

@@ -37,22 +37,24 @@ void TestWindow::composition()
     WindowFixture f;
     TForm1& w = f.form();
     QCOMPARE(w.windowTitle(), QStringLiteral("Orvanel"));
-    QCOMPARE(w.PageControl->count(), 2);
-    QCOMPARE(w.PageControl->tabText(0), QStringLiteral("Client"));
-    QCOMPARE(w.PageControl->tabText(1), QStringLiteral("Server"));
-    QCOMPARE(w.PageControl->currentIndex(), 0);
-    QCOMPARE(w.ButtonConn->text(), QStringLiteral("Connect"));
-    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Listen"));
-    QCOMPARE(w.EditCliFromPort->text(), QStringLiteral("0"));
-    QCOMPARE(w.RadioGroupCliProto->ItemIndex(), 0);
-    QCOMPARE(w.RadioGroupSrvProto->ItemIndex(), 0);
-    QCOMPARE(w.CBoxSrvAdr->itemText(0), QStringLiteral("0.0.0.0"));
-    QCOMPARE(w.CBoxSrvAdr->itemText(1), QStringLiteral("127.0.0.1"));
-    QCOMPARE(w.CBoxSrvAdr->currentText(), QStringLiteral("0.0.0.0"));
-    QCOMPARE(w.CBoxSrvConn->count(), 0);
-    QCOMPARE(w.LabelSrvConn->text(), QStringLiteral("Server Connections"));
-    for (QCheckBox* box : {w.ChBoxCliLocEcho, w.ChBoxCliCR, w.ChBoxCliLF, w.ChBoxSrvLocEcho,
-                           w.ChBoxSrvCR, w.ChBoxSrvLF})
+    QCOMPARE(control<QTabWidget>(w, "PageControl")->count(), 2);
+    QCOMPARE(control<QTabWidget>(w, "PageControl")->tabText(0), QStringLiteral("Client"));
+    QCOMPARE(control<QTabWidget>(w, "PageControl")->tabText(1), QStringLiteral("Server"));
+    QCOMPARE(control<QTabWidget>(w, "PageControl")->currentIndex(), 0);
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Listen"));
+    QCOMPARE(control<QLineEdit>(w, "EditCliFromPort")->text(), QStringLiteral("0"));
+    QCOMPARE(control<RadioGroup>(w, "RadioGroupCliProto")->ItemIndex(), 0);
+    QCOMPARE(control<RadioGroup>(w, "RadioGroupSrvProto")->ItemIndex(), 0);
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvAdr")->itemText(0), QStringLiteral("0.0.0.0"));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvAdr")->itemText(1), QStringLiteral("127.0.0.1"));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvAdr")->currentText(), QStringLiteral("0.0.0.0"));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 0);
+    QCOMPARE(control<QLabel>(w, "LabelSrvConn")->text(), QStringLiteral("Server Connections"));
+    for (QCheckBox* box :
+         {control<QCheckBox>(w, "ChBoxCliLocEcho"), control<QCheckBox>(w, "ChBoxCliCR"),
+          control<QCheckBox>(w, "ChBoxCliLF"), control<QCheckBox>(w, "ChBoxSrvLocEcho"),
+          control<QCheckBox>(w, "ChBoxSrvCR"), control<QCheckBox>(w, "ChBoxSrvLF")})
         QVERIFY(!box->isChecked());
     // Every control is found by its name.
     for (const char* name :
@@ -63,11 +65,11 @@ void TestWindow::composition()
           "EditSrvPort",   "CBoxSrvConn",     "RadioGroupSrvProto", "ButtonSrvList",
           "MemoSrvString", "MemoSrvHex",      "Splitter2",          "LabelSrvConn"})
         QVERIFY2(w.findChild<QWidget*>(QLatin1String(name)), name);
-    QCOMPARE(w.MemoCliString->GutterSize(), quint16(36));
-    QCOMPARE(w.MemoCliString->GutterColor(), QColor(0x00, 0xFF, 0xFF));
-    QCOMPARE(w.MemoCliHex->GutterColor(), QColor(0xC0, 0xDC, 0xC0));
-    QCOMPARE(w.MemoSrvString->GutterColor(), QColor(0x00, 0xFF, 0xFF));
-    QCOMPARE(w.MemoSrvHex->GutterColor(), QColor(0xC0, 0xDC, 0xC0));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->GutterSize(), quint16(36));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->GutterColor(), QColor(0x00, 0xFF, 0xFF));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->GutterColor(), QColor(0xC0, 0xDC, 0xC0));
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->GutterColor(), QColor(0x00, 0xFF, 0xFF));
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvHex")->GutterColor(), QColor(0xC0, 0xDC, 0xC0));
 }
 
 void TestWindow::designPositionsAfterFirstResize_data()
@@ -93,14 +95,14 @@ void TestWindow::designPositionsAfterFirstResize()
     QFETCH(QString, name);
     QFETCH(int, top);
     WindowFixture f;
-    QCOMPARE(f.form().PageControl->height(), 489);
+    QCOMPARE(control<QTabWidget>(f.form(), "PageControl")->height(), 489);
     auto* widget = f.form().findChild<QWidget*>(name);
     QVERIFY(widget);
     QCOMPARE(widget->y(), top);
-    QCOMPARE(f.form().Panel1->height(), 393);
-    QCOMPARE(f.form().Panel2->height(), 393);
-    QCOMPARE(f.form().MemoCliString->height(), 194);
-    QCOMPARE(f.form().MemoSrvString->height(), 194);
+    QCOMPARE(control<PanePanel>(f.form(), "Panel1")->height(), 393);
+    QCOMPARE(control<PanePanel>(f.form(), "Panel2")->height(), 393);
+    QCOMPARE(control<TBPMemo>(f.form(), "MemoCliString")->height(), 194);
+    QCOMPARE(control<TBPMemo>(f.form(), "MemoSrvString")->height(), 194);
 }
 
 void TestWindow::refusedSizesKeepThePreviousSize_data()
@@ -123,7 +125,7 @@ void TestWindow::refusedSizesKeepThePreviousSize()
     const QSize requested = outer - (f.form().frameGeometry().size() - f.form().size());
     f.form().resize(requested);
     QTRY_COMPARE(f.form().size(), accepted ? requested : before);
-    QTest::qWait(20);
+    QVERIFY(eventLoopCaughtUp()); // a refusal goes back on the next turn of the loop
     QCOMPARE(f.form().size(), accepted ? requested : before);
     QCOMPARE(f.form().FormCanResize(outer.width(), outer.height()), accepted);
 }
@@ -132,15 +134,16 @@ void TestWindow::resizePutsSplittersBackInTheMiddle()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    w.Panel1->SetTopHeight(60);
-    QCOMPARE(w.MemoCliString->height(), 60);
+    control<PanePanel>(w, "Panel1")->SetTopHeight(60);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->height(), 60);
     w.resize(700, 600);
-    QTRY_COMPARE(w.PageControl->height(), 600);
-    QCOMPARE(w.Panel1->height(), 600 - 96);
-    QCOMPARE(w.MemoCliString->height(), (600 - 96) / 2 - 2);
-    QCOMPARE(w.MemoCliHex->height(),
-             w.Panel1->contentsRect().height() - w.MemoCliString->height() - 4);
-    QCOMPARE(w.ButtonConn->y(), 600 - 56);
+    QTRY_COMPARE(control<QTabWidget>(w, "PageControl")->height(), 600);
+    QCOMPARE(control<PanePanel>(w, "Panel1")->height(), 600 - 96);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->height(), (600 - 96) / 2 - 2);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->height(),
+             control<PanePanel>(w, "Panel1")->contentsRect().height() -
+                 control<TBPMemo>(w, "MemoCliString")->height() - 4);
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->y(), 600 - 56);
 }
 
 void TestWindow::splitterRefusesATooSmallTopPane()
@@ -151,33 +154,37 @@ void TestWindow::splitterRefusesATooSmallTopPane()
     QVERIFY(w.Splitter1CanResize(31));
     // A real drag: press on the splitter, move to the top, let go. The pane
     // keeps at least 31 pixels.
-    const int before = w.MemoCliString->height();
-    QTest::mousePress(w.Splitter1, Qt::LeftButton, {}, QPoint(10, 2));
+    const int before = control<TBPMemo>(w, "MemoCliString")->height();
+    QTest::mousePress(control<PaneSplitter>(w, "Splitter1"), Qt::LeftButton, {}, QPoint(10, 2));
     QMouseEvent move(QEvent::MouseMove, QPointF(10, -500),
-                     w.Splitter1->mapToGlobal(QPointF(10, -500)), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(w.Splitter1, &move);
-    QCOMPARE(w.MemoCliString->height(), before); // nothing moves until the button is let go
-    QTest::mouseRelease(w.Splitter1, Qt::LeftButton, {}, QPoint(10, -500));
-    QCOMPARE(w.MemoCliString->height(), before); // 30 is refused
+                     control<PaneSplitter>(w, "Splitter1")->mapToGlobal(QPointF(10, -500)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(control<PaneSplitter>(w, "Splitter1"), &move);
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->height(),
+             before); // nothing moves until the button is let go
+    QTest::mouseRelease(control<PaneSplitter>(w, "Splitter1"), Qt::LeftButton, {},
+                        QPoint(10, -500));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->height(), before); // 30 is refused
     // A drag to 100 pixels is applied on release; Esc cancels another.
-    QTest::mousePress(w.Splitter1, Qt::LeftButton, {}, QPoint(10, 0));
-    QTest::mouseRelease(w.Splitter1, Qt::LeftButton, {}, QPoint(10, 100 - before));
-    QCOMPARE(w.MemoCliString->height(), 100);
-    QTest::mousePress(w.Splitter1, Qt::LeftButton, {}, QPoint(10, 0));
-    QTest::keyClick(w.Splitter1, Qt::Key_Escape);
-    QTest::mouseRelease(w.Splitter1, Qt::LeftButton, {}, QPoint(10, 50));
-    QCOMPARE(w.MemoCliString->height(), 100);
+    QTest::mousePress(control<PaneSplitter>(w, "Splitter1"), Qt::LeftButton, {}, QPoint(10, 0));
+    QTest::mouseRelease(control<PaneSplitter>(w, "Splitter1"), Qt::LeftButton, {},
+                        QPoint(10, 100 - before));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->height(), 100);
+    QTest::mousePress(control<PaneSplitter>(w, "Splitter1"), Qt::LeftButton, {}, QPoint(10, 0));
+    QTest::keyClick(control<PaneSplitter>(w, "Splitter1"), Qt::Key_Escape);
+    QTest::mouseRelease(control<PaneSplitter>(w, "Splitter1"), Qt::LeftButton, {}, QPoint(10, 50));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->height(), 100);
 }
 
 void TestWindow::focusOnFirstActivationAndPageChange()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    QTRY_COMPARE(QApplication::focusWidget(), w.EditCliSend);
-    w.PageControl->setCurrentIndex(1);
-    QCOMPARE(QApplication::focusWidget(), w.EditSrvSend);
-    w.PageControl->setCurrentIndex(0);
-    QCOMPARE(QApplication::focusWidget(), w.EditCliSend);
+    QTRY_COMPARE(QApplication::focusWidget(), control<SendBox>(w, "EditCliSend"));
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    QCOMPARE(QApplication::focusWidget(), control<SendBox>(w, "EditSrvSend"));
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(0);
+    QCOMPARE(QApplication::focusWidget(), control<SendBox>(w, "EditCliSend"));
 }
 
 void TestWindow::errorBoxText_data()
@@ -216,8 +223,9 @@ void TestWindow::everyControlHasAnAccessibleName()
         ++checked;
     }
     QVERIFY(checked > 20);
-    f.form().RadioGroupSrvProto->SetItemIndex(1);
-    QCOMPARE(QAccessible::queryAccessibleInterface(f.form().CBoxSrvConn)->text(QAccessible::Name),
+    control<RadioGroup>(f.form(), "RadioGroupSrvProto")->SetItemIndex(1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(control<QComboBox>(f.form(), "CBoxSrvConn"))
+                 ->text(QAccessible::Name),
              QStringLiteral("Send Datagram to:"));
 }
 

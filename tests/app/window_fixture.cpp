@@ -4,14 +4,12 @@
 
 #include <QAccessible>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTcpServer>
 #include <QTest>
-#include <QUdpSocket>
 
 WindowFixture::WindowFixture(const QString& folder, const QString& programFolder)
     : previousFolder(QDir::currentPath())
@@ -27,8 +25,8 @@ WindowFixture::WindowFixture(const QString& folder, const QString& programFolder
     recorder = dialogs.get();
     // No user configuration folder: nothing outside the test's folders is read or written.
     const QString program = programFolder.isEmpty() ? workFolder : programFolder;
-    window = std::make_unique<TForm1>(std::move(dialogs), nullptr,
-                                      SettingsFolders{program, QString()});
+    window =
+        std::make_unique<TForm1>(std::move(dialogs), nullptr, SettingsFolders{program, QString()});
     window->show();
     window->activateWindow();
     QTest::qWaitForWindowExposed(window.get());
@@ -45,41 +43,28 @@ QByteArray WindowFixture::text(TBPMemo* pane)
     return pane->Text();
 }
 
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
-
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server)
 {
-    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    w.EditCliPort->setText(QString::number(server.serverPort()));
-    QTest::mouseClick(w.ButtonConn, Qt::LeftButton);
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.serverPort()));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     if (!server.waitForNewConnection(5000)) return nullptr;
     QTcpSocket* link = server.nextPendingConnection();
-    const bool shown =
-        QTest::qWaitFor([&] { return w.ButtonConn->text() == QLatin1String("Disconnect"); });
+    const bool shown = QTest::qWaitFor([&] {
+        return control<QPushButton>(w, "ButtonConn")->text() == QLatin1String("Disconnect");
+    });
     return shown ? link : nullptr;
 }
 
 QByteArray ReadExactly(QTcpSocket* link, int count)
 {
     QByteArray got;
-    QElapsedTimer timer;
-    timer.start();
-    while (got.size() < count && timer.elapsed() < 5000) {
-        if (!link->bytesAvailable()) QTest::qWait(5);
-        got += link->readAll();
-    }
+    QTest::qWaitFor(
+        [&] {
+            got += link->readAll();
+            return got.size() >= count;
+        },
+        5000);
     return got;
 }
 
@@ -100,8 +85,11 @@ QRect VerticalScrollBarPart(QScrollBar* bar, QStyle::SubControl part)
 
 void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part)
 {
-    QTest::qWait(40); // the pane brings its scroll bars up to date once per frame
+    // The pane brings its scroll bars up to date once per frame; a bar that
+    // appears is laid out by a posted request.
     QScrollBar* bar = pane->verticalScrollBar();
+    QTest::qWaitFor([&] { return !pane->FramePending() && bar->isVisible(); });
+    QCoreApplication::sendPostedEvents();
     QTest::mouseClick(bar, Qt::LeftButton, {}, VerticalScrollBarPart(bar, part).center());
 }
 

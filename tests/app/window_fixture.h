@@ -2,19 +2,44 @@
 // dialogs answered by a recorder, its settings kept in a temporary folder.
 #pragma once
 
+#include "BPMemo.h"
+#include "FindDialog.h"
+#include "PanePanel.h"
+#include "RadioGroup.h"
+#include "SendBox.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
+#include "WSocket.h"
+#include "WSocketServer.h"
+#include "loopback_fixture.h"
 
+#include <QAction>
 #include <QByteArray>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStringList>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
 class QScrollBar;
-class TBPMemo;
+
+// A control of the window, found as a user's tools find it: by its
+// objectName. One that is missing ends the test run with its name.
+template <class T> T* control(TForm1& w, const char* name)
+{
+    T* found = w.findChild<T*>(QLatin1String(name));
+    if (!found) qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+    return found;
+}
 
 struct RecordedDialogs : UserDialogs
 {
@@ -62,7 +87,7 @@ private:
 // a user does (address, port, Connect), and returns the server's side of
 // the link once the page shows "Disconnect"; nullptr if it never does.
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
-// Reads a peer's socket until count bytes came, or 5 s went by.
+// Reads a peer's socket, running the event loop, until count bytes came or 5 s went by.
 QByteArray ReadExactly(QTcpSocket* link, int count);
 
 // A click on a part of the pane's vertical scroll bar (the page above or
@@ -73,7 +98,3 @@ QRect VerticalScrollBarPart(QScrollBar* bar, QStyle::SubControl part);
 // Whether every selected cell of the pane, as drawn now, shows the selection
 // colour. The cells' places come from the pane's accessible text.
 bool SelectionPainted(TBPMemo* pane);
-
-// Loopback ports that nothing uses (bound, then released).
-quint16 FreeTcpPort();
-quint16 FreeUdpPort();

@@ -1,12 +1,16 @@
 // Loopback peers for the net tests.
 #include "loopback_fixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -47,6 +51,49 @@ void RawListener::closePeer(qintptr descriptor, bool reset)
 void RawListener::incomingConnection(qintptr descriptor)
 {
     accepted << descriptor;
+}
+
+bool eventLoopCaughtUp()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress(QHostAddress::LocalHost), 0)) return false;
+    QTcpSocket client;
+    client.connectToHost(QHostAddress(QHostAddress::LocalHost), server.serverPort());
+    if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000)) return false;
+    std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
+    accepted->write("!");
+    return QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 5000);
+}
+
+namespace {
+
+// The receive queue of the TCP socket bound to 127.0.0.1:port; -1 if none.
+qint64 kernelReceiveQueue(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray local =
+        QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    table.readLine(); // the heading
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() < 5 || fields[1] != local) continue;
+        return fields[4].split(':').value(1).toLongLong(nullptr, 16);
+    }
+    return -1;
+}
+
+} // namespace
+
+bool waitForKernelQueue(quint16 port, qint64 count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (kernelReceiveQueue(port) < count) {
+        if (timer.elapsed() > 5000) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 quint16 freeTcpPort()

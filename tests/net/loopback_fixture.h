@@ -33,6 +33,16 @@ private:
     qsizetype handedOut = 0;
 };
 
+// Runs the event loop until a byte written over a fresh loopback connection
+// has come through it. Every socket notice, posted event and zero timer due
+// at the call has been handled by then: what a test expects not to happen
+// and has not happened by then is not on its way. False on time-out.
+bool eventLoopCaughtUp();
+// Blocks, without running the event loop, until the TCP socket bound to
+// 127.0.0.1:port holds at least count unread bytes in the kernel's queue
+// (Linux's /proc/net/tcp). False on time-out.
+bool waitForKernelQueue(quint16 port, qint64 count);
+
 // Ports free on 127.0.0.1 at the time of the call.
 quint16 freeTcpPort();
 quint16 freeUdpPort();

@@ -181,7 +181,7 @@ void TestWSocket::closeCancelsPendingAttempt()
     socket.Connect();
     QCOMPARE(recorder.events, (QStringList{"closed 0", "closed 0"}));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("connected 0"), WaitMs);
-    QTest::qWait(50); // a cancelled attempt must stay silent
+    QVERIFY(eventLoopCaughtUp()); // a cancelled attempt must stay silent
     QCOMPARE(recorder.events, (QStringList{"closed 0", "closed 0", "connected 0"}));
 }
 
@@ -265,7 +265,7 @@ void TestWSocket::dataEventIsNotRepeatedWithoutRead()
     const qintptr peer = listener.waitForPeer();
     QVERIFY(sendAll(peer, pattern(10)));
     QTRY_COMPARE_WITH_TIMEOUT(events, 1, WaitMs);
-    QTest::qWait(50);
+    QVERIFY(eventLoopCaughtUp());
     QCOMPARE(events, 1);
 
     // Whatever stayed unread is read later, whole.
@@ -335,7 +335,8 @@ void TestWSocket::bytesBeyondTheTurnBudgetFollowOnLaterTurns()
     const QByteArray sent = pattern(100000) + '!';
     peer->write(sent.chopped(1));
     QTRY_COMPARE_WITH_TIMEOUT(peer->bytesToWrite(), 0, WaitMs);
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has("data unread"), WaitMs);
+    QVERIFY(eventLoopCaughtUp());
     // One more byte wakes the socket up; then nothing more arrives, so what
     // one turn leaves must be raised again without any new data.
     recorder.skipReads = 0;

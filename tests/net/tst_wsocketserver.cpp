@@ -163,7 +163,7 @@ void TestWSocketServer::disconnectIsQueuedWithClientStillListed()
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), WaitMs);
     QCOMPARE(server.ClientCount(), 1);
     QCOMPARE(label(server.Client(0)), label(b));
-    QTest::qWait(50);
+    QVERIFY(eventLoopCaughtUp());
     QCOMPARE(log.lines.size(), 3); // once per client
 }
 

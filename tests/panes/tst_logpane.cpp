@@ -218,7 +218,7 @@ void TestLogPane::appendsAreAnnouncedOncePerFrame()
     auto pane = shownPane();
     pane->ShowLog(log, LogRendering::Hex);
     QSignalSpy notices(pane.get(), &TBPMemo::textInserted);
-    QTest::qWait(50);
+    QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(notices.count(), 0);
 
     for (int i = 0; i < 20; ++i) {
@@ -229,7 +229,7 @@ void TestLogPane::appendsAreAnnouncedOncePerFrame()
     QTRY_COMPARE(notices.count(), 1);
     QCOMPARE(notices.at(0).at(0).toLongLong(), 0);
     QCOMPARE(notices.at(0).at(1).toLongLong(), pane->TextLength());
-    QTest::qWait(50);
+    QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(notices.count(), 1);
 
     const qint64 before = pane->TextLength();
@@ -243,7 +243,7 @@ void TestLogPane::appendsAreAnnouncedOncePerFrame()
     log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "gone");
     pane->FollowLog();
     pane->Clear();
-    QTest::qWait(50);
+    QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(notices.count(), 2);
 }
 

@@ -44,7 +44,8 @@ void TestFaults::startUpSurvivesABadSettingsFile()
     }
     Window window(work.path());
     QVERIFY(window.form().isVisible());
-    if (!clientAddress.isNull()) QCOMPARE(window.form().EditCliAdr->text(), clientAddress);
+    if (!clientAddress.isNull())
+        QCOMPARE(control<QLineEdit>(window.form(), "EditCliAdr")->text(), clientAddress);
     // A folder is refused like any file that cannot be read; garbage is not an error.
     QCOMPARE(window.dialogs().errors.size(), folder ? 1 : 0);
 }

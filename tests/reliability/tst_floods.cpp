@@ -35,11 +35,13 @@ QString label(const QAbstractSocket& socket)
 
 void listen(TForm1& w, int protocol, quint16 port)
 {
-    w.RadioGroupSrvProto->SetItemIndex(protocol);
-    w.CBoxSrvAdr->setCurrentIndex(w.CBoxSrvAdr->findText(QStringLiteral("127.0.0.1")));
-    w.EditSrvPort->setText(QString::number(port));
-    w.ButtonSrvList->click();
-    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(protocol);
+    control<QComboBox>(w, "CBoxSrvAdr")
+        ->setCurrentIndex(
+            control<QComboBox>(w, "CBoxSrvAdr")->findText(QStringLiteral("127.0.0.1")));
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    control<QPushButton>(w, "ButtonSrvList")->click();
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
 }
 
 // Both panes of a page hold exactly these bytes from this one sender, in
@@ -91,17 +93,19 @@ void TestFloods::clientPageTakesATcpFlood()
     TForm1& w = window.form();
     QTcpServer peer;
     QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
-    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    w.EditCliPort->setText(QString::number(peer.serverPort()));
-    w.ButtonConn->click();
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(peer.serverPort()));
+    control<QPushButton>(w, "ButtonConn")->click();
     QVERIFY(waitUntil([&] { return peer.hasPendingConnections(); }));
     std::unique_ptr<QTcpSocket> link(peer.nextPendingConnection());
-    QVERIFY(waitUntil([&] { return w.ButtonConn->text() == QStringLiteral("Disconnect"); }));
+    QVERIFY(waitUntil([&] {
+        return control<QPushButton>(w, "ButtonConn")->text() == QStringLiteral("Disconnect");
+    }));
     const QByteArray sender = "127.0.0.1:" + QByteArray::number(peer.serverPort());
 
     if (held) {
-        ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
-        ToggleHold(*w.MemoCliHex, w.ClientPage().hexHold);
+        ToggleHold(*control<TBPMemo>(w, "MemoCliString"), w.ClientPage().stringHold);
+        ToggleHold(*control<TBPMemo>(w, "MemoCliHex"), w.ClientPage().hexHold);
     }
 
     // Bursts of random size, never more than 1 MB waiting in the peer.
@@ -118,24 +122,27 @@ void TestFloods::clientPageTakesATcpFlood()
     // The peer's close comes after its last byte: the page reports it only
     // once everything before it has been logged.
     link->disconnectFromHost();
-    QVERIFY(waitUntil([&] { return w.ButtonConn->text() == QStringLiteral("Connect"); }, 300000));
+    QVERIFY(waitUntil(
+        [&] { return control<QPushButton>(w, "ButtonConn")->text() == QStringLiteral("Connect"); },
+        300000));
 
     if (held) {
-        QCOMPARE(w.MemoCliString->TextLength(), 0);
-        QCOMPARE(w.MemoCliHex->TextLength(), 0);
-        ToggleHold(*w.MemoCliString, w.ClientPage().stringHold);
-        ToggleHold(*w.MemoCliHex, w.ClientPage().hexHold);
+        QCOMPARE(control<TBPMemo>(w, "MemoCliString")->TextLength(), 0);
+        QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->TextLength(), 0);
+        ToggleHold(*control<TBPMemo>(w, "MemoCliString"), w.ClientPage().stringHold);
+        ToggleHold(*control<TBPMemo>(w, "MemoCliHex"), w.ClientPage().hexHold);
     }
-    checkPanes(w.MemoCliString, w.MemoCliHex, sender, sent, 1024);
+    checkPanes(control<TBPMemo>(w, "MemoCliString"), control<TBPMemo>(w, "MemoCliHex"), sender,
+               sent, 1024);
 }
 
 void TestFloods::serverKeepsItsClientsStraightThroughChurn()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeTcpPort();
+    const quint16 port = freeTcpPort();
     listen(w, 0, port);
-    w.ChBoxSrvLocEcho->setChecked(false);
+    control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(false);
 
     struct Peer
     {
@@ -205,22 +212,28 @@ void TestFloods::serverKeepsItsClientsStraightThroughChurn()
             }
             }
             live.erase(live.begin() + index);
-        } else if (w.CBoxSrvConn->count() > 0) {
+        } else if (control<QComboBox>(w, "CBoxSrvConn")->count() > 0) {
             // The user sends to a random entry of the list, which may name a
             // client whose departure is not processed yet.
-            w.CBoxSrvConn->setCurrentIndex(random.bounded(w.CBoxSrvConn->count()));
-            const QString target = w.CBoxSrvConn->currentText();
-            w.EditSrvSend->setText(QStringLiteral("to %1 #%2;").arg(target).arg(++userSends));
-            QTest::keyClick(w.EditSrvSend, Qt::Key_Return);
+            control<QComboBox>(w, "CBoxSrvConn")
+                ->setCurrentIndex(random.bounded(control<QComboBox>(w, "CBoxSrvConn")->count()));
+            const QString target = control<QComboBox>(w, "CBoxSrvConn")->currentText();
+            control<SendBox>(w, "EditSrvSend")
+                ->setText(QStringLiteral("to %1 #%2;").arg(target).arg(++userSends));
+            QTest::keyClick(control<SendBox>(w, "EditSrvSend"), Qt::Key_Return);
         }
         if (random.bounded(8) == 0) {
             // Settled: the list names exactly the live clients, in order of acceptance.
-            QVERIFY2(waitUntil([&] { return items(w.CBoxSrvConn) == expectedList(); }, 20000),
-                     qPrintable(items(w.CBoxSrvConn).join(' ') + " / " + expectedList().join(' ')));
+            QVERIFY2(
+                waitUntil(
+                    [&] { return items(control<QComboBox>(w, "CBoxSrvConn")) == expectedList(); },
+                    20000),
+                qPrintable(items(control<QComboBox>(w, "CBoxSrvConn")).join(' ') + " / " +
+                           expectedList().join(' ')));
         }
     }
-    QVERIFY(waitUntil([&] { return w.CBoxSrvConn->count() == 0; }, 20000));
-    QCOMPARE(w.CBoxSrvConn->currentIndex(), -1);
+    QVERIFY(waitUntil([&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == 0; }, 20000));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentIndex(), -1);
     QVERIFY(userSends > 20);
 
     // A send either reached the client it named or, when that one had gone,
@@ -233,7 +246,7 @@ void TestFloods::serverKeepsItsClientsStraightThroughChurn()
     }
 
     // Every block logged once with its sender: per sender, the bytes in order.
-    const QByteArray hexText = w.MemoSrvHex->Text();
+    const QByteArray hexText = control<TBPMemo>(w, "MemoSrvHex")->Text();
     bool wellFormed = false;
     const QList<LoggedBlock> blocks = hexPaneBlocks(hexText, &wellFormed);
     QVERIFY(wellFormed);
@@ -254,7 +267,7 @@ void TestFloods::serverKeepsItsClientsStraightThroughChurn()
     QVERIFY(hexText.count("recv from ") == blocks.size());
     // The string pane says the same, between the empty lines of the sends.
     QByteArray entries;
-    for (const QByteArray& line : w.MemoSrvString->Text().split('\n'))
+    for (const QByteArray& line : control<TBPMemo>(w, "MemoSrvString")->Text().split('\n'))
         if (line != "\r" && !line.isEmpty()) entries += line + '\n';
     QVERIFY(entries == stringPaneText(blocks));
 }
@@ -263,7 +276,7 @@ void TestFloods::udpFloodIsLoggedWholeAndOnce()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
@@ -292,15 +305,19 @@ void TestFloods::udpFloodIsLoggedWholeAndOnce()
         // Paced below the receive buffer (208 KB by default), so that every
         // datagram reaches the socket: a full buffer drops them in the kernel.
         if (batchBytes > 64 * 1024 || i == count - 1) {
-            QVERIFY2(waitUntil([&] { return w.MemoSrvHex->TextLength() >= expectedHexLength; }),
+            QVERIFY2(waitUntil([&] {
+                         return control<TBPMemo>(w, "MemoSrvHex")->TextLength() >=
+                                expectedHexLength;
+                     }),
                      qPrintable(QStringLiteral("datagram %1").arg(i)));
             batchBytes = 0;
         }
     }
-    QCOMPARE(w.MemoSrvHex->TextLength(), expectedHexLength);
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvHex")->TextLength(), expectedHexLength);
 
     bool wellFormed = false;
-    const QList<LoggedBlock> blocks = hexPaneBlocks(w.MemoSrvHex->Text(), &wellFormed);
+    const QList<LoggedBlock> blocks =
+        hexPaneBlocks(control<TBPMemo>(w, "MemoSrvHex")->Text(), &wellFormed);
     QVERIFY(wellFormed);
     QCOMPARE(blocks.size(), sizes.size());
     QByteArray received;
@@ -310,15 +327,15 @@ void TestFloods::udpFloodIsLoggedWholeAndOnce()
         received += blocks[i].bytes;
     }
     QVERIFY(received == sent);
-    QVERIFY(w.MemoSrvString->Text() == stringPaneText(blocks));
-    QCOMPARE(items(w.CBoxSrvConn), QStringList{label(peer)});
+    QVERIFY(control<TBPMemo>(w, "MemoSrvString")->Text() == stringPaneText(blocks));
+    QCOMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), QStringList{label(peer)});
 }
 
 void TestFloods::udpPeerListGrowsToTenThousand()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeUdpPort();
+    const quint16 port = freeUdpPort();
     listen(w, 1, port);
 
     const int total = 10000;
@@ -342,27 +359,32 @@ void TestFloods::udpPeerListGrowsToTenThousand()
             peers[i]->writeDatagram(label(*peers[i]).toLatin1(), QHostAddress::LocalHost, port);
             const qsizetype listed = first + i + 1;
             if (i % 50 == 49)
-                QVERIFY2(
-                    waitUntil([&] { return w.CBoxSrvConn->count() == listed; }),
-                    qPrintable(QStringLiteral("%1 of %2").arg(w.CBoxSrvConn->count()).arg(listed)));
+                QVERIFY2(waitUntil([&] {
+                             return control<QComboBox>(w, "CBoxSrvConn")->count() == listed;
+                         }),
+                         qPrintable(QStringLiteral("%1 of %2")
+                                        .arg(control<QComboBox>(w, "CBoxSrvConn")->count())
+                                        .arg(listed)));
         }
         for (int i = batch - 1; i >= 0; --i) {
             peers[i]->writeDatagram("again", QHostAddress::LocalHost, port);
             const QByteArray last = "recv from " + label(*peers[i]).toLatin1() + "-> again\r\n";
             if (i % 50 == 0)
-                QVERIFY(waitUntil([&] { return w.MemoSrvString->Text().endsWith(last); }));
+                QVERIFY(waitUntil(
+                    [&] { return control<TBPMemo>(w, "MemoSrvString")->Text().endsWith(last); }));
         }
     }
-    QCOMPARE(items(w.CBoxSrvConn), expected);
-    QCOMPARE(w.CBoxSrvConn->currentIndex(), 0);
+    QCOMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), expected);
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentIndex(), 0);
 
     // A reply to the last peer goes to it alone.
     QUdpSocket last;
-    w.CBoxSrvConn->setCurrentIndex(total - 1);
-    const quint16 lastPort = w.CBoxSrvConn->currentText().section(':', 1).toUShort();
+    control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(total - 1);
+    const quint16 lastPort =
+        control<QComboBox>(w, "CBoxSrvConn")->currentText().section(':', 1).toUShort();
     QVERIFY(last.bind(QHostAddress::LocalHost, lastPort));
-    w.EditSrvSend->setText(QStringLiteral("reply"));
-    QTest::keyClick(w.EditSrvSend, Qt::Key_Return);
+    control<SendBox>(w, "EditSrvSend")->setText(QStringLiteral("reply"));
+    QTest::keyClick(control<SendBox>(w, "EditSrvSend"), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return last.hasPendingDatagrams(); }));
     QCOMPARE(last.receiveDatagram().data(), QByteArray("reply"));
 }

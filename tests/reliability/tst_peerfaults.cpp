@@ -39,29 +39,31 @@ struct ClientPage
     explicit ClientPage(TForm1& form) : w(form)
     {
         server.listen(QHostAddress::LocalHost, 0);
-        w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-        w.EditCliPort->setText(QString::number(server.serverPort()));
+        control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+        control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.serverPort()));
     }
 
     bool connect()
     {
-        w.ButtonConn->click();
+        control<QPushButton>(w, "ButtonConn")->click();
         if (!waitUntil([&] { return server.hasPendingConnections(); }, 5000)) return false;
         peer = server.nextPendingConnection();
-        return waitUntil([&] { return w.ButtonConn->text() == Disconnect; }, 5000);
+        return waitUntil(
+            [&] { return control<QPushButton>(w, "ButtonConn")->text() == Disconnect; }, 5000);
     }
 
     void send(const QString& text)
     {
-        w.EditCliSend->setText(text);
-        w.ButtonCliString->click();
+        control<SendBox>(w, "EditCliSend")->setText(text);
+        control<QPushButton>(w, "ButtonCliString")->click();
     }
 
     // Back to a sane state: caption and protocol free, and a new link works.
     void checkRecovers()
     {
-        QVERIFY(waitUntil([&] { return w.ButtonConn->text() == Connect; }, 5000));
-        QVERIFY(w.RadioGroupCliProto->isEnabled());
+        QVERIFY(waitUntil([&] { return control<QPushButton>(w, "ButtonConn")->text() == Connect; },
+                          5000));
+        QVERIFY(control<RadioGroup>(w, "RadioGroupCliProto")->isEnabled());
         QVERIFY(connect());
         send(QStringLiteral("again"));
         QVERIFY(waitUntil([&] { return peer->bytesAvailable() >= 5; }, 5000));
@@ -90,8 +92,11 @@ void TestPeerFaults::clientPeerResets()
     QVERIFY(page.connect());
     page.peer->write("before the reset");
     page.peer->flush();
-    QVERIFY(
-        waitUntil([&] { return page.w.MemoCliString->Text().contains("before the reset"); }, 5000));
+    QVERIFY(waitUntil(
+        [&] {
+            return control<TBPMemo>(page.w, "MemoCliString")->Text().contains("before the reset");
+        },
+        5000));
     resetLink(page.peer);
     page.checkRecovers();
     QVERIFY(window.dialogs().errors.isEmpty());
@@ -107,8 +112,9 @@ void TestPeerFaults::clientPeerHalfCloses()
     page.peer->write("last words\r\n");
     page.peer->flush();
     ::shutdown(int(page.peer->socketDescriptor()), SHUT_WR);
-    QVERIFY(waitUntil([&] { return page.w.ButtonConn->text() == Connect; }, 5000));
-    QVERIFY(page.w.MemoCliString->Text().endsWith("-> last words\r\n\r\n"));
+    QVERIFY(waitUntil([&] { return control<QPushButton>(page.w, "ButtonConn")->text() == Connect; },
+                      5000));
+    QVERIFY(control<TBPMemo>(page.w, "MemoCliString")->Text().endsWith("-> last words\r\n\r\n"));
     page.checkRecovers();
 }
 
@@ -129,56 +135,68 @@ void TestPeerFaults::clientUdpToAPortThatRefuses()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 closedPort = FreeUdpPort(); // the kernel answers with port unreachable
-    w.RadioGroupCliProto->SetItemIndex(1);
-    w.EditCliAdr->setText(QStringLiteral("127.0.0.1"));
-    w.EditCliPort->setText(QString::number(closedPort));
-    w.ButtonConn->click();
-    QCOMPARE(w.ButtonConn->text(), Disconnect);
-    for (int i = 0; i < 5; ++i) {
-        w.EditCliSend->setText(QStringLiteral("anyone?"));
-        w.ButtonCliString->click();
-        QTest::qWait(10);
-    }
-    QCOMPARE(w.ButtonConn->text(), Disconnect);
-    // The page still hears datagrams from anyone.
+    const quint16 closedPort = freeUdpPort(); // the kernel answers with port unreachable
+    control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(1);
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(closedPort));
+    control<QPushButton>(w, "ButtonConn")->click();
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), Disconnect);
+    // After each send, a datagram from another peer comes through the same
+    // socket: the kernel's answer to the send has been handled by then. The
+    // page hears datagrams from anyone all along.
     QUdpSocket other;
     other.bind(QHostAddress::LocalHost, 0);
-    other.writeDatagram("still here", QHostAddress::LocalHost, w.WSocketCli->LocalPort());
-    QVERIFY(waitUntil([&] { return w.MemoCliString->Text().contains("still here"); }, 5000));
-    w.ButtonConn->click();
-    QCOMPARE(w.ButtonConn->text(), Connect);
+    for (int i = 0; i < 5; ++i) {
+        control<SendBox>(w, "EditCliSend")->setText(QStringLiteral("anyone?"));
+        control<QPushButton>(w, "ButtonCliString")->click();
+        const QByteArray stillHere = "still here " + QByteArray::number(i);
+        other.writeDatagram(stillHere, QHostAddress::LocalHost,
+                            control<TWSocket>(w, "WSocketCli")->LocalPort());
+        QVERIFY(waitUntil(
+            [&] { return control<TBPMemo>(w, "MemoCliString")->Text().contains(stillHere); },
+            5000));
+    }
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), Disconnect);
+    control<QPushButton>(w, "ButtonConn")->click();
+    QCOMPARE(control<QPushButton>(w, "ButtonConn")->text(), Connect);
 }
 
 void TestPeerFaults::serverClientResetsWhileTheUserSends()
 {
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeTcpPort();
-    w.EditSrvPort->setText(QString::number(port));
-    w.ButtonSrvList->click();
-    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
+    const quint16 port = freeTcpPort();
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    control<QPushButton>(w, "ButtonSrvList")->click();
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
 
     QTcpSocket a, b;
     a.connectToHost(QHostAddress::LocalHost, port);
     b.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(waitUntil([&] { return w.CBoxSrvConn->count() == 2; }, 5000));
-    w.CBoxSrvConn->setCurrentIndex(0);
+    QVERIFY(waitUntil([&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == 2; }, 5000));
+    control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(0);
     // Sends to A until its departure is processed (then nothing is selected:
     // the user is never moved on to B).
-    for (int i = 0; i < 20 && w.CBoxSrvConn->count() == 2; ++i) {
+    // After each send, a byte from B comes through the window's own loop:
+    // what A's reset raised has been handled by then.
+    for (int i = 0; i < 20 && control<QComboBox>(w, "CBoxSrvConn")->count() == 2; ++i) {
         if (i == 5) resetLink(&a);
-        w.EditSrvSend->setText(QString(256 * 1024, QLatin1Char('s')));
-        w.ButtonSrvString->click(); // to A, gone at some point: an error box, no crash
-        QTest::qWait(5);
+        control<SendBox>(w, "EditSrvSend")->setText(QString(256 * 1024, QLatin1Char('s')));
+        control<QPushButton>(w, "ButtonSrvString")
+            ->click(); // to A, gone at some point: an error box, no crash
+        b.write("b");
+        QVERIFY(waitUntil(
+            [&] { return control<TBPMemo>(w, "MemoSrvString")->Text().count("-> b") >= i + 1; },
+            5000));
     }
-    QVERIFY(waitUntil([&] { return w.CBoxSrvConn->count() == 1; }, 5000));
-    QCOMPARE(w.CBoxSrvConn->currentIndex(), -1);
-    w.CBoxSrvConn->setCurrentIndex(0);
-    QCOMPARE(w.CBoxSrvConn->currentText(), QStringLiteral("127.0.0.1:%1").arg(b.localPort()));
+    QVERIFY(waitUntil([&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == 1; }, 5000));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentIndex(), -1);
+    control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(0);
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->currentText(),
+             QStringLiteral("127.0.0.1:%1").arg(b.localPort()));
     // B is untouched by A's fate and still served.
-    w.EditSrvSend->setText(QStringLiteral("to b"));
-    w.ButtonSrvString->click();
+    control<SendBox>(w, "EditSrvSend")->setText(QStringLiteral("to b"));
+    control<QPushButton>(w, "ButtonSrvString")->click();
     QVERIFY(waitUntil([&] { return b.bytesAvailable() >= 4; }, 5000));
     QCOMPARE(b.readAll(), QByteArray("to b"));
 }
@@ -190,19 +208,19 @@ void TestPeerFaults::serverClientHalfClosesAndStillReceives()
     // bytes are logged.
     Window window;
     TForm1& w = window.form();
-    const quint16 port = FreeTcpPort();
-    w.EditSrvPort->setText(QString::number(port));
-    w.ButtonSrvList->click();
+    const quint16 port = freeTcpPort();
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    control<QPushButton>(w, "ButtonSrvList")->click();
     QTcpSocket a;
     a.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(waitUntil([&] { return w.CBoxSrvConn->count() == 1; }, 5000));
+    QVERIFY(waitUntil([&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == 1; }, 5000));
     a.write("final block");
     a.flush();
     ::shutdown(int(a.socketDescriptor()), SHUT_WR);
-    QVERIFY(waitUntil([&] { return w.CBoxSrvConn->count() == 0; }, 5000));
-    QVERIFY(w.MemoSrvString->Text().endsWith("-> final block\r\n"));
-    QCOMPARE(w.WSocketServer->ClientCount(), 0);
-    QCOMPARE(w.ButtonSrvList->text(), QStringLiteral("Close"));
+    QVERIFY(waitUntil([&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == 0; }, 5000));
+    QVERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().endsWith("-> final block\r\n"));
+    QCOMPARE(control<TWSocketServer>(w, "WSocketServer")->ClientCount(), 0);
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
 }
 
 QTEST_MAIN(TestPeerFaults)

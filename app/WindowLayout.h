@@ -1,0 +1,26 @@
+// Where the window's controls sit as designed (client area 688 x 489), in one
+// table: each control's rectangle on its page (or in its send group), and for
+// the rows that follow the bottom edge, how far they stay from the bottom of
+// the page control when the window is resized.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+struct DesignPlace
+{
+    QRect rect;           // an empty size: the control sizes itself (labels)
+    int fromBottom = 0;   // 0: the control stays where it was placed
+    bool stretch = false; // the bottom edge follows instead of the top (the pane panel)
+};
+
+// The design place of the control with this objectName; a name missing from
+// the table is a fault in the window's build.
+const DesignPlace& DesignPlaceOf(const QString& name);
+// Names the widget and puts it at its design place.
+void PlaceAsDesigned(QWidget* widget, const QString& name);
+// Every control of the window that follows the bottom edge, moved (or
+// stretched) for a page control h pixels high.
+void ArrangeFromBottom(QWidget& window, int h);
