@@ -601,7 +601,7 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     QScrollBar* bar = control<TBPMemo>(w, "MemoCliString")->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 200 && bar->value() == bar->maximum());
 
-    const QPoint grip = VerticalScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
+    const QPoint grip = ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grip);
     QTest::mouseMove(bar, grip - QPoint(0, 40));
     QVERIFY(w.ClientPage().stringHold.held); // the end left the view while dragging

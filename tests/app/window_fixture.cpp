@@ -68,21 +68,6 @@ QByteArray ReadExactly(QTcpSocket* link, int count)
     return got;
 }
 
-QRect VerticalScrollBarPart(QScrollBar* bar, QStyle::SubControl part)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Vertical;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.upsideDown = bar->invertedAppearance();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-}
-
 void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part)
 {
     // The pane brings its scroll bars up to date once per frame; a bar that
@@ -90,7 +75,7 @@ void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part)
     QScrollBar* bar = pane->verticalScrollBar();
     QTest::qWaitFor([&] { return !pane->FramePending() && bar->isVisible(); });
     QCoreApplication::sendPostedEvents();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, VerticalScrollBarPart(bar, part).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollBarPart(bar, part).center());
 }
 
 bool SelectionPainted(TBPMemo* pane)

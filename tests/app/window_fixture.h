@@ -7,6 +7,7 @@
 #include "PanePanel.h"
 #include "RadioGroup.h"
 #include "SendBox.h"
+#include "ScrollBarPart.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
 #include "WSocket.h"
@@ -93,8 +94,6 @@ QByteArray ReadExactly(QTcpSocket* link, int count);
 // A click on a part of the pane's vertical scroll bar (the page above or
 // below the slider, an arrow), as a user's.
 void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part);
-// Where a part of a vertical scroll bar is drawn.
-QRect VerticalScrollBarPart(QScrollBar* bar, QStyle::SubControl part);
 // Whether every selected cell of the pane, as drawn now, shows the selection
 // colour. The cells' places come from the pane's accessible text.
 bool SelectionPainted(TBPMemo* pane);

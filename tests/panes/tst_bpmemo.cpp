@@ -2,6 +2,7 @@
 // scroll-bar notifications, driven by real mouse and key events and checked
 // on the rendered pane.
 #include "BPMemo.h"
+#include "ScrollBarPart.h"
 #include "CellChars.h"
 
 #include <QAccessible>
@@ -31,23 +32,6 @@ std::unique_ptr<TBPMemo> shownPane(const QByteArray& text, QSize size = {400, 30
     memo->SetText(text);
     memo->show();
     return memo;
-}
-
-QRect subControlRect(QScrollBar* bar, QStyle::SubControl control)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.upsideDown = bar->invertedAppearance();
-    if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
 }
 
 // The action codes a pane raised, each with the position it reported then.
@@ -468,7 +452,7 @@ void TestBPMemo::barClicksRaiseActionCodes()
     QCOMPARE(memo->ScrollPos(), startLine);
 
     ScrollLog log(*memo);
-    const QRect area = subControlRect(bar, QStyle::SubControl(control));
+    const QRect area = ScrollBarPart(bar, QStyle::SubControl(control));
     QVERIFY(!area.isEmpty());
     QTest::mouseClick(bar, Qt::LeftButton, {}, area.center());
 
@@ -492,7 +476,7 @@ void TestBPMemo::thumbDragRaisesTrackPositionEnd()
     QTRY_VERIFY(bar->isVisible() && bar->maximum() > 100);
 
     ScrollLog log(*memo);
-    const QPoint grip = subControlRect(bar, QStyle::SC_ScrollBarSlider).center();
+    const QPoint grip = ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grip);
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(bar, grip + QPoint(0, 15 * step));
