@@ -636,8 +636,10 @@ void TestClient::pageChangeBringsUnheldPanesToTheirEnd()
     QByteArray many;
     for (int i = 0; i < 100; ++i)
         many += "x\r\n";
-    control<TBPMemo>(w, "MemoCliString")->SetText(many);
-    control<TBPMemo>(w, "MemoCliHex")->SetText(many);
+    w.ClientPage().logReceived(QStringLiteral("127.0.0.1"), 5000, many);
+    // The user's caret at the start of both panes; only the hex pane is held.
+    control<TBPMemo>(w, "MemoCliString")->SetSelStart(0);
+    control<TBPMemo>(w, "MemoCliHex")->SetSelStart(0);
     ToggleHold(*control<TBPMemo>(w, "MemoCliHex"), w.ClientPage().hexHold);
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(0);

@@ -58,6 +58,12 @@ void typeFindText(TForm1& w, const QString& text)
     QTest::keyClicks(findText(w), text);
 }
 
+// A block received on a page, as the window's receive path logs it.
+void receive(TrafficPage& page, const QByteArray& block)
+{
+    page.logReceived(QStringLiteral("10.0.0.5"), 1234, block);
+}
+
 // A page's panes after many received blocks, "needle" in entries 150 and 280.
 // 300 blocks received on the page, two of them "needle".
 void receiveBlocks(TrafficPage& page)
@@ -172,9 +178,10 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
     WindowFixture f;
     TForm1& w = f.form();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
-    control<TBPMemo>(w, "MemoCliString")->SetText("hello HELLO hello");
-    control<TBPMemo>(w, "MemoSrvString")->SetText("say hello\r\nHELLO there\r\n");
-    control<TBPMemo>(w, "MemoSrvHex")->SetText("68 65 6c 6c 6f");
+    receive(w.ClientPage(), "hello HELLO hello");
+    // "recv from 10.0.0.5:1234-> say hello\r\nHELLO there\r\n": the matches
+    // start at 30 and 37.
+    receive(w.ServerPage(), "say hello\r\nHELLO there");
 
     control<QAction>(w, "FindinthisMemoStr")->trigger();
     QTRY_VERIFY(control<TFindDialog>(w, "FindDialog")->isVisible());
@@ -186,11 +193,11 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
 
     typeFindText(w, QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 5);
-    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelStart(), 4);
+    QCOMPARE(w.ShownPage().findPos, 31);
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelStart(), 30);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("hello"));
     QTest::keyClick(findText(w), Qt::Key_Return); // Enter is Find Next too
-    QCOMPARE(w.ShownPage().findPos, 12);
+    QCOMPARE(w.ShownPage().findPos, 38);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("HELLO"));
     QVERIFY(f.dialogs().findErrors.isEmpty());
 
@@ -199,7 +206,7 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"HELLO\" in Memo."});
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 5);
+    QCOMPARE(w.ShownPage().findPos, 31);
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(),
              0); // the client page's pane is not searched
 
@@ -211,7 +218,7 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
     QCOMPARE(w.ShownPage().findPos, 0);
     QCOMPARE(findText(w)->text(), QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 12);
+    QCOMPARE(w.ShownPage().findPos, 38);
 
     typeFindText(w, QStringLiteral("hellO"));
     pressFindNext(w);
@@ -226,8 +233,8 @@ void TestPaneMenus::findFromTheHexMenuSearchesTheHexText()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    control<TBPMemo>(w, "MemoCliString")->SetText(StringEntry);
-    control<TBPMemo>(w, "MemoCliHex")->SetText(HexEntry);
+    receive(w.ClientPage(), "hello");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), HexEntry);
 
     control<QAction>(w, "FindinthisMemoHex")->trigger();
     QCOMPARE(control<TFindDialog>(w, "FindDialog")->Tag(), 2);
@@ -244,26 +251,28 @@ void TestPaneMenus::findFromTheHexMenuSearchesTheHexText()
 }
 
 // The find position counts bytes of a pane that can outgrow 32 bits. The
-// pane really holds 2 GiB here: the position travels through the window.
+// page's log really holds 2 GiB here, received in large blocks: the position
+// travels through the window.
 void TestPaneMenus::findWalksMatchesPastTwoGigabytes()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    const qint64 filler = qint64(1) << 31;
-    QByteArray lines;
-    while (lines.size() < (16 << 20))
-        lines += QByteArray(1022, 'x') + "\r\n";
-    for (qint64 done = 0; done < filler; done += lines.size())
-        control<TBPMemo>(w, "MemoCliString")->AppendText(lines);
-    control<TBPMemo>(w, "MemoCliString")->AppendText("needle\r\nneedle\r\nneedle\r\n");
-    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->TextLength(), filler + 24);
+    QByteArray block;
+    while (block.size() < (16 << 20))
+        block += QByteArray(1022, 'x') + "\r\n";
+    const qint64 entry = 26 + block.size() + 2; // "recv from 10.0.0.5:1234-> ", the block, CR LF
+    qint64 filler = 0;
+    for (; filler < (qint64(1) << 31); filler += entry)
+        receive(w.ClientPage(), block);
+    receive(w.ClientPage(), "needle\r\nneedle\r\nneedle");
+    QCOMPARE(control<TBPMemo>(w, "MemoCliString")->TextLength(), filler + 26 + 24);
 
     control<QAction>(w, "FindinthisMemoStr")->trigger();
     control<TFindDialog>(w, "FindDialog")
         ->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))
         ->setChecked(true);
     typeFindText(w, QStringLiteral("needle"));
-    for (const qint64 match : {filler, filler + 8, filler + 16}) {
+    for (const qint64 match : {filler + 26, filler + 34, filler + 42}) {
         pressFindNext(w);
         QCOMPARE(w.ShownPage().findPos, match + 1);
         QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelStart(), match);
@@ -353,8 +362,9 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     RecordedDialogs& dialogs = f.dialogs();
     const QDir folder(f.folder());
     const QStringList before = folder.entryList(QDir::Files);
-    control<TBPMemo>(w, "MemoCliString")->SetText(StringEntry);
-    control<TBPMemo>(w, "MemoCliHex")->SetText("41 42 43 ");
+    const QByteArray stringEntry = "recv from 10.0.0.5:1234-> ABC\r\n";
+    const QByteArray hexEntry = "recv from 10.0.0.5:1234-> 41 42 43 \r\n";
+    receive(w.ClientPage(), "ABC");
 
     control<QAction>(w, "SavetoFileStr")->trigger(); // cancelled
     control<QAction>(w, "SaveSelectedtoFileHex")->trigger();
@@ -365,10 +375,10 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     const QString path = folder.filePath(QStringLiteral("pane.txt"));
     dialogs.saveNamesToGive << path;
     control<QAction>(w, "SavetoFileStr")->trigger();
-    QCOMPARE(readAll(path), StringEntry);
+    QCOMPARE(readAll(path), stringEntry);
     QCOMPARE(w.SD1FileName, path);
 
-    select(control<TBPMemo>(w, "MemoCliHex"), 0, 5);
+    select(control<TBPMemo>(w, "MemoCliHex"), hexEntry.indexOf("41 42"), 5);
     dialogs.saveNamesToGive << path;
     control<QAction>(w, "SaveSelectedtoFileHex")->trigger();
     QCOMPARE(dialogs.lastNamesOffered.last(), path); // starts with the name chosen last
@@ -381,7 +391,7 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     control<QAction>(w, "SavetoFileHex")->trigger();
     QCOMPARE(dialogs.errors,
              QStringList{"Cannot create file " + folder.filePath("plain/out.txt") + "."});
-    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), QByteArray("41 42 43 "));
+    QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), hexEntry);
 }
 
 void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne_data()
@@ -432,23 +442,25 @@ void TestPaneMenus::copyAndSelectAllActOnTheMenusPane()
     TForm1& w = f.form();
     QClipboard* clipboard = QApplication::clipboard();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
-    control<TBPMemo>(w, "MemoCliString")->SetText("client text");
-    control<TBPMemo>(w, "MemoSrvString")->SetText("server text");
-    control<TBPMemo>(w, "MemoSrvHex")->SetText(HexEntry);
-    select(control<TBPMemo>(w, "MemoCliString"), 0, 6);
-    select(control<TBPMemo>(w, "MemoSrvString"), 7, 4);
+    receive(w.ClientPage(), "client text");
+    receive(w.ServerPage(), "server text");
+    const QByteArray serverString = "recv from 10.0.0.5:1234-> server text\r\n";
+    const QByteArray serverHex =
+        "recv from 10.0.0.5:1234-> 73 65 72 76 65 72 20 74 65 78 74 \r\n";
+    select(control<TBPMemo>(w, "MemoCliString"), 26, 6);
+    select(control<TBPMemo>(w, "MemoSrvString"), 26 + 7, 4);
 
     control<QAction>(w, "CopyStr")->trigger();
     QCOMPARE(clipboard->text(), QStringLiteral("text"));
 
     control<QAction>(w, "SelectAllHex")->trigger();
-    QCOMPARE(control<TBPMemo>(w, "MemoSrvHex")->SelLength(), HexEntry.size());
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvHex")->SelLength(), serverHex.size());
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("text"));
     control<QAction>(w, "CopyHex")->trigger();
-    QCOMPARE(clipboard->text(), QString::fromLatin1(HexEntry));
+    QCOMPARE(clipboard->text(), QString::fromLatin1(serverHex));
 
     control<QAction>(w, "SelectAllStr")->trigger();
-    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("server text"));
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), serverString);
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelText(), QByteArray("client"));
 }
 
