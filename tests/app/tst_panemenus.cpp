@@ -445,8 +445,7 @@ void TestPaneMenus::copyAndSelectAllActOnTheMenusPane()
     receive(w.ClientPage(), "client text");
     receive(w.ServerPage(), "server text");
     const QByteArray serverString = "recv from 10.0.0.5:1234-> server text\r\n";
-    const QByteArray serverHex =
-        "recv from 10.0.0.5:1234-> 73 65 72 76 65 72 20 74 65 78 74 \r\n";
+    const QByteArray serverHex = "recv from 10.0.0.5:1234-> 73 65 72 76 65 72 20 74 65 78 74 \r\n";
     select(control<TBPMemo>(w, "MemoCliString"), 26, 6);
     select(control<TBPMemo>(w, "MemoSrvString"), 26 + 7, 4);
 
