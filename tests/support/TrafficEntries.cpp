@@ -1,13 +1,39 @@
 #include "TrafficEntries.h"
 
 #include "EntryLayout.h"
-#include "HexText.h"
+#include "HexWriter.h"
+
+#include <cstring>
 
 namespace {
 
-QByteArray shownAsString(QByteArray data)
+char* put(char* out, QByteArrayView text)
 {
-    return data.replace('\0', '\x01');
+    std::memcpy(out, text.data(), size_t(text.size()));
+    return out + text.size();
+}
+
+// Both lines of an entry start with the same prefix; each is sized exactly
+// and written once, with no intermediate hex or string copies, so that the
+// benchmark's "format" row measures formatting and not copying.
+QByteArray hexLine(const QByteArray& prefix, const QByteArray& data, QByteArrayView lineEnd)
+{
+    const qsizetype size =
+        prefix.size() + HexWriter::hexTextSize(data.constData(), data.size()) + lineEnd.size();
+    QByteArray line(size, Qt::Uninitialized);
+    char* out = put(line.data(), prefix);
+    out = HexWriter::writeHexText(data.constData(), data.size(), out);
+    put(out, lineEnd);
+    return line;
+}
+
+QByteArray stringLine(const QByteArray& prefix, const QByteArray& data, QByteArrayView lineEnd)
+{
+    QByteArray line(prefix.size() + data.size() + lineEnd.size(), Qt::Uninitialized);
+    char* out = put(line.data(), prefix);
+    out = HexWriter::writeShownBytes(data.constData(), data.size(), out);
+    put(out, lineEnd);
+    return line;
 }
 
 } // namespace
@@ -16,13 +42,12 @@ ReceiveEntries MakeReceiveEntries(const QString& address, quint16 port, const QB
 {
     const QByteArray prefix =
         EntryLayout::prefix(EntryLayout::ReceivePrefixStart, EntryLayout::peer(address, port));
-    return ReceiveEntries{prefix + BytesToHexText(block) + "\r\n",
-                          prefix + shownAsString(block) + "\r\n"};
+    return ReceiveEntries{hexLine(prefix, block, "\r\n"), stringLine(prefix, block, "\r\n")};
 }
 
 SendLines MakeSendEntries(const QByteArray& destination, const QByteArray& data, bool echo)
 {
     if (!echo) return SendLines{};
     const QByteArray prefix = EntryLayout::prefix(EntryLayout::SendPrefixStart, destination);
-    return SendLines{prefix + shownAsString(data), prefix + BytesToHexText(data)};
+    return SendLines{stringLine(prefix, data, {}), hexLine(prefix, data, {})};
 }
