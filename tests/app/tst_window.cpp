@@ -30,6 +30,7 @@ private slots:
     void errorBoxText_data();
     void errorBoxText();
     void everyControlHasAnAccessibleName();
+    void panesReadTheirTrafficToAScreenReader();
 };
 
 void TestWindow::composition()
@@ -227,6 +228,45 @@ void TestWindow::everyControlHasAnAccessibleName()
     QCOMPARE(QAccessible::queryAccessibleInterface(control<QComboBox>(f.form(), "CBoxSrvConn"))
                  ->text(QAccessible::Name),
              QStringLiteral("Send Datagram to:"));
+}
+
+// What a screen reader hears from a pane is the traffic the page logged, in
+// the pane's own characters: Windows-1251 decoded, lines ending at CR LF.
+void TestWindow::panesReadTheirTrafficToAScreenReader()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    w.ClientPage().logReceived(QStringLiteral("10.0.0.5"), 1234, QByteArray("ab\r\n\xC0z"));
+    auto* hex = control<TBPMemo>(w, "MemoCliHex");
+    auto* string = control<TBPMemo>(w, "MemoCliString");
+    const QString prefix = QStringLiteral("recv from 10.0.0.5:1234-> ");
+    struct Heard
+    {
+        TBPMemo* pane;
+        QString text;
+        QString secondLine;
+    };
+    for (const Heard& heard :
+         {Heard{string, prefix + QStringLiteral("ab\r\n\u0410z\r\n"), QStringLiteral("\u0410z")},
+          Heard{hex, prefix + QStringLiteral("61 62 0d 0a \r\nc0 7a \r\n"),
+                QStringLiteral("c0 7a ")}}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(heard.pane);
+        QVERIFY(accessible && accessible->state().readOnly);
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), int(heard.text.size()));
+        QCOMPARE(text->text(0, text->characterCount()), heard.text);
+        const int second = int(heard.text.indexOf(QStringLiteral("\r\n"))) + 2;
+        int start = 0, end = 0;
+        QCOMPARE(text->textAtOffset(second, QAccessible::LineBoundary, &start, &end).left(
+                     heard.secondLine.size()),
+                 heard.secondLine);
+        QCOMPARE(start, second);
+
+        // A selection made by the assistive tool is the pane's own.
+        text->setSelection(0, 0, 4);
+        QCOMPARE(heard.pane->SelText(), QByteArray("recv"));
+    }
 }
 
 QTEST_MAIN(TestWindow)
