@@ -70,7 +70,6 @@ void TestDesktopHabits::keysFindAndSaveThePaneWithTheFocus()
     WindowFixture f;
     TForm1& w = f.form();
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
     link->write("hello hello");

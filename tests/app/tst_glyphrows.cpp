@@ -53,7 +53,6 @@ void TestGlyphRows::paneRowsHoldTheirAccents()
     WindowFixture f;
     TForm1& w = f.form();
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
     auto* pane = w.findChild<TBPMemo*>(QStringLiteral("MemoCliString"));

@@ -151,7 +151,6 @@ void TestPaneHover::destinationReadsAsTyped()
     WindowFixture f;
     TForm1& w = f.form();
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
     QVERIFY(ConnectClientPage(w, server));
     // The prefix names the address box's text at the moment of sending.

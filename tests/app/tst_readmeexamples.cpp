@@ -78,7 +78,6 @@ void TestReadmeExamples::hexTyped()
     WindowFixture f;
     TForm1& w = f.form();
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
     QTcpSocket* peer = ConnectClientPage(w, server);
     QVERIFY(peer);
     const Page page = clientPage(w);
@@ -95,7 +94,6 @@ void TestReadmeExamples::receivedNulIsCopiedAndSavedAs01()
     WindowFixture f;
     TForm1& w = f.form();
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
     QTcpSocket* peer = ConnectClientPage(w, server);
     QVERIFY(peer);
     const Page page = clientPage(w);
@@ -123,7 +121,6 @@ void TestReadmeExamples::textIsWindows1251BothWays()
     WindowFixture f;
     TForm1& w = f.form();
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
     QTcpSocket* peer = ConnectClientPage(w, server);
     QVERIFY(peer);
     const Page page = clientPage(w);

@@ -45,6 +45,7 @@ QByteArray WindowFixture::text(TBPMemo* pane)
 
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server)
 {
+    if (!server.isListening() && !server.listen(QHostAddress::LocalHost, 0)) return nullptr;
     control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
     control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.serverPort()));
     QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);

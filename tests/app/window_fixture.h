@@ -84,9 +84,10 @@ private:
     std::unique_ptr<TForm1> window;
 };
 
-// Connects the client page over TCP to a server listening on 127.0.0.1, as
-// a user does (address, port, Connect), and returns the server's side of
-// the link once the page shows "Disconnect"; nullptr if it never does.
+// Connects the client page over TCP to a server on 127.0.0.1 (made to listen
+// on a free port unless it already does), as a user does (address, port,
+// Connect), and returns the server's side of the link once the page shows
+// "Disconnect"; nullptr if it never does.
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
 // Reads a peer's socket, running the event loop, until count bytes came or 5 s went by.
 QByteArray ReadExactly(QTcpSocket* link, int count);
