@@ -9,6 +9,7 @@ namespace {
 
 char* put(char* out, QByteArrayView text)
 {
+    if (text.isEmpty()) return out; // an empty view may have no data at all
     std::memcpy(out, text.data(), size_t(text.size()));
     return out + text.size();
 }
