@@ -30,6 +30,7 @@ struct CaptureEntry
     CaptureTransport transport = CaptureTransport::Tcp;
     CaptureAddress local;       // this program's socket
     CaptureAddress remote;      // the peer it was received from or sent to
+    bool localOpened = true;    // TCP: this program opened the link (the client page), else the peer did
     QByteArrayView peerText;    // the prefix's peer: "address:port" or the destination as the user named it
     QByteArrayView bytes;       // what went on the wire: a send without echo keeps its bytes here too
 };
