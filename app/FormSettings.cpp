@@ -1,6 +1,7 @@
 // The window's side of "Orvanel.ini": which control each field comes from
 // and goes to. Where it is read and written is SettingsLocation's business.
 #include "Cp1251.h"
+#include "MoreSettings.h"
 #include "RadioGroup.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
@@ -29,6 +30,8 @@ void TForm1::LoadSettings()
 {
     const QString path =
         SettingsFileToRead(QDir::currentPath(), ExecutableFolder, UserConfigFolder);
+    moreSettings = MoreSettings::read(MoreSettingsBeside(
+        path.isEmpty() ? SettingsFileToWrite({}, ExecutableFolder, UserConfigFolder) : path));
     if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
     SettingsReadFrom = path;
@@ -67,4 +70,6 @@ void TForm1::SaveSettings()
     // A failure here shows as the write's own reason just below.
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteSettingsFile(path, record);
+    const QString more = MoreSettingsBeside(path);
+    if (!moreSettings.isEmpty() || QFileInfo::exists(more)) moreSettings.write(more);
 }

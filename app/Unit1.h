@@ -7,6 +7,7 @@
 
 #include "ConnectionList.h"
 #include "LinkState.h"
+#include "MoreSettings.h"
 #include "Protocol.h"
 #include "ReceivePath.h"
 #include "SendBox.h"
@@ -201,4 +202,6 @@ private:
     bool closing = false;
     QSize lastAcceptedSize;
     QString SettingsReadFrom; // the file read at start, written back at close; empty: none
+    // What Orvanel.ini has no line for, read from and written beside it.
+    MoreSettings moreSettings;
 };
