@@ -98,8 +98,16 @@ QTcpServer* TWSocketServer::Private::makeTlsServer()
     return server;
 }
 
+// The socket's own failures too: the server's errorOccurred does not pass on
+// every one of them.
 void TWSocketServer::Private::startHandshake(QSslSocket* socket)
 {
+    QObject::connect(socket, &QSslSocket::errorOccurred, q,
+                     [this, socket](QAbstractSocket::SocketError error) {
+                         failHandshake(socket, error == QAbstractSocket::RemoteHostClosedError
+                                                   ? int(TlsClosedInHandshake)
+                                                   : tlsCodeOfHandshake(socket->errorString()));
+                     });
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, q, [this, socket] {
