@@ -2,6 +2,7 @@
 // caption shows the link's state ("Connect" / "Disconnect").
 #include "Cp1251.h"
 #include "RadioGroup.h"
+#include "SocketError.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
 #include "WSocket.h"
@@ -31,23 +32,28 @@ void TForm1::ButtonConnClick()
     WSocketCli->SetLocalPort(EditCliFromPort->text());
     WSocketCli->SetAddr(EditCliAdr->text());
     WSocketCli->SetPort(EditCliPort->text());
+    if (WSocketCli->protocol() == Protocol::Tls) prepareClientTls();
     WSocketCli->Connect();
     clientPage->sendBox->setFocus(); // only once Connect has not failed
 }
 
 void TForm1::WSocketCliSessionConnected(quint16 error)
 {
-    if (error == 10061)
+    if (isTlsCode(error))
+        clientTlsFailed(error);
+    else if (error == 10061)
         dialogs->ShowMessage(QStringLiteral("No server available"));
     else if (error != 0)
         dialogs->ShowMessage(QStringLiteral("Can't connect, error #") + QString::number(error));
     else
         clientLink->set(true);
+    showClientLinkInfo();
 }
 
 void TForm1::WSocketCliSessionClosed(quint16)
 {
     clientLink->set(false);
+    showClientLinkInfo();
 }
 
 void TForm1::RadioGroupCliProtoClick() {}

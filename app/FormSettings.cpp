@@ -5,6 +5,7 @@
 #include "RadioGroup.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "TlsSettingsFile.h"
 #include "Unit1.h"
 
 #include <QCheckBox>
@@ -53,18 +54,34 @@ void TForm1::LoadSettings()
     serverPage->locEcho->setChecked(server.locEcho);
     serverPage->sendCR->setChecked(server.sendCR);
     serverPage->sendLF->setChecked(server.sendLF);
+
+    // TLS stays chosen only where an older copy has not changed the page since.
+    tlsSettings = ReadTlsSettings(TlsSettingsPathBeside(path));
+    if (tlsSettings.clientTls && client.protocol == 0) RadioGroupCliProto->SetItemIndex(2);
+    if (tlsSettings.serverTls && server.protocol == 0) RadioGroupSrvProto->SetItemIndex(2);
+}
+
+// TLS is written as TCP's index in Orvanel.ini, which older copies read; the
+// side file says it is TLS.
+static int indexForOlderCopies(int index)
+{
+    return index == 2 ? 0 : index;
 }
 
 void TForm1::SaveSettings()
 {
     SettingsRecord record;
-    record.client = {bytes(EditCliAdr->text()),        bytes(EditCliPort->text()),
-                     bytes(EditCliFromPort->text()),   RadioGroupCliProto->ItemIndex(),
-                     clientPage->locEcho->isChecked(), clientPage->sendCR->isChecked(),
-                     clientPage->sendLF->isChecked()};
-    record.server = {bytes(CBoxSrvAdr->currentText()), bytes(EditSrvPort->text()),
-                     RadioGroupSrvProto->ItemIndex(),  serverPage->locEcho->isChecked(),
-                     serverPage->sendCR->isChecked(),  serverPage->sendLF->isChecked()};
+    record.client = {
+        bytes(EditCliAdr->text()),        bytes(EditCliPort->text()),
+        bytes(EditCliFromPort->text()),   indexForOlderCopies(RadioGroupCliProto->ItemIndex()),
+        clientPage->locEcho->isChecked(), clientPage->sendCR->isChecked(),
+        clientPage->sendLF->isChecked()};
+    record.server = {bytes(CBoxSrvAdr->currentText()),
+                     bytes(EditSrvPort->text()),
+                     indexForOlderCopies(RadioGroupSrvProto->ItemIndex()),
+                     serverPage->locEcho->isChecked(),
+                     serverPage->sendCR->isChecked(),
+                     serverPage->sendLF->isChecked()};
     QDir::setCurrent(ExecutableFolder);
     const QString path = SettingsFileToWrite(SettingsReadFrom, ExecutableFolder, UserConfigFolder);
     // A failure here shows as the write's own reason just below.
@@ -72,4 +89,10 @@ void TForm1::SaveSettings()
     WriteSettingsFile(path, record);
     const QString more = MoreSettingsBeside(path);
     if (!moreSettings.isEmpty() || QFileInfo::exists(more)) moreSettings.write(more);
+    tlsSettings.clientTls = RadioGroupCliProto->ItemIndex() == 2;
+    tlsSettings.serverTls = RadioGroupSrvProto->ItemIndex() == 2;
+    const QString tlsPath = TlsSettingsPathBeside(path);
+    if (tlsSettings.clientTls || tlsSettings.serverTls ||
+        !tlsSettings.serverCertificate.isEmpty() || QFileInfo::exists(tlsPath))
+        WriteTlsSettings(tlsPath, tlsSettings);
 }

@@ -60,6 +60,8 @@ void TForm1::connectServerSocket()
             &TForm1::WSocketServerClientDisconnect);
     connect(WSocketServer, &TWSocketServer::DataAvailable, this,
             &TForm1::WSocketServerDataAvailable);
+    connect(WSocketServer, &TWSocketServer::ClientHandshakeFailed, this,
+            &TForm1::WSocketServerClientHandshakeFailed);
 }
 
 void TForm1::ButtonSrvListClick()
@@ -76,6 +78,7 @@ void TForm1::ButtonSrvListClick()
     WSocketServer->SetProto(chosenProtocol(RadioGroupSrvProto));
     WSocketServer->SetAddr(CBoxSrvAdr->currentText());
     WSocketServer->SetPort(EditSrvPort->text());
+    if (WSocketServer->protocol() == Protocol::Tls) prepareServerTls();
     WSocketServer->Listen();
     serverLink->set(true);
     serverPage->sendBox->setFocus(); // only once Listen has not failed
@@ -84,6 +87,7 @@ void TForm1::ButtonSrvListClick()
 void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 {
     connections->clientConnected(rosterOf(WSocketServer));
+    showServerLinkInfo(client);
     connect(client, &TWSocketClient::DataAvailable, this,
             [this, client] { ClientDataAvailable(client); });
 }
@@ -95,10 +99,12 @@ void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
 
 void TForm1::RadioGroupSrvProtoClick()
 {
-    if (RadioGroupSrvProto->ItemIndex() == 0)
+    const int index = RadioGroupSrvProto->ItemIndex();
+    if (index == 0 || index == 2)
         LabelSrvConn->setText(QStringLiteral("Server Connections"));
-    else if (RadioGroupSrvProto->ItemIndex() == 1)
+    else if (index == 1)
         LabelSrvConn->setText(QStringLiteral("Send Datagram to:"));
+    LabelSrvConn->setToolTip(QString());
     LabelSrvConn->adjustSize();
     CBoxSrvConn->setAccessibleName(LabelSrvConn->text());
 }

@@ -57,11 +57,12 @@ QLabel* label(QWidget* page, const char* name, const QString& text, QWidget* con
     return l;
 }
 
-// "TCP" or "UDP", TCP selected.
+// "TCP", "UDP" or "TLS", TCP selected.
 RadioGroup* protocolGroup(QWidget* page)
 {
-    auto* group = new RadioGroup(QStringLiteral("Protocol"),
-                                 {QStringLiteral("TCP"), QStringLiteral("UDP")}, page);
+    auto* group =
+        new RadioGroup(QStringLiteral("Protocol"),
+                       {QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("TLS")}, page);
     group->SetItemIndex(0);
     return group;
 }
@@ -100,6 +101,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     buildPaneMenus();
     buildPaneKeys();
     setToolTips();
+    buildTlsMenu();
 
     setTabOrders();
     connectEvents();
@@ -164,11 +166,11 @@ void TForm1::setTabOrders()
     chain({clientPage->stringPane, clientPage->hexPane, clientPage->sendBox,
            clientPage->stringButton, clientPage->hexButton, clientPage->sendCR, clientPage->sendLF,
            clientPage->locEcho, EditCliAdr, EditCliPort, ButtonConn, RadioGroupCliProto->Item(0),
-           RadioGroupCliProto->Item(1), EditCliFromPort});
-    chain({RadioGroupSrvProto->Item(0), RadioGroupSrvProto->Item(1), ButtonSrvList, EditSrvPort,
-           serverPage->stringButton, serverPage->hexButton, serverPage->sendCR, serverPage->sendLF,
-           serverPage->locEcho, serverPage->sendBox, serverPage->stringPane, serverPage->hexPane,
-           CBoxSrvConn, CBoxSrvAdr});
+           RadioGroupCliProto->Item(1), RadioGroupCliProto->Item(2), EditCliFromPort});
+    chain({RadioGroupSrvProto->Item(0), RadioGroupSrvProto->Item(1), RadioGroupSrvProto->Item(2),
+           ButtonSrvList, EditSrvPort, serverPage->stringButton, serverPage->hexButton,
+           serverPage->sendCR, serverPage->sendLF, serverPage->locEcho, serverPage->sendBox,
+           serverPage->stringPane, serverPage->hexPane, CBoxSrvConn, CBoxSrvAdr});
 }
 
 void TForm1::connectEvents()
@@ -349,5 +351,6 @@ void TForm1::MemoSrvHexVericalScroll(int action)
 Protocol TForm1::chosenProtocol(RadioGroup* group)
 {
     if (group->ItemIndex() < 0) group->SetItemIndex(0);
-    return group->ItemIndex() == 0 ? Protocol::Tcp : Protocol::Udp;
+    static constexpr Protocol Items[] = {Protocol::Tcp, Protocol::Udp, Protocol::Tls};
+    return Items[group->ItemIndex()];
 }

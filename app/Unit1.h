@@ -12,6 +12,8 @@
 #include "ReceivePath.h"
 #include "SendBox.h"
 #include "SettingsLocation.h"
+#include "TlsSession.h"
+#include "TlsSettingsFile.h"
 #include "TrafficPage.h"
 #include "UserDialogs.h"
 
@@ -76,6 +78,11 @@ public:
     bool EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift);
     void ClientDataAvailable(TWSocketClient* client);
     void WSocketServerDataAvailable(quint16 error);
+    void WSocketServerClientHandshakeFailed(const QString& peer, int code);
+
+    // TLS (TlsSide.cpp): the server's certificate and the client's trust
+    void TlsCertificateClick();
+    void SelfSignedCertificateClick();
 
     // Hold and follow
     void MemoCliStringVericalScroll(int action);
@@ -144,6 +151,16 @@ private:
     TBPMemo* activePane();
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
     static Protocol chosenProtocol(RadioGroup* group);
+    // TLS (TlsSide.cpp)
+    void buildTlsMenu();
+    QString tlsFolder() const; // where the trust store and the self-signed pair live
+    void prepareClientTls();
+    void prepareServerTls();
+    void clientTlsFailed(int code);
+    void offerTrust(const TlsRefusal& refusal);
+    void showClientLinkInfo();
+    void showServerLinkInfo(TWSocketClient* client);
+    void showServerTlsFailures();
 
     // The window's own controls; the pages' panes, send boxes and send
     // groups are their TrafficPage's. Tests find each by its objectName.
@@ -204,4 +221,12 @@ private:
     QString SettingsReadFrom; // the file read at start, written back at close; empty: none
     // What Orvanel.ini has no line for, read from and written beside it.
     MoreSettings moreSettings;
+    TlsSettings tlsSettings;  // the TLS side file's choices
+    // The certificate trusted for the next connect only (Trust Once).
+    QString trustOnceFor;
+    QByteArray trustOnceFingerprint;
+    QStringList serverTlsFailures; // this listen's failed handshakes, newest last
+    int serverTlsFailureCount = 0;
+    QAction* TlsCertificate;
+    QAction* SelfSignedCertificate;
 };

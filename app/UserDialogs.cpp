@@ -51,3 +51,10 @@ QString QtUserDialogs::AskSaveFileName(const QString& lastName)
     return QFileDialog::getSaveFileName(nullptr, QString(), lastName, QString(), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }
+
+QString QtUserDialogs::AskOpenFileName(const QString& caption)
+{
+    return QFileDialog::getOpenFileName(
+        nullptr, caption, QString(),
+        QStringLiteral("PEM files (*.pem *.crt *.key);;All files (*)"));
+}

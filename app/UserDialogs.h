@@ -26,6 +26,8 @@ public:
     virtual void ShowFindError(const QString& text) = 0;
     // The save dialog: the chosen file name, empty when cancelled.
     virtual QString AskSaveFileName(const QString& lastName) = 0;
+    // A file to open: the chosen file name, empty when cancelled.
+    virtual QString AskOpenFileName(const QString& caption) = 0;
 };
 
 // The real boxes: QMessageBox centred on the screen, QFileDialog.
@@ -36,4 +38,5 @@ public:
     void ShowError(const QString& message) override;
     void ShowFindError(const QString& text) override;
     QString AskSaveFileName(const QString& lastName) override;
+    QString AskOpenFileName(const QString& caption) override;
 };

@@ -35,7 +35,7 @@ PortReading readPortText(const QString& text, const QString& proto)
 quint16 checkedPort(const QString& text, Protocol protocol, const QString& function,
                     const QString& role)
 {
-    const PortReading reading = readPortText(text, protocolName(protocol));
+    const PortReading reading = readPortText(text, serviceProtocolName(protocol));
     if (reading.outcome == PortReading::OutOfRange) {
         const QString named = role.left(1).toUpper() + role.mid(1);
         throw SocketError(

@@ -5,11 +5,18 @@
 #include <QString>
 #include <optional>
 
-enum class Protocol { Tcp, Udp };
+// Tls: TCP with a TLS handshake before any byte of the application.
+enum class Protocol { Tcp, Udp, Tls };
 
-// "tcp" or "udp": the text form of the components' protocol setting, and the
-// name a service is looked up under.
+// "tcp", "udp" or "tls": the text form of the components' protocol setting.
 QString protocolName(Protocol protocol);
 // The protocol a text names, in any case and with blanks around; nothing
 // for any other text.
 std::optional<Protocol> protocolNamed(const QString& name);
+// The name a service's port is looked up under: TLS runs over TCP.
+QString serviceProtocolName(Protocol protocol);
+// TCP and TLS: a byte stream over a connection.
+inline bool isStream(Protocol protocol)
+{
+    return protocol != Protocol::Udp;
+}

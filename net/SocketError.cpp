@@ -63,10 +63,25 @@ QString WinSockErrorDescription(int code)
         {11002, "Non-authoritative 'Host not found' (try again or check DNS setup)"},
         {11003, "Non-recoverable errors: FORMERR, REFUSED, NOTIMP"},
         {11004, "Valid name, no data record (check DNS setup)"},
+        {TlsNotTls, "The peer does not speak TLS"},
+        {TlsNoSharedCipher, "No shared cipher or protocol version with the peer"},
+        {TlsCertificateExpired, "The certificate has expired or is not yet valid"},
+        {TlsWrongName, "The certificate is not for this host name"},
+        {TlsUntrusted, "The certificate is not signed by a trusted authority"},
+        {TlsCertificateChanged,
+         "The certificate differs from the one trusted for this host and port"},
+        {TlsHandshakeFailed, "The TLS handshake failed"},
+        {TlsClosedInHandshake, "The peer closed the link during the TLS handshake"},
+        {TlsHandshakeTimedOut, "The TLS handshake timed out"},
     };
     for (const auto& [known, text] : Descriptions)
         if (known == code) return QString::fromLatin1(text);
     return QStringLiteral("Not a Winsock error (%1)").arg(code);
+}
+
+bool isTlsCode(int code)
+{
+    return code >= TlsNotTls && code <= TlsHandshakeTimedOut;
 }
 
 SocketError::SocketError(int code, const QString& function)

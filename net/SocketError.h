@@ -24,6 +24,21 @@ enum WinSockCode {
     WsaHostNotFound = 11001,
 };
 
+// The TLS handshake's own failures, reported in function "Handshake" beside
+// the WinSock codes (a handshake that times out is WsaeTimedOut).
+enum TlsCode {
+    TlsNotTls = 20001,         // the peer answered with something else
+    TlsNoSharedCipher = 20002, // no protocol version or cipher both sides take
+    TlsCertificateExpired = 20003,
+    TlsWrongName = 20004,          // the certificate is not for the name connected to
+    TlsUntrusted = 20005,          // no trusted issuer (self-signed, unknown CA)
+    TlsCertificateChanged = 20006, // not the certificate trusted for this host and port
+    TlsHandshakeFailed = 20007,    // any other refusal
+    TlsClosedInHandshake = 20008,
+    TlsHandshakeTimedOut = 20009, // the peer stopped halfway
+};
+bool isTlsCode(int code);
+
 // The system's description of a WinSock code ("Address already in use").
 QString WinSockErrorDescription(int code);
 

@@ -22,10 +22,10 @@ class SocketSettings
 {
 public:
     void SetProto(Protocol protocol);
-    // The text form: "tcp" or "udp" in any case; any other text fails at
+    // The text form: "tcp", "udp" or "tls" in any case; any other text fails at
     // the next Connect or Listen.
     void SetProto(const QString& name);
-    QString Proto() const; // the text form: "tcp", "udp", or the text not understood
+    QString Proto() const; // the text form: "tcp", "udp", "tls", or the text not understood
     Protocol protocol() const { return proto; }
     void SetAddr(const QString& addr); // an IPv4 or IPv6 address, or a host name
     void SetPort(const QString& port); // leading digits, or a service name
@@ -36,6 +36,8 @@ protected:
     // nor a service, and WsaHostNotFound in function for an address that
     // cannot be looked up (a host name is looked up here, blocking).
     Endpoint checkEndpoint(const QString& function) const;
+
+    QString addressText() const { return addrText.trimmed(); }
 
     QString localPortText = QStringLiteral("0"); // empty reads as "0"
 

@@ -7,7 +7,9 @@
 #include "SocketError.h"
 
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 #include <cstring>
 
 TcpLink::TcpLink(QObject* owner, Events events)
@@ -21,18 +23,28 @@ TcpLink::~TcpLink()
     release(false);
 }
 
-void TcpLink::connectTo(const QHostAddress& address, quint16 port, quint16 localPort)
+void TcpLink::connectTo(const QHostAddress& address, quint16 port, quint16 localPort,
+                        const std::optional<TlsClientSetup>& tlsSetup)
 {
-    auto taken = std::make_unique<QTcpSocket>();
+    tls = tlsSetup;
+    tlsInfo_ = {};
+    refusal = TlsRefusal();
+    std::unique_ptr<QTcpSocket> taken(tls ? new QSslSocket : new QTcpSocket);
     if (localPort != 0 &&
         !taken->bind(anyAddressFor(address), localPort, QAbstractSocket::ReuseAddressHint))
         throw SocketError(WinSockCodeOf(*taken), QStringLiteral("Bind"));
     start(LaterOwned<QTcpSocket>(taken.release()), false);
     QObject::connect(socket.get(), &QTcpSocket::connected, owner, [this] { onConnected(); });
 
+    auto* ssl = qobject_cast<QSslSocket*>(socket.get());
+    if (ssl) startTls(ssl);
+
     immediateFailure = 0;
     inConnectCall = true;
-    socket->connectToHost(address, port);
+    if (ssl) // the peer name goes out as the server name and is checked against the certificate
+        ssl->connectToHostEncrypted(address.toString(), port, tls->peerName);
+    else
+        socket->connectToHost(address, port);
     inConnectCall = false;
     if (immediateFailure != 0) {
         close(false);
@@ -43,6 +55,10 @@ void TcpLink::connectTo(const QHostAddress& address, quint16 port, quint16 local
 void TcpLink::adopt(QTcpSocket* accepted)
 {
     accepted->setParent(nullptr); // ours now, not the listener's
+    tls.reset();
+    refusal = TlsRefusal();
+    const auto* ssl = qobject_cast<const QSslSocket*>(accepted);
+    tlsInfo_ = ssl ? TlsLinkInfo::of(*ssl) : TlsLinkInfo();
     start(LaterOwned<QTcpSocket>(accepted), true);
     onConnected();
 }
@@ -53,6 +69,7 @@ void TcpLink::start(LaterOwned<QTcpSocket> taken, bool connected)
     socket = std::move(taken);
     socket->setReadBufferSize(ReadDispatcher::TcpReadBufferSize);
     established = connected;
+    tcpUp = false;
     ended = false;
     leftover.clear();
     leftoverAt = 0;
@@ -73,9 +90,63 @@ void TcpLink::onConnected()
     peerAddr_ = plainIPv4(socket->peerAddress()).toString();
     peerPort_ = QString::number(socket->peerPort());
     peer_ = {peerAddressText(peerAddr_), socket->peerPort()};
+    tcpUp = true;
     if (established) return;
+    if (tls) { // up once the handshake is done; a peer that stalls it is given up
+        auto* timer = new QTimer(socket.get());
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, owner, [this, link = generation] {
+            if (generation == link && !established) failTls(TlsHandshakeTimedOut);
+        });
+        timer->start(tls->handshakeTimeoutMs);
+        return;
+    }
     established = true;
     if (events.connected) events.connected();
+}
+
+void TcpLink::startTls(QSslSocket* ssl)
+{
+    ssl->setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QObject::connect(ssl, &QSslSocket::sslErrors, owner,
+                     [this, ssl](const QList<QSslError>& errors) { onSslErrors(ssl, errors); });
+    QObject::connect(ssl, &QSslSocket::encrypted, owner, [this, ssl] { onEncrypted(ssl); });
+}
+
+// The check failed: a certificate the user trusts (by its fingerprint) goes
+// on, any other is refused and kept for the page to show.
+void TcpLink::onSslErrors(QSslSocket* ssl, const QList<QSslError>& errors)
+{
+    const QSslCertificate certificate = ssl->peerCertificate();
+    const QByteArray fingerprint = sha256Fingerprint(certificate);
+    if (!tls->trustedFingerprint.isEmpty() && fingerprint == tls->trustedFingerprint) {
+        ssl->ignoreSslErrors();
+        return;
+    }
+    const int code = tls->pinned ? int(TlsCertificateChanged) : tlsCodeOfCheck(errors);
+    refusal = {certificate, errors, code};
+    failTls(code);
+}
+
+// Also a certificate that passes the check is refused where the user trusted
+// another one always.
+void TcpLink::onEncrypted(QSslSocket* ssl)
+{
+    const QSslCertificate certificate = ssl->peerCertificate();
+    if (tls->pinned && sha256Fingerprint(certificate) != tls->trustedFingerprint) {
+        refusal = {certificate, {}, TlsCertificateChanged};
+        failTls(TlsCertificateChanged);
+        return;
+    }
+    tlsInfo_ = TlsLinkInfo::of(*ssl);
+    established = true;
+    if (events.connected) events.connected();
+}
+
+void TcpLink::failTls(int code)
+{
+    close(false);
+    if (events.attemptFailed) events.attemptFailed(code);
 }
 
 void TcpLink::onError(QAbstractSocket::SocketError error)
@@ -86,7 +157,11 @@ void TcpLink::onError(QAbstractSocket::SocketError error)
             onLost();
         return;
     }
-    const int code = WinSockCodeOf(error, socket->errorString());
+    int code = WinSockCodeOf(error, socket->errorString());
+    if (tls && tcpUp) // in the handshake
+        code = error == QAbstractSocket::RemoteHostClosedError
+                   ? int(TlsClosedInHandshake)
+                   : tlsCodeOfHandshake(socket->errorString());
     if (inConnectCall) {
         immediateFailure = code;
         return;

@@ -8,14 +8,18 @@
 #include "Endpoint.h"
 #include "LaterOwned.h"
 #include "ReadDispatcher.h"
+#include "TlsSession.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
 #include <functional>
+#include <optional>
 
+class QSslSocket;
 class QTcpSocket;
+class QTimer;
 
 class TcpLink
 {
@@ -38,10 +42,14 @@ public:
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
 
-    // Starts a non-blocking connection, bound to localPort unless it is 0.
+    // Starts a non-blocking connection, bound to localPort unless it is 0;
+    // with tls, "connected" comes once the handshake is done and the
+    // certificate accepted, and a failed handshake is a failed attempt
+    // (its refusal kept when the certificate was refused).
     // Throws SocketError in "Bind", or in "Connect" when the attempt fails at once.
-    void connectTo(const QHostAddress& address, quint16 port, quint16 localPort);
-    // Takes a connection a listener accepted.
+    void connectTo(const QHostAddress& address, quint16 port, quint16 localPort,
+                   const std::optional<TlsClientSetup>& tls = std::nullopt);
+    // Takes a connection a listener accepted (a QSslSocket: encrypted already).
     void adopt(QTcpSocket* accepted);
     // Ends the sending direction (when asked and connected), then resets the
     // link; what the peer sent and nobody read is dropped. No event.
@@ -60,8 +68,16 @@ public:
     QString peerPort() const { return peerPort_; }
     const PeerName& peer() const { return peer_; }
     quint16 localPort() const;
+    // The link's TLS details once it is up (empty over TCP).
+    const TlsLinkInfo& tlsInfo() const { return tlsInfo_; }
+    // Why the last attempt's certificate was refused (code 0: it was not).
+    const TlsRefusal& tlsRefusal() const { return refusal; }
 
 private:
+    void startTls(QSslSocket* ssl);
+    void onSslErrors(QSslSocket* ssl, const QList<QSslError>& errors);
+    void onEncrypted(QSslSocket* ssl);
+    void failTls(int code);
     void start(LaterOwned<QTcpSocket> taken, bool connected);
     void onConnected();
     void onError(QAbstractSocket::SocketError error);
@@ -73,6 +89,7 @@ private:
     ReadDispatcher reader;
     LaterOwned<QTcpSocket> socket;
     bool established = false; // connected (or accepted), not merely attempting
+    bool tcpUp = false;       // connected, maybe still in the TLS handshake
     bool ended = false;       // the stream has ended: reads give 0 after the leftover
     // What the peer sent before closing and the handler has not read yet.
     QByteArray leftover;
@@ -86,4 +103,7 @@ private:
     QString peerAddr_;
     QString peerPort_;
     PeerName peer_;
+    std::optional<TlsClientSetup> tls;
+    TlsLinkInfo tlsInfo_;
+    TlsRefusal refusal;
 };

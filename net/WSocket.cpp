@@ -46,6 +46,7 @@ struct TWSocket::Private
     PeerName peer;
     TcpLink link;
     UdpPort udp;
+    TlsClientSetup tls;
 };
 
 TWSocket::Private::Private(TWSocket* q)
@@ -80,7 +81,12 @@ void TWSocket::Private::openTcp(const Endpoint& endpoint)
     phase = Phase::Connecting;
     ++session;
     try {
-        link.connectTo(endpoint.address, endpoint.port, endpoint.localPort);
+        std::optional<TlsClientSetup> setup;
+        if (endpoint.protocol == Protocol::Tls) {
+            setup = tls;
+            if (setup->peerName.isEmpty()) setup->peerName = q->addressText();
+        }
+        link.connectTo(endpoint.address, endpoint.port, endpoint.localPort, setup);
     } catch (...) {
         phase = Phase::Closed;
         ++session;
@@ -122,6 +128,21 @@ TWSocket::~TWSocket() = default;
 void TWSocket::SetLocalPort(const QString& port)
 {
     localPortText = port;
+}
+
+void TWSocket::SetTls(const TlsClientSetup& setup)
+{
+    d->tls = setup;
+}
+
+const TlsLinkInfo& TWSocket::TlsInfo() const
+{
+    return d->link.tlsInfo();
+}
+
+const TlsRefusal& TWSocket::TlsRefused() const
+{
+    return d->link.tlsRefusal();
 }
 
 void TWSocket::Connect()

@@ -1,10 +1,11 @@
-// TWSocket: the client page's TCP/UDP socket. Event driven on the GUI
+// TWSocket: the client page's TCP/UDP/TLS socket. Event driven on the GUI
 // thread; events are Qt signals, failures throw SocketError.
 #pragma once
 
 #include "Datagram.h"
 #include "Endpoint.h"
 #include "SocketSettings.h"
+#include "TlsSession.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -21,6 +22,9 @@ public:
     ~TWSocket() override;
 
     void SetLocalPort(const QString& port); // "0": the system chooses
+    // TLS: the server name and the trust for the next Connect. An empty peer
+    // name checks the certificate against the address text.
+    void SetTls(const TlsClientSetup& setup);
 
     // TCP: starts a non-blocking connect; the outcome comes as
     // SessionConnected(error), a failure followed by SessionClosed.
@@ -48,6 +52,12 @@ public:
     // UDP, when the link is up for TCP.
     const PeerName& Peer() const;
     quint16 LocalPort() const;
+    // TLS: the link's version, cipher and peer while it is up.
+    const TlsLinkInfo& TlsInfo() const;
+    // TLS: the certificate the last attempt refused and why (code 0: none).
+    // An attempt that fails its handshake raises SessionConnected with a
+    // TlsCode (or WsaeConnRefused and the like before it).
+    const TlsRefusal& TlsRefused() const;
 
     // Empty: nothing. TCP: queued on the stream in order. UDP: one datagram
     // to the address and port given at connect. Throws SocketError when not

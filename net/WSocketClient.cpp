@@ -64,3 +64,8 @@ bool TWSocketClient::IsConnected() const
 {
     return d->link.isConnected();
 }
+
+const TlsLinkInfo& TWSocketClient::TlsInfo() const
+{
+    return d->link.tlsInfo();
+}

@@ -11,8 +11,12 @@
 #include "WSocketClientPrivate.h"
 
 #include <QPointer>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <climits>
 
 namespace {
@@ -38,7 +42,10 @@ struct TWSocketServer::Private
 {
     explicit Private(TWSocketServer* q);
 
-    void listenTcp(const QHostAddress& address, quint16 port);
+    void listenTcp(const QHostAddress& address, quint16 port, bool tls);
+    QTcpServer* makeTlsServer();
+    void startHandshake(QSslSocket* socket);
+    void failHandshake(QSslSocket* socket, int code);
     void acceptAll();
     void adoptClient(QTcpSocket* accepted, TWSocketClient* client);
     void reportDisconnect(const QPointer<TWSocketClient>& client);
@@ -51,6 +58,9 @@ struct TWSocketServer::Private
     LaterOwned<QTcpServer> tcp;
     UdpPort udp;
     QList<TWSocketClient*> clients;
+    QByteArray certificatePem;
+    QByteArray keyPem;
+    int handshakeTimeoutMs = DefaultHandshakeTimeoutMs;
 };
 
 // A handler that throws on a datagram event closes the bound socket.
@@ -59,9 +69,69 @@ TWSocketServer::Private::Private(TWSocketServer* q)
       udp(q, [this] { shield.raise([this] { emit this->q->DataAvailable(0); }); })
 {}
 
-void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port)
+// Each client's handshake runs by itself on the event loop; QSslServer
+// offers a client only once its handshake is done.
+QTcpServer* TWSocketServer::Private::makeTlsServer()
 {
-    auto server = std::make_unique<QTcpServer>();
+    const QSslCertificate certificate(certificatePem, QSsl::Pem);
+    QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
+    if (key.isNull()) key = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
+    if (certificate.isNull() || key.isNull())
+        throw SocketError(QStringLiteral("Listen: The TLS certificate or key cannot be read"));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto* server = new QSslServer;
+    server->setSslConfiguration(configuration);
+    // Our own timer tells a stalled client; Qt's is only the backstop.
+    server->setHandshakeTimeout(handshakeTimeoutMs * 2);
+    QObject::connect(server, &QSslServer::startedEncryptionHandshake, q,
+                     [this](QSslSocket* socket) { startHandshake(socket); });
+    QObject::connect(server, &QSslServer::errorOccurred, q,
+                     [this](QSslSocket* socket, QAbstractSocket::SocketError error) {
+                         failHandshake(socket, error == QAbstractSocket::RemoteHostClosedError
+                                                   ? int(TlsClosedInHandshake)
+                                                   : tlsCodeOfHandshake(socket->errorString()));
+                     });
+    QObject::connect(server, &QTcpServer::pendingConnectionAvailable, q, [this] { acceptAll(); });
+    return server;
+}
+
+// The socket's own failures too: the server's errorOccurred does not pass on
+// every one of them.
+void TWSocketServer::Private::startHandshake(QSslSocket* socket)
+{
+    QObject::connect(socket, &QSslSocket::errorOccurred, q,
+                     [this, socket](QAbstractSocket::SocketError error) {
+                         failHandshake(socket, error == QAbstractSocket::RemoteHostClosedError
+                                                   ? int(TlsClosedInHandshake)
+                                                   : tlsCodeOfHandshake(socket->errorString()));
+                     });
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, q, [this, socket] {
+        if (!socket->isEncrypted()) failHandshake(socket, TlsHandshakeTimedOut);
+    });
+    timer->start(handshakeTimeoutMs);
+}
+
+// Told once per client, which goes at once: it was never listed.
+void TWSocketServer::Private::failHandshake(QSslSocket* socket, int code)
+{
+    if (socket->isEncrypted() || socket->property("handshakeFailed").toBool()) return;
+    socket->setProperty("handshakeFailed", true);
+    const QString peer = peerAddressText(plainIPv4(socket->peerAddress()).toString()) +
+                         QLatin1Char(':') + QString::number(socket->peerPort());
+    QObject::disconnect(socket, nullptr, q, nullptr);
+    socket->abort();
+    socket->deleteLater();
+    shield.raise([this, &peer, code] { emit q->ClientHandshakeFailed(peer, code); });
+}
+
+void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port, bool tls)
+{
+    std::unique_ptr<QTcpServer> server(tls ? makeTlsServer() : new QTcpServer);
     server->setListenBacklogSize(ListenBacklog);
     server->setMaxPendingConnections(INT_MAX); // we take each one as it comes
     // Qt sets SO_REUSEADDR on Unix, which lets a listener reuse a port in
@@ -147,6 +217,17 @@ void TWSocketServer::SetClientFactory(std::function<TWSocketClient*()> factory)
     d->factory = std::move(factory);
 }
 
+void TWSocketServer::SetTlsIdentity(const QByteArray& certificatePem, const QByteArray& keyPem)
+{
+    d->certificatePem = certificatePem;
+    d->keyPem = keyPem;
+}
+
+void TWSocketServer::SetHandshakeTimeout(int milliseconds)
+{
+    d->handshakeTimeoutMs = milliseconds;
+}
+
 void TWSocketServer::Listen()
 {
     const Endpoint endpoint = checkEndpoint(QStringLiteral("Listen"));
@@ -154,7 +235,7 @@ void TWSocketServer::Listen()
     if (endpoint.protocol == Protocol::Udp)
         d->udp.bind(endpoint.address, endpoint.port);
     else
-        d->listenTcp(endpoint.address, endpoint.port);
+        d->listenTcp(endpoint.address, endpoint.port, endpoint.protocol == Protocol::Tls);
 }
 
 void TWSocketServer::Close()

@@ -5,6 +5,7 @@
 #include "Datagram.h"
 #include "Endpoint.h"
 #include "SocketSettings.h"
+#include "TlsSession.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -28,6 +29,8 @@ public:
     int SendStr(const QByteArray& data); // throws SocketError when the link is lost
     void Close(); // ends the sending direction, then resets; disconnect follows later
     bool IsConnected() const;
+    // TLS: the link's version, cipher and peer (empty over TCP).
+    const TlsLinkInfo& TlsInfo() const;
 
 signals:
     void DataAvailable(quint16 error);
@@ -56,8 +59,16 @@ public:
 
     void SetBanner(const QByteArray& greeting); // sent to each accepted client; empty: nothing
     void SetClientFactory(std::function<TWSocketClient*()> factory);
+    // TLS: the certificate (PEM, the server's first) and its private key
+    // (PEM) the server presents, read at the next Listen.
+    void SetTlsIdentity(const QByteArray& certificatePem, const QByteArray& keyPem);
+    void SetHandshakeTimeout(int milliseconds); // DefaultHandshakeTimeoutMs unless set
 
     // TCP: bind (no address sharing), listen (backlog 5), accept all.
+    // TLS: as TCP; a client is accepted once its handshake is done, each
+    // handshake on its own; one that fails or stalls is dropped and told
+    // through ClientHandshakeFailed. Throws SocketError in "Listen" for an
+    // identity that cannot be read.
     // UDP: bind (no address sharing); datagrams raise DataAvailable.
     // Throws SocketError, e.g. 10048 in "Bind".
     void Listen();
@@ -87,6 +98,9 @@ signals:
     // and is removed and destroyed right after.
     void ClientDisconnect(TWSocketClient* client, quint16 error);
     void DataAvailable(quint16 error);
+    // TLS: a client's handshake failed (code: a TlsCode); it was never
+    // listed and is gone.
+    void ClientHandshakeFailed(const QString& peer, int code);
 
 private:
     struct Private;

@@ -152,8 +152,8 @@ void TestDesktopHabits::groupFrameKeepsClearOfItsOptions_data()
     QTest::addColumn<int>("options");
     QTest::newRow("client send") << "GroupBoxCliSend" << QSize(144, 63) << 3;
     QTest::newRow("server send") << "GroupBoxSrvSend" << QSize(144, 63) << 3;
-    QTest::newRow("client protocol") << "RadioGroupCliProto" << QSize(105, 32) << 2;
-    QTest::newRow("server protocol") << "RadioGroupSrvProto" << QSize(105, 32) << 2;
+    QTest::newRow("client protocol") << "RadioGroupCliProto" << QSize(105, 32) << 3;
+    QTest::newRow("server protocol") << "RadioGroupSrvProto" << QSize(105, 32) << 3;
 }
 
 // At the window's fixed places and the default font, each check box of a

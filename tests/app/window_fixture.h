@@ -49,6 +49,7 @@ struct RecordedDialogs : UserDialogs
     QStringList findErrors; // the find dialog's "Error" box
     QStringList saveNamesToGive;
     QStringList lastNamesOffered;
+    QStringList openNamesToGive;
 
     void ShowMessage(const QString& text) override { messages << text; }
     void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
@@ -57,6 +58,10 @@ struct RecordedDialogs : UserDialogs
     {
         lastNamesOffered << lastName;
         return saveNamesToGive.isEmpty() ? QString() : saveNamesToGive.takeFirst();
+    }
+    QString AskOpenFileName(const QString&) override
+    {
+        return openNamesToGive.isEmpty() ? QString() : openNamesToGive.takeFirst();
     }
 };
 

@@ -1,0 +1,176 @@
+// TLS on both pages: the client's trust in the server's certificate (the
+// trust dialog, the certificates trusted always), the server's certificate,
+// and where the user sees a link's TLS details and the server's failed
+// handshakes.
+#include "RadioGroup.h"
+#include "ServerIdentity.h"
+#include "SocketError.h"
+#include "TlsTrustDialog.h"
+#include "TlsTrustStore.h"
+#include "Unit1.h"
+#include "WSocket.h"
+#include "WSocketServer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The server page keeps this many failed handshakes in its label's tip.
+constexpr int KeptFailures = 20;
+
+QString handshakeError(int code)
+{
+    return QString::fromLocal8Bit(SocketError(code, QStringLiteral("Handshake")).what());
+}
+
+} // namespace
+
+void TForm1::buildTlsMenu()
+{
+    TlsCertificate = new QAction(QStringLiteral("TLS Certificate..."), RadioGroupSrvProto);
+    TlsCertificate->setObjectName(QStringLiteral("TlsCertificate"));
+    SelfSignedCertificate =
+        new QAction(QStringLiteral("Use Self-Signed Certificate"), RadioGroupSrvProto);
+    SelfSignedCertificate->setObjectName(QStringLiteral("SelfSignedCertificate"));
+    RadioGroupSrvProto->addAction(TlsCertificate);
+    RadioGroupSrvProto->addAction(SelfSignedCertificate);
+    RadioGroupSrvProto->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(TlsCertificate, &QAction::triggered, this,
+            [this] { RunAction([this] { TlsCertificateClick(); }); });
+    connect(SelfSignedCertificate, &QAction::triggered, this,
+            [this] { RunAction([this] { SelfSignedCertificateClick(); }); });
+}
+
+QString TForm1::tlsFolder() const
+{
+    return SettingsFolder(ExecutableFolder, UserConfigFolder);
+}
+
+// The user's own PEM pair, used from the next Listen on.
+void TForm1::TlsCertificateClick()
+{
+    const QString certificate =
+        dialogs->AskOpenFileName(QStringLiteral("TLS Certificate (PEM) for the server"));
+    if (certificate.isEmpty()) return;
+    const QString key =
+        dialogs->AskOpenFileName(QStringLiteral("Private key (PEM) of the certificate"));
+    if (key.isEmpty()) return;
+    tlsSettings.serverCertificate = certificate;
+    tlsSettings.serverKey = key;
+}
+
+void TForm1::SelfSignedCertificateClick()
+{
+    tlsSettings.serverCertificate.clear();
+    tlsSettings.serverKey.clear();
+}
+
+// The server name is the Address box's text; a certificate the user trusts
+// always for this host and port is the only one taken there, one trusted
+// once goes for this connect only.
+void TForm1::prepareClientTls()
+{
+    TlsClientSetup setup;
+    setup.peerName = EditCliAdr->text().trimmed();
+    const QString key = TlsTrustStore::keyOf(EditCliAdr->text(), EditCliPort->text());
+    const QByteArray always = TlsTrustStore(tlsFolder()).fingerprint(key);
+    if (!always.isEmpty()) {
+        setup.trustedFingerprint = always;
+        setup.pinned = true;
+    } else if (trustOnceFor == key) {
+        setup.trustedFingerprint = trustOnceFingerprint;
+    }
+    trustOnceFor.clear();
+    trustOnceFingerprint.clear();
+    WSocketCli->SetTls(setup);
+}
+
+// A certificate that failed the check is shown for the user to decide; any
+// other failure is an error box naming the reason.
+void TForm1::clientTlsFailed(int code)
+{
+    const TlsRefusal& refusal = WSocketCli->TlsRefused();
+    if (refusal.code == code && code != TlsCertificateChanged && !refusal.certificate.isNull())
+        offerTrust(refusal);
+    else
+        dialogs->ShowError(handshakeError(code));
+}
+
+// Window-modal, not a nested loop inside the socket's event: the answer
+// comes back through finished().
+void TForm1::offerTrust(const TlsRefusal& refusal)
+{
+    const QString key = TlsTrustStore::keyOf(EditCliAdr->text(), EditCliPort->text());
+    const QByteArray fingerprint = sha256Fingerprint(refusal.certificate);
+    const int code = refusal.code;
+    auto* dialog = new TlsTrustDialog(key, refusal, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, this, [this, key, fingerprint, code](int answer) {
+        RunAction([&] {
+            if (answer == TlsTrustDialog::TrustAlways) {
+                TlsTrustStore(tlsFolder()).trustAlways(key, fingerprint);
+            } else if (answer == TlsTrustDialog::TrustOnce) {
+                trustOnceFor = key;
+                trustOnceFingerprint = fingerprint;
+            } else {
+                dialogs->ShowError(handshakeError(code));
+                return;
+            }
+            if (!clientLink->isUp()) ButtonConnClick();
+        });
+    });
+    dialog->open();
+}
+
+// The connect button's tip tells what the link is while it is up over TLS.
+void TForm1::showClientLinkInfo()
+{
+    const TlsLinkInfo& info = WSocketCli->TlsInfo();
+    ButtonConn->setToolTip(clientLink->isUp() && info.isTls()
+                               ? QStringLiteral("Connected over ") + info.describe()
+                               : QString());
+}
+
+void TForm1::prepareServerTls()
+{
+    const PemIdentity identity =
+        ServerIdentity(tlsSettings.serverCertificate, tlsSettings.serverKey, tlsFolder());
+    WSocketServer->SetTlsIdentity(identity.certificate, identity.key);
+    serverTlsFailures.clear();
+    serverTlsFailureCount = 0;
+    RadioGroupSrvProtoClick(); // the label without a count
+}
+
+// Each client's entry in the list tips its link's details.
+void TForm1::showServerLinkInfo(TWSocketClient* client)
+{
+    const TlsLinkInfo& info = client->TlsInfo();
+    if (!info.isTls()) return;
+    const int row = CBoxSrvConn->findText(
+        ConnectionList::labelOf(client->PeerAddr(), client->PeerPort()), Qt::MatchExactly);
+    if (row >= 0) CBoxSrvConn->setItemData(row, info.describe(), Qt::ToolTipRole);
+}
+
+// Told in the label above the connection list, never in a box: a count, and
+// the latest failures with their reasons in its tip.
+void TForm1::WSocketServerClientHandshakeFailed(const QString& peer, int code)
+{
+    ++serverTlsFailureCount;
+    serverTlsFailures << peer + QStringLiteral(": ") + WinSockErrorDescription(code);
+    if (serverTlsFailures.size() > KeptFailures) serverTlsFailures.removeFirst();
+    showServerTlsFailures();
+}
+
+void TForm1::showServerTlsFailures()
+{
+    LabelSrvConn->setText(
+        QStringLiteral("Server Connections (%1 TLS failed)").arg(serverTlsFailureCount));
+    LabelSrvConn->setToolTip(QStringLiteral("Failed TLS handshakes, latest last:\n") +
+                             serverTlsFailures.join(QLatin1Char('\n')));
+    LabelSrvConn->adjustSize();
+}

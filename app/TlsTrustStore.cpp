@@ -1,0 +1,51 @@
+#include "TlsTrustStore.h"
+
+#include <QDir>
+#include <QSettings>
+
+TlsTrustStore::TlsTrustStore(const QString& folder)
+    : file(QDir(folder).filePath(QStringLiteral("OrvanelTrustedCertificates.ini")))
+{}
+
+QString TlsTrustStore::keyOf(const QString& host, const QString& port)
+{
+    const QString name = host.trimmed().toLower();
+    const bool ipv6 = name.contains(QLatin1Char(':'));
+    return (ipv6 ? QLatin1Char('[') + name + QLatin1Char(']') : name) + QLatin1Char(':') +
+           port.trimmed();
+}
+
+// QSettings would read '/' in a key as a group: the key goes as a value.
+QByteArray TlsTrustStore::fingerprint(const QString& key) const
+{
+    QSettings store(file, QSettings::IniFormat);
+    const int count = store.beginReadArray(QStringLiteral("trusted"));
+    for (int i = 0; i < count; ++i) {
+        store.setArrayIndex(i);
+        if (store.value(QStringLiteral("peer")).toString() == key)
+            return store.value(QStringLiteral("sha256")).toByteArray();
+    }
+    return {};
+}
+
+void TlsTrustStore::trustAlways(const QString& key, const QByteArray& fingerprint)
+{
+    QSettings store(file, QSettings::IniFormat);
+    const int count = store.beginReadArray(QStringLiteral("trusted"));
+    QList<std::pair<QString, QByteArray>> kept;
+    for (int i = 0; i < count; ++i) {
+        store.setArrayIndex(i);
+        const QString peer = store.value(QStringLiteral("peer")).toString();
+        if (peer != key) kept.append({peer, store.value(QStringLiteral("sha256")).toByteArray()});
+    }
+    store.endArray();
+    kept.append({key, fingerprint});
+    store.beginWriteArray(QStringLiteral("trusted"), int(kept.size()));
+    for (int i = 0; i < kept.size(); ++i) {
+        store.setArrayIndex(i);
+        store.setValue(QStringLiteral("peer"), kept[i].first);
+        store.setValue(QStringLiteral("sha256"), kept[i].second);
+    }
+    store.endArray();
+    store.sync();
+}

@@ -1,0 +1,83 @@
+// TLS trust settings, link details and failure codes.
+#include "TlsSession.h"
+
+#include "SocketError.h"
+
+#include <QCryptographicHash>
+#include <QSslCipher>
+#include <QSslSocket>
+
+namespace {
+
+QString versionName(QSsl::SslProtocol protocol)
+{
+    switch (protocol) {
+    case QSsl::TlsV1_2:
+        return QStringLiteral("TLS 1.2");
+    case QSsl::TlsV1_3:
+        return QStringLiteral("TLS 1.3");
+    default:
+        return QStringLiteral("TLS");
+    }
+}
+
+} // namespace
+
+QString TlsLinkInfo::describe() const
+{
+    if (!isTls()) return {};
+    QString text = version + QStringLiteral(", ") + cipher;
+    text += peerSubject.isEmpty() ? QStringLiteral(", no peer certificate")
+                                  : QStringLiteral(", peer ") + peerSubject;
+    return text;
+}
+
+TlsLinkInfo TlsLinkInfo::of(const QSslSocket& socket)
+{
+    const QSslCipher cipher = socket.sessionCipher();
+    TlsLinkInfo info;
+    info.version = versionName(socket.sessionProtocol());
+    info.cipher = cipher.isNull() ? QStringLiteral("unknown cipher") : cipher.name();
+    const QSslCertificate peer = socket.peerCertificate();
+    if (!peer.isNull()) info.peerSubject = peer.subjectDisplayName();
+    return info;
+}
+
+QByteArray sha256Fingerprint(const QSslCertificate& certificate)
+{
+    return certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper();
+}
+
+int tlsCodeOfCheck(const QList<QSslError>& errors)
+{
+    for (const QSslError& error : errors) {
+        switch (error.error()) {
+        case QSslError::CertificateExpired:
+        case QSslError::CertificateNotYetValid:
+            return TlsCertificateExpired;
+        case QSslError::HostNameMismatch:
+            return TlsWrongName;
+        default:
+            break;
+        }
+    }
+    return TlsUntrusted;
+}
+
+int tlsCodeOfHandshake(const QString& errorString)
+{
+    // OpenSSL's reason texts, as Qt passes them on.
+    const auto says = [&errorString](const char* text) {
+        return errorString.contains(QLatin1String(text), Qt::CaseInsensitive);
+    };
+    if (says("wrong version number") || says("packet length too long") ||
+        says("unknown protocol") || says("http request") || says("record layer failure"))
+        return TlsNotTls;
+    if (says("unexpected eof")) return TlsClosedInHandshake;
+    if (says("no shared cipher") || says("handshake failure") || says("no protocols available") ||
+        says("unsupported protocol") || says("protocol version") || says("no cipher"))
+        return TlsNoSharedCipher;
+    if (says("certificate has expired") || says("certificate is not yet valid"))
+        return TlsCertificateExpired;
+    return TlsHandshakeFailed;
+}
