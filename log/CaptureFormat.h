@@ -93,8 +93,9 @@ struct Record
 enum class RecordFault { None, Cut, Damaged };
 // Cut: the record goes past the end of data (no more is written yet, or the
 // writer was stopped in it). Damaged: a whole record whose checksum or
-// length does not hold.
-RecordFault readRecord(QByteArrayView data, qint64 offset, Record& record);
+// length does not hold. `check` false skips the checksum, for a record
+// read again after it was checked.
+RecordFault readRecord(QByteArrayView data, qint64 offset, Record& record, bool check = true);
 
 // Decodes bodies read by readRecord: false when the body is too short or
 // holds values no writer makes.

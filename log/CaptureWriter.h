@@ -63,6 +63,8 @@ public:
     // stopped() and stopMessage(). Set it before the first append.
     void setNotify(std::function<void()> notify);
 
+    // True from when more than Limits::lagLimit bytes are queued until the
+    // queue has drained to half of that.
     bool lagging() const { return lag.load(std::memory_order_relaxed); }
     qint64 queuedBytes() const { return queued.load(std::memory_order_relaxed); }
     // How far the file is written: bytes before this offset are in it.
@@ -74,8 +76,9 @@ public:
 
 private:
     struct Shared;
-    qint64 queue(const CaptureEntry& entry);
-    quint32 linkId(const CaptureEntry& entry);
+    void run();
+    void stop(int error);
+    quint32 linkId(const CaptureEntry& entry, bool& isNew);
 
     QString filePath;
     std::unique_ptr<Shared> shared;
