@@ -25,7 +25,7 @@ QDateTime startOf(const QFileInfo& file)
     if (m.hasMatch()) {
         QDateTime t = QDateTime::fromString(m.captured(1), TimeFormat);
         if (t.isValid()) {
-            t.setTimeZone(QTimeZone::UTC);
+            t.setTimeZone(QTimeZone::utc());
             return t;
         }
     }
