@@ -181,14 +181,18 @@ void appendLink(QByteArray& out, quint32 id, const Link& link)
 
 qint64 appendEntry(QByteArray& out, quint32 linkId, const CaptureEntry& entry)
 {
-    const qint64 start = startRecord(out, RecordType::Entry);
-    put<quint32>(out, linkId);
-    put<qint64>(out, entry.timeMicros);
-    put<quint8>(out, quint8(entry.kind));
-    const qint64 payload = out.size();
+    // The head in one piece: this runs for every entry of a flood.
+    char head[RecordHeadSize + EntryFixedSize];
+    qToLittleEndian<quint32>(quint32(EntryFixedSize + entry.bytes.size()), head);
+    qToLittleEndian<quint16>(quint16(RecordType::Entry), head + 4);
+    qToLittleEndian<quint32>(linkId, head + 6);
+    qToLittleEndian<qint64>(entry.timeMicros, head + 10);
+    head[18] = char(entry.kind);
+    const qint64 start = out.size();
+    out.append(head, sizeof head);
     out.append(entry.bytes);
-    finishRecord(out, start);
-    return payload;
+    put<quint32>(out, crc32c(QByteArrayView(out).sliced(start)));
+    return start + qint64(sizeof head);
 }
 
 HeaderFault readHeader(QByteArrayView data, Header& header)
