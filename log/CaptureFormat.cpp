@@ -78,7 +78,14 @@ __attribute__((target("sse4.2"))) quint32 hardwareRaw(const uchar* p, size_t n, 
     return c;
 }
 
-const bool hasHardware = __builtin_cpu_supports("sse4.2");
+// Asked at run time; the processor data may not be set up yet while
+// statics are made, hence the explicit init.
+bool detectHardware()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.2");
+}
+const bool hasHardware = detectHardware();
 #else
 const bool hasHardware = false;
 #endif
