@@ -13,17 +13,24 @@
 
 namespace {
 
-const QByteArray& scratchPath()
+// One file for every input, removed when the fuzzer exits.
+struct Scratch
 {
-    static const QByteArray path = [] {
-        QByteArray p = "/tmp/fuzz_capture_XXXXXX";
-        const int fd = mkstemp(p.data());
+    QByteArray path = "/tmp/fuzz_capture_XXXXXX";
+    Scratch()
+    {
+        const int fd = mkstemp(path.data());
         if (fd < 0)
             std::abort();
         close(fd);
-        return p;
-    }();
-    return path;
+    }
+    ~Scratch() { unlink(path.constData()); }
+};
+
+const QByteArray& scratchPath()
+{
+    static const Scratch scratch;
+    return scratch.path;
 }
 
 } // namespace
