@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class CaptureWindow;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -97,6 +98,10 @@ public:
     void CopyHexClick();
     void SelectAllHexClick();
     void ClearCliClick();
+    // Captures: each opens in a window of its own, which this window owns.
+    void OpenCaptureClick();
+    CaptureWindow* OpenCapture(const QString& path); // nullptr after the error box
+    void OpenCaptures(const QStringList& paths);     // those named at start
     // Keys: Ctrl+F, F3 and Ctrl+S act on the pane with the focus
     void FindKeyPressed();
     void FindNextKeyPressed();

@@ -51,3 +51,22 @@ QString QtUserDialogs::AskSaveFileName(const QString& lastName)
     return QFileDialog::getSaveFileName(nullptr, QString(), lastName, QString(), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }
+
+QString QtUserDialogs::AskOpenCaptureName(const QString& folder)
+{
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open Capture"), folder,
+                                        QStringLiteral("Orvanel captures (*.orvcap)"));
+}
+
+bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception& error) {
+        dialogs.ShowError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        dialogs.ShowError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

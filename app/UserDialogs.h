@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -26,7 +27,13 @@ public:
     virtual void ShowFindError(const QString& text) = 0;
     // The save dialog: the chosen file name, empty when cancelled.
     virtual QString AskSaveFileName(const QString& lastName) = 0;
+    // The open dialog for a capture, starting in folder: the chosen file,
+    // empty when cancelled.
+    virtual QString AskOpenCaptureName(const QString& folder) = 0;
 };
+
+// Runs a user action; an exception ends it and shows the error box.
+bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action);
 
 // The real boxes: QMessageBox centred on the screen, QFileDialog.
 class QtUserDialogs : public UserDialogs
@@ -36,4 +43,5 @@ public:
     void ShowError(const QString& message) override;
     void ShowFindError(const QString& text) override;
     QString AskSaveFileName(const QString& lastName) override;
+    QString AskOpenCaptureName(const QString& folder) override;
 };

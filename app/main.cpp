@@ -11,5 +11,7 @@ int main(int argc, char* argv[])
     TForm1 form;
     CloseOnTerminationSignals(&form);
     form.show();
+    // Orvanel FILE...: each capture in a window of its own as well.
+    form.OpenCaptures(app.arguments().mid(1));
     return app.exec();
 }

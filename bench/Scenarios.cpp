@@ -66,6 +66,7 @@ struct BenchDialogs : UserDialogs
     void ShowError(const QString& message) override { shown << message; }
     void ShowFindError(const QString& text) override { shown << text; }
     QString AskSaveFileName(const QString&) override { return saveName; }
+    QString AskOpenCaptureName(const QString&) override { return {}; }
 };
 
 // The real window, shown offscreen, its settings file kept in a temporary

@@ -49,6 +49,8 @@ struct RecordedDialogs : UserDialogs
     QStringList findErrors; // the find dialog's "Error" box
     QStringList saveNamesToGive;
     QStringList lastNamesOffered;
+    QStringList openNamesToGive; // capture files, for the open dialog
+    QStringList openFoldersOffered;
 
     void ShowMessage(const QString& text) override { messages << text; }
     void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
@@ -57,6 +59,11 @@ struct RecordedDialogs : UserDialogs
     {
         lastNamesOffered << lastName;
         return saveNamesToGive.isEmpty() ? QString() : saveNamesToGive.takeFirst();
+    }
+    QString AskOpenCaptureName(const QString& folder) override
+    {
+        openFoldersOffered << folder;
+        return openNamesToGive.isEmpty() ? QString() : openNamesToGive.takeFirst();
     }
 };
 
