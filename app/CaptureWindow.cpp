@@ -89,11 +89,6 @@ CaptureWindow::~CaptureWindow()
     delete load;
 }
 
-bool CaptureWindow::loaded() const
-{
-    return load->done();
-}
-
 bool CaptureWindow::run(const std::function<void()>& action)
 {
     return RunGuarded(dialogs, action);
@@ -111,12 +106,14 @@ void CaptureWindow::loadDone()
     const QString notice = reader->endNotice();
     endNotice->setText(notice);
     endNotice->setVisible(!notice.isEmpty());
+    loadTold = true;
     emit loadFinished();
 }
 
 void CaptureWindow::setShowStream(bool on)
 {
     if (on == showsStream()) return;
+    loadTold = false; // the load tells its end again
     if (on) {
         streamLog = std::make_unique<TrafficLog>();
         join = std::make_unique<StreamJoin>(*streamLog, reader, reader->fileSize(),

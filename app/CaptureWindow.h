@@ -36,8 +36,8 @@ public:
     QString path() const { return filePath; }
     LogPanes& panes() { return *pair; }
     // Every entry of the capture is in the panes' log (none are held back
-    // by a walk or a turn still to come).
-    bool loaded() const;
+    // by a walk or a turn still to come), and the end was told.
+    bool loaded() const { return loadTold; }
     bool showsStream() const { return streamLog != nullptr; }
     void setShowStream(bool on);
 
@@ -80,4 +80,5 @@ private:
     QMenu* hexMenu;
     QAction* showStream;
     QString saveName;
+    bool loadTold = false;
 };

@@ -39,10 +39,8 @@ CaptureLoad::~CaptureLoad()
 void CaptureLoad::setExtraFeed(CaptureFeed* feed)
 {
     extra = feed ? std::make_unique<Cursor>(Cursor{feed}) : nullptr;
-    if (feed) {
-        reportedDone = false;
-        scheduleTurn();
-    }
+    reportedDone = false;
+    scheduleTurn();
 }
 
 bool CaptureLoad::done() const

@@ -55,7 +55,7 @@ public:
 signals:
     // After a turn that logged (or fed) entries.
     void logged();
-    // Once, when done() turns true.
+    // When done() turns true, and again after each change of feeds.
     void finished();
 
 private:
