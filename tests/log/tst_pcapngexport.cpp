@@ -5,10 +5,9 @@
 // counted and passed over; a full disk is a failure.
 #include "PcapngExport.h"
 #include "TrafficLog.h"
+#include "tshark_fixture.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -125,27 +124,7 @@ public:
     }
     QString path() const { return folder.filePath(QStringLiteral("export.pcapng")); }
 
-    // tshark's standard output for these arguments, checksums checked and
-    // the payloads taken as plain data, whatever their ports suggest.
-    QByteArray tshark(const QStringList& arguments) const
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("tshark"));
-        if (program.isEmpty()) qFatal("tshark is needed (scripts/setup.sh installs it)");
-        QProcess process;
-        process.start(program,
-                      QStringList{QStringLiteral("-r"), path(), QStringLiteral("-o"),
-                                  QStringLiteral("ip.check_checksum:TRUE"), QStringLiteral("-o"),
-                                  QStringLiteral("tcp.check_checksum:TRUE"), QStringLiteral("-o"),
-                                  QStringLiteral("udp.check_checksum:TRUE"), QStringLiteral("-d"),
-                                  QStringLiteral("tcp.port==1-65535,data"), QStringLiteral("-d"),
-                                  QStringLiteral("udp.port==1-65535,data")} +
-                          arguments);
-        if (!process.waitForFinished(120000)) qFatal("tshark did not finish");
-        const QByteArray errors = process.readAllStandardError();
-        if (process.exitCode() != 0 || errors.contains("appears to") || errors.contains("isn't"))
-            qWarning("tshark: %s", errors.constData());
-        return process.readAllStandardOutput();
-    }
+    QByteArray tshark(const QStringList& arguments) const { return Tshark(path(), arguments); }
 
     PcapngExportResult result;
 
@@ -217,24 +196,11 @@ void TestPcapngExport::followStreamGivesBackEachDirection()
     for (const Step& step : capture.steps)
         (step.sent ? expectedFromLocal : expectedFromRemote).append(step.bytes);
 
-    // Node 0 is the side that opened the stream; node 1's lines are indented.
-    const QByteArray out = exported.tshark(
-        {QStringLiteral("-q"), QStringLiteral("-z"), QStringLiteral("follow,tcp,raw,0")});
-    QByteArray node0, node1, nodes[2];
-    for (const QByteArray& line : out.split('\n')) {
-        if (line.startsWith("Node 0: "))
-            nodes[0] = line.mid(8);
-        else if (line.startsWith("Node 1: "))
-            nodes[1] = line.mid(8);
-        else if (line.startsWith('\t'))
-            node1.append(QByteArray::fromHex(line.mid(1)));
-        else if (!line.isEmpty() && !line.contains(':') && !line.startsWith('='))
-            node0.append(QByteArray::fromHex(line));
-    }
+    const FollowedStream followed = FollowTcpStream(exported.path(), 0);
     const CaptureAddress& opener = capture.localOpened ? capture.local : capture.remote;
-    QCOMPARE(QString::fromLatin1(nodes[0]).remove('[').remove(']'), endText(opener));
-    const QByteArray& fromLocal = capture.localOpened ? node0 : node1;
-    const QByteArray& fromRemote = capture.localOpened ? node1 : node0;
+    QCOMPARE(followed.ends[0], endText(opener));
+    const QByteArray& fromLocal = followed.sent[capture.localOpened ? 0 : 1];
+    const QByteArray& fromRemote = followed.sent[capture.localOpened ? 1 : 0];
     QCOMPARE(fromLocal.size(), expectedFromLocal.size());
     QVERIFY(fromLocal == expectedFromLocal);
     QCOMPARE(fromRemote.size(), expectedFromRemote.size());
