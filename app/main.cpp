@@ -17,6 +17,6 @@ int main(int argc, char* argv[])
     CloseOnTerminationSignals(&form);
     form.show();
     // Orvanel FILE...: each capture in a window of its own as well.
-    form.OpenCaptures(app.arguments().mid(1));
+    form.OpenCaptures(command.files);
     return app.exec();
 }
