@@ -6,6 +6,7 @@
 #include "FindDialog.h"
 #include "PaneCommands.h"
 #include "PanePanel.h"
+#include "PcapngExportJob.h"
 #include "StreamJoin.h"
 #include "UserDialogs.h"
 #include "WindowIcon.h"
@@ -193,6 +194,12 @@ void CaptureWindow::buildMenus()
             [this](bool on) { run([this, on] { setShowStream(on); }); });
     stringMenu->addAction(showStream);
     hexMenu->addAction(showStream);
+    exportPcapng = new QAction(QStringLiteral("Export as pcapng..."), this);
+    exportPcapng->setObjectName(QStringLiteral("CapExportPcapng"));
+    connect(exportPcapng, &QAction::triggered, this,
+            [this] { run([this] { ExportCaptureAsPcapng(this, dialogs, filePath); }); });
+    stringMenu->addAction(exportPcapng);
+    hexMenu->addAction(exportPcapng);
 
     const auto attach = [this](TBPMemo* pane, QMenu* menu) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -79,6 +79,7 @@ private:
     QMenu* stringMenu;
     QMenu* hexMenu;
     QAction* showStream;
+    QAction* exportPcapng;
     QString saveName;
     bool loadTold = false;
 };

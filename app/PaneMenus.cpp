@@ -7,12 +7,14 @@
 #include "CaptureWindow.h"
 #include "FindDialog.h"
 #include "PaneCommands.h"
+#include "PcapngExportJob.h"
 #include "Unit1.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
 #include <QTabWidget>
+#include <stdexcept>
 
 void TForm1::buildPaneMenus()
 {
@@ -63,6 +65,8 @@ void TForm1::buildPaneMenus()
         menu->addSeparator();
         item(menu, menu == PMMemoStr ? "OpenCaptureStr" : "OpenCaptureHex",
              QStringLiteral("Open Capture..."), [this] { OpenCaptureClick(); });
+        item(menu, menu == PMMemoStr ? "ExportPcapngStr" : "ExportPcapngHex",
+             QStringLiteral("Export as pcapng..."), [this] { ExportPcapngClick(); });
     }
 
     const auto attach = [this](TBPMemo* pane, QMenu* menu) {
@@ -160,4 +164,17 @@ CaptureWindow* TForm1::OpenCapture(const QString& path)
 void TForm1::OpenCaptures(const QStringList& paths)
 {
     for (const QString& path : paths) RunAction([this, &path] { OpenCapture(path); });
+}
+
+void TForm1::ExportPcapngClick()
+{
+    const QString path = ShownPageCapturePath();
+    if (path.isEmpty()) throw std::runtime_error("This page has no capture to export");
+    ExportCaptureAsPcapng(this, Dialogs(), path);
+}
+
+// The capture the shown page is writing; none until pages write captures.
+QString TForm1::ShownPageCapturePath()
+{
+    return {};
 }

@@ -102,6 +102,9 @@ public:
     void OpenCaptureClick();
     CaptureWindow* OpenCapture(const QString& path); // nullptr after the error box
     void OpenCaptures(const QStringList& paths);     // those named at start
+    // The shown page's capture as a pcapng file, written off the window thread.
+    void ExportPcapngClick();
+    QString ShownPageCapturePath();
     // Keys: Ctrl+F, F3 and Ctrl+S act on the pane with the focus
     void FindKeyPressed();
     void FindNextKeyPressed();

@@ -58,6 +58,12 @@ QString QtUserDialogs::AskOpenCaptureName(const QString& folder)
                                         QStringLiteral("Orvanel captures (*.orvcap)"));
 }
 
+QString QtUserDialogs::AskExportPcapngName(const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export as pcapng"), suggested,
+                                        QStringLiteral("pcapng files (*.pcapng)"));
+}
+
 bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action)
 {
     try {

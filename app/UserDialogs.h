@@ -30,6 +30,8 @@ public:
     // The open dialog for a capture, starting in folder: the chosen file,
     // empty when cancelled.
     virtual QString AskOpenCaptureName(const QString& folder) = 0;
+    // The save dialog for a pcapng export, starting with the suggested name.
+    virtual QString AskExportPcapngName(const QString& suggested) = 0;
 };
 
 // Runs a user action; an exception ends it and shows the error box.
@@ -44,4 +46,5 @@ public:
     void ShowFindError(const QString& text) override;
     QString AskSaveFileName(const QString& lastName) override;
     QString AskOpenCaptureName(const QString& folder) override;
+    QString AskExportPcapngName(const QString& suggested) override;
 };

@@ -67,6 +67,7 @@ struct BenchDialogs : UserDialogs
     void ShowFindError(const QString& text) override { shown << text; }
     QString AskSaveFileName(const QString&) override { return saveName; }
     QString AskOpenCaptureName(const QString&) override { return {}; }
+    QString AskExportPcapngName(const QString&) override { return {}; }
 };
 
 // The real window, shown offscreen, its settings file kept in a temporary

@@ -135,6 +135,7 @@ private slots:
     void notACaptureGivesTheErrorBox_data();
     void notACaptureGivesTheErrorBox();
     void streamJoinsReadsForFind();
+    void exportsAsPcapng();
 };
 
 void TestCaptureWindow::readsAsThePageShowedIt_data()
@@ -306,6 +307,33 @@ void TestCaptureWindow::streamJoinsReadsForFind()
     control<QAction>(f.form(), "CapShowAsStream")->trigger();
     QVERIFY(!window->showsStream());
     QCOMPARE(pane->LineCount(), 6);
+}
+
+// Export as pcapng... writes the open capture off the window thread; a
+// place that cannot be written gives the error box.
+void TestCaptureWindow::exportsAsPcapng()
+{
+    WindowFixture f;
+    const QString path = f.folder() + QStringLiteral("/export.orvcap");
+    writeReceives(path, {{CaptureTransport::Tcp, "hello"}, {CaptureTransport::Udp, "datagram"}},
+                  1'600'000'000'000'000);
+    CaptureWindow* window = openCapture(f, path, true);
+    QVERIFY(window);
+    const QString output = f.folder() + QStringLiteral("/export.pcapng");
+    f.dialogs().exportNamesToGive << output << f.folder() + QStringLiteral("/no/such/x.pcapng");
+    control<QAction>(f.form(), "CapExportPcapng")->trigger();
+    QTRY_VERIFY(QFile::exists(output));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QCOMPARE(written.left(4), QByteArray("\x0a\x0d\x0d\x0a")); // a section header block
+    QVERIFY(written.contains("hello") && written.contains("datagram"));
+    QVERIFY(f.dialogs().errors.isEmpty());
+
+    control<QAction>(f.form(), "CapExportPcapng")->trigger();
+    QTRY_COMPARE(f.dialogs().errors.size(), 1);
+    QVERIFY2(f.dialogs().errors[0].contains(QStringLiteral("/no/such/x.pcapng")),
+             qPrintable(f.dialogs().errors[0]));
 }
 
 QTEST_MAIN(TestCaptureWindow)

@@ -112,7 +112,8 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                                  "SelectAllStr=Select All",
                                                  "ClearStr=Clear",
                                                  "-",
-                                                 "OpenCaptureStr=Open Capture..."};
+                                                 "OpenCaptureStr=Open Capture...",
+                                                 "ExportPcapngStr=Export as pcapng..."};
     QTest::newRow("hex panes") << "PMMemoHex"
                                << QStringList{"FindinStringMemo=Find in String Memo",
                                               "FindinthisMemoHex=Find in this Memo",
@@ -124,7 +125,8 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                               "SelectAllHex=Select All",
                                               "ClearHex=Clear",
                                               "-",
-                                              "OpenCaptureHex=Open Capture..."};
+                                              "OpenCaptureHex=Open Capture...",
+                                              "ExportPcapngHex=Export as pcapng..."};
 }
 
 void TestPaneMenus::menusHoldTheirItemsInOrder()

@@ -51,6 +51,7 @@ struct RecordedDialogs : UserDialogs
     QStringList lastNamesOffered;
     QStringList openNamesToGive; // capture files, for the open dialog
     QStringList openFoldersOffered;
+    QStringList exportNamesToGive; // pcapng files, for the export dialog
 
     void ShowMessage(const QString& text) override { messages << text; }
     void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
@@ -64,6 +65,10 @@ struct RecordedDialogs : UserDialogs
     {
         openFoldersOffered << folder;
         return openNamesToGive.isEmpty() ? QString() : openNamesToGive.takeFirst();
+    }
+    QString AskExportPcapngName(const QString&) override
+    {
+        return exportNamesToGive.isEmpty() ? QString() : exportNamesToGive.takeFirst();
     }
 };
 
