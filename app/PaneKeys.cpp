@@ -3,6 +3,7 @@
 // the find dialog while a pane holds its match.
 #include "BPMemo.h"
 #include "FindDialog.h"
+#include "PaneCommands.h"
 #include "Unit1.h"
 
 #include <QKeyEvent>
@@ -21,8 +22,7 @@ void TForm1::buildPaneKeys()
 
 TBPMemo* TForm1::activePane()
 {
-    const TrafficPage& page = ShownPage();
-    return focusWidget() == page.hexPane ? page.hexPane : page.stringPane;
+    return PaneCommands::keyPane(ShownPage(), focusWidget());
 }
 
 void TForm1::FindKeyPressed()
@@ -34,10 +34,7 @@ void TForm1::FindKeyPressed()
 // Before anything was looked for, F3 asks what to look for.
 void TForm1::FindNextKeyPressed()
 {
-    if (FindDialog->Tag() == 0 || FindDialog->FindText().isEmpty())
-        FindKeyPressed();
-    else
-        FindDialog->FindNext();
+    PaneCommands::findNext(ShownPage(), *FindDialog, activePane() == ShownPage().hexPane);
 }
 
 void TForm1::SaveKeyPressed()

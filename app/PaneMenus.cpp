@@ -1,17 +1,20 @@
-// The panes' pop-up menus: find, locate, save, copy, select all, clear.
+// The panes' pop-up menus: find, locate, save, copy, select all, clear,
+// and opening a capture in a window of its own.
 // Both string panes share PMMemoStr and both hex panes PMMemoHex, so which
 // pane pair a command acts on is decided by the page shown when it runs.
 #include "BPMemo.h"
-#include "Cp1251.h"
+#include "CaptureFolder.h"
+#include "CaptureWindow.h"
 #include "FindDialog.h"
-#include "PaneFiles.h"
-#include "PaneSearch.h"
+#include "PaneCommands.h"
+#include "PcapngExportJob.h"
 #include "Unit1.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
 #include <QTabWidget>
+#include <stdexcept>
 
 void TForm1::buildPaneMenus()
 {
@@ -58,6 +61,13 @@ void TForm1::buildPaneMenus()
     SelectAllHex = item(PMMemoHex, "SelectAllHex", QStringLiteral("Select All"),
                         [this] { SelectAllHexClick(); });
     ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { ClearCliClick(); });
+    for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
+        menu->addSeparator();
+        item(menu, menu == PMMemoStr ? "OpenCaptureStr" : "OpenCaptureHex",
+             QStringLiteral("Open Capture..."), [this] { OpenCaptureClick(); });
+        item(menu, menu == PMMemoStr ? "ExportPcapngStr" : "ExportPcapngHex",
+             QStringLiteral("Export as pcapng..."), [this] { ExportPcapngClick(); });
+    }
 
     const auto attach = [this](TBPMemo* pane, QMenu* menu) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -76,70 +86,32 @@ void TForm1::buildPaneMenus()
 
 void TForm1::FindinthisMemoCliClick(QObject* sender)
 {
-    ShownPage().findPos = 0;
-    FindDialog->Execute();
-    FindDialog->SetTag(sender == FindinthisMemoStr ? 1 : 2);
+    PaneCommands::openFind(ShownPage(), *FindDialog, sender != FindinthisMemoStr);
 }
 
 void TForm1::FindDialogFind()
 {
-    TrafficPage& page = ShownPage();
-    TBPMemo* pane = FindDialog->Tag() == 1 ? page.stringPane : page.hexPane;
-    const QString text = FindDialog->FindText();
-    const FindOptions options{FindDialog->MatchCase(), FindDialog->WholeWord(),
-                              !FindDialog->Down()};
-    const FindStep step =
-        FindInPane(*pane, Cp1251::encode(text), options, FindDialog->FindNextFlag(), page.findPos);
-    FindDialog->SetFindNextFlag(step.findNext);
-    page.findPos = step.findPos;
-    if (!step.found) Dialogs().ShowFindError(NotFoundMessage(text, step.findNext));
+    PaneCommands::find(ShownPage(), *FindDialog, Dialogs());
 }
 
 void TForm1::FindinHexMemoClick()
 {
-    const TrafficPage& page = ShownPage();
-    LocateIn(*page.hexPane, HexSelectionFor(*page.stringPane, *page.hexPane));
+    PaneCommands::locateInHex(ShownPage());
 }
 
 void TForm1::FindinStringMemoClick()
 {
-    const TrafficPage& page = ShownPage();
-    LocateIn(*page.stringPane, StringSelectionFor(*page.hexPane, *page.stringPane));
+    PaneCommands::locateInString(ShownPage());
 }
-
-namespace {
-
-// The save dialog starts with the last name chosen; an empty answer is a cancel.
-void saveAs(TForm1& w, const std::function<void(const QString&)>& write)
-{
-    const QString name = w.Dialogs().AskSaveFileName(w.SD1FileName);
-    if (name.isEmpty()) return;
-    w.SD1FileName = name;
-    write(name);
-}
-
-void saveWhole(TForm1& w, const TBPMemo* pane)
-{
-    saveAs(w, [pane](const QString& name) { SaveWholeText(name, pane->Model()); });
-}
-
-void saveSelected(TForm1& w, const TBPMemo* pane)
-{
-    saveAs(w, [pane](const QString& name) {
-        SaveSelectedLines(name, pane->Model(), pane->SelStart(), pane->SelLength());
-    });
-}
-
-} // namespace
 
 void TForm1::SavetoFileStrClick()
 {
-    saveWhole(*this, ShownPage().stringPane);
+    PaneCommands::saveWhole(Dialogs(), SD1FileName, *ShownPage().stringPane);
 }
 
 void TForm1::SaveSelectedtoFileStrClick()
 {
-    saveSelected(*this, ShownPage().stringPane);
+    PaneCommands::saveSelected(Dialogs(), SD1FileName, *ShownPage().stringPane);
 }
 
 void TForm1::CopyStrClick()
@@ -154,12 +126,12 @@ void TForm1::SelectAllStrClick()
 
 void TForm1::SavetoFileHexClick()
 {
-    saveWhole(*this, ShownPage().hexPane);
+    PaneCommands::saveWhole(Dialogs(), SD1FileName, *ShownPage().hexPane);
 }
 
 void TForm1::SaveSelectedtoFileHexClick()
 {
-    saveSelected(*this, ShownPage().hexPane);
+    PaneCommands::saveSelected(Dialogs(), SD1FileName, *ShownPage().hexPane);
 }
 
 void TForm1::CopyHexClick()
@@ -176,4 +148,33 @@ void TForm1::SelectAllHexClick()
 void TForm1::ClearCliClick()
 {
     ShownPage().clearPanes();
+}
+
+void TForm1::OpenCaptureClick()
+{
+    const QString path = Dialogs().AskOpenCaptureName(CaptureFolder::defaultPath());
+    if (!path.isEmpty()) OpenCapture(path);
+}
+
+CaptureWindow* TForm1::OpenCapture(const QString& path)
+{
+    return CaptureWindow::open(path, Dialogs(), this);
+}
+
+void TForm1::OpenCaptures(const QStringList& paths)
+{
+    for (const QString& path : paths) RunAction([this, &path] { OpenCapture(path); });
+}
+
+void TForm1::ExportPcapngClick()
+{
+    const QString path = ShownPageCapturePath();
+    if (path.isEmpty()) throw std::runtime_error("This page has no capture to export");
+    ExportCaptureAsPcapng(this, Dialogs(), path);
+}
+
+// The capture the shown page is writing; none until pages write captures.
+QString TForm1::ShownPageCapturePath()
+{
+    return {};
 }

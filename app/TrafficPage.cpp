@@ -13,8 +13,6 @@
 
 namespace {
 
-const QColor ClAqua(0x00, 0xFF, 0xFF);
-const QColor ClMoneyGreen(0xC0, 0xDC, 0xC0);
 // Room for the largest datagram typed as spaced hex (65,507 × "xx ") and
 // then some; the line edit's own default stops at 32,767.
 constexpr int SendBoxMaxLength = 1 << 20;
@@ -25,45 +23,32 @@ template <typename T> T* placed(T* widget, const QString& name)
     return widget;
 }
 
-TBPMemo* pane(const QString& name, const QString& accessibleName, const QColor& gutter)
-{
-    auto* memo = new TBPMemo;
-    memo->setObjectName(name);
-    memo->setAccessibleName(accessibleName);
-    memo->SetGutterSize(36);
-    memo->SetGutterColor(gutter);
-    return memo;
-}
-
 QCheckBox* option(const QString& caption, const QString& name, QWidget* group)
 {
     return placed(new QCheckBox(caption, group), name);
 }
 
+LogPanes::Names paneNames(const QString& side)
+{
+    const bool client = side == QLatin1String("Cli");
+    return {QLatin1String("Memo") + side + QLatin1String("String"),
+            QLatin1String("Memo") + side + QLatin1String("Hex"),
+            client ? QStringLiteral("Splitter1") : QStringLiteral("Splitter2"),
+            client ? QStringLiteral("Panel1") : QStringLiteral("Panel2")};
+}
+
 } // namespace
 
 TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
+    : LogPanes(page, paneNames(side))
 {
     const auto name = [&side](const char* kind, const char* role) {
         return QLatin1String(kind) + side + QLatin1String(role);
     };
-    stringPane = pane(name("Memo", "String"), QStringLiteral("String log"), ClAqua);
-    hexPane = pane(name("Memo", "Hex"), QStringLiteral("Hex log"), ClMoneyGreen);
-    splitter = new PaneSplitter(nullptr);
-    splitter->setObjectName(side == QLatin1String("Cli") ? QStringLiteral("Splitter1")
-                                                         : QStringLiteral("Splitter2"));
-    panel =
-        placed(new PanePanel(stringPane, hexPane, splitter, page),
-               side == QLatin1String("Cli") ? QStringLiteral("Panel1") : QStringLiteral("Panel2"));
+    PlaceAsDesigned(panel, panel->objectName());
     stringPane->ShowLog(log, LogRendering::String);
     hexPane->ShowLog(log, LogRendering::Hex);
     panel->SetTopHeight(topPaneHeight);
-    // A held pane made tall enough for its whole text has no bar left to
-    // scroll back to the end with.
-    QObject::connect(stringPane, &TBPMemo::OnResize, &paneNotices,
-                     [this] { FollowIfAllInView(*stringPane, stringHold); });
-    QObject::connect(hexPane, &TBPMemo::OnResize, &paneNotices,
-                     [this] { FollowIfAllInView(*hexPane, hexHold); });
 
     sendBox = placed(new SendBox(page), name("Edit", "Send"));
     sendBox->setAccessibleName(QStringLiteral("Send"));
@@ -141,27 +126,9 @@ bool TrafficPage::sendKeyDown(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
-void TrafficPage::verticalScroll(TBPMemo* pane, int action)
-{
-    ApplyScrollRule(*pane, pane == stringPane ? stringHold : hexHold, action);
-}
-
 void TrafficPage::shown()
 {
     FollowIfNotHeld(*stringPane, stringHold);
     FollowIfNotHeld(*hexPane, hexHold);
     sendBox->setFocus();
-}
-
-void TrafficPage::clearPanes()
-{
-    stringPane->Clear();
-    hexPane->Clear();
-    FollowIfAllInView(*stringPane, stringHold);
-    FollowIfAllInView(*hexPane, hexHold);
-}
-
-void TrafficPage::splitInTheMiddle()
-{
-    panel->SetTopHeight(panel->height() / 2 - 2);
 }

@@ -1,11 +1,11 @@
 // What the client page and the server page share: the page's traffic log,
-// its two log panes (views of the log) with their hold states, the send box
+// its two log panes (LogPanes, views of the log), the send box
 // and the send options. The window's named handlers of both sides are
 // one-line calls into it.
 #pragma once
 
 #include "Endpoint.h"
-#include "HoldAndFollow.h"
+#include "LogPanes.h"
 #include "SendHistory.h"
 #include "SendTarget.h"
 #include "TrafficLog.h"
@@ -15,15 +15,12 @@
 #include <QString>
 #include <functional>
 
-class PanePanel;
-class PaneSplitter;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class SendBox;
-class TBPMemo;
 
-class TrafficPage
+class TrafficPage : public LogPanes
 {
 public:
     // Builds the panes, splitter, send box and send group into page, named
@@ -33,10 +30,6 @@ public:
     // Every block received and every send, stored once; both panes render
     // their text from it.
     TrafficLog log;
-    PanePanel* panel;
-    TBPMemo* stringPane;
-    PaneSplitter* splitter;
-    TBPMemo* hexPane;
     SendBox* sendBox;
     QGroupBox* sendGroup;
     QPushButton* stringButton;
@@ -44,14 +37,8 @@ public:
     QCheckBox* locEcho;
     QCheckBox* sendCR;
     QCheckBox* sendLF;
-    HoldState stringHold;
-    HoldState hexHold;
     // What was sent from this page, for Up and Down in the send box.
     SendHistory history;
-    // The 1-based place of the last find match in one of this page's panes,
-    // 0 for none: each page walks its own matches.
-    qint64 findPos = 0;
-
     // A received block, logged once; the hex pane, then the string pane
     // shows it (or keeps it pending while held).
     void logReceived(const QString& address, quint16 port, const QByteArray& block);
@@ -76,19 +63,9 @@ public:
     // True when the key was used.
     bool sendKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
-    // A vertical scroll-bar action on one of the panes: hold or release it.
-    void verticalScroll(TBPMemo* pane, int action);
     // The page is shown: panes that are not held show their end; the send box gets the focus.
     void shown();
-    // Both panes emptied. A held pane keeps what it collected, and, with
-    // nothing left to scroll, follows again and shows it.
-    void clearPanes();
-
-    // After a resize (WindowLayout.h): the panes' panel split in the middle again.
-    void splitInTheMiddle();
 
 private:
-    // Receives the panes' notices for the page, and ends them with it.
-    QObject paneNotices;
     SenderNames datagramSenders;
 };

@@ -206,15 +206,7 @@ void TForm1::connectEvents()
 
 bool TForm1::RunAction(const std::function<void()>& action)
 {
-    try {
-        action();
-        return true;
-    } catch (const std::exception& error) {
-        dialogs->ShowError(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        dialogs->ShowError(QStringLiteral("Unknown error"));
-    }
-    return false;
+    return RunGuarded(*dialogs, action);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

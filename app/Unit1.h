@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class CaptureWindow;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -104,6 +105,13 @@ public:
     void CopyHexClick();
     void SelectAllHexClick();
     void ClearCliClick();
+    // Captures: each opens in a window of its own, which this window owns.
+    void OpenCaptureClick();
+    CaptureWindow* OpenCapture(const QString& path); // nullptr after the error box
+    void OpenCaptures(const QStringList& paths);     // those named at start
+    // The shown page's capture as a pcapng file, written off the window thread.
+    void ExportPcapngClick();
+    QString ShownPageCapturePath();
     // Keys: Ctrl+F, F3 and Ctrl+S act on the pane with the focus
     void FindKeyPressed();
     void FindNextKeyPressed();

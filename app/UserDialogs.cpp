@@ -58,3 +58,28 @@ QString QtUserDialogs::AskOpenFileName(const QString& caption)
         nullptr, caption, QString(),
         QStringLiteral("PEM files (*.pem *.crt *.key);;All files (*)"));
 }
+
+QString QtUserDialogs::AskOpenCaptureName(const QString& folder)
+{
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open Capture"), folder,
+                                        QStringLiteral("Orvanel captures (*.orvcap)"));
+}
+
+QString QtUserDialogs::AskExportPcapngName(const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export as pcapng"), suggested,
+                                        QStringLiteral("pcapng files (*.pcapng)"));
+}
+
+bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception& error) {
+        dialogs.ShowError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        dialogs.ShowError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

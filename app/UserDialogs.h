@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -28,7 +29,15 @@ public:
     virtual QString AskSaveFileName(const QString& lastName) = 0;
     // A file to open: the chosen file name, empty when cancelled.
     virtual QString AskOpenFileName(const QString& caption) = 0;
+    // The open dialog for a capture, starting in folder: the chosen file,
+    // empty when cancelled.
+    virtual QString AskOpenCaptureName(const QString& folder) = 0;
+    // The save dialog for a pcapng export, starting with the suggested name.
+    virtual QString AskExportPcapngName(const QString& suggested) = 0;
 };
+
+// Runs a user action; an exception ends it and shows the error box.
+bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action);
 
 // The real boxes: QMessageBox centred on the screen, QFileDialog.
 class QtUserDialogs : public UserDialogs
@@ -39,4 +48,6 @@ public:
     void ShowFindError(const QString& text) override;
     QString AskSaveFileName(const QString& lastName) override;
     QString AskOpenFileName(const QString& caption) override;
+    QString AskOpenCaptureName(const QString& folder) override;
+    QString AskExportPcapngName(const QString& suggested) override;
 };

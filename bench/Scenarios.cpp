@@ -67,6 +67,8 @@ struct BenchDialogs : UserDialogs
     void ShowFindError(const QString& text) override { shown << text; }
     QString AskSaveFileName(const QString&) override { return saveName; }
     QString AskOpenFileName(const QString&) override { return {}; }
+    QString AskOpenCaptureName(const QString&) override { return {}; }
+    QString AskExportPcapngName(const QString&) override { return {}; }
 };
 
 // The real window, shown offscreen, its settings file kept in a temporary

@@ -1,11 +1,15 @@
 # Installing Orvanel where a Linux desktop looks for it (the program, its menu
-# entry, its icon in every size the icon theme asks for), the test that checks
+# entry, the captures' MIME type, its icon in every size the icon theme asks for), the test that checks
 # an install, and the Debian package: `cpack -G DEB` in the build folder.
 include(GNUInstallDirs)
 
 install(TARGETS Orvanel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/Orvanel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The captures' MIME type; the package's triggers (and `update-mime-database`
+# after a local install) make the desktop know it.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/orvanel-capture.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/orvanel.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(ORVANEL_ICON_SIZES 16 32 48 64 128 256)

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-freefont-ttf desktop-file-utils
+          shared-mime-info
           tshark openssl libssl-dev)
 missing=()
 for p in "${packages[@]}"; do

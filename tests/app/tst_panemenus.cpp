@@ -110,7 +110,10 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                                  "-",
                                                  "CopyStr=Copy",
                                                  "SelectAllStr=Select All",
-                                                 "ClearStr=Clear"};
+                                                 "ClearStr=Clear",
+                                                 "-",
+                                                 "OpenCaptureStr=Open Capture...",
+                                                 "ExportPcapngStr=Export as pcapng..."};
     QTest::newRow("hex panes") << "PMMemoHex"
                                << QStringList{"FindinStringMemo=Find in String Memo",
                                               "FindinthisMemoHex=Find in this Memo",
@@ -120,7 +123,10 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                               "-",
                                               "CopyHex=Copy",
                                               "SelectAllHex=Select All",
-                                              "ClearHex=Clear"};
+                                              "ClearHex=Clear",
+                                              "-",
+                                              "OpenCaptureHex=Open Capture...",
+                                              "ExportPcapngHex=Export as pcapng..."};
 }
 
 void TestPaneMenus::menusHoldTheirItemsInOrder()

@@ -49,7 +49,9 @@ struct RecordedDialogs : UserDialogs
     QStringList findErrors; // the find dialog's "Error" box
     QStringList saveNamesToGive;
     QStringList lastNamesOffered;
-    QStringList openNamesToGive;
+    QStringList openNamesToGive; // for the open dialogs (capture files, PEM files)
+    QStringList openFoldersOffered;
+    QStringList exportNamesToGive; // pcapng files, for the export dialog
 
     void ShowMessage(const QString& text) override { messages << text; }
     void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
@@ -62,6 +64,15 @@ struct RecordedDialogs : UserDialogs
     QString AskOpenFileName(const QString&) override
     {
         return openNamesToGive.isEmpty() ? QString() : openNamesToGive.takeFirst();
+    }
+    QString AskOpenCaptureName(const QString& folder) override
+    {
+        openFoldersOffered << folder;
+        return openNamesToGive.isEmpty() ? QString() : openNamesToGive.takeFirst();
+    }
+    QString AskExportPcapngName(const QString&) override
+    {
+        return exportNamesToGive.isEmpty() ? QString() : exportNamesToGive.takeFirst();
     }
 };
 

@@ -1,0 +1,25 @@
+// CommandLine: what the program's arguments ask for. --help, --version and
+// --export-pcapng are answered without a window (nor a display); anything
+// else opens the window, with the arguments that are not options handed on
+// (a capture to open) and Qt's own options (-platform, -style, ...) left for
+// QApplication.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLine
+{
+    enum class Action { OpenWindow, Help, Version, ExportPcapng, UsageError };
+    Action action = Action::OpenWindow;
+    QStringList files;       // OpenWindow: the arguments that are not options
+    QString capture, output; // ExportPcapng
+    QString error;           // UsageError: one line
+};
+
+// `arguments` without the program's name.
+CommandLine ParseCommandLine(const QStringList& arguments);
+CommandLine ParseCommandLine(int argc, char* argv[]);
+
+// Runs an action that needs no window; returns the exit status.
+int RunWithoutWindow(const CommandLine& command);

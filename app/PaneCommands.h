@@ -1,0 +1,36 @@
+// The commands of the panes' pop-up menus and keys on one pair of panes:
+// find through the find dialog, locate in the other pane, save. The main
+// window runs them on the page shown, a capture window on its own panes.
+#pragma once
+
+#include <QString>
+
+class LogPanes;
+class TBPMemo;
+class TFindDialog;
+class UserDialogs;
+class QWidget;
+
+namespace PaneCommands {
+
+// Opens the find dialog for the string pane (hex false) or the hex pane;
+// the walk starts over.
+void openFind(LogPanes& panes, TFindDialog& dialog, bool hex);
+// The find dialog's Find Next: the next match in the pane it was opened
+// for, or the not-found box.
+void find(LogPanes& panes, TFindDialog& dialog, UserDialogs& dialogs);
+// F3: the next match, or the dialog when nothing was looked for yet.
+// `hexFocused` says which pane the dialog opens for then.
+void findNext(LogPanes& panes, TFindDialog& dialog, bool hexFocused);
+// The selection of one pane selected in the other.
+void locateInHex(const LogPanes& panes);
+void locateInString(const LogPanes& panes);
+// The save dialog, starting with lastName (then the name chosen); an empty
+// answer is a cancel.
+void saveWhole(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane);
+void saveSelected(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane);
+// The pane the keys act on: the hex pane when it has the focus, else the
+// string pane.
+TBPMemo* keyPane(const LogPanes& panes, const QWidget* focus);
+
+} // namespace PaneCommands

@@ -1,0 +1,117 @@
+#include "CaptureLoad.h"
+
+#include <QThread>
+#include <QTimer>
+
+// The capture's own log: every entry as it is, pointing into the mapping.
+class CaptureLoad::LogFeed : public CaptureFeed
+{
+public:
+    LogFeed(TrafficLog& log, TrafficLog::Keeper keeper) : log(log), keeper(std::move(keeper)) {}
+    void add(const CaptureEntry& entry) override
+    {
+        log.appendEntry(entry.kind, entry.peerText, entry.bytes, entry.timeMicros, keeper);
+    }
+
+private:
+    TrafficLog& log;
+    TrafficLog::Keeper keeper;
+};
+
+CaptureLoad::CaptureLoad(std::shared_ptr<CaptureReader> reader, TrafficLog& log, QObject* parent)
+    : QObject(parent), source(std::move(reader)),
+      logFeed(std::make_unique<LogFeed>(log, source)), main{logFeed.get()}
+{
+    source->walk(FirstWalk);
+    advance(main);
+    walkOn();
+    scheduleTurn();
+}
+
+CaptureLoad::~CaptureLoad()
+{
+    if (worker) {
+        worker->wait();
+        delete worker;
+    }
+}
+
+void CaptureLoad::setExtraFeed(CaptureFeed* feed)
+{
+    extra = feed ? std::make_unique<Cursor>(Cursor{feed}) : nullptr;
+    reportedDone = false;
+    scheduleTurn();
+}
+
+bool CaptureLoad::done() const
+{
+    return source->end() != CaptureEnd::More && main.finished && (!extra || extra->finished);
+}
+
+qint64 CaptureLoad::loggedEntries() const
+{
+    return main.next;
+}
+
+// One step of the walk on a worker thread; the reader takes it in here,
+// on the owner's thread, and the next step starts.
+void CaptureLoad::walkOn()
+{
+    if (worker || source->end() != CaptureEnd::More) return;
+    auto step = std::make_shared<CaptureWalk>(source->nextWalk());
+    std::shared_ptr<const CaptureReader> reader = source;
+    worker = QThread::create([reader, step] { reader->walk(*step, StepWalk); });
+    connect(worker, &QThread::finished, this, [this, step] {
+        worker->deleteLater();
+        worker = nullptr;
+        source->take(std::move(*step));
+        walkOn();
+        scheduleTurn();
+    });
+    worker->start();
+}
+
+void CaptureLoad::scheduleTurn()
+{
+    if (turnPending) return;
+    turnPending = true;
+    QTimer::singleShot(0, this, [this] {
+        turnPending = false;
+        turn();
+    });
+}
+
+void CaptureLoad::turn()
+{
+    bool fed = advance(main);
+    if (extra) fed = advance(*extra) || fed;
+    if (fed) emit logged();
+    const bool behind = main.next < source->entryCount() ||
+                        (extra && extra->next < source->entryCount());
+    if (behind) {
+        scheduleTurn();
+        return;
+    }
+    if (done() && !reportedDone) {
+        reportedDone = true;
+        emit finished();
+    }
+}
+
+bool CaptureLoad::advance(Cursor& cursor)
+{
+    const qint64 end = source->entryCount();
+    qint64 bytes = 0;
+    const qint64 first = cursor.next;
+    while (cursor.next < end && cursor.next - first < TurnEntries && bytes < TurnBytes) {
+        const CaptureEntry entry = source->entry(cursor.next++);
+        bytes += entry.bytes.size();
+        cursor.feed->add(entry);
+    }
+    if (!cursor.finished && cursor.next == end && source->end() != CaptureEnd::More) {
+        cursor.feed->finish();
+        cursor.finished = true;
+        return true;
+    }
+    return cursor.next > first;
+}

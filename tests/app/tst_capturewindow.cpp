@@ -1,0 +1,340 @@
+// A capture opened again in a window of its own, on the real window: made
+// from what a page logged of real traffic, opened through the panes' menu
+// and as the program opens the files named at start, its panes read as the
+// page's did (text, lines, tips with the file's times); a cut end says so,
+// a file that is no capture gives the error box, and Show as Stream joins
+// a TCP conversation's reads so that find finds what they cut.
+#include "BPMemo.h"
+#include "CaptureFolder.h"
+#include "CaptureWindow.h"
+#include "CaptureWriter.h"
+#include "PaneFont.h"
+#include "PaneGeometry.h"
+#include "TrafficLog.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QHelpEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+
+namespace {
+
+CaptureAddress loopback(quint16 port)
+{
+    CaptureAddress a;
+    a.bytes = {127, 0, 0, 1};
+    a.port = port;
+    return a;
+}
+
+// What a page logged, written to a capture as the page's writer keeps it.
+void writeCaptureOf(const TrafficLog& log, const QString& path)
+{
+    CaptureWriter writer(path, "Client", log.timeMicros(log.firstEntry()));
+    for (qint64 e = log.firstEntry(); e < log.endEntry(); ++e) {
+        const QByteArray peer = log.peer(e);
+        CaptureEntry entry{};
+        entry.kind = log.kind(e);
+        entry.timeMicros = log.timeMicros(e);
+        entry.local = loopback(40000);
+        entry.remote = loopback(5000);
+        entry.peerText = peer;
+        entry.bytes = log.bytes(e);
+        writer.append(entry);
+    }
+    writer.close();
+    QVERIFY2(writer.stopMessage().isEmpty(), qPrintable(writer.stopMessage()));
+}
+
+struct Piece
+{
+    CaptureTransport transport;
+    QByteArray bytes;
+};
+
+// Receives from one peer, each piece one entry, at the given time and a
+// millisecond apart.
+void writeReceives(const QString& path, const QList<Piece>& pieces, qint64 timeMicros)
+{
+    CaptureWriter writer(path, "Server", timeMicros);
+    const QByteArray peer = "127.0.0.1:5000";
+    for (const Piece& piece : pieces) {
+        CaptureEntry entry{};
+        entry.kind = EntryKind::Receive;
+        entry.timeMicros = timeMicros;
+        entry.transport = piece.transport;
+        entry.local = loopback(6000);
+        entry.remote = loopback(5000);
+        entry.peerText = peer;
+        entry.bytes = piece.bytes;
+        writer.append(entry);
+        timeMicros += 1000;
+    }
+}
+
+QList<CaptureWindow*> captureWindows(TForm1& w)
+{
+    return w.findChildren<CaptureWindow*>();
+}
+
+// Opens the capture as the user or the start does, and waits until all of it is logged.
+CaptureWindow* openCapture(WindowFixture& f, const QString& path, bool throughMenu)
+{
+    const int before = captureWindows(f.form()).size();
+    if (throughMenu) {
+        f.dialogs().openNamesToGive << path;
+        control<QAction>(f.form(), "OpenCaptureStr")->trigger();
+    } else {
+        f.form().OpenCaptures({path});
+    }
+    const QList<CaptureWindow*> windows = captureWindows(f.form());
+    if (windows.size() != before + 1) return nullptr;
+    CaptureWindow* window = windows.last();
+    if (!QTest::qWaitFor([window] { return window->loaded(); })) return nullptr;
+    return window;
+}
+
+// Asks the pane for its tip at a cell, as resting the mouse there does.
+QString tipAt(TBPMemo* pane, qint64 line, qint64 column)
+{
+    const CellSize cell = cellMetricsFor(pane->font()).size;
+    const QPoint at(PaneGeometry::TextMargin + int(column) * cell.width + cell.width / 2,
+                    int(line) * cell.height + cell.height / 2);
+    QHelpEvent event(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(pane->viewport(), &event);
+    if (!QToolTip::isVisible()) return QString();
+    const QString text = QToolTip::text();
+    if (!Qt::mightBeRichText(text)) return text;
+    QTextDocument shown;
+    shown.setHtml(text);
+    return shown.toPlainText();
+}
+
+bool mapped(const QString& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(path));
+}
+
+} // namespace
+
+class TestCaptureWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsAsThePageShowedIt_data();
+    void readsAsThePageShowedIt();
+    void tipsTellTheFilesTimes();
+    void cutEndIsNamedInOneLine();
+    void notACaptureGivesTheErrorBox_data();
+    void notACaptureGivesTheErrorBox();
+    void streamJoinsReadsForFind();
+    void exportsAsPcapng();
+};
+
+void TestCaptureWindow::readsAsThePageShowedIt_data()
+{
+    QTest::addColumn<bool>("throughMenu");
+    QTest::newRow("Open Capture...") << true;
+    QTest::newRow("Orvanel FILE") << false;
+}
+
+// Real traffic both ways, control bytes, CR LF inside a block, a NUL and
+// Cyrillic, a send with echo and one without: the capture window's panes
+// hold the same text, line for line, as the page's.
+void TestCaptureWindow::readsAsThePageShowedIt()
+{
+    QFETCH(bool, throughMenu);
+    WindowFixture f;
+    TForm1& w = f.form();
+    QTcpServer server;
+    QTcpSocket* link = ConnectClientPage(w, server);
+    QVERIFY(link);
+    const QByteArray received("one\r\ntwo\x1b[0m\x00\xc6\xe5\x7f end", 22);
+    link->write(received);
+    QTRY_COMPARE(w.ClientPage().log.endEntry() > 0 ? w.ClientPage().log.bytes(0) : QByteArray(),
+                 received);
+    auto* echo = control<QCheckBox>(w, "ChBoxCliLocEcho");
+    for (const bool echoed : {true, false}) {
+        echo->setChecked(echoed);
+        control<SendBox>(w, "EditCliSend")->setText(QStringLiteral("ask\tme"));
+        QTest::mouseClick(control<QPushButton>(w, "ButtonCliString"), Qt::LeftButton);
+    }
+    QCOMPARE(ReadExactly(link, 12), QByteArray("ask\tmeask\tme"));
+    const TrafficPage& page = w.ClientPage();
+    QCOMPARE(page.log.endEntry(), 3);
+
+    const QString path = f.folder() + QStringLiteral("/page.orvcap");
+    writeCaptureOf(page.log, path);
+    CaptureWindow* window = openCapture(f, path, throughMenu);
+    QVERIFY(window);
+    if (throughMenu)
+        QCOMPARE(f.dialogs().openFoldersOffered, QStringList{CaptureFolder::defaultPath()});
+    QVERIFY(window->isVisible());
+    QVERIFY(window->windowTitle().startsWith(QStringLiteral("page.orvcap (Client)")));
+    QVERIFY(f.dialogs().errors.isEmpty());
+    LogPanes& panes = window->panes();
+    QCOMPARE(panes.stringPane->Text(), page.stringPane->Text());
+    QCOMPARE(panes.hexPane->Text(), page.hexPane->Text());
+    QCOMPARE(panes.stringPane->LineCount(), page.stringPane->LineCount());
+    QCOMPARE(panes.hexPane->LineCount(), page.hexPane->LineCount());
+    QVERIFY(panes.stringPane->LineCount() >= 5);
+    QVERIFY(window->findChild<QLabel*>(QStringLiteral("CaptureEndNotice"))->isHidden());
+
+    // Closing the window lets go of the capture.
+    QVERIFY(mapped(path));
+    QPointer<CaptureWindow> closing(window);
+    window->close();
+    QTRY_VERIFY(closing.isNull());
+    QVERIFY(!mapped(path));
+}
+
+void TestCaptureWindow::tipsTellTheFilesTimes()
+{
+    WindowFixture f;
+    const QDateTime at(QDate(2021, 3, 4), QTime(5, 6, 7, 89));
+    const QString path = f.folder() + QStringLiteral("/timed.orvcap");
+    writeReceives(path, {{CaptureTransport::Tcp, "ab"}, {CaptureTransport::Tcp, "c\r"}},
+                  at.toMSecsSinceEpoch() * 1000 + 456);
+    CaptureWindow* window = openCapture(f, path, true);
+    QVERIFY(window);
+    const QString prefix = QStringLiteral("recv from 127.0.0.1:5000-> ");
+    QCOMPARE(tipAt(window->panes().stringPane, 1, prefix.size() + 1),
+             QStringLiteral("0x0d = 13 CR\nbyte 1 of the entry, counted from 0\n"
+                            "received from 127.0.0.1:5000\n2 bytes\nat 2021-03-04 05:06:07.090"));
+    // The hex pane: the item of "b", on entry 0's line.
+    QCOMPARE(tipAt(window->panes().hexPane, 0, prefix.size() + 3),
+             QStringLiteral("0x62 = 98\nbyte 1 of the entry, counted from 0\n"
+                            "received from 127.0.0.1:5000\n2 bytes\nat 2021-03-04 05:06:07.089"));
+}
+
+// Bytes after the last whole record: the entries before are shown, and
+// one line above the panes says what was left out.
+void TestCaptureWindow::cutEndIsNamedInOneLine()
+{
+    WindowFixture f;
+    const QString path = f.folder() + QStringLiteral("/torn.orvcap");
+    writeReceives(path, {{CaptureTransport::Tcp, "whole"}, {CaptureTransport::Tcp, "torn away"}},
+                  1'600'000'000'000'000);
+    {
+        QFile file(path);
+        QVERIFY(file.resize(file.size() - 3));
+    }
+    CaptureWindow* window = openCapture(f, path, false);
+    QVERIFY(window);
+    QCOMPARE(window->panes().stringPane->Text(), QByteArray("recv from 127.0.0.1:5000-> whole\r\n"));
+    auto* notice = window->findChild<QLabel*>(QStringLiteral("CaptureEndNotice"));
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().startsWith(QStringLiteral("The capture's end was cut")),
+             qPrintable(notice->text()));
+    QVERIFY(!notice->text().contains(QLatin1Char('\n')));
+}
+
+void TestCaptureWindow::notACaptureGivesTheErrorBox_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "-" for no file at all
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("garbage") << QByteArray("GIF89a and then some bytes of a picture")
+                             << "is not an Orvanel capture";
+    QTest::newRow("missing") << QByteArray("-") << "does not exist";
+    QTest::newRow("header cut") << QByteArray("\x89ORV\r\n\x1a\n\x01\x00", 10)
+                                << "header is not whole";
+}
+
+void TestCaptureWindow::notACaptureGivesTheErrorBox()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    WindowFixture f;
+    const QString path = f.folder() + QStringLiteral("/picture.orvcap");
+    if (content != "-") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QVERIFY(!openCapture(f, path, true));
+    QCOMPARE(f.dialogs().errors.size(), 1);
+    QVERIFY2(f.dialogs().errors[0].contains(path), qPrintable(f.dialogs().errors[0]));
+    QVERIFY2(f.dialogs().errors[0].contains(reason), qPrintable(f.dialogs().errors[0]));
+    QVERIFY(captureWindows(f.form()).isEmpty());
+}
+
+// Reads cut at 1 KiB with a word across the cut: the capture as it is
+// finds nothing; shown as a stream the reads are one entry and find finds
+// the word there. Datagrams from the same peer stay entries of their own.
+void TestCaptureWindow::streamJoinsReadsForFind()
+{
+    WindowFixture f;
+    QByteArray stream = QByteArray(1020, 'x') + "needle" + QByteArray(1024 + 1018, 'y');
+    QList<Piece> pieces;
+    for (int at = 0; at < stream.size(); at += 1024)
+        pieces << Piece{CaptureTransport::Tcp, stream.mid(at, 1024)};
+    pieces << Piece{CaptureTransport::Udp, "one"} << Piece{CaptureTransport::Udp, "two"};
+    const QString path = f.folder() + QStringLiteral("/stream.orvcap");
+    writeReceives(path, pieces, 1'600'000'000'000'000);
+    CaptureWindow* window = openCapture(f, path, false);
+    QVERIFY(window);
+    TBPMemo* pane = window->panes().stringPane;
+    QCOMPARE(pane->LineCount(), 6); // four reads, two datagrams, the empty last line
+
+    const auto findNeedle = [&] {
+        window->findInThis(false);
+        auto* dialog = window->findChild<TFindDialog*>(QStringLiteral("CapFindDialog"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("FindTextEdit"))->setText("needle");
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("FindNextButton")),
+                          Qt::LeftButton);
+    };
+    findNeedle();
+    QCOMPARE(f.dialogs().findErrors.size(), 1);
+
+    control<QAction>(f.form(), "CapShowAsStream")->trigger();
+    QVERIFY(window->showsStream());
+    QTRY_VERIFY(window->loaded());
+    const QByteArray prefix = "recv from 127.0.0.1:5000-> ";
+    QCOMPARE(pane->Text(), prefix + stream + "\r\n" + prefix + "one\r\n" + prefix + "two\r\n");
+    findNeedle();
+    QCOMPARE(f.dialogs().findErrors.size(), 1);
+    QCOMPARE(pane->SelText(), QByteArray("needle"));
+    QCOMPARE(pane->SelStart(), prefix.size() + 1020);
+
+    // And back: the capture as it is.
+    control<QAction>(f.form(), "CapShowAsStream")->trigger();
+    QVERIFY(!window->showsStream());
+    QCOMPARE(pane->LineCount(), 6);
+}
+
+// Export as pcapng... writes the open capture off the window thread; a
+// place that cannot be written gives the error box.
+void TestCaptureWindow::exportsAsPcapng()
+{
+    WindowFixture f;
+    const QString path = f.folder() + QStringLiteral("/export.orvcap");
+    writeReceives(path, {{CaptureTransport::Tcp, "hello"}, {CaptureTransport::Udp, "datagram"}},
+                  1'600'000'000'000'000);
+    CaptureWindow* window = openCapture(f, path, true);
+    QVERIFY(window);
+    const QString output = f.folder() + QStringLiteral("/export.pcapng");
+    f.dialogs().exportNamesToGive << output << f.folder() + QStringLiteral("/no/such/x.pcapng");
+    control<QAction>(f.form(), "CapExportPcapng")->trigger();
+    QTRY_VERIFY(QFile::exists(output));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QCOMPARE(written.left(4), QByteArray("\x0a\x0d\x0d\x0a")); // a section header block
+    QVERIFY(written.contains("hello") && written.contains("datagram"));
+    QVERIFY(f.dialogs().errors.isEmpty());
+
+    control<QAction>(f.form(), "CapExportPcapng")->trigger();
+    QTRY_COMPARE(f.dialogs().errors.size(), 1);
+    QVERIFY2(f.dialogs().errors[0].contains(QStringLiteral("/no/such/x.pcapng")),
+             qPrintable(f.dialogs().errors[0]));
+}
+
+QTEST_MAIN(TestCaptureWindow)
+#include "tst_capturewindow.moc"

@@ -1,0 +1,336 @@
+// Entries exported to pcapng and read back by tshark, a reader we did not
+// write: following a TCP stream gives back exactly each direction's bytes,
+// datagrams keep their lengths, every packet has its addresses, ports, time
+// and direction, and no checksum is bad. Entries with no packet form are
+// counted and passed over; a full disk is a failure.
+#include "PcapngExport.h"
+#include "TrafficLog.h"
+#include "tshark_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+CaptureAddress address(const char* text, quint16 port)
+{
+    CaptureAddress a;
+    const QByteArray t(text);
+    if (t.contains(':')) {
+        a.family = 6;
+        if (t == "::1")
+            a.bytes[15] = 1;
+        else if (t == "fd00::7")
+            a.bytes[0] = 0xfd, a.bytes[15] = 7;
+    } else {
+        a.family = 4;
+        const QList<QByteArray> parts = t.split('.');
+        for (int i = 0; i < 4; ++i)
+            a.bytes[size_t(i)] = quint8(parts[i].toUInt());
+    }
+    a.port = port;
+    return a;
+}
+
+// One entry of a test capture: sent (from the local end) or received.
+struct Step
+{
+    bool sent;
+    QByteArray bytes;
+};
+using Steps = QList<Step>;
+
+struct Capture
+{
+    CaptureTransport transport = CaptureTransport::Tcp;
+    CaptureAddress local, remote;
+    bool localOpened = true;
+    Steps steps;
+};
+
+constexpr qint64 FirstTime = 1700000000123456; // µs since the epoch
+
+CaptureEntry entryOf(const Capture& capture, int i)
+{
+    const Step& step = capture.steps[i];
+    CaptureEntry entry{};
+    entry.kind =
+        step.sent ? (i % 2 ? EntryKind::SendLine : EntryKind::SendEcho) : EntryKind::Receive;
+    entry.timeMicros = FirstTime + i * 1001;
+    entry.transport = capture.transport;
+    entry.local = capture.local;
+    entry.remote = capture.remote;
+    entry.localOpened = capture.localOpened;
+    entry.bytes = step.bytes;
+    return entry;
+}
+
+CaptureSource sourceOf(const QList<CaptureEntry>& entries)
+{
+    return [entries, at = 0](CaptureEntry& entry) mutable {
+        if (at == entries.size()) return false;
+        entry = entries[at++];
+        return true;
+    };
+}
+
+QList<CaptureEntry> entriesOf(const Capture& capture)
+{
+    QList<CaptureEntry> entries;
+    for (int i = 0; i < capture.steps.size(); ++i)
+        entries.append(entryOf(capture, i));
+    return entries;
+}
+
+QByteArray allBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    return bytes;
+}
+
+QByteArray pattern(qsizetype size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + seed + i / 251) & 0xff);
+    return bytes;
+}
+
+QString endText(const CaptureAddress& end)
+{
+    if (end.family == 4)
+        return QStringLiteral("%1.%2.%3.%4:%5")
+            .arg(end.bytes[0])
+            .arg(end.bytes[1])
+            .arg(end.bytes[2])
+            .arg(end.bytes[3])
+            .arg(end.port);
+    return QStringLiteral("%1:%2")
+        .arg(end.bytes[0] == 0xfd ? QStringLiteral("fd00::7") : QStringLiteral("::1"))
+        .arg(end.port);
+}
+
+class Exported
+{
+public:
+    explicit Exported(const QList<CaptureEntry>& entries)
+    {
+        QFile file(path());
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the export");
+        result = ExportPcapng(sourceOf(entries), file);
+    }
+    QString path() const { return folder.filePath(QStringLiteral("export.pcapng")); }
+
+    QByteArray tshark(const QStringList& arguments) const { return Tshark(path(), arguments); }
+
+    PcapngExportResult result;
+
+private:
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+class TestPcapngExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void followStreamGivesBackEachDirection_data();
+    void followStreamGivesBackEachDirection();
+    void packetsCarryEndsTimeAndDirection_data();
+    void packetsCarryEndsTimeAndDirection();
+    void unusableEntriesAreCounted();
+    void fullDiskFails();
+};
+
+void TestPcapngExport::followStreamGivesBackEachDirection_data()
+{
+    QTest::addColumn<Capture>("capture");
+    const CaptureAddress v4Local = address("127.0.0.1", 40001),
+                         v4Remote = address("10.1.2.3", 5000);
+    const CaptureAddress v6Local = address("::1", 6000), v6Remote = address("fd00::7", 51234);
+    QTest::newRow("IPv4, the client page opened it") << Capture{
+        CaptureTransport::Tcp,
+        v4Local,
+        v4Remote,
+        true,
+        {{true, "GET / HTTP/1.0\r\n\r\n"}, {false, "HTTP/1.0 200 OK\r\n"}, {false, "body"}}};
+    QTest::newRow("IPv6, the peer opened it, the peer speaks first")
+        << Capture{CaptureTransport::Tcp,
+                   v6Local,
+                   v6Remote,
+                   false,
+                   {{false, "hello"}, {true, "welcome"}, {false, "bye"}}};
+    QTest::newRow("IPv4, every byte value both ways")
+        << Capture{CaptureTransport::Tcp,
+                   v4Local,
+                   v4Remote,
+                   true,
+                   {{true, allBytes()}, {false, allBytes() + allBytes()}}};
+    QTest::newRow("IPv4, entries longer than a segment")
+        << Capture{CaptureTransport::Tcp,
+                   v4Local,
+                   v4Remote,
+                   true,
+                   {{true, pattern(200000, 1)}, {false, pattern(131070, 2)}, {true, "x"}}};
+    QTest::newRow("IPv6, a direction longer than the window")
+        << Capture{CaptureTransport::Tcp,
+                   v6Local,
+                   v6Remote,
+                   false,
+                   {{false, pattern(700000, 3)}, {false, pattern(600000, 4)}, {true, "ok"}}};
+}
+
+void TestPcapngExport::followStreamGivesBackEachDirection()
+{
+    QFETCH(Capture, capture);
+    Exported exported(entriesOf(capture));
+    QVERIFY2(exported.result.written, qPrintable(exported.result.error));
+    QCOMPARE(exported.result.skipped, 0);
+
+    QByteArray expectedFromLocal, expectedFromRemote;
+    for (const Step& step : capture.steps)
+        (step.sent ? expectedFromLocal : expectedFromRemote).append(step.bytes);
+
+    const FollowedStream followed = FollowTcpStream(exported.path(), 0);
+    const CaptureAddress& opener = capture.localOpened ? capture.local : capture.remote;
+    QCOMPARE(followed.ends[0], endText(opener));
+    const QByteArray& fromLocal = followed.sent[capture.localOpened ? 0 : 1];
+    const QByteArray& fromRemote = followed.sent[capture.localOpened ? 1 : 0];
+    QCOMPARE(fromLocal.size(), expectedFromLocal.size());
+    QVERIFY(fromLocal == expectedFromLocal);
+    QCOMPARE(fromRemote.size(), expectedFromRemote.size());
+    QVERIFY(fromRemote == expectedFromRemote);
+
+    // No bad checksum, no malformed packet, nothing tshark finds amiss, and
+    // no side sends more than the other's window (0xffff scaled by 2^4)
+    // before it is acknowledged.
+    const QByteArray expert =
+        exported.tshark({QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+                         QStringLiteral("_ws.expert.severity"), QStringLiteral("-e"),
+                         QStringLiteral("_ws.expert.message"), QStringLiteral("-e"),
+                         QStringLiteral("_ws.malformed"), QStringLiteral("-e"),
+                         QStringLiteral("tcp.analysis.bytes_in_flight")});
+    for (const QByteArray& line : expert.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        for (const QByteArray& severity : fields.value(0).split(','))
+            QVERIFY2(severity.isEmpty() || severity.toUInt(nullptr, 0) < 0x600000,
+                     line.constData());
+        QVERIFY2(fields.value(2).isEmpty(), line.constData());
+        QVERIFY2(fields.value(3).toLongLong() <= 0xffff << 4, line.constData());
+    }
+}
+
+void TestPcapngExport::packetsCarryEndsTimeAndDirection_data()
+{
+    QTest::addColumn<Capture>("capture");
+    QTest::addColumn<QByteArrayList>("expected"); // a line of fields per packet
+    const QByteArray time0 = "1700000000.123456000", time1 = "1700000000.124457000",
+                     time2 = "1700000000.125458000";
+    QTest::newRow("UDP over IPv4, 0 and 65,507 bytes")
+        << Capture{CaptureTransport::Udp,
+                   address("127.0.0.1", 7000),
+                   address("192.168.5.6", 53),
+                   true,
+                   {{false, {}}, {true, pattern(65507, 5)}, {true, "q"}}}
+        << QByteArrayList{
+               "0x00000001\t" + time0 + "\t192.168.5.6\t127.0.0.1\t\t\t53\t7000\t8\t\t\t",
+               "0x00000002\t" + time1 + "\t127.0.0.1\t192.168.5.6\t\t\t7000\t53\t65515\t\t\t",
+               "0x00000002\t" + time2 + "\t127.0.0.1\t192.168.5.6\t\t\t7000\t53\t9\t\t\t"};
+    QTest::newRow("UDP over IPv6, 0 and 65,507 bytes")
+        << Capture{CaptureTransport::Udp,
+                   address("::1", 7000),
+                   address("fd00::7", 9),
+                   true,
+                   {{true, {}}, {false, pattern(65507, 6)}}}
+        << QByteArrayList{"0x00000002\t" + time0 + "\t\t\t::1\tfd00::7\t7000\t9\t8\t\t\t",
+                          "0x00000001\t" + time1 + "\t\t\tfd00::7\t::1\t9\t7000\t65515\t\t\t"};
+    QTest::newRow("TCP over IPv4, the peer opened it")
+        << Capture{CaptureTransport::Tcp,
+                   address("127.0.0.1", 6000),
+                   address("127.0.0.1", 41000),
+                   false,
+                   {{true, "hi"}}}
+        << QByteArrayList{
+               "0x00000001\t" + time0 + "\t127.0.0.1\t127.0.0.1\t\t\t\t\t\t41000\t6000\t0x0002",
+               "0x00000002\t" + time0 + "\t127.0.0.1\t127.0.0.1\t\t\t\t\t\t6000\t41000\t0x0012",
+               "0x00000001\t" + time0 + "\t127.0.0.1\t127.0.0.1\t\t\t\t\t\t41000\t6000\t0x0010",
+               "0x00000002\t" + time0 + "\t127.0.0.1\t127.0.0.1\t\t\t\t\t\t6000\t41000\t0x0018"};
+}
+
+void TestPcapngExport::packetsCarryEndsTimeAndDirection()
+{
+    QFETCH(Capture, capture);
+    QFETCH(QByteArrayList, expected);
+    Exported exported(entriesOf(capture));
+    QVERIFY2(exported.result.written, qPrintable(exported.result.error));
+    QCOMPARE(exported.result.packets, expected.size());
+    QStringList fields;
+    for (const char* field : {"frame.packet_flags_direction", "frame.time_epoch", "ip.src",
+                              "ip.dst", "ipv6.src", "ipv6.dst", "udp.srcport", "udp.dstport",
+                              "udp.length", "tcp.srcport", "tcp.dstport", "tcp.flags"})
+        fields << QStringLiteral("-e") << QString::fromLatin1(field);
+    const QByteArray out =
+        exported.tshark(QStringList{QStringLiteral("-T"), QStringLiteral("fields")} + fields);
+    QByteArrayList lines = out.split('\n');
+    lines.removeAll(QByteArray());
+    QCOMPARE(lines, expected);
+
+    const QByteArray expert =
+        exported.tshark({QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+                         QStringLiteral("_ws.expert.severity"), QStringLiteral("-e"),
+                         QStringLiteral("_ws.malformed")});
+    for (const QByteArray& line : expert.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        for (const QByteArray& severity : fields.value(0).split(','))
+            QVERIFY2(severity.isEmpty() || severity.toUInt(nullptr, 0) < 0x600000,
+                     line.constData());
+        QVERIFY2(fields.value(1).isEmpty(), line.constData());
+    }
+}
+
+void TestPcapngExport::unusableEntriesAreCounted()
+{
+    Capture capture{
+        CaptureTransport::Udp,
+        address("127.0.0.1", 7000),
+        address("127.0.0.1", 7001),
+        true,
+        {{true, "a"}, {true, "b"}, {true, "c"}, {true, "d"}, {true, "e"}, {false, "f"}}};
+    QList<CaptureEntry> entries = entriesOf(capture);
+    entries[1].local.family = 5;
+    entries[2].transport = CaptureTransport(99);
+    entries[3].remote = address("::1", 7001);
+    const QByteArray tooLong(65508, 'x');
+    entries[4].bytes = tooLong;
+    Exported exported(entries);
+    QVERIFY2(exported.result.written, qPrintable(exported.result.error));
+    QCOMPARE(exported.result.entries, 6);
+    QCOMPARE(exported.result.skipped, 4);
+    QCOMPARE(exported.result.packets, 2);
+    QVERIFY(exported.result.firstSkipped.contains(QLatin1String("IPv4 nor IPv6")));
+    const QByteArray out = exported.tshark({QStringLiteral("-T"), QStringLiteral("fields"),
+                                            QStringLiteral("-e"), QStringLiteral("data.data")});
+    QCOMPARE(out, QByteArray("61\n66\n"));
+}
+
+void TestPcapngExport::fullDiskFails()
+{
+    QFile full(QStringLiteral("/dev/full"));
+    QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    Capture capture{CaptureTransport::Tcp,
+                    address("127.0.0.1", 7000),
+                    address("127.0.0.1", 7001),
+                    true,
+                    {{true, pattern(200000, 7)}}};
+    const PcapngExportResult result = ExportPcapng(sourceOf(entriesOf(capture)), full);
+    QVERIFY(!result.written);
+    QVERIFY(!result.error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPcapngExport)
+#include "tst_pcapngexport.moc"
