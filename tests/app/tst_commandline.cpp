@@ -3,8 +3,17 @@
 // arguments that are not options are handed on to the window, and
 // --export-pcapng writes a capture's traffic for tshark to read, or says in
 // one line why not and leaves no output behind.
+#include "CaptureEntry.h"
 #include "CommandLine.h"
+#include "TrafficLog.h"
+#include "tshark_fixture.h"
+#if __has_include("CaptureWriter.h")
+#include "CaptureWriter.h"
+#define HAVE_CAPTURE_STORE 1
+#endif
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +48,59 @@ Run runProgram(const QStringList& arguments)
     return run;
 }
 
+CaptureAddress loopback(int family, quint16 port)
+{
+    CaptureAddress address;
+    address.family = quint8(family);
+    if (family == 4)
+        address.bytes = {127, 0, 0, 1};
+    else
+        address.bytes[15] = 1;
+    address.port = port;
+    return address;
+}
+
+QByteArray everyByte()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    return bytes;
+}
+
+#ifdef HAVE_CAPTURE_STORE
+// A client page's capture as the program writes it: a TCP link over IPv4
+// that it opened, both ways, and a UDP exchange over IPv6, the last entry
+// (from "last:") received.
+void writeCapture(const QString& path)
+{
+    CaptureWriter writer(path, "Client", 1700000000000000);
+    int count = 0;
+    const auto entry = [&](EntryKind kind, CaptureTransport transport, int family,
+                           QByteArrayView bytes) {
+        CaptureEntry e{};
+        e.kind = kind;
+        e.timeMicros = 1700000000000000 + 1000 * count++;
+        e.transport = transport;
+        e.local = loopback(family, 40000);
+        e.remote = loopback(family, 5000);
+        e.localOpened = true;
+        e.peerText = family == 4 ? "127.0.0.1:5000" : "[::1]:5000";
+        e.bytes = bytes;
+        writer.append(e);
+    };
+    const QByteArray large = everyByte().repeated(400); // 102,400 bytes: two segments
+    entry(EntryKind::SendEcho, CaptureTransport::Tcp, 4, "request\r\n");
+    entry(EntryKind::Receive, CaptureTransport::Tcp, 4, large);
+    entry(EntryKind::SendLine, CaptureTransport::Tcp, 4, everyByte());
+    entry(EntryKind::SendEcho, CaptureTransport::Udp, 6, "");
+    entry(EntryKind::Receive, CaptureTransport::Udp, 6, "last:" + large.left(65000));
+    writer.close();
+    if (writer.stopped()) qFatal("capture not written: %s", qPrintable(writer.stopMessage()));
+}
+
+#endif
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -52,6 +114,10 @@ private slots:
     void refusesWhatItDoesNotKnow();
     void handsOnWhatTheWindowTakes_data();
     void handsOnWhatTheWindowTakes();
+    void exportsCapture();
+    void exportsTheEntriesBeforeACutEnd();
+    void saysWhyItCannotExport_data();
+    void saysWhyItCannotExport();
 };
 
 void TestCommandLine::answersWithoutDisplay_data()
@@ -124,6 +190,114 @@ void TestCommandLine::handsOnWhatTheWindowTakes()
     const CommandLine command = ParseCommandLine(arguments);
     QCOMPARE(int(command.action), int(CommandLine::Action::OpenWindow));
     QCOMPARE(command.files, files);
+}
+
+void TestCommandLine::exportsCapture()
+{
+#ifndef HAVE_CAPTURE_STORE
+    QSKIP("the capture store is not built in yet");
+#else
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
+    writeCapture(capture);
+
+    const Run run = runProgram({"--export-pcapng", capture, pcapng});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+
+    const FollowedStream tcp = FollowTcpStream(pcapng, 0);
+    QCOMPARE(tcp.ends[0], QStringLiteral("127.0.0.1:40000"));
+    QCOMPARE(tcp.sent[0], "request\r\n" + everyByte());
+    QCOMPARE(tcp.sent[1].size(), 102400);
+    QVERIFY(tcp.sent[1] == everyByte().repeated(400));
+    const QByteArray udp =
+        Tshark(pcapng, {"-Y", "udp", "-T", "fields", "-e", "frame.packet_flags_direction", "-e",
+                        "ipv6.src", "-e", "udp.srcport", "-e", "udp.length"});
+    QCOMPARE(udp, QByteArray("0x00000002\t::1\t40000\t8\n"
+                             "0x00000001\t::1\t5000\t65013\n"));
+#endif
+}
+
+void TestCommandLine::exportsTheEntriesBeforeACutEnd()
+{
+#ifndef HAVE_CAPTURE_STORE
+    QSKIP("the capture store is not built in yet");
+#else
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
+    writeCapture(capture);
+    QFile file(capture);
+    QVERIFY(file.resize(file.size() - 100)); // into the last entry
+
+    const Run run = runProgram({"--export-pcapng", capture, pcapng});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.startsWith("Orvanel: " + capture.toLocal8Bit()) && run.err.contains("cut"),
+             run.err.constData());
+    const QByteArray udp = Tshark(pcapng, {"-Y", "udp", "-T", "fields", "-e", "udp.length"});
+    QCOMPARE(udp, QByteArray("8\n"));
+#endif
+}
+
+void TestCommandLine::saysWhyItCannotExport_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("missing") << "missing" << QByteArray("No such file");
+    QTest::newRow("garbage") << "garbage" << QByteArray("not an Orvanel capture");
+    QTest::newRow("empty") << "empty" << QByteArray("empty");
+    QTest::newRow("a byte changed in an entry") << "flip" << QByteArray("damaged");
+    QTest::newRow("output in a missing folder") << "no output folder" << QByteArray("cannot write");
+}
+
+void TestCommandLine::saysWhyItCannotExport()
+{
+#ifndef HAVE_CAPTURE_STORE
+    QSKIP("the capture store is not built in yet");
+#else
+    QFETCH(QString, damage);
+    QFETCH(QByteArray, reason);
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
+    QFile file(capture);
+    if (damage == QLatin1String("garbage")) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("GET / HTTP/1.0\r\n\r\n").repeated(100) + everyByte());
+        file.close();
+    } else if (damage == QLatin1String("empty")) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+    } else if (damage != QLatin1String("missing")) {
+        writeCapture(capture);
+        if (damage == QLatin1String("flip")) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 at = file.size() - 1000; // in the last entry's bytes
+            file.seek(at);
+            const char byte = file.read(1)[0];
+            file.seek(at);
+            file.write(QByteArray(1, char(byte ^ 0x20)));
+            file.close();
+        } else {
+            pcapng = folder.filePath(QStringLiteral("missing/client.pcapng"));
+        }
+    }
+
+    const Run run = runProgram({"--export-pcapng", capture, pcapng});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err.count('\n'), 1);
+    const QString named = damage == QLatin1String("no output folder") ? pcapng : capture;
+    QVERIFY2(run.err.startsWith("Orvanel: ") && run.err.contains(named.toLocal8Bit()) &&
+                 run.err.contains(reason),
+             run.err.constData());
+    // Nothing left behind: no output, no temporary file beside it.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+             damage == QLatin1String("missing") ? QStringList{} : QStringList{"client.capture"});
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
