@@ -9,7 +9,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -64,8 +64,10 @@ private:
     void append(const Entry& entry);
     void rebuild(const Roster& roster, const TWSocketClient* leaveOut);
     void removeRow(int row);
+    void countLabel(const QString& label);
+    void uncountLabel(const QString& label);
 
     QComboBox* view;
     QList<Entry> entries; // row for row what the view shows
-    QSet<QString> labels;
+    QHash<QString, int> labels; // how many items show each label
 };
