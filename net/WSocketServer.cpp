@@ -10,14 +10,21 @@
 #include "UdpPort.h"
 #include "WSocketClientPrivate.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <climits>
 
 namespace {
 
 constexpr int ListenBacklog = 5;
+// How long one turn of the event loop reports departures: when thousands of
+// clients leave at once, the rest wait for the next turn and the window
+// stays responsive.
+constexpr qint64 DeparturesPerTurnNs = 3'000'000;
 
 // Address failures come from bind(); anything else from listen().
 QString failingFunction(QAbstractSocket::SocketError error)
@@ -41,7 +48,10 @@ struct TWSocketServer::Private
     void listenTcp(const QHostAddress& address, quint16 port);
     void acceptAll();
     void adoptClient(QTcpSocket* accepted, TWSocketClient* client);
-    void reportDisconnect(const QPointer<TWSocketClient>& client);
+    void queueDeparture(TWSocketClient* client);
+    void reportDepartures();
+    void reportDisconnect(TWSocketClient* client);
+    void forget(TWSocketClient* client);
     void closeListener();
 
     TWSocketServer* q;
@@ -51,13 +61,20 @@ struct TWSocketServer::Private
     LaterOwned<QTcpServer> tcp;
     UdpPort udp;
     QList<TWSocketClient*> clients;
+    QSet<const QObject*> listed; // the clients, for a look-up that does not walk the list
+    QList<QPointer<TWSocketClient>> departures; // gone, in order, to be reported
+    QTimer departuresTimer;
 };
 
 // A handler that throws on a datagram event closes the bound socket.
 TWSocketServer::Private::Private(TWSocketServer* q)
     : q(q), shield(q, [q] { q->Close(); }),
       udp(q, [this] { shield.raise([this] { emit this->q->DataAvailable(0); }); })
-{}
+{
+    departuresTimer.setSingleShot(true);
+    departuresTimer.setInterval(0);
+    QObject::connect(&departuresTimer, &QTimer::timeout, q, [this] { reportDepartures(); });
+}
 
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port)
 {
@@ -95,26 +112,54 @@ void TWSocketServer::Private::adoptClient(QTcpSocket* accepted, TWSocketClient* 
     client->setParent(q);
     client->d->link.adopt(accepted);
     clients.append(client);
+    listed.insert(client);
     QObject::connect(client, &QObject::destroyed, q, [this](QObject* gone) {
-        clients.removeIf([gone](TWSocketClient* listed) { return listed == gone; });
+        if (listed.contains(gone)) forget(static_cast<TWSocketClient*>(gone));
     });
-    const QPointer<TWSocketClient> guarded(client);
-    client->d->onGone = [this, guarded] {
-        QMetaObject::invokeMethod(
-            q, [this, guarded] { reportDisconnect(guarded); }, Qt::QueuedConnection);
-    };
+    client->d->onGone = [this, client] { queueDeparture(client); };
     if (!banner.isEmpty()) client->d->link.write(banner);
 }
 
-void TWSocketServer::Private::reportDisconnect(const QPointer<TWSocketClient>& client)
+// Reported from the event loop, in the order the clients went.
+void TWSocketServer::Private::queueDeparture(TWSocketClient* client)
 {
-    if (!client || !clients.contains(client.data())) return;
+    departures.append(client);
+    if (!departuresTimer.isActive()) departuresTimer.start();
+}
+
+void TWSocketServer::Private::reportDepartures()
+{
     const QPointer<TWSocketServer> alive(q);
+    QElapsedTimer turn;
+    turn.start();
+    qsizetype done = 0;
+    while (done < departures.size() && turn.nsecsElapsed() < DeparturesPerTurnNs) {
+        const QPointer<TWSocketClient> client = departures.at(done++);
+        if (client) reportDisconnect(client);
+        if (!alive) return;
+    }
+    departures.remove(0, done);
+    if (!departures.isEmpty()) departuresTimer.start();
+}
+
+void TWSocketServer::Private::reportDisconnect(TWSocketClient* client)
+{
+    if (!listed.contains(client)) return;
+    const QPointer<TWSocketServer> alive(q);
+    const QPointer<TWSocketClient> guarded(client);
     // The client goes anyway: a failing handler has nothing to undo.
-    EventShield(q, {}).raise([this, &client] { emit q->ClientDisconnect(client, 0); });
-    if (!alive || !client) return;
-    clients.removeAll(client.data());
+    EventShield(q, {}).raise([this, client] { emit q->ClientDisconnect(client, 0); });
+    if (!alive || !guarded) return;
+    forget(client);
     client->deleteLater();
+}
+
+void TWSocketServer::Private::forget(TWSocketClient* client)
+{
+    listed.remove(client);
+    // Clients mostly leave in the order they came: look from the front.
+    const qsizetype at = clients.indexOf(client);
+    if (at >= 0) clients.removeAt(at);
 }
 
 void TWSocketServer::Private::closeListener()
