@@ -1,5 +1,7 @@
 #include "ConnectionList.h"
 
+#include "Endpoint.h"
+
 #include <QComboBox>
 
 ConnectionList::ConnectionList(QComboBox* view) : view(view) {}
@@ -93,7 +95,7 @@ void ConnectionList::rebuild(const Roster& roster, const TWSocketClient* leaveOu
 
 void ConnectionList::peerHeard(const QHostAddress& address, quint16 port)
 {
-    const QString label = labelOf(address.toString(), QString::number(port));
+    const QString label = labelOf(peerAddressText(address.toString()), QString::number(port));
     if (labels.contains(label)) return;
     append({label, {nullptr, address, port}});
     if (entries.size() == 1) view->setCurrentIndex(0);

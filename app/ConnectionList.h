@@ -6,10 +6,10 @@
 
 #include "WSocketServer.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
-#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -58,6 +58,7 @@ public:
     // The item the user has selected, if any.
     std::optional<Entry> selected() const;
 
+    // address as the logs print it (an IPv6 one in brackets), then ":port".
     static QString labelOf(const QString& address, const QString& port);
 
 private:
@@ -68,6 +69,6 @@ private:
     void uncountLabel(const QString& label);
 
     QComboBox* view;
-    QList<Entry> entries; // row for row what the view shows
+    QList<Entry> entries;       // row for row what the view shows
     QHash<QString, int> labels; // how many items show each label
 };

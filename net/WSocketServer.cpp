@@ -196,10 +196,11 @@ void TWSocketServer::Listen()
 {
     const Endpoint endpoint = checkEndpoint(QStringLiteral("Listen"));
     Close();
+    const QHostAddress address = listeningAddressFor(endpoint.address);
     if (endpoint.protocol == Protocol::Udp)
-        d->udp.bind(endpoint.address, endpoint.port);
+        d->udp.bind(address, endpoint.port);
     else
-        d->listenTcp(endpoint.address, endpoint.port);
+        d->listenTcp(address, endpoint.port);
 }
 
 void TWSocketServer::Close()
