@@ -611,11 +611,11 @@ QJsonObject runCrowd(int count)
     StallProbe probe;
     probe.start();
     const double t0 = nowMs();
-    crowd.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--crowd"), QString::number(port), QString::number(count),
-                 sharedFile});
-    const bool allIn = Harness::waitUntil(
-        [&] { return list->count() == count || shared->failed; }, 300 * 1000.0);
+    crowd.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--crowd"), QString::number(port), QString::number(count), sharedFile});
+    const bool allIn =
+        Harness::waitUntil([&] { return list->count() == count || shared->failed; }, 300 * 1000.0);
     const double acceptMs = nowMs() - t0;
     const double acceptStall = probe.maxMs();
 

@@ -284,8 +284,8 @@ int main(int argc, char* argv[])
     for (const QString& name :
          {QStringLiteral("sink"), QStringLiteral("format"), QStringLiteral("xxd"),
           QStringLiteral("fresh-memory"), QStringLiteral("fresh-memory-ahead"),
-          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"),
-          QStringLiteral("tcp-flood-a11y"), QStringLiteral("tcp-flood-1g")}) {
+          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"), QStringLiteral("tcp-flood-a11y"),
+          QStringLiteral("tcp-flood-1g")}) {
         if (!done.contains(name)) continue;
         const QJsonObject f = done[name].figures;
         const auto num = [&](const char* key, int decimals = 1) {
@@ -350,19 +350,18 @@ int main(int argc, char* argv[])
     }
     if (done.contains(QStringLiteral("clients-10k"))) {
         const QJsonObject f = done[QStringLiteral("clients-10k")].figures;
-        print(QStringLiteral("clients-10k: %1 accepted in %2 ms (longest stall %3 ms), %4 greeted "
-                             "in %5 ms (%6 ms), all left in %7 ms (%8 ms); stall max %9 ms, "
-                             "p99 %10 ms; %11")
-                  .arg(QString::number(f["clients"].toDouble()),
-                       fixed(f["accept_all_ms"].toDouble()),
-                       fixed(f["accept_stall_max_ms"].toDouble()),
-                       QString::number(f["greetings"].toDouble()), fixed(f["greet_ms"].toDouble()),
-                       fixed(f["greet_stall_max_ms"].toDouble()),
-                       fixed(f["leave_all_ms"].toDouble()),
-                       fixed(f["leave_stall_max_ms"].toDouble()), fixed(f["stall_max_ms"].toDouble()))
-                  .arg(fixed(f["stall_p99_ms"].toDouble()))
-                  .arg(f["ok"].toBool() ? QStringLiteral("ok")
-                                        : QStringLiteral("FAILED: ") + f["why"].toString()));
+        print(
+            QStringLiteral("clients-10k: %1 accepted in %2 ms (longest stall %3 ms), %4 greeted "
+                           "in %5 ms (%6 ms), all left in %7 ms (%8 ms); stall max %9 ms, "
+                           "p99 %10 ms; %11")
+                .arg(QString::number(f["clients"].toDouble()), fixed(f["accept_all_ms"].toDouble()),
+                     fixed(f["accept_stall_max_ms"].toDouble()),
+                     QString::number(f["greetings"].toDouble()), fixed(f["greet_ms"].toDouble()),
+                     fixed(f["greet_stall_max_ms"].toDouble()), fixed(f["leave_all_ms"].toDouble()),
+                     fixed(f["leave_stall_max_ms"].toDouble()), fixed(f["stall_max_ms"].toDouble()))
+                .arg(fixed(f["stall_p99_ms"].toDouble()))
+                .arg(f["ok"].toBool() ? QStringLiteral("ok")
+                                      : QStringLiteral("FAILED: ") + f["why"].toString()));
     }
     if (done.contains(QStringLiteral("pane-ops"))) {
         const QJsonObject f = done[QStringLiteral("pane-ops")].figures;
