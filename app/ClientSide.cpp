@@ -1,6 +1,7 @@
 // The client page: one link to a remote peer over TCP or UDP. ButtonConn's
 // caption shows the link's state ("Connect" / "Disconnect").
 #include "Cp1251.h"
+#include "Endpoint.h"
 #include "RadioGroup.h"
 #include "SocketError.h"
 #include "Unit1.h"
@@ -66,10 +67,10 @@ void TForm1::ButtonCliSendClick(QObject* sender)
     }
     TWSocket* socket = WSocketCli;
     // Empty data sends nothing, not even a datagram.
-    clientPage->send(sender,
-                     {Cp1251::encode(EditCliAdr->text() + QLatin1Char(':') + EditCliPort->text()),
-                      [socket](const QByteArray& data) { socket->CheckSendStr(data); },
-                      [socket](const QByteArray& data) { socket->SendStr(data); }});
+    clientPage->send(sender, {Cp1251::encode(typedAddressText(EditCliAdr->text()) +
+                                             QLatin1Char(':') + EditCliPort->text()),
+                              [socket](const QByteArray& data) { socket->CheckSendStr(data); },
+                              [socket](const QByteArray& data) { socket->SendStr(data); }});
 }
 
 bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)

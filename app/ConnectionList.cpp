@@ -1,5 +1,7 @@
 #include "ConnectionList.h"
 
+#include "Endpoint.h"
+
 #include <QComboBox>
 
 ConnectionList::ConnectionList(QComboBox* view) : view(view) {}
@@ -9,10 +11,21 @@ QString ConnectionList::labelOf(const QString& address, const QString& port)
     return address + QLatin1Char(':') + port;
 }
 
+void ConnectionList::countLabel(const QString& label)
+{
+    ++labels[label];
+}
+
+void ConnectionList::uncountLabel(const QString& label)
+{
+    const auto it = labels.find(label);
+    if (it != labels.end() && --it.value() == 0) labels.erase(it);
+}
+
 void ConnectionList::append(const Entry& entry)
 {
     entries.append(entry);
-    labels.insert(entry.label);
+    countLabel(entry.label);
     view->addItem(entry.label);
 }
 
@@ -47,14 +60,15 @@ void ConnectionList::removeRow(int row)
     const QString label = entries[row].label;
     entries.removeAt(row);
     view->removeItem(row);
-    labels.clear();
-    int same = -1;
-    for (int i = 0; i < entries.size(); ++i) {
-        labels.insert(entries[i].label);
-        if (same < 0 && entries[i].label == label) same = i;
-    }
+    uncountLabel(label);
+    if (!wasSelected) return;
     // The view would move the selection to a neighbour the user never chose.
-    if (wasSelected) view->setCurrentIndex(same);
+    int same = -1;
+    if (labels.contains(label)) {
+        for (int i = 0; i < entries.size() && same < 0; ++i)
+            if (entries[i].label == label) same = i;
+    }
+    view->setCurrentIndex(same);
 }
 
 // The full rebuild keeps the selected label where it can. Only a list that
@@ -70,7 +84,7 @@ void ConnectionList::rebuild(const Roster& roster, const TWSocketClient* leaveOu
         if (entry.to.client == leaveOut) continue;
         shown << entry.label;
         entries.append(entry);
-        labels.insert(entry.label);
+        countLabel(entry.label);
     }
     view->addItems(shown);
     const int index = remembered.isEmpty()
@@ -81,7 +95,7 @@ void ConnectionList::rebuild(const Roster& roster, const TWSocketClient* leaveOu
 
 void ConnectionList::peerHeard(const QHostAddress& address, quint16 port)
 {
-    const QString label = labelOf(address.toString(), QString::number(port));
+    const QString label = labelOf(peerAddressText(address.toString()), QString::number(port));
     if (labels.contains(label)) return;
     append({label, {nullptr, address, port}});
     if (entries.size() == 1) view->setCurrentIndex(0);

@@ -6,10 +6,10 @@
 
 #include "WSocketServer.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -58,14 +58,17 @@ public:
     // The item the user has selected, if any.
     std::optional<Entry> selected() const;
 
+    // address as the logs print it (an IPv6 one in brackets), then ":port".
     static QString labelOf(const QString& address, const QString& port);
 
 private:
     void append(const Entry& entry);
     void rebuild(const Roster& roster, const TWSocketClient* leaveOut);
     void removeRow(int row);
+    void countLabel(const QString& label);
+    void uncountLabel(const QString& label);
 
     QComboBox* view;
-    QList<Entry> entries; // row for row what the view shows
-    QSet<QString> labels;
+    QList<Entry> entries;       // row for row what the view shows
+    QHash<QString, int> labels; // how many items show each label
 };

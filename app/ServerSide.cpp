@@ -8,16 +8,20 @@
 #include "UserDialogs.h"
 #include "WSocketServer.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
 
 ConnectionList::Entry entryOf(TWSocketClient* client)
 {
-    return {ConnectionList::labelOf(client->PeerAddr(), client->PeerPort()), {client, {}, 0}};
+    const PeerName& peer = client->Peer();
+    return {ConnectionList::labelOf(peer.address, QString::number(peer.port)), {client, {}, 0}};
 }
 
 ConnectionList::Roster rosterOf(const TWSocketServer* server)
@@ -62,6 +66,48 @@ void TForm1::connectServerSocket()
             &TForm1::WSocketServerDataAvailable);
     connect(WSocketServer, &TWSocketServer::ClientHandshakeFailed, this,
             &TForm1::WSocketServerClientHandshakeFailed);
+}
+
+// A right click on the list offers to close a client. Each entry is
+// enabled only when it has a client to close, so that a click never does
+// nothing silently.
+void TForm1::buildConnectionMenu()
+{
+    PMSrvConn = new QMenu(this);
+    PMSrvConn->setObjectName(QStringLiteral("PMSrvConn"));
+    const auto item = [this](const char* name, const QString& caption,
+                             std::function<void()> handler) {
+        auto* action = PMSrvConn->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, [this, handler] { RunAction(handler); });
+        return action;
+    };
+    CloseConnection = item("CloseConnection", QStringLiteral("Close Connection"),
+                           [this] { CloseConnectionClick(); });
+    CloseAllConnections = item("CloseAllConnections", QStringLiteral("Close All Connections"),
+                               [this] { CloseAllConnectionsClick(); });
+    CBoxSrvConn->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(CBoxSrvConn, &QWidget::customContextMenuRequested, PMSrvConn, [this] {
+        const std::optional<ConnectionList::Entry> target = connections->selected();
+        CloseConnection->setEnabled(target && target->to.client);
+        CloseAllConnections->setEnabled(WSocketServer->protocol() == Protocol::Tcp &&
+                                        WSocketServer->ClientCount() > 0);
+        PMSrvConn->popup(QCursor::pos());
+    });
+}
+
+// The client leaves the list once its departure is reported, as when it
+// closes itself.
+void TForm1::CloseConnectionClick()
+{
+    const std::optional<ConnectionList::Entry> target = connections->selected();
+    if (target && target->to.client) target->to.client->CloseOrderly();
+}
+
+void TForm1::CloseAllConnectionsClick()
+{
+    for (int i = 0; i < WSocketServer->ClientCount(); ++i)
+        WSocketServer->Client(i)->CloseOrderly();
 }
 
 void TForm1::ButtonSrvListClick()

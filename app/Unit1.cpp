@@ -99,6 +99,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     WSocketServer = new TWSocketServer(this);
     WSocketServer->setObjectName(QStringLiteral("WSocketServer"));
     buildPaneMenus();
+    buildConnectionMenu();
     buildPaneKeys();
     setToolTips();
     buildTlsMenu();
@@ -140,7 +141,7 @@ void TForm1::buildServerPage()
     serverPage->splitter->CanResize = [this](int height) { return Splitter2CanResize(height); };
 
     CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr");
-    CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
+    CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("::")});
     CBoxSrvAdr->setCurrentIndex(0);
     LabelSrvAdr = label(page, "LabelSrvAdr", QStringLiteral("Address"), CBoxSrvAdr);
     EditSrvPort = place(new QLineEdit(page), "EditSrvPort");

@@ -84,6 +84,10 @@ public:
     // TLS (TlsSide.cpp): the server's certificate and the client's trust
     void TlsCertificateClick();
     void SelfSignedCertificateClick();
+    // The Server Connections list's menu: close the selected client, or all
+    // of them; the listener stays open.
+    void CloseConnectionClick();
+    void CloseAllConnectionsClick();
 
     // Hold and follow
     void MemoCliStringVericalScroll(int action);
@@ -152,9 +156,10 @@ private:
     void connectEvents();
     void connectClientSocket();
     void connectServerSocket();
-    void buildPaneMenus(); // PaneMenus.cpp
-    void buildPaneKeys();  // PaneKeys.cpp
-    void setToolTips();    // ToolTips.cpp
+    void buildPaneMenus();      // PaneMenus.cpp
+    void buildConnectionMenu(); // ServerSide.cpp
+    void buildPaneKeys();       // PaneKeys.cpp
+    void setToolTips();         // ToolTips.cpp
     // The pane with the focus, else the shown page's string pane.
     TBPMemo* activePane();
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
@@ -200,6 +205,9 @@ private:
     TWSocketServer* WSocketServer;
     QMenu* PMMemoStr;
     QMenu* PMMemoHex;
+    QMenu* PMSrvConn;
+    QAction* CloseConnection;
+    QAction* CloseAllConnections;
     QAction* FindinHexMemo;
     QAction* FindinthisMemoStr;
     QAction* SavetoFileStr;

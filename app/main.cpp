@@ -5,12 +5,33 @@
 
 #include <QApplication>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+// Every client the server page holds is a descriptor: take as many as the
+// system lets this process have (the soft limit is often 1024).
+void raiseOpenFileLimit()
+{
+#ifdef Q_OS_UNIX
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     // Answered before QApplication, so that they need no display.
     const CommandLine command = ParseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::OpenWindow) return RunWithoutWindow(command);
 
+    raiseOpenFileLimit();
     QApplication app(argc, argv);
     app.setWindowIcon(OrvanelIcon());
     TForm1 form;

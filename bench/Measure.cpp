@@ -87,6 +87,12 @@ double StallProbe::maxMs() const
     return lateness.empty() ? 0 : *std::max_element(lateness.begin(), lateness.end());
 }
 
+double StallProbe::maxMsFrom(int tick) const
+{
+    if (tick >= int(lateness.size())) return 0;
+    return *std::max_element(lateness.begin() + tick, lateness.end());
+}
+
 double StallProbe::percentileMs(double p) const
 {
     if (lateness.empty()) return 0;

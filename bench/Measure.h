@@ -25,6 +25,7 @@ public:
     void start();
     void stop();
     double maxMs() const;
+    double maxMsFrom(int tick) const; // from that tick on
     double percentileMs(double p) const;
     int ticks() const { return int(lateness.size()); }
 

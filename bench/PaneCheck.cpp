@@ -46,7 +46,10 @@ bool walkReceiveEntries(const TBPMemo& hex, const TBPMemo& string,
         QByteArray hexLine = hex.Line(line);
         const qsizetype arrow = hexLine.indexOf("-> ");
         if (!hexLine.startsWith(recv) || arrow < 0) {
-            *why = QStringLiteral("hex line %1 is not a receive entry").arg(line + 1);
+            *why = QStringLiteral("hex line %1 of %3 is not a receive entry: %2")
+                       .arg(line + 1)
+                       .arg(QString::fromLatin1(hexLine.left(60)))
+                       .arg(lines);
             return false;
         }
         const QByteArray label = hexLine.mid(recv.size(), arrow - recv.size());

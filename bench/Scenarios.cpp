@@ -2,6 +2,7 @@
 
 #include "BPMemo.h"
 #include "ChunkMemory.h"
+#include "CrowdProcess.h"
 #include "FindDialog.h"
 #include "FreshChunks.h"
 #include "HexText.h"
@@ -10,6 +11,7 @@
 #include "PaneCheck.h"
 #include "Peers.h"
 #include "RadioGroup.h"
+#include "SendBox.h"
 #include "Stream.h"
 #include "TrafficEntries.h"
 #include "TrafficLog.h"
@@ -20,6 +22,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -504,15 +507,48 @@ QJsonObject runUdpFlood(int datagramSize, int count)
     return result;
 }
 
+// Every crowd client's 1 KB was logged whole, once, under one peer.
+bool crowdEntriesLogged(TForm1& form, int count, QString* why)
+{
+    QHash<QByteArray, QByteArray> byPeer;
+    bool ok = walkReceiveEntries(
+        *control<TBPMemo>(form, "MemoSrvHex"), *control<TBPMemo>(form, "MemoSrvString"),
+        [&](const QByteArray& label, const QByteArray& block) {
+            byPeer[label] += block;
+            return true;
+        },
+        why);
+    QSet<int> seen;
+    for (auto it = byPeer.cbegin(); ok && it != byPeer.cend(); ++it) {
+        const int index = it.value().left(8).toInt(nullptr, 16);
+        if (it.value() != crowdMessageFor(index) || seen.contains(index)) {
+            ok = false;
+            *why = QStringLiteral("the bytes of %1 are not its message")
+                       .arg(QString::fromLatin1(it.key()));
+        }
+        seen.insert(index);
+    }
+    if (ok && seen.size() != count) {
+        ok = false;
+        *why = QStringLiteral("%1 of %2 clients logged").arg(seen.size()).arg(count);
+    }
+    return ok;
+}
+
+void listenOnLoopback(TForm1& form, quint16 port)
+{
+    control<RadioGroup>(form, "RadioGroupSrvProto")->SetItemIndex(0);
+    control<QComboBox>(form, "CBoxSrvAdr")->setCurrentText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(form, "EditSrvPort")->setText(QString::number(port));
+    form.ButtonSrvListClick();
+}
+
 QJsonObject runClients(int count)
 {
     Harness harness;
     TForm1& form = *harness.form;
     const quint16 port = freePort(SOCK_STREAM);
-    control<RadioGroup>(form, "RadioGroupSrvProto")->SetItemIndex(0);
-    control<QComboBox>(form, "CBoxSrvAdr")->setCurrentText(QStringLiteral("127.0.0.1"));
-    control<QLineEdit>(form, "EditSrvPort")->setText(QString::number(port));
-    form.ButtonSrvListClick();
+    listenOnLoopback(form, port);
 
     StallProbe probe;
     std::atomic<qint64> accepted{0};
@@ -534,29 +570,8 @@ QJsonObject runClients(int count)
     probe.stop();
     crowd.join();
 
-    QHash<QByteArray, QByteArray> byPeer;
     QString why;
-    bool ok = walkReceiveEntries(
-        *control<TBPMemo>(form, "MemoSrvHex"), *control<TBPMemo>(form, "MemoSrvString"),
-        [&](const QByteArray& label, const QByteArray& block) {
-            byPeer[label] += block;
-            return true;
-        },
-        &why);
-    QSet<int> seen;
-    for (auto it = byPeer.cbegin(); ok && it != byPeer.cend(); ++it) {
-        const int index = it.value().left(8).toInt(nullptr, 16);
-        if (it.value() != crowdMessageFor(index) || seen.contains(index)) {
-            ok = false;
-            why = QStringLiteral("the bytes of %1 are not its message")
-                      .arg(QString::fromLatin1(it.key()));
-        }
-        seen.insert(index);
-    }
-    if (ok && seen.size() != count) {
-        ok = false;
-        why = QStringLiteral("%1 of %2 clients logged").arg(seen.size()).arg(count);
-    }
+    bool ok = crowdEntriesLogged(form, count, &why);
     if (ok && (!allIn || crowd.failed())) {
         ok = false;
         why = QStringLiteral("not every client was accepted");
@@ -565,6 +580,104 @@ QJsonObject runClients(int count)
                        {"accept_all_ms", acceptMs},
                        {"accept_stall_max_ms", acceptStall},
                        {"leave_all_ms", leaveMs},
+                       {"stall_max_ms", probe.maxMs()},
+                       {"stall_p99_ms", probe.percentileMs(99)},
+                       {"ok", ok}};
+    if (!ok) result["why"] = why;
+    return result;
+}
+
+// A crowd too large for one process's descriptors next to the window's own
+// ends of it: the clients run in a process of their own. All connect and
+// are listed, every hundredth is greeted through the server page (selected
+// in the list, the text sent as the user sends it), then all send their
+// 1 KB and leave at once.
+QJsonObject runCrowd(int count)
+{
+    Harness harness;
+    TForm1& form = *harness.form;
+    const quint16 port = freePort(SOCK_STREAM);
+    listenOnLoopback(form, port);
+    auto* list = control<QComboBox>(form, "CBoxSrvConn");
+    // The log then holds the crowd's messages alone, to be checked whole.
+    control<QCheckBox>(form, "ChBoxSrvLocEcho")->setChecked(false);
+    control<QCheckBox>(form, "ChBoxSrvCR")->setChecked(false);
+    control<QCheckBox>(form, "ChBoxSrvLF")->setChecked(false);
+
+    const QString sharedFile = harness.folder.filePath(QStringLiteral("crowd"));
+    CrowdShared* shared = mapCrowdShared(sharedFile, true);
+    if (!shared) return {{"ok", false}, {"why", QStringLiteral("no shared file")}};
+    QObject::connect(control<TWSocketServer>(form, "WSocketServer"), &TWSocketServer::ClientConnect,
+                     [shared] { ++shared->accepted; });
+    QProcess crowd;
+    crowd.setProcessChannelMode(QProcess::ForwardedChannels);
+    StallProbe probe;
+    probe.start();
+    const double t0 = nowMs();
+    crowd.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--crowd"), QString::number(port), QString::number(count), sharedFile});
+    const bool allIn =
+        Harness::waitUntil([&] { return list->count() == count || shared->failed; }, 300 * 1000.0);
+    const double acceptMs = nowMs() - t0;
+    const double acceptStall = probe.maxMs();
+
+    const int step = 100;
+    int greetings = 0;
+    const int greetTick = probe.ticks();
+    const double t1 = nowMs();
+    for (int row = 0; allIn && row < count; row += step) {
+        list->setCurrentIndex(row);
+        const quint16 to = quint16(list->currentText().section(QLatin1Char(':'), -1).toUInt());
+        control<SendBox>(form, "EditSrvSend")->setText(QString::fromLatin1(crowdGreetingFor(to)));
+        control<QPushButton>(form, "ButtonSrvString")->click();
+        ++greetings;
+        QCoreApplication::processEvents(); // one send per turn, as typed
+    }
+    const bool greeted =
+        Harness::waitUntil([&] { return shared->greeted >= greetings; }, 60 * 1000.0);
+    const double greetMs = nowMs() - t1;
+    const double greetStall = probe.maxMsFrom(greetTick);
+
+    // The greetings' sends are logged (as line ends, with Loc Echo off):
+    // cleared from the page, as the user clears it, before the crowd leaves.
+    control<QTabWidget>(form, "PageControl")->setCurrentIndex(1);
+    form.ClearCliClick();
+
+    const int leaveTick = probe.ticks();
+    shared->go = 1;
+    const double t2 = nowMs();
+    const bool allLeft = Harness::waitUntil([&] { return list->count() == 0; }, 300 * 1000.0);
+    const double leaveMs = nowMs() - t2;
+    probe.stop();
+    const double leaveStall = probe.maxMsFrom(leaveTick);
+    crowd.waitForFinished(60 * 1000);
+
+    QString why;
+    bool ok = crowdEntriesLogged(form, count, &why);
+    if (ok && (!allIn || shared->failed || !allLeft)) {
+        ok = false;
+        why = QStringLiteral("%1 of %2 clients were listed, %3 failed, %4 still listed")
+                  .arg(shared->connected.load())
+                  .arg(count)
+                  .arg(shared->failed.load())
+                  .arg(list->count());
+    }
+    if (ok && (!greeted || shared->greeted != greetings || shared->misgreeted)) {
+        ok = false;
+        why = QStringLiteral("%1 of %2 greetings arrived whole, %3 wrong")
+                  .arg(shared->greeted.load())
+                  .arg(greetings)
+                  .arg(shared->misgreeted.load());
+    }
+    QJsonObject result{{"clients", count},
+                       {"accept_all_ms", acceptMs},
+                       {"accept_stall_max_ms", acceptStall},
+                       {"greetings", greetings},
+                       {"greet_ms", greetMs},
+                       {"greet_stall_max_ms", greetStall},
+                       {"leave_all_ms", leaveMs},
+                       {"leave_stall_max_ms", leaveStall},
                        {"stall_max_ms", probe.maxMs()},
                        {"stall_p99_ms", probe.percentileMs(99)},
                        {"ok", ok}};

@@ -23,6 +23,7 @@ QJsonObject runXxd(const ScenarioOptions& options);
 QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessible = false);
 QJsonObject runUdpFlood(int datagramSize, int count);
 QJsonObject runClients(int count);
+QJsonObject runCrowd(int count);
 QJsonObject runPaneOps(const ScenarioOptions& options);
 // Keystrokes into a send box holding the largest datagram as hex, against a
 // plain QLineEdit; then Alt+Enter of that box through the window.

@@ -2,6 +2,7 @@
 // and a large pane, next to the reference readers it is measured against.
 // Every row runs several times, each in a fresh process; the figures are
 // medians. Usage: orvanel-bench [--mb N] [--pane-mb N] [--runs N] [--only a,b]
+#include "CrowdProcess.h"
 #include "Measure.h"
 #include "Scenarios.h"
 
@@ -145,6 +146,8 @@ int childMain(const QStringList& args)
         result = runUdpFlood(args.value(1).toInt(), args.value(2).toInt());
     else if (what == QLatin1String("clients"))
         result = runClients(args.value(1).toInt());
+    else if (what == QLatin1String("crowd"))
+        result = runCrowd(args.value(1).toInt());
     else if (what == QLatin1String("pane-ops"))
         result = runPaneOps(options);
     else if (what == QLatin1String("sendbox"))
@@ -171,6 +174,8 @@ int main(int argc, char* argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (args.value(0) == QLatin1String("--crowd"))
+        return crowdMain(quint16(args.value(1).toUInt()), args.value(2).toInt(), args.value(3));
     if (args.value(0) == QLatin1String("--child")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
@@ -215,6 +220,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("udp-flood-16k"),
          {QStringLiteral("udp-flood"), QStringLiteral("16384"), QStringLiteral("4000")}},
         {QStringLiteral("clients"), {QStringLiteral("clients"), QStringLiteral("1000")}},
+        {QStringLiteral("clients-10k"), {QStringLiteral("crowd"), QStringLiteral("10000")}},
         {QStringLiteral("pane-ops"),
          {QStringLiteral("pane-ops"), QStringLiteral("--mb"), QString::number(paneMb)}},
         {QStringLiteral("sendbox"), {QStringLiteral("sendbox"), QStringLiteral("200")}},
@@ -278,8 +284,8 @@ int main(int argc, char* argv[])
     for (const QString& name :
          {QStringLiteral("sink"), QStringLiteral("format"), QStringLiteral("xxd"),
           QStringLiteral("fresh-memory"), QStringLiteral("fresh-memory-ahead"),
-          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"),
-          QStringLiteral("tcp-flood-a11y"), QStringLiteral("tcp-flood-1g")}) {
+          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"), QStringLiteral("tcp-flood-a11y"),
+          QStringLiteral("tcp-flood-1g")}) {
         if (!done.contains(name)) continue;
         const QJsonObject f = done[name].figures;
         const auto num = [&](const char* key, int decimals = 1) {
@@ -341,6 +347,21 @@ int main(int argc, char* argv[])
                        fixed(f["stall_p99_ms"].toDouble()),
                        f["ok"].toBool() ? QStringLiteral("ok")
                                         : QStringLiteral("FAILED: ") + f["why"].toString()));
+    }
+    if (done.contains(QStringLiteral("clients-10k"))) {
+        const QJsonObject f = done[QStringLiteral("clients-10k")].figures;
+        print(
+            QStringLiteral("clients-10k: %1 accepted in %2 ms (longest stall %3 ms), %4 greeted "
+                           "in %5 ms (%6 ms), all left in %7 ms (%8 ms); stall max %9 ms, "
+                           "p99 %10 ms; %11")
+                .arg(QString::number(f["clients"].toDouble()), fixed(f["accept_all_ms"].toDouble()),
+                     fixed(f["accept_stall_max_ms"].toDouble()),
+                     QString::number(f["greetings"].toDouble()), fixed(f["greet_ms"].toDouble()),
+                     fixed(f["greet_stall_max_ms"].toDouble()), fixed(f["leave_all_ms"].toDouble()),
+                     fixed(f["leave_stall_max_ms"].toDouble()), fixed(f["stall_max_ms"].toDouble()))
+                .arg(fixed(f["stall_p99_ms"].toDouble()))
+                .arg(f["ok"].toBool() ? QStringLiteral("ok")
+                                      : QStringLiteral("FAILED: ") + f["why"].toString()));
     }
     if (done.contains(QStringLiteral("pane-ops"))) {
         const QJsonObject f = done[QStringLiteral("pane-ops")].figures;

@@ -48,15 +48,52 @@ quint16 checkedPort(const QString& text, Protocol protocol, const QString& funct
 
 QHostAddress plainIPv4(const QHostAddress& address)
 {
+    // Only ::ffff:a.b.c.d: Qt would also read "::" as 0.0.0.0, and "::" is
+    // the IPv6 any-address.
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        for (int i = 0; i < 10; ++i)
+            if (bytes[i] != 0) return address;
+        if (bytes[10] != 0xff || bytes[11] != 0xff) return address;
+    }
     bool ok = false;
     const quint32 ipv4 = address.toIPv4Address(&ok);
     return ok ? QHostAddress(ipv4) : address;
 }
 
+namespace {
+
+// The address inside "[...]", or the text as it is.
+QString unbracketed(const QString& text)
+{
+    if (text.size() > 2 && text.front() == QLatin1Char('[') && text.back() == QLatin1Char(']'))
+        return text.mid(1, text.size() - 2);
+    return text;
+}
+
+} // namespace
+
+QString typedAddressText(const QString& typed)
+{
+    QHostAddress literal;
+    if (!literal.setAddress(unbracketed(typed)) ||
+        literal.protocol() != QAbstractSocket::IPv6Protocol)
+        return typed;
+    return peerAddressText(unbracketed(typed));
+}
+
+QHostAddress listeningAddressFor(const QHostAddress& address)
+{
+    if (address.protocol() == QAbstractSocket::IPv6Protocol &&
+        address == QHostAddress(QHostAddress::AnyIPv6))
+        return QHostAddress(QHostAddress::Any);
+    return address;
+}
+
 std::optional<QHostAddress> resolveAddress(const QString& text)
 {
     QHostAddress literal;
-    if (literal.setAddress(text)) return plainIPv4(literal);
+    if (literal.setAddress(unbracketed(text))) return plainIPv4(literal);
     const QHostInfo info = QHostInfo::fromName(text);
     if (info.error() != QHostInfo::NoError) return std::nullopt;
     std::optional<QHostAddress> ipv6;

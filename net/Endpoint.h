@@ -24,11 +24,19 @@ PortReading readPortText(const QString& text, const QString& proto);
 quint16 checkedPort(const QString& text, Protocol protocol, const QString& function,
                     const QString& role);
 
-// An IPv4 or IPv6 address as is (an IPv6 one with its scope id, an
-// IPv4-mapped one as plain IPv4); otherwise a host name, looked up
+// An IPv4 or IPv6 address as is (an IPv6 one with its scope id, in brackets
+// or without, an IPv4-mapped one as plain IPv4); otherwise a host name, looked up
 // (blocking): its first IPv4 address, or without one its first IPv6
 // address. Nothing when the look-up fails.
 std::optional<QHostAddress> resolveAddress(const QString& text);
+
+// The address a server listens on for the address the user chose: "::"
+// takes IPv6 and IPv4 clients alike (dual stack); any other as it is.
+QHostAddress listeningAddressFor(const QHostAddress& address);
+
+// An address text as the user typed it, as a send prefix names it: an IPv6
+// address in brackets (as peerAddressText prints it), anything else as typed.
+QString typedAddressText(const QString& typed);
 
 // The address as plain IPv4 ("::ffff:1.2.3.4" becomes 1.2.3.4).
 QHostAddress plainIPv4(const QHostAddress& address);

@@ -1,18 +1,21 @@
-// The host's own IPv4 addresses, for the server page's address list.
+// The host's own addresses, for the server page's address list.
 #include "Endpoint.h"
 #include "WSocketServer.h"
 
-#include <QHostInfo>
+#include <QNetworkInterface>
 
 QStringList LocalIPList()
 {
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    QStringList list;
-    if (info.error() != QHostInfo::NoError) return list;
-    for (const QHostAddress& address : info.addresses()) {
-        const QHostAddress ipv4 = plainIPv4(address);
-        if (ipv4.protocol() == QAbstractSocket::IPv4Protocol && !list.contains(ipv4.toString()))
-            list << ipv4.toString();
+    QStringList ipv4;
+    QStringList ipv6;
+    for (const QHostAddress& found : QNetworkInterface::allAddresses()) {
+        const QHostAddress address = plainIPv4(found);
+        QStringList& list = address.protocol() == QAbstractSocket::IPv4Protocol ? ipv4 : ipv6;
+        if (address.protocol() != QAbstractSocket::IPv4Protocol &&
+            address.protocol() != QAbstractSocket::IPv6Protocol)
+            continue;
+        const QString text = address.toString();
+        if (!list.contains(text)) list << text;
     }
-    return list;
+    return ipv4 + ipv6;
 }

@@ -28,6 +28,14 @@ void setLingerZero(qintptr descriptor)
                  sizeof value);
 }
 
+void setLingerOff(qintptr descriptor)
+{
+    if (descriptor < 0) return;
+    linger value{};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
+                 sizeof value);
+}
+
 void shutdownSending(qintptr descriptor)
 {
     if (descriptor < 0) return;
@@ -48,11 +56,39 @@ struct Target
     int length = 0;
 };
 
-std::optional<Target> targetOf(const QHostAddress& to, quint16 port)
+// Whether the socket is an IPv6 one (which may reach IPv4 peers too).
+bool isIPv6Socket(qintptr descriptor)
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+#ifdef Q_OS_WIN
+    int size = int(length);
+    if (::getsockname(SOCKET(descriptor), reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return false;
+#else
+    if (::getsockname(int(descriptor), reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return false;
+#endif
+    return local.ss_family == AF_INET6;
+}
+
+// An IPv6 socket reaches an IPv4 peer at its IPv4-mapped address.
+std::optional<Target> targetOf(const QHostAddress& to, quint16 port, bool fromIPv6Socket)
 {
     Target target;
     bool ipv4 = false;
     const quint32 address = to.toIPv4Address(&ipv4);
+    if (ipv4 && fromIPv6Socket) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&target.storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const quint32 network = htonl(address);
+        in6->sin6_addr.s6_addr[10] = 0xff;
+        in6->sin6_addr.s6_addr[11] = 0xff;
+        std::memcpy(&in6->sin6_addr.s6_addr[12], &network, sizeof network);
+        target.length = sizeof(sockaddr_in6);
+        return target;
+    }
     if (ipv4) {
         auto* in = reinterpret_cast<sockaddr_in*>(&target.storage);
         in->sin_family = AF_INET;
@@ -84,7 +120,7 @@ std::optional<Target> targetOf(const QHostAddress& to, quint16 port)
 int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress& to, quint16 port)
 {
     if (descriptor < 0) return WsaeNotConn;
-    const std::optional<Target> target = targetOf(to, port);
+    const std::optional<Target> target = targetOf(to, port, isIPv6Socket(descriptor));
     if (!target) return WsaeAddrNotAvail;
     const auto* address = reinterpret_cast<const sockaddr*>(&target->storage);
 #ifdef Q_OS_WIN

@@ -11,6 +11,10 @@
 // drops whatever the system has not sent yet.
 void setLingerZero(qintptr descriptor);
 
+// Linger off, the system's default: closing the socket ends the link in
+// order (a FIN after what is still queued).
+void setLingerOff(qintptr descriptor);
+
 // Ends the sending direction (a FIN) and leaves the receiving one open.
 void shutdownSending(qintptr descriptor);
 

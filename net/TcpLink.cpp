@@ -197,6 +197,23 @@ void TcpLink::close(bool endSending)
     ++generation;
 }
 
+void TcpLink::closeOrderly()
+{
+    if (LaterOwned<QTcpSocket> gone = detach(socket, owner)) {
+        if (gone->state() == QAbstractSocket::ConnectedState) {
+            gone->flush();
+            setLingerOff(gone->socketDescriptor());
+            gone->disconnectFromHost();
+        } else {
+            gone->abort();
+        }
+    }
+    ended = true;
+    leftover.clear();
+    leftoverAt = 0;
+    ++generation;
+}
+
 void TcpLink::release(bool endSending)
 {
     LaterOwned<QTcpSocket> gone = detach(socket, owner);

@@ -54,6 +54,9 @@ public:
     // Ends the sending direction (when asked and connected), then resets the
     // link; what the peer sent and nobody read is dropped. No event.
     void close(bool endSending);
+    // Ends the link in order: what is queued goes out, then a FIN, with no
+    // reset (unless the peer's bytes were left unread). No event.
+    void closeOrderly();
 
     bool isOpen() const { return socket != nullptr; }
     bool isConnected() const;

@@ -60,6 +60,12 @@ void TWSocketClient::Close()
     d->reportGone();
 }
 
+void TWSocketClient::CloseOrderly()
+{
+    d->link.closeOrderly();
+    d->reportGone();
+}
+
 bool TWSocketClient::IsConnected() const
 {
     return d->link.isConnected();

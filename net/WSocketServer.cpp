@@ -10,10 +10,12 @@
 #include "UdpPort.h"
 #include "WSocketClientPrivate.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -22,6 +24,10 @@
 namespace {
 
 constexpr int ListenBacklog = 5;
+// How long one turn of the event loop reports departures: when thousands of
+// clients leave at once, the rest wait for the next turn and the window
+// stays responsive.
+constexpr qint64 DeparturesPerTurnNs = 3'000'000;
 
 // Address failures come from bind(); anything else from listen().
 QString failingFunction(QAbstractSocket::SocketError error)
@@ -48,7 +54,10 @@ struct TWSocketServer::Private
     void failHandshake(QSslSocket* socket, int code);
     void acceptAll();
     void adoptClient(QTcpSocket* accepted, TWSocketClient* client);
-    void reportDisconnect(const QPointer<TWSocketClient>& client);
+    void queueDeparture(TWSocketClient* client);
+    void reportDepartures();
+    void reportDisconnect(TWSocketClient* client);
+    void forget(TWSocketClient* client);
     void closeListener();
 
     TWSocketServer* q;
@@ -61,13 +70,20 @@ struct TWSocketServer::Private
     QByteArray certificatePem;
     QByteArray keyPem;
     int handshakeTimeoutMs = DefaultHandshakeTimeoutMs;
+    QSet<const QObject*> listed; // the clients, for a look-up that does not walk the list
+    QList<QPointer<TWSocketClient>> departures; // gone, in order, to be reported
+    QTimer departuresTimer;
 };
 
 // A handler that throws on a datagram event closes the bound socket.
 TWSocketServer::Private::Private(TWSocketServer* q)
     : q(q), shield(q, [q] { q->Close(); }),
       udp(q, [this] { shield.raise([this] { emit this->q->DataAvailable(0); }); })
-{}
+{
+    departuresTimer.setSingleShot(true);
+    departuresTimer.setInterval(0);
+    QObject::connect(&departuresTimer, &QTimer::timeout, q, [this] { reportDepartures(); });
+}
 
 // Each client's handshake runs by itself on the event loop; QSslServer
 // offers a client only once its handshake is done.
@@ -165,26 +181,54 @@ void TWSocketServer::Private::adoptClient(QTcpSocket* accepted, TWSocketClient* 
     client->setParent(q);
     client->d->link.adopt(accepted);
     clients.append(client);
+    listed.insert(client);
     QObject::connect(client, &QObject::destroyed, q, [this](QObject* gone) {
-        clients.removeIf([gone](TWSocketClient* listed) { return listed == gone; });
+        if (listed.contains(gone)) forget(static_cast<TWSocketClient*>(gone));
     });
-    const QPointer<TWSocketClient> guarded(client);
-    client->d->onGone = [this, guarded] {
-        QMetaObject::invokeMethod(
-            q, [this, guarded] { reportDisconnect(guarded); }, Qt::QueuedConnection);
-    };
+    client->d->onGone = [this, client] { queueDeparture(client); };
     if (!banner.isEmpty()) client->d->link.write(banner);
 }
 
-void TWSocketServer::Private::reportDisconnect(const QPointer<TWSocketClient>& client)
+// Reported from the event loop, in the order the clients went.
+void TWSocketServer::Private::queueDeparture(TWSocketClient* client)
 {
-    if (!client || !clients.contains(client.data())) return;
+    departures.append(client);
+    if (!departuresTimer.isActive()) departuresTimer.start();
+}
+
+void TWSocketServer::Private::reportDepartures()
+{
     const QPointer<TWSocketServer> alive(q);
+    QElapsedTimer turn;
+    turn.start();
+    qsizetype done = 0;
+    while (done < departures.size() && turn.nsecsElapsed() < DeparturesPerTurnNs) {
+        const QPointer<TWSocketClient> client = departures.at(done++);
+        if (client) reportDisconnect(client);
+        if (!alive) return;
+    }
+    departures.remove(0, done);
+    if (!departures.isEmpty()) departuresTimer.start();
+}
+
+void TWSocketServer::Private::reportDisconnect(TWSocketClient* client)
+{
+    if (!listed.contains(client)) return;
+    const QPointer<TWSocketServer> alive(q);
+    const QPointer<TWSocketClient> guarded(client);
     // The client goes anyway: a failing handler has nothing to undo.
-    EventShield(q, {}).raise([this, &client] { emit q->ClientDisconnect(client, 0); });
-    if (!alive || !client) return;
-    clients.removeAll(client.data());
+    EventShield(q, {}).raise([this, client] { emit q->ClientDisconnect(client, 0); });
+    if (!alive || !guarded) return;
+    forget(client);
     client->deleteLater();
+}
+
+void TWSocketServer::Private::forget(TWSocketClient* client)
+{
+    listed.remove(client);
+    // Clients mostly leave in the order they came: look from the front.
+    const qsizetype at = clients.indexOf(client);
+    if (at >= 0) clients.removeAt(at);
 }
 
 void TWSocketServer::Private::closeListener()
@@ -232,10 +276,11 @@ void TWSocketServer::Listen()
 {
     const Endpoint endpoint = checkEndpoint(QStringLiteral("Listen"));
     Close();
+    const QHostAddress address = listeningAddressFor(endpoint.address);
     if (endpoint.protocol == Protocol::Udp)
-        d->udp.bind(endpoint.address, endpoint.port);
+        d->udp.bind(address, endpoint.port);
     else
-        d->listenTcp(endpoint.address, endpoint.port, endpoint.protocol == Protocol::Tls);
+        d->listenTcp(address, endpoint.port, endpoint.protocol == Protocol::Tls);
 }
 
 void TWSocketServer::Close()

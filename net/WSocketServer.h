@@ -28,6 +28,9 @@ public:
     int Receive(char* buffer, int size); // as TWSocket::Receive
     int SendStr(const QByteArray& data); // throws SocketError when the link is lost
     void Close(); // ends the sending direction, then resets; disconnect follows later
+    // Ends the link in order, as a peer closing its socket does: what was
+    // sent goes first, then the end of the stream; disconnect follows later.
+    void CloseOrderly();
     bool IsConnected() const;
     // TLS: the link's version, cipher and peer (empty over TCP).
     const TlsLinkInfo& TlsInfo() const;
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// The host's own IPv4 addresses from a look-up of its own name, in dotted
-// decimal, in the order the system gives them; empty when the look-up fails.
+// The host's own addresses, those of its interfaces, each once: the IPv4
+// ones in dotted decimal first, then the IPv6 ones, a link-local one with
+// its interface as scope ("fe80::1%eth0"), which it needs to be bound.
 QStringList LocalIPList();

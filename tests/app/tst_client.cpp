@@ -96,13 +96,6 @@ QByteArray prefix(const char* head, const QByteArray& peer, quint16 port)
     return head + peer + ':' + QByteArray::number(port) + "-> ";
 }
 
-// Whether this machine has the loopback address (::1 may be missing).
-bool loopbackAvailable(const QHostAddress& address)
-{
-    QUdpSocket probe;
-    return probe.bind(address, 0);
-}
-
 // Entries of a pane split at each "recv from": the payload of every entry.
 QList<int> entrySizes(const QByteArray& stringPane, const QByteArray& prefix)
 {
@@ -652,23 +645,28 @@ void TestClient::tcpLinkToAPeer_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QHostAddress>("listenOn");
+    QTest::addColumn<QByteArray>("sentShown");
     QTest::addColumn<QByteArray>("peerShown");
     QTest::addColumn<bool>("fromPort");
     QTest::newRow("127.0.0.1") << "127.0.0.1" << QHostAddress(QHostAddress::LocalHost)
-                               << QByteArray("127.0.0.1") << false;
+                               << QByteArray("127.0.0.1") << QByteArray("127.0.0.1") << false;
     QTest::newRow("::1") << "::1" << QHostAddress(QHostAddress::LocalHostIPv6)
-                         << QByteArray("[::1]") << false;
-    QTest::newRow("::1 from a chosen port")
-        << "::1" << QHostAddress(QHostAddress::LocalHostIPv6) << QByteArray("[::1]") << true;
+                         << QByteArray("[::1]") << QByteArray("[::1]") << false;
+    QTest::newRow("[::1] in brackets") << "[::1]" << QHostAddress(QHostAddress::LocalHostIPv6)
+                                       << QByteArray("[::1]") << QByteArray("[::1]") << false;
+    QTest::newRow("::1 from a chosen port") << "::1" << QHostAddress(QHostAddress::LocalHostIPv6)
+                                            << QByteArray("[::1]") << QByteArray("[::1]") << true;
+    // Typed as an IPv6 address, sent to as typed; it answers as IPv4.
     QTest::newRow("IPv4-mapped reads as IPv4")
-        << "::ffff:127.0.0.1" << QHostAddress(QHostAddress::LocalHost) << QByteArray("127.0.0.1")
-        << false;
+        << "::ffff:127.0.0.1" << QHostAddress(QHostAddress::LocalHost)
+        << QByteArray("[::ffff:127.0.0.1]") << QByteArray("127.0.0.1") << false;
 }
 
 void TestClient::tcpLinkToAPeer()
 {
     QFETCH(QString, typed);
     QFETCH(QHostAddress, listenOn);
+    QFETCH(QByteArray, sentShown);
     QFETCH(QByteArray, peerShown);
     QFETCH(bool, fromPort);
     if (!loopbackAvailable(listenOn)) QSKIP("This machine has no IPv6 loopback (::1).");
@@ -690,8 +688,9 @@ void TestClient::tcpLinkToAPeer()
     typeAndSend(w, QStringLiteral("hi"));
     QCOMPARE(ReadExactly(peer, 2), QByteArray("hi"));
     peer->write("hello\r\n");
-    // The send prefix is the boxes as typed; the receive prefix the peer.
-    const QByteArray sent = prefix("send to ", typed.toLatin1(), server.serverPort());
+    // The send prefix is the boxes as typed (an IPv6 address in brackets);
+    // the receive prefix the peer.
+    const QByteArray sent = prefix("send to ", sentShown, server.serverPort());
     const QByteArray received = prefix("recv from ", peerShown, server.serverPort());
     QTRY_COMPARE(control<TBPMemo>(w, "MemoCliString")->Text(),
                  sent + "hi\r\n" + received + "hello\r\n\r\n");

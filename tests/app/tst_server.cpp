@@ -7,24 +7,28 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
+#include <sys/socket.h>
 #include <vector>
 
 namespace {
 
-void listen(TForm1& w, int protocol, quint16 port)
+void listen(TForm1& w, int protocol, quint16 port,
+            const QString& address = QStringLiteral("127.0.0.1"))
 {
     control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(protocol);
-    control<QComboBox>(w, "CBoxSrvAdr")
-        ->setCurrentIndex(
-            control<QComboBox>(w, "CBoxSrvAdr")->findText(QStringLiteral("127.0.0.1")));
+    const int row = control<QComboBox>(w, "CBoxSrvAdr")->findText(address);
+    QVERIFY2(row >= 0, qPrintable(address + " is not offered"));
+    control<QComboBox>(w, "CBoxSrvAdr")->setCurrentIndex(row);
     control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
     QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
 }
@@ -42,11 +46,19 @@ QStringList items(QComboBox* list)
     return all;
 }
 
-std::unique_ptr<QTcpSocket> connectClient(TForm1& w, quint16 port)
+// As a user shows it: "[::1]:port" for an IPv6 peer.
+QString label(const QAbstractSocket& socket, const QString& address)
+{
+    return QStringLiteral("%1:%2").arg(address).arg(socket.localPort());
+}
+
+std::unique_ptr<QTcpSocket>
+connectClient(TForm1& w, quint16 port,
+              const QHostAddress& to = QHostAddress(QHostAddress::LocalHost))
 {
     auto socket = std::make_unique<QTcpSocket>();
     const int before = control<QComboBox>(w, "CBoxSrvConn")->count();
-    socket->connectToHost(QHostAddress::LocalHost, port);
+    socket->connectToHost(to, port);
     socket->waitForConnected(5000);
     QTest::qWaitFor([&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == before + 1; },
                     5000);
@@ -57,6 +69,32 @@ void sendFromServer(TForm1& w, const QString& text)
 {
     control<SendBox>(w, "EditSrvSend")->setText(text);
     QTest::keyClick(control<SendBox>(w, "EditSrvSend"), Qt::Key_Return);
+}
+
+// A right click on the Server Connections list, then a click on the
+// entry of its menu, as a user picks it.
+void pickFromConnectionMenu(TForm1& w, const char* entry)
+{
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            list->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(list, &click);
+    auto* menu = control<QMenu>(w, "PMSrvConn");
+    QTRY_VERIFY(menu->isVisible());
+    QAction* action = w.findChild<QAction*>(QLatin1String(entry));
+    QVERIFY(action && action->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+// Whether the peer's end saw the stream end in order: a read gives 0, and
+// the kernel holds the link in CLOSE_WAIT (a reset would have closed it).
+bool sawOrderlyEnd(qintptr descriptor)
+{
+    char byte = 0;
+    return QTest::qWaitFor([&] { return ::recv(int(descriptor), &byte, 1, MSG_DONTWAIT) == 0; },
+                           5000) &&
+           tcpState(descriptor) == TcpCloseWait;
 }
 
 } // namespace
@@ -84,6 +122,13 @@ private slots:
     void portOutsideTheRangeIsRefused();
     void pleaseSelectBeforeAnyPeer_data();
     void pleaseSelectBeforeAnyPeer();
+    void addressListOffersEveryAddressAndTheInterfaces();
+    void listeningOnAllAddressesTakesIPv6AndIPv4Clients();
+    void udpPeersOverIPv6_data();
+    void udpPeersOverIPv6();
+    void closeConnectionFromTheListMenu();
+    void closeAllConnectionsFromTheListMenu();
+    void hundredsOfClientsAreListedReachedAndLeave();
 };
 
 void TestServer::listenLocksTheProtocolAndCloseUnlocks()
@@ -445,6 +490,162 @@ void TestServer::pleaseSelectBeforeAnyPeer()
     sendFromServer(w, QStringLiteral("x"));
     QCOMPARE(f.dialogs().messages, QStringList{message});
     QVERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().isEmpty());
+}
+
+void TestServer::addressListOffersEveryAddressAndTheInterfaces()
+{
+    WindowFixture f;
+    const QStringList offered = items(control<QComboBox>(f.form(), "CBoxSrvAdr"));
+    QCOMPARE(offered.mid(0, 2), (QStringList{QStringLiteral("0.0.0.0"), QStringLiteral("::")}));
+    QCOMPARE(offered.count(QStringLiteral("127.0.0.1")), 1);
+    if (loopbackAvailable(QHostAddress(QHostAddress::LocalHostIPv6)))
+        QCOMPARE(offered.count(QStringLiteral("::1")), 1);
+    QCOMPARE(offered.mid(2), LocalIPList());
+}
+
+// "::" takes both families on one port; an IPv4 client reads as plain IPv4.
+void TestServer::listeningOnAllAddressesTakesIPv6AndIPv4Clients()
+{
+    if (!loopbackAvailable(QHostAddress(QHostAddress::LocalHostIPv6)))
+        QSKIP("This machine has no IPv6 loopback (::1).");
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxSrvCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxSrvLF")->setChecked(false);
+    const quint16 port = freeTcpPort();
+    listen(w, 0, port, QStringLiteral("::"));
+    auto six = connectClient(w, port, QHostAddress(QHostAddress::LocalHostIPv6));
+    auto four = connectClient(w, port, QHostAddress(QHostAddress::LocalHost));
+    const QString sixLabel = label(*six, QStringLiteral("[::1]"));
+    const QString fourLabel = label(*four, QStringLiteral("127.0.0.1"));
+    QCOMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), (QStringList{sixLabel, fourLabel}));
+
+    six->write("six");
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().contains("six"));
+    four->write("four");
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().contains("four"));
+    control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(0);
+    sendFromServer(w, QStringLiteral("to6"));
+    QCOMPARE(ReadExactly(six.get(), 3), QByteArray("to6"));
+    control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(1);
+    sendFromServer(w, QStringLiteral("to4"));
+    QCOMPARE(ReadExactly(four.get(), 3), QByteArray("to4"));
+    const QByteArray from6 = "recv from " + sixLabel.toLatin1() + "-> ";
+    const QByteArray from4 = "recv from " + fourLabel.toLatin1() + "-> ";
+    const QByteArray to6 = "send to " + sixLabel.toLatin1() + "-> ";
+    const QByteArray to4 = "send to " + fourLabel.toLatin1() + "-> ";
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->Text(),
+             from6 + "six\r\n" + from4 + "four\r\n" + to6 + "to6\r\n" + to4 + "to4\r\n");
+}
+
+void TestServer::udpPeersOverIPv6_data()
+{
+    QTest::addColumn<QString>("listenOn");
+    QTest::addColumn<QHostAddress>("peer");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("::1") << "::1" << QHostAddress(QHostAddress::LocalHostIPv6) << "[::1]";
+    QTest::newRow(":: from ::1") << "::" << QHostAddress(QHostAddress::LocalHostIPv6) << "[::1]";
+    QTest::newRow(":: from 127.0.0.1")
+        << "::" << QHostAddress(QHostAddress::LocalHost) << "127.0.0.1";
+}
+
+void TestServer::udpPeersOverIPv6()
+{
+    QFETCH(QString, listenOn);
+    QFETCH(QHostAddress, peer);
+    QFETCH(QString, shown);
+    if (!loopbackAvailable(QHostAddress(QHostAddress::LocalHostIPv6)))
+        QSKIP("This machine has no IPv6 loopback (::1).");
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(true);
+    control<QCheckBox>(w, "ChBoxSrvCR")->setChecked(false);
+    control<QCheckBox>(w, "ChBoxSrvLF")->setChecked(false);
+    const quint16 port = freeUdpPort();
+    listen(w, 1, port, listenOn);
+    QUdpSocket sender;
+    QVERIFY(sender.bind(peer, 0));
+    sender.writeDatagram("hi", peer, port);
+    const QString name = QStringLiteral("%1:%2").arg(shown).arg(sender.localPort());
+    QTRY_COMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), QStringList{name});
+    sendFromServer(w, QStringLiteral("back"));
+    QCOMPARE(receiveDatagram(sender), QByteArray("back"));
+    QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->Text(), "recv from " + name.toLatin1() +
+                                                               "-> hi\r\nsend to " +
+                                                               name.toLatin1() + "-> back\r\n");
+}
+
+void TestServer::closeConnectionFromTheListMenu()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    const quint16 port = freeTcpPort();
+    listen(w, 0, port);
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    RawClient a(port);
+    QTRY_COMPARE(list->count(), 1);
+    RawClient b(port);
+    QTRY_COMPARE(list->count(), 2);
+    const QString bLabel = QStringLiteral("127.0.0.1:%1").arg(localPortOf(b.descriptor));
+    list->setCurrentIndex(0);
+    pickFromConnectionMenu(w, "CloseConnection");
+    QVERIFY(sawOrderlyEnd(a.descriptor));
+    QTRY_COMPARE(items(list), QStringList{bLabel});
+    QCOMPARE(tcpState(b.descriptor), 1); // b is still established
+    // The listener still takes clients.
+    RawClient c(port);
+    QVERIFY(c.descriptor >= 0);
+    QTRY_COMPARE(list->count(), 2);
+}
+
+void TestServer::closeAllConnectionsFromTheListMenu()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    const quint16 port = freeTcpPort();
+    listen(w, 0, port);
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    RawClient a(port);
+    QTRY_COMPARE(list->count(), 1);
+    RawClient b(port);
+    QTRY_COMPARE(list->count(), 2);
+    pickFromConnectionMenu(w, "CloseAllConnections");
+    QVERIFY(sawOrderlyEnd(a.descriptor));
+    QVERIFY(sawOrderlyEnd(b.descriptor));
+    QTRY_COMPARE(list->count(), 0);
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
+    RawClient c(port);
+    QTRY_COMPARE(list->count(), 1);
+    QVERIFY(sendAll(c.descriptor, "still here"));
+    QTRY_VERIFY(control<TBPMemo>(w, "MemoSrvString")->Text().contains("still here"));
+}
+
+// A crowd, without timing: each listed, each reached by a send, all gone at once.
+void TestServer::hundredsOfClientsAreListedReachedAndLeave()
+{
+    constexpr int Count = 300;
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    listen(w, 0, port);
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < Count; ++i) {
+        crowd.push_back(std::make_unique<RawClient>(port));
+        QTRY_COMPARE(list->count(), i + 1); // the listen backlog is short
+    }
+    for (int i = 0; i < Count; i += 37) {
+        list->setCurrentIndex(i);
+        sendFromServer(w, QStringLiteral("to %1").arg(i));
+        const QByteArray expected = "to " + QByteArray::number(i);
+        QCOMPARE(receiveBytes(crowd[size_t(i)]->descriptor, expected.size()), expected);
+    }
+    crowd.clear();
+    QTRY_COMPARE(list->count(), 0);
+    QTRY_COMPARE(control<TWSocketServer>(w, "WSocketServer")->ClientCount(), 0);
 }
 
 QTEST_MAIN(TestServer)

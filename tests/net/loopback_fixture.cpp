@@ -266,3 +266,9 @@ QByteArray pattern(qsizetype size)
         bytes[i] = char((i * 7 + i / 256) & 0xFF);
     return bytes;
 }
+
+bool loopbackAvailable(const QHostAddress& address)
+{
+    QUdpSocket probe;
+    return probe.bind(address, 0);
+}

@@ -43,6 +43,10 @@ bool eventLoopCaughtUp();
 // (Linux's /proc/net/tcp). False on time-out.
 bool waitForKernelQueue(quint16 port, qint64 count);
 
+// Whether this machine has the loopback address (::1 may be missing).
+class QHostAddress;
+bool loopbackAvailable(const QHostAddress& address);
+
 // Ports free on 127.0.0.1 at the time of the call.
 quint16 freeTcpPort();
 quint16 freeUdpPort();

@@ -90,7 +90,7 @@ private slots:
     void udpDatagramsBothWays();
     void udpBurstIsReadToTheEnd_data();
     void udpBurstIsReadToTheEnd();
-    void localAddressesAreDottedIPv4();
+    void localAddressesAreTheInterfaces();
 };
 
 void TestWSocketServer::clientsAreListedInAcceptanceOrder()
@@ -414,14 +414,24 @@ void TestWSocketServer::udpBurstIsReadToTheEnd()
     checkUdpBurstIsReadToTheEnd(this, server, server.LocalPort(), count, size, WaitMs);
 }
 
-void TestWSocketServer::localAddressesAreDottedIPv4()
+// The interfaces' addresses, each once, IPv4 before IPv6, the loopbacks
+// among them; a link-local IPv6 address carries its scope.
+void TestWSocketServer::localAddressesAreTheInterfaces()
 {
     const QStringList list = LocalIPList();
+    QVERIFY(list.contains(QStringLiteral("127.0.0.1")));
+    if (loopbackAvailable(QHostAddress(QHostAddress::LocalHostIPv6)))
+        QVERIFY(list.contains(QStringLiteral("::1")));
+    bool ipv6Seen = false;
     for (const QString& address : list) {
         QHostAddress parsed;
         QVERIFY2(parsed.setAddress(address), qPrintable(address));
-        QCOMPARE(parsed.protocol(), QAbstractSocket::IPv4Protocol);
         QCOMPARE(parsed.toString(), address);
+        const bool ipv6 = parsed.protocol() == QAbstractSocket::IPv6Protocol;
+        QVERIFY2(ipv6 || !ipv6Seen, qPrintable(address + " comes after an IPv6 address"));
+        ipv6Seen = ipv6Seen || ipv6;
+        if (ipv6 && parsed.isLinkLocal())
+            QVERIFY2(!parsed.scopeId().isEmpty(), qPrintable(address));
     }
     QCOMPARE(QSet<QString>(list.begin(), list.end()).size(), list.size());
 }
