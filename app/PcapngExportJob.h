@@ -12,7 +12,3 @@ class UserDialogs;
 // there off the window thread; a failure shows the error box. context ends
 // the job's report (not the job) when it goes.
 void ExportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString& capturePath);
-
-// The export itself, on any thread: empty when outputPath was written,
-// else one line saying why not.
-QString WriteCaptureAsPcapng(const QString& capturePath, const QString& outputPath);

@@ -4,13 +4,10 @@
 // --export-pcapng writes a capture's traffic for tshark to read, or says in
 // one line why not and leaves no output behind.
 #include "CaptureEntry.h"
+#include "CaptureWriter.h"
 #include "CommandLine.h"
 #include "TrafficLog.h"
 #include "tshark_fixture.h"
-#if __has_include("CaptureWriter.h")
-#include "CaptureWriter.h"
-#define HAVE_CAPTURE_STORE 1
-#endif
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +65,6 @@ QByteArray everyByte()
     return bytes;
 }
 
-#ifdef HAVE_CAPTURE_STORE
 // A client page's capture as the program writes it: a TCP link over IPv4
 // that it opened, both ways, and a UDP exchange over IPv6, the last entry
 // (from "last:") received.
@@ -98,8 +94,6 @@ void writeCapture(const QString& path)
     writer.close();
     if (writer.stopped()) qFatal("capture not written: %s", qPrintable(writer.stopMessage()));
 }
-
-#endif
 
 } // namespace
 
@@ -194,9 +188,6 @@ void TestCommandLine::handsOnWhatTheWindowTakes()
 
 void TestCommandLine::exportsCapture()
 {
-#ifndef HAVE_CAPTURE_STORE
-    QSKIP("the capture store is not built in yet");
-#else
     QTemporaryDir folder;
     const QString capture = folder.filePath(QStringLiteral("client.capture"));
     const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
@@ -217,14 +208,10 @@ void TestCommandLine::exportsCapture()
                         "ipv6.src", "-e", "udp.srcport", "-e", "udp.length"});
     QCOMPARE(udp, QByteArray("0x00000002\t::1\t40000\t8\n"
                              "0x00000001\t::1\t5000\t65013\n"));
-#endif
 }
 
 void TestCommandLine::exportsTheEntriesBeforeACutEnd()
 {
-#ifndef HAVE_CAPTURE_STORE
-    QSKIP("the capture store is not built in yet");
-#else
     QTemporaryDir folder;
     const QString capture = folder.filePath(QStringLiteral("client.capture"));
     const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
@@ -239,7 +226,6 @@ void TestCommandLine::exportsTheEntriesBeforeACutEnd()
              run.err.constData());
     const QByteArray udp = Tshark(pcapng, {"-Y", "udp", "-T", "fields", "-e", "udp.length"});
     QCOMPARE(udp, QByteArray("8\n"));
-#endif
 }
 
 void TestCommandLine::saysWhyItCannotExport_data()
@@ -255,9 +241,6 @@ void TestCommandLine::saysWhyItCannotExport_data()
 
 void TestCommandLine::saysWhyItCannotExport()
 {
-#ifndef HAVE_CAPTURE_STORE
-    QSKIP("the capture store is not built in yet");
-#else
     QFETCH(QString, damage);
     QFETCH(QByteArray, reason);
     QTemporaryDir folder;
@@ -297,7 +280,6 @@ void TestCommandLine::saysWhyItCannotExport()
     // Nothing left behind: no output, no temporary file beside it.
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
              damage == QLatin1String("missing") ? QStringList{} : QStringList{"client.capture"});
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,0 +1,25 @@
+// A capture file written out as a pcapng file, as both the command line and
+// the window's "Export as pcapng..." do it: the capture walked in steps as
+// its entries are exported (a large capture is never held whole), the
+// output appearing only when it is whole.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+struct CaptureToPcapngOutcome
+{
+    // Empty when the output was written; else one line saying why not
+    // (naming the file at fault). A damaged capture writes nothing.
+    QString error;
+    // The reader's line when the capture's end was cut: what came before
+    // it was exported.
+    QString cutEnd;
+    qint64 entries = 0;
+    qint64 skipped = 0;   // entries with no packet form
+    QString firstSkipped; // why the first of them was left out
+    bool written() const { return error.isEmpty(); }
+};
+
+CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QString& outputPath,
+                                            QByteArrayView application = "Orvanel");
