@@ -351,7 +351,6 @@ qint64 TrafficLog::chunkBytes() const
 
 qint64 TrafficLog::indexBytes() const
 {
-    // A deque keeps its elements in blocks of 512 bytes.
     return index.allocatedBytes() + qint64(breaks.size() * sizeof(quint32));
 }
 
