@@ -89,8 +89,9 @@ void TForm1::prepareClientTls()
     WSocketCli->SetTls(setup);
 }
 
-// A certificate that failed the check is shown for the user to decide; any
-// other failure is an error box naming the reason.
+// A certificate that failed the check is shown for the user to decide (the
+// dialog names each error, so Cancel ends there); any other failure is an
+// error box naming the reason.
 void TForm1::clientTlsFailed(int code)
 {
     const TlsRefusal& refusal = WSocketCli->TlsRefused();
@@ -106,11 +107,10 @@ void TForm1::offerTrust(const TlsRefusal& refusal)
 {
     const QString key = TlsTrustStore::keyOf(EditCliAdr->text(), EditCliPort->text());
     const QByteArray fingerprint = sha256Fingerprint(refusal.certificate);
-    const int code = refusal.code;
     auto* dialog = new TlsTrustDialog(key, refusal, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::finished, this, [this, key, fingerprint, code](int answer) {
+    connect(dialog, &QDialog::finished, this, [this, key, fingerprint](int answer) {
         RunAction([&] {
             if (answer == TlsTrustDialog::TrustAlways) {
                 TlsTrustStore(tlsFolder()).trustAlways(key, fingerprint);
@@ -118,8 +118,7 @@ void TForm1::offerTrust(const TlsRefusal& refusal)
                 trustOnceFor = key;
                 trustOnceFingerprint = fingerprint;
             } else {
-                dialogs->ShowError(handshakeError(code));
-                return;
+                return; // the link stays down
             }
             if (!clientLink->isUp()) ButtonConnClick();
         });
