@@ -96,33 +96,22 @@ void TestTls::trustedChainExchangesBytesBothWays()
              qPrintable(tip));
 }
 
-// A certificate that fails the check is shown with its errors; the user's
-// answer decides, and a refusal names the reason in the error box.
+// A certificate that fails the check is shown with its errors in words; the
+// user's answer decides, and Cancel ends there: the dialog named the reason.
 void TestTls::failedCheckAsksTheUser_data()
 {
     QTest::addColumn<QString>("certificate");
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("connects");
-    QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("shown");
-    const QString untrusted = QStringLiteral("Error 20005 in function Handshake\r\nThe certificate "
-                                             "is not signed by a trusted authority.");
-    QTest::newRow("self-signed, cancel")
-        << "self"
-        << "ButtonTlsCancel" << false << untrusted << "self-signed";
+    QTest::newRow("self-signed, cancel") << "self"
+                                         << "ButtonTlsCancel" << false << "self-signed";
     QTest::newRow("self-signed, trust once") << "self"
-                                             << "ButtonTlsTrustOnce" << true << ""
-                                             << "self-signed";
-    QTest::newRow("expired, cancel")
-        << "expired"
-        << "ButtonTlsCancel" << false
-        << "Error 20003 in function Handshake\r\nThe certificate has expired or is not yet valid."
-        << "expired";
-    QTest::newRow("wrong name, cancel")
-        << "wrongname"
-        << "ButtonTlsCancel" << false
-        << "Error 20004 in function Handshake\r\nThe certificate is not for this host name."
-        << "host name";
+                                             << "ButtonTlsTrustOnce" << true << "self-signed";
+    QTest::newRow("expired, cancel") << "expired"
+                                     << "ButtonTlsCancel" << false << "has expired";
+    QTest::newRow("wrong name, cancel") << "wrongname"
+                                        << "ButtonTlsCancel" << false << "host name did not match";
 }
 
 void TestTls::failedCheckAsksTheUser()
@@ -130,15 +119,12 @@ void TestTls::failedCheckAsksTheUser()
     QFETCH(QString, certificate);
     QFETCH(QString, button);
     QFETCH(bool, connects);
-    QFETCH(QString, error);
     QFETCH(QString, shown);
     OpenSslServer server(*certificates, certificate);
     QVERIFY(server.started());
     WindowFixture f;
     TForm1& w = f.form();
     connectTls(w, QStringLiteral("localhost"), server.port());
-    if (certificate == QLatin1String("wrongname"))
-        QEXPECT_FAIL("", "Qt 6.4 stalls this handshake until it times out (left open)", Abort);
     QTRY_VERIFY_WITH_TIMEOUT(trustDialog(w), 10000);
     const QString text = trustDialog(w)->findChild<QLabel*>("LabelTlsCertificate")->text();
     QVERIFY2(text.contains(shown, Qt::CaseInsensitive), qPrintable(text));
@@ -156,10 +142,11 @@ void TestTls::failedCheckAsksTheUser()
         QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(trustDialog(w), 10000);
         answer(w, "ButtonTlsCancel");
-    } else {
-        QTRY_COMPARE(f.dialogs().errors, QStringList{error});
-        QVERIFY(!connected(w));
     }
+    // Cancel shows nothing more, and the page can connect again.
+    QCOMPARE(f.dialogs().errors + f.dialogs().messages, QStringList());
+    QVERIFY(!connected(w));
+    QVERIFY(control<QPushButton>(w, "ButtonConn")->isEnabled());
 }
 
 void TestTls::trustAlwaysRefusesAChangedCertificate()
@@ -249,23 +236,32 @@ void TestTls::badClientsAreNotListedNorBoxed()
     control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
     control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(2);
     QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+    auto* label = control<QLabel>(w, "LabelSrvConn");
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
 
+    // Known as soon as its bytes come: well before the handshake's 10 s.
     RawClient garbage(port);
     QVERIFY(sendAll(garbage.descriptor, "GET / HTTP/1.0\r\n\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Server Connections (1 TLS failed)"),
+                              5000);
+    const QString garbagePeer = QStringLiteral("127.0.0.1:%1").arg(localPortOf(garbage.descriptor));
+    QVERIFY2(
+        label->toolTip().contains(garbagePeer + QStringLiteral(": The peer does not speak TLS")),
+        qPrintable(label->toolTip()));
+
     RawClient stalled(port);
     QVERIFY(sendAll(stalled.descriptor, QByteArray("\x16\x03\x01\x02\x00\x01", 6))); // half a hello
-    auto* label = control<QLabel>(w, "LabelSrvConn");
     OpenSslClient good(port);
-    auto* list = control<QComboBox>(w, "CBoxSrvConn");
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
     good.send("fine\n");
     QTRY_VERIFY(f.text(control<TBPMemo>(w, "MemoSrvString")).contains("-> fine"));
 
-    QEXPECT_FAIL("", "one of the two bad clients is dropped but not told (Qt 6.4, left open)",
-                 Continue);
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Server Connections (2 TLS failed)"),
-                              15000);
-    QVERIFY2(label->toolTip().contains(QLatin1String("127.0.0.1:")), qPrintable(label->toolTip()));
+                              20000);
+    const QString stalledPeer = QStringLiteral("127.0.0.1:%1").arg(localPortOf(stalled.descriptor));
+    QVERIFY2(
+        label->toolTip().contains(stalledPeer + QStringLiteral(": The TLS handshake timed out")),
+        qPrintable(label->toolTip()));
     QCOMPARE(list->count(), 1);
     QCOMPARE(f.dialogs().errors + f.dialogs().messages, QStringList());
 }
