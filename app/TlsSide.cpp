@@ -5,6 +5,7 @@
 #include "RadioGroup.h"
 #include "ServerIdentity.h"
 #include "SocketError.h"
+#include "TlsSettingKeys.h"
 #include "TlsTrustDialog.h"
 #include "TlsTrustStore.h"
 #include "Unit1.h"
@@ -59,14 +60,14 @@ void TForm1::TlsCertificateClick()
     const QString key =
         dialogs->AskOpenFileName(QStringLiteral("Private key (PEM) of the certificate"));
     if (key.isEmpty()) return;
-    tlsSettings.serverCertificate = certificate;
-    tlsSettings.serverKey = key;
+    moreSettings.setValue(ServerTlsCertificateKey, certificate);
+    moreSettings.setValue(ServerTlsKeyKey, key);
 }
 
 void TForm1::SelfSignedCertificateClick()
 {
-    tlsSettings.serverCertificate.clear();
-    tlsSettings.serverKey.clear();
+    moreSettings.setValue(ServerTlsCertificateKey, {});
+    moreSettings.setValue(ServerTlsKeyKey, {});
 }
 
 // The server name is the Address box's text; a certificate the user trusts
@@ -137,8 +138,8 @@ void TForm1::showClientLinkInfo()
 
 void TForm1::prepareServerTls()
 {
-    const PemIdentity identity =
-        ServerIdentity(tlsSettings.serverCertificate, tlsSettings.serverKey, tlsFolder());
+    const PemIdentity identity = ServerIdentity(moreSettings.value(ServerTlsCertificateKey),
+                                                moreSettings.value(ServerTlsKeyKey), tlsFolder());
     WSocketServer->SetTlsIdentity(identity.certificate, identity.key);
     serverTlsFailures.clear();
     serverTlsFailureCount = 0;

@@ -2,10 +2,12 @@
 // s_client), with certificates openssl made for the test: the trust dialog
 // as the user meets it, the failures named, the server's clients handled
 // each on its own, and the link's details where the user looks.
+#include "MoreSettings.h"
 #include "SettingsFile.h"
 #include "tls_fixture.h"
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFile>
 #include <QTcpServer>
@@ -266,6 +268,8 @@ void TestTls::badClientsAreNotListedNorBoxed()
     QCOMPARE(f.dialogs().errors + f.dialogs().messages, QStringList());
 }
 
+// Orvanel.ini says TCP for a TLS page, as older copies read it; the more
+// settings beside it say TLS and keep the server's picked certificate.
 void TestTls::tlsIsWrittenAsTcpForOlderCopies()
 {
     QTemporaryDir folder;
@@ -273,16 +277,32 @@ void TestTls::tlsIsWrittenAsTcpForOlderCopies()
         WindowFixture f(folder.path());
         control<RadioGroup>(f.form(), "RadioGroupCliProto")->SetItemIndex(2);
         control<RadioGroup>(f.form(), "RadioGroupSrvProto")->SetItemIndex(2);
+        f.dialogs().openNamesToGive = {certificates->certificate(QStringLiteral("trusted")),
+                                       certificates->key(QStringLiteral("trusted"))};
+        control<QAction>(f.form(), "TlsCertificate")->trigger();
         f.form().SaveSettings();
     }
     const SettingsRecord written = ReadSettingsFile(folder.filePath("Orvanel.ini"));
     QCOMPARE(written.client.protocol, 0);
     QCOMPARE(written.server.protocol, 0);
+    const MoreSettings more = MoreSettings::read(folder.filePath("OrvanelMore.ini"));
+    QCOMPARE(more.value(QStringLiteral("Client/Tls")), QStringLiteral("1"));
+    QCOMPARE(more.value(QStringLiteral("Server/Tls")), QStringLiteral("1"));
     {
         WindowFixture f(folder.path());
-        f.form().LoadSettings();
-        QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupCliProto")->ItemIndex(), 2);
-        QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupSrvProto")->ItemIndex(), 2);
+        TForm1& w = f.form();
+        w.LoadSettings();
+        QCOMPARE(control<RadioGroup>(w, "RadioGroupCliProto")->ItemIndex(), 2);
+        QCOMPARE(control<RadioGroup>(w, "RadioGroupSrvProto")->ItemIndex(), 2);
+        // The picked certificate is the server's: the client page takes it
+        // without asking (a self-signed one would ask).
+        const quint16 port = freeTcpPort();
+        control<QComboBox>(w, "CBoxSrvAdr")->setCurrentText(QStringLiteral("127.0.0.1"));
+        control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+        QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+        connectTls(w, QStringLiteral("localhost"), port);
+        QTRY_VERIFY_WITH_TIMEOUT(connected(w), 10000);
+        QVERIFY(!trustDialog(w));
     }
     // An older copy set the client page to UDP meanwhile: its choice stands.
     SettingsRecord older = written;
