@@ -5,7 +5,7 @@
 #include "RadioGroup.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
-#include "TlsSettingsFile.h"
+#include "TlsSettingKeys.h"
 #include "Unit1.h"
 
 #include <QCheckBox>
@@ -56,16 +56,23 @@ void TForm1::LoadSettings()
     serverPage->sendLF->setChecked(server.sendLF);
 
     // TLS stays chosen only where an older copy has not changed the page since.
-    tlsSettings = ReadTlsSettings(TlsSettingsPathBeside(path));
-    if (tlsSettings.clientTls && client.protocol == 0) RadioGroupCliProto->SetItemIndex(2);
-    if (tlsSettings.serverTls && server.protocol == 0) RadioGroupSrvProto->SetItemIndex(2);
+    if (client.protocol == 0 && moreSettings.flag(ClientTlsKey, false))
+        RadioGroupCliProto->SetItemIndex(2);
+    if (server.protocol == 0 && moreSettings.flag(ServerTlsKey, false))
+        RadioGroupSrvProto->SetItemIndex(2);
 }
 
 // TLS is written as TCP's index in Orvanel.ini, which older copies read; the
-// side file says it is TLS.
+// more settings say it is TLS.
 static int indexForOlderCopies(int index)
 {
     return index == 2 ? 0 : index;
+}
+
+// Written once TLS was chosen: a copy whose user never did adds no file.
+static void keepTlsChoice(MoreSettings& settings, const QString& key, bool tls)
+{
+    if (tls || !settings.value(key).isEmpty()) settings.setFlag(key, tls);
 }
 
 void TForm1::SaveSettings()
@@ -87,12 +94,8 @@ void TForm1::SaveSettings()
     // A failure here shows as the write's own reason just below.
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteSettingsFile(path, record);
+    keepTlsChoice(moreSettings, ClientTlsKey, RadioGroupCliProto->ItemIndex() == 2);
+    keepTlsChoice(moreSettings, ServerTlsKey, RadioGroupSrvProto->ItemIndex() == 2);
     const QString more = MoreSettingsBeside(path);
     if (!moreSettings.isEmpty() || QFileInfo::exists(more)) moreSettings.write(more);
-    tlsSettings.clientTls = RadioGroupCliProto->ItemIndex() == 2;
-    tlsSettings.serverTls = RadioGroupSrvProto->ItemIndex() == 2;
-    const QString tlsPath = TlsSettingsPathBeside(path);
-    if (tlsSettings.clientTls || tlsSettings.serverTls ||
-        !tlsSettings.serverCertificate.isEmpty() || QFileInfo::exists(tlsPath))
-        WriteTlsSettings(tlsPath, tlsSettings);
 }

@@ -5,6 +5,7 @@
 #include "RadioGroup.h"
 #include "ServerIdentity.h"
 #include "SocketError.h"
+#include "TlsSettingKeys.h"
 #include "TlsTrustDialog.h"
 #include "TlsTrustStore.h"
 #include "Unit1.h"
@@ -59,14 +60,14 @@ void TForm1::TlsCertificateClick()
     const QString key =
         dialogs->AskOpenFileName(QStringLiteral("Private key (PEM) of the certificate"));
     if (key.isEmpty()) return;
-    tlsSettings.serverCertificate = certificate;
-    tlsSettings.serverKey = key;
+    moreSettings.setValue(ServerTlsCertificateKey, certificate);
+    moreSettings.setValue(ServerTlsKeyKey, key);
 }
 
 void TForm1::SelfSignedCertificateClick()
 {
-    tlsSettings.serverCertificate.clear();
-    tlsSettings.serverKey.clear();
+    moreSettings.setValue(ServerTlsCertificateKey, {});
+    moreSettings.setValue(ServerTlsKeyKey, {});
 }
 
 // The server name is the Address box's text; a certificate the user trusts
@@ -89,8 +90,9 @@ void TForm1::prepareClientTls()
     WSocketCli->SetTls(setup);
 }
 
-// A certificate that failed the check is shown for the user to decide; any
-// other failure is an error box naming the reason.
+// A certificate that failed the check is shown for the user to decide (the
+// dialog names each error, so Cancel ends there); any other failure is an
+// error box naming the reason.
 void TForm1::clientTlsFailed(int code)
 {
     const TlsRefusal& refusal = WSocketCli->TlsRefused();
@@ -106,11 +108,10 @@ void TForm1::offerTrust(const TlsRefusal& refusal)
 {
     const QString key = TlsTrustStore::keyOf(EditCliAdr->text(), EditCliPort->text());
     const QByteArray fingerprint = sha256Fingerprint(refusal.certificate);
-    const int code = refusal.code;
     auto* dialog = new TlsTrustDialog(key, refusal, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::finished, this, [this, key, fingerprint, code](int answer) {
+    connect(dialog, &QDialog::finished, this, [this, key, fingerprint](int answer) {
         RunAction([&] {
             if (answer == TlsTrustDialog::TrustAlways) {
                 TlsTrustStore(tlsFolder()).trustAlways(key, fingerprint);
@@ -118,8 +119,7 @@ void TForm1::offerTrust(const TlsRefusal& refusal)
                 trustOnceFor = key;
                 trustOnceFingerprint = fingerprint;
             } else {
-                dialogs->ShowError(handshakeError(code));
-                return;
+                return; // the link stays down
             }
             if (!clientLink->isUp()) ButtonConnClick();
         });
@@ -138,8 +138,8 @@ void TForm1::showClientLinkInfo()
 
 void TForm1::prepareServerTls()
 {
-    const PemIdentity identity =
-        ServerIdentity(tlsSettings.serverCertificate, tlsSettings.serverKey, tlsFolder());
+    const PemIdentity identity = ServerIdentity(moreSettings.value(ServerTlsCertificateKey),
+                                                moreSettings.value(ServerTlsKeyKey), tlsFolder());
     WSocketServer->SetTlsIdentity(identity.certificate, identity.key);
     serverTlsFailures.clear();
     serverTlsFailureCount = 0;

@@ -13,7 +13,6 @@
 #include "SendBox.h"
 #include "SettingsLocation.h"
 #include "TlsSession.h"
-#include "TlsSettingsFile.h"
 #include "TrafficPage.h"
 #include "UserDialogs.h"
 
@@ -237,7 +236,6 @@ private:
     QString SettingsReadFrom; // the file read at start, written back at close; empty: none
     // What Orvanel.ini has no line for, read from and written beside it.
     MoreSettings moreSettings;
-    TlsSettings tlsSettings;  // the TLS side file's choices
     // The certificate trusted for the next connect only (Trust Once).
     QString trustOnceFor;
     QByteArray trustOnceFingerprint;

@@ -7,18 +7,17 @@
 #include "LaterOwned.h"
 #include "SocketCodes.h"
 #include "SocketError.h"
+#include "TlsListener.h"
 #include "UdpPort.h"
 #include "WSocketClientPrivate.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSslKey>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <climits>
 
 namespace {
@@ -50,8 +49,6 @@ struct TWSocketServer::Private
 
     void listenTcp(const QHostAddress& address, quint16 port, bool tls);
     QTcpServer* makeTlsServer();
-    void startHandshake(QSslSocket* socket);
-    void failHandshake(QSslSocket* socket, int code);
     void acceptAll();
     void adoptClient(QTcpSocket* accepted, TWSocketClient* client);
     void queueDeparture(TWSocketClient* client);
@@ -85,8 +82,9 @@ TWSocketServer::Private::Private(TWSocketServer* q)
     QObject::connect(&departuresTimer, &QTimer::timeout, q, [this] { reportDepartures(); });
 }
 
-// Each client's handshake runs by itself on the event loop; QSslServer
-// offers a client only once its handshake is done.
+// Each client's handshake runs by itself on the event loop; the listener
+// offers a client only once its handshake is done, and tells each one that
+// failed, which is gone then: it was never listed.
 QTcpServer* TWSocketServer::Private::makeTlsServer()
 {
     const QSslCertificate certificate(certificatePem, QSsl::Pem);
@@ -98,51 +96,14 @@ QTcpServer* TWSocketServer::Private::makeTlsServer()
     configuration.setLocalCertificate(certificate);
     configuration.setPrivateKey(key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    auto* server = new QSslServer;
+    auto* server = new TlsListener;
     server->setSslConfiguration(configuration);
-    // Our own timer tells a stalled client; Qt's is only the backstop.
-    server->setHandshakeTimeout(handshakeTimeoutMs * 2);
-    QObject::connect(server, &QSslServer::startedEncryptionHandshake, q,
-                     [this](QSslSocket* socket) { startHandshake(socket); });
-    QObject::connect(server, &QSslServer::errorOccurred, q,
-                     [this](QSslSocket* socket, QAbstractSocket::SocketError error) {
-                         failHandshake(socket, error == QAbstractSocket::RemoteHostClosedError
-                                                   ? int(TlsClosedInHandshake)
-                                                   : tlsCodeOfHandshake(socket->errorString()));
-                     });
+    server->setHandshakeTimeout(handshakeTimeoutMs);
+    QObject::connect(server, &TlsListener::clientFailed, q, [this](const QString& peer, int code) {
+        shield.raise([this, &peer, code] { emit q->ClientHandshakeFailed(peer, code); });
+    });
     QObject::connect(server, &QTcpServer::pendingConnectionAvailable, q, [this] { acceptAll(); });
     return server;
-}
-
-// The socket's own failures too: the server's errorOccurred does not pass on
-// every one of them.
-void TWSocketServer::Private::startHandshake(QSslSocket* socket)
-{
-    QObject::connect(socket, &QSslSocket::errorOccurred, q,
-                     [this, socket](QAbstractSocket::SocketError error) {
-                         failHandshake(socket, error == QAbstractSocket::RemoteHostClosedError
-                                                   ? int(TlsClosedInHandshake)
-                                                   : tlsCodeOfHandshake(socket->errorString()));
-                     });
-    auto* timer = new QTimer(socket);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, q, [this, socket] {
-        if (!socket->isEncrypted()) failHandshake(socket, TlsHandshakeTimedOut);
-    });
-    timer->start(handshakeTimeoutMs);
-}
-
-// Told once per client, which goes at once: it was never listed.
-void TWSocketServer::Private::failHandshake(QSslSocket* socket, int code)
-{
-    if (socket->isEncrypted() || socket->property("handshakeFailed").toBool()) return;
-    socket->setProperty("handshakeFailed", true);
-    const QString peer = peerAddressText(plainIPv4(socket->peerAddress()).toString()) +
-                         QLatin1Char(':') + QString::number(socket->peerPort());
-    QObject::disconnect(socket, nullptr, q, nullptr);
-    socket->abort();
-    socket->deleteLater();
-    shield.raise([this, &peer, code] { emit q->ClientHandshakeFailed(peer, code); });
 }
 
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port, bool tls)

@@ -2,10 +2,12 @@
 // s_client), with certificates openssl made for the test: the trust dialog
 // as the user meets it, the failures named, the server's clients handled
 // each on its own, and the link's details where the user looks.
+#include "MoreSettings.h"
 #include "SettingsFile.h"
 #include "tls_fixture.h"
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFile>
 #include <QTcpServer>
@@ -96,33 +98,22 @@ void TestTls::trustedChainExchangesBytesBothWays()
              qPrintable(tip));
 }
 
-// A certificate that fails the check is shown with its errors; the user's
-// answer decides, and a refusal names the reason in the error box.
+// A certificate that fails the check is shown with its errors in words; the
+// user's answer decides, and Cancel ends there: the dialog named the reason.
 void TestTls::failedCheckAsksTheUser_data()
 {
     QTest::addColumn<QString>("certificate");
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("connects");
-    QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("shown");
-    const QString untrusted = QStringLiteral("Error 20005 in function Handshake\r\nThe certificate "
-                                             "is not signed by a trusted authority.");
-    QTest::newRow("self-signed, cancel")
-        << "self"
-        << "ButtonTlsCancel" << false << untrusted << "self-signed";
+    QTest::newRow("self-signed, cancel") << "self"
+                                         << "ButtonTlsCancel" << false << "self-signed";
     QTest::newRow("self-signed, trust once") << "self"
-                                             << "ButtonTlsTrustOnce" << true << ""
-                                             << "self-signed";
-    QTest::newRow("expired, cancel")
-        << "expired"
-        << "ButtonTlsCancel" << false
-        << "Error 20003 in function Handshake\r\nThe certificate has expired or is not yet valid."
-        << "expired";
-    QTest::newRow("wrong name, cancel")
-        << "wrongname"
-        << "ButtonTlsCancel" << false
-        << "Error 20004 in function Handshake\r\nThe certificate is not for this host name."
-        << "host name";
+                                             << "ButtonTlsTrustOnce" << true << "self-signed";
+    QTest::newRow("expired, cancel") << "expired"
+                                     << "ButtonTlsCancel" << false << "has expired";
+    QTest::newRow("wrong name, cancel") << "wrongname"
+                                        << "ButtonTlsCancel" << false << "host name did not match";
 }
 
 void TestTls::failedCheckAsksTheUser()
@@ -130,15 +121,12 @@ void TestTls::failedCheckAsksTheUser()
     QFETCH(QString, certificate);
     QFETCH(QString, button);
     QFETCH(bool, connects);
-    QFETCH(QString, error);
     QFETCH(QString, shown);
     OpenSslServer server(*certificates, certificate);
     QVERIFY(server.started());
     WindowFixture f;
     TForm1& w = f.form();
     connectTls(w, QStringLiteral("localhost"), server.port());
-    if (certificate == QLatin1String("wrongname"))
-        QEXPECT_FAIL("", "Qt 6.4 stalls this handshake until it times out (left open)", Abort);
     QTRY_VERIFY_WITH_TIMEOUT(trustDialog(w), 10000);
     const QString text = trustDialog(w)->findChild<QLabel*>("LabelTlsCertificate")->text();
     QVERIFY2(text.contains(shown, Qt::CaseInsensitive), qPrintable(text));
@@ -156,10 +144,11 @@ void TestTls::failedCheckAsksTheUser()
         QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(trustDialog(w), 10000);
         answer(w, "ButtonTlsCancel");
-    } else {
-        QTRY_COMPARE(f.dialogs().errors, QStringList{error});
-        QVERIFY(!connected(w));
     }
+    // Cancel shows nothing more, and the page can connect again.
+    QCOMPARE(f.dialogs().errors + f.dialogs().messages, QStringList());
+    QVERIFY(!connected(w));
+    QVERIFY(control<QPushButton>(w, "ButtonConn")->isEnabled());
 }
 
 void TestTls::trustAlwaysRefusesAChangedCertificate()
@@ -249,27 +238,38 @@ void TestTls::badClientsAreNotListedNorBoxed()
     control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
     control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(2);
     QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+    auto* label = control<QLabel>(w, "LabelSrvConn");
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
 
+    // Known as soon as its bytes come: well before the handshake's 10 s.
     RawClient garbage(port);
     QVERIFY(sendAll(garbage.descriptor, "GET / HTTP/1.0\r\n\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Server Connections (1 TLS failed)"),
+                              5000);
+    const QString garbagePeer = QStringLiteral("127.0.0.1:%1").arg(localPortOf(garbage.descriptor));
+    QVERIFY2(
+        label->toolTip().contains(garbagePeer + QStringLiteral(": The peer does not speak TLS")),
+        qPrintable(label->toolTip()));
+
     RawClient stalled(port);
     QVERIFY(sendAll(stalled.descriptor, QByteArray("\x16\x03\x01\x02\x00\x01", 6))); // half a hello
-    auto* label = control<QLabel>(w, "LabelSrvConn");
     OpenSslClient good(port);
-    auto* list = control<QComboBox>(w, "CBoxSrvConn");
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
     good.send("fine\n");
     QTRY_VERIFY(f.text(control<TBPMemo>(w, "MemoSrvString")).contains("-> fine"));
 
-    QEXPECT_FAIL("", "one of the two bad clients is dropped but not told (Qt 6.4, left open)",
-                 Continue);
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Server Connections (2 TLS failed)"),
-                              15000);
-    QVERIFY2(label->toolTip().contains(QLatin1String("127.0.0.1:")), qPrintable(label->toolTip()));
+                              20000);
+    const QString stalledPeer = QStringLiteral("127.0.0.1:%1").arg(localPortOf(stalled.descriptor));
+    QVERIFY2(
+        label->toolTip().contains(stalledPeer + QStringLiteral(": The TLS handshake timed out")),
+        qPrintable(label->toolTip()));
     QCOMPARE(list->count(), 1);
     QCOMPARE(f.dialogs().errors + f.dialogs().messages, QStringList());
 }
 
+// Orvanel.ini says TCP for a TLS page, as older copies read it; the more
+// settings beside it say TLS and keep the server's picked certificate.
 void TestTls::tlsIsWrittenAsTcpForOlderCopies()
 {
     QTemporaryDir folder;
@@ -277,16 +277,32 @@ void TestTls::tlsIsWrittenAsTcpForOlderCopies()
         WindowFixture f(folder.path());
         control<RadioGroup>(f.form(), "RadioGroupCliProto")->SetItemIndex(2);
         control<RadioGroup>(f.form(), "RadioGroupSrvProto")->SetItemIndex(2);
+        f.dialogs().openNamesToGive = {certificates->certificate(QStringLiteral("trusted")),
+                                       certificates->key(QStringLiteral("trusted"))};
+        control<QAction>(f.form(), "TlsCertificate")->trigger();
         f.form().SaveSettings();
     }
     const SettingsRecord written = ReadSettingsFile(folder.filePath("Orvanel.ini"));
     QCOMPARE(written.client.protocol, 0);
     QCOMPARE(written.server.protocol, 0);
+    const MoreSettings more = MoreSettings::read(folder.filePath("OrvanelMore.ini"));
+    QCOMPARE(more.value(QStringLiteral("Client/Tls")), QStringLiteral("1"));
+    QCOMPARE(more.value(QStringLiteral("Server/Tls")), QStringLiteral("1"));
     {
         WindowFixture f(folder.path());
-        f.form().LoadSettings();
-        QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupCliProto")->ItemIndex(), 2);
-        QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupSrvProto")->ItemIndex(), 2);
+        TForm1& w = f.form();
+        w.LoadSettings();
+        QCOMPARE(control<RadioGroup>(w, "RadioGroupCliProto")->ItemIndex(), 2);
+        QCOMPARE(control<RadioGroup>(w, "RadioGroupSrvProto")->ItemIndex(), 2);
+        // The picked certificate is the server's: the client page takes it
+        // without asking (a self-signed one would ask).
+        const quint16 port = freeTcpPort();
+        control<QComboBox>(w, "CBoxSrvAdr")->setCurrentText(QStringLiteral("127.0.0.1"));
+        control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+        QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+        connectTls(w, QStringLiteral("localhost"), port);
+        QTRY_VERIFY_WITH_TIMEOUT(connected(w), 10000);
+        QVERIFY(!trustDialog(w));
     }
     // An older copy set the client page to UDP meanwhile: its choice stands.
     SettingsRecord older = written;

@@ -18,26 +18,32 @@ TlsCertificates::TlsCertificates()
                             at(self + ".key"), "-out", at(self + ".pem"), "-subj", "/CN=localhost",
                             "-days", "2", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
     // One key for the CA-signed certificates: trusted, expired, wrong name.
+    // The wrong name is wrong in the common name too, as Qt also takes a
+    // certificate whose common name matches.
     made = made && run({"req", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", at("leaf.key"),
-                        "-out", at("leaf.csr"), "-subj", "/CN=localhost"});
+                        "-out", at("localhost.csr"), "-subj", "/CN=localhost"});
+    made = made && run({"req", "-new", "-key", at("leaf.key"), "-out", at("other.example.csr"),
+                        "-subj", "/CN=other.example"});
     const struct
     {
         const char* name;
+        const char* subject;
         const char* names;
         const char* days;
-    } signedOnes[] = {{"trusted", "DNS:localhost,IP:127.0.0.1", "2"},
-                      {"expired", "DNS:localhost,IP:127.0.0.1", "-1"},
-                      {"wrongname", "DNS:other.example", "2"}};
+    } signedOnes[] = {{"trusted", "localhost", "DNS:localhost,IP:127.0.0.1", "2"},
+                      {"expired", "localhost", "DNS:localhost,IP:127.0.0.1", "-1"},
+                      {"wrongname", "other.example", "DNS:other.example", "2"}};
     for (const auto& one : signedOnes) {
         const QString name = QLatin1String(one.name);
+        const QString request = at(QLatin1String(one.subject) + QStringLiteral(".csr"));
         QFile extension(at(name + ".ext"));
         made = made && extension.open(QIODevice::WriteOnly) &&
                extension.write(QByteArray("subjectAltName=") + one.names + "\n") > 0;
         extension.close();
         made = made &&
-               run({"x509", "-req", "-in", at("leaf.csr"), "-CA", at("ca.pem"), "-CAkey",
-                    at("ca.key"), "-CAcreateserial", "-days", one.days, "-extfile",
-                    at(name + ".ext"), "-out", at(name + ".pem")}) &&
+               run({"x509", "-req", "-in", request, "-CA", at("ca.pem"), "-CAkey", at("ca.key"),
+                    "-CAcreateserial", "-days", one.days, "-extfile", at(name + ".ext"), "-out",
+                    at(name + ".pem")}) &&
                QFile::copy(at("leaf.key"), at(name + ".key"));
     }
 }
