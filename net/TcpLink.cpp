@@ -10,6 +10,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 TcpLink::TcpLink(QObject* owner, Events events)
@@ -123,8 +124,13 @@ void TcpLink::onSslErrors(QSslSocket* ssl, const QList<QSslError>& errors)
         ssl->ignoreSslErrors();
         return;
     }
-    const int code = tls->pinned ? int(TlsCertificateChanged) : tlsCodeOfCheck(errors);
-    refusal = {certificate, errors, code};
+    QList<QSslError> found = errors;
+    if (!certificateNamesHost(certificate, tls->peerName) &&
+        std::none_of(found.begin(), found.end(),
+                     [](const QSslError& e) { return e.error() == QSslError::HostNameMismatch; }))
+        found << QSslError(QSslError::HostNameMismatch, certificate);
+    const int code = tls->pinned ? int(TlsCertificateChanged) : tlsCodeOfCheck(found);
+    refusal = {certificate, found, code};
     failTls(code);
 }
 
@@ -136,6 +142,15 @@ void TcpLink::onEncrypted(QSslSocket* ssl)
     if (tls->pinned && sha256Fingerprint(certificate) != tls->trustedFingerprint) {
         refusal = {certificate, {}, TlsCertificateChanged};
         failTls(TlsCertificateChanged);
+        return;
+    }
+    // Qt's check passed on a common name that the alternative names overrule.
+    const bool trusted = !tls->trustedFingerprint.isEmpty() &&
+                         sha256Fingerprint(certificate) == tls->trustedFingerprint;
+    if (!trusted && !certificateNamesHost(certificate, tls->peerName)) {
+        refusal = {
+            certificate, {QSslError(QSslError::HostNameMismatch, certificate)}, TlsWrongName};
+        failTls(TlsWrongName);
         return;
     }
     tlsInfo_ = TlsLinkInfo::of(*ssl);

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QSslCipher>
 #include <QSslSocket>
+#include <openssl/x509v3.h>
 
 namespace {
 
@@ -80,4 +81,21 @@ int tlsCodeOfHandshake(const QString& errorString)
     if (says("certificate has expired") || says("certificate is not yet valid"))
         return TlsCertificateExpired;
     return TlsHandshakeFailed;
+}
+
+bool certificateNamesHost(const QSslCertificate& certificate, const QString& host)
+{
+    const QByteArray der = certificate.toDer();
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* x509 = d2i_X509(nullptr, &data, long(der.size()));
+    if (!x509) return false;
+    QString name = host;
+    if (name.startsWith(u'[') && name.endsWith(u']')) name = name.mid(1, name.size() - 2);
+    const QByteArray ascii = name.toUtf8();
+    // An address is matched against the IP alternative names, a name against the DNS ones.
+    int matched = X509_check_ip_asc(x509, ascii.constData(), 0);
+    if (matched < 0)
+        matched = X509_check_host(x509, ascii.constData(), size_t(ascii.size()), 0, nullptr);
+    X509_free(x509);
+    return matched == 1;
 }

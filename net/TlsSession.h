@@ -50,5 +50,11 @@ struct TlsRefusal
 QByteArray sha256Fingerprint(const QSslCertificate& certificate);
 // The code that names the check's first error (expired, wrong name, untrusted).
 int tlsCodeOfCheck(const QList<QSslError>& errors);
+
+// Whether the certificate names the host (a DNS name or an IP address) the
+// way browsers check it: a certificate with alternative names is judged by
+// them alone, its common name counting only when it has none. Qt also
+// accepts a matching common name beside alternative names for other hosts.
+bool certificateNamesHost(const QSslCertificate& certificate, const QString& host);
 // The code that names a failed handshake from the TLS library's text.
 int tlsCodeOfHandshake(const QString& errorString);

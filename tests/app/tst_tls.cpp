@@ -114,6 +114,12 @@ void TestTls::failedCheckAsksTheUser_data()
                                      << "ButtonTlsCancel" << false << "has expired";
     QTest::newRow("wrong name, cancel") << "wrongname"
                                         << "ButtonTlsCancel" << false << "host name did not match";
+    QTest::newRow("common name only, cancel")
+        << "namemix"
+        << "ButtonTlsCancel" << false << "host name did not match";
+    QTest::newRow("common name only, trust once")
+        << "namemix"
+        << "ButtonTlsTrustOnce" << true << "host name did not match";
 }
 
 void TestTls::failedCheckAsksTheUser()

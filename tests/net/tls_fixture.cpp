@@ -17,9 +17,9 @@ TlsCertificates::TlsCertificates()
         made = made && run({"req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout",
                             at(self + ".key"), "-out", at(self + ".pem"), "-subj", "/CN=localhost",
                             "-days", "2", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
-    // One key for the CA-signed certificates: trusted, expired, wrong name.
-    // The wrong name is wrong in the common name too, as Qt also takes a
-    // certificate whose common name matches.
+    // One key for the CA-signed certificates: trusted, expired, wrong name
+    // (in the common name too), and one whose common name is the host but
+    // whose alternative names are not: those alone count.
     made = made && run({"req", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", at("leaf.key"),
                         "-out", at("localhost.csr"), "-subj", "/CN=localhost"});
     made = made && run({"req", "-new", "-key", at("leaf.key"), "-out", at("other.example.csr"),
@@ -32,7 +32,8 @@ TlsCertificates::TlsCertificates()
         const char* days;
     } signedOnes[] = {{"trusted", "localhost", "DNS:localhost,IP:127.0.0.1", "2"},
                       {"expired", "localhost", "DNS:localhost,IP:127.0.0.1", "-1"},
-                      {"wrongname", "other.example", "DNS:other.example", "2"}};
+                      {"wrongname", "other.example", "DNS:other.example", "2"},
+                      {"namemix", "localhost", "DNS:other.example", "2"}};
     for (const auto& one : signedOnes) {
         const QString name = QLatin1String(one.name);
         const QString request = at(QLatin1String(one.subject) + QStringLiteral(".csr"));

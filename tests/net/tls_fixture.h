@@ -16,7 +16,8 @@ public:
     TlsCertificates();
     bool ok() const { return made; }
     // "<name>.pem" and "<name>.key": "trusted" (signed by the test CA, for
-    // localhost and 127.0.0.1), "expired", "wrongname" (for other.example),
+    // localhost and 127.0.0.1), "expired", "wrongname" (for other.example), "namemix"
+    // (common name localhost, alternative name other.example),
     // "self" and "self2" (self-signed, for localhost and 127.0.0.1).
     QString certificate(const QString& name) const;
     QString key(const QString& name) const;
