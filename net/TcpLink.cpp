@@ -73,6 +73,9 @@ void TcpLink::onConnected()
     peerAddr_ = plainIPv4(socket->peerAddress()).toString();
     peerPort_ = QString::number(socket->peerPort());
     peer_ = {peerAddressText(peerAddr_), socket->peerPort()};
+    // An accepted link is established before it gets here; an outgoing one is not.
+    ends_ = {Protocol::Tcp,        plainIPv4(socket->localAddress()), socket->localPort(),
+             plainIPv4(socket->peerAddress()), socket->peerPort(),     !established};
     if (established) return;
     established = true;
     if (events.connected) events.connected();

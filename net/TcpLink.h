@@ -59,7 +59,14 @@ public:
     QString peerAddr() const { return peerAddr_; }
     QString peerPort() const { return peerPort_; }
     const PeerName& peer() const { return peer_; }
+    // Both ends, recorded when the link came up.
+    const LinkEnds& ends() const { return ends_; }
     quint16 localPort() const;
+
+    // While paused the link is not read: what arrives stays in the socket's
+    // buffer and then in the kernel's, so the peer is slowed by the TCP
+    // window. Resuming reads what waits on the next turn of the event loop.
+    void setReadPaused(bool paused) { reader.setPaused(paused); }
 
 private:
     void start(LaterOwned<QTcpSocket> taken, bool connected);
@@ -86,4 +93,5 @@ private:
     QString peerAddr_;
     QString peerPort_;
     PeerName peer_;
+    LinkEnds ends_;
 };

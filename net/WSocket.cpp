@@ -44,6 +44,7 @@ struct TWSocket::Private
     QString peerAddr;
     QString peerPort;
     PeerName peer;
+    LinkEnds ends;
     TcpLink link;
     UdpPort udp;
 };
@@ -72,6 +73,8 @@ void TWSocket::Private::openUdp(const Endpoint& endpoint)
     peerAddr = endpoint.address.toString();
     peerPort = QString::number(endpoint.port);
     peer = {peerAddressText(peerAddr), endpoint.port};
+    ends = {Protocol::Udp, anyAddressFor(endpoint.address), udp.localPort(),
+            plainIPv4(endpoint.address), endpoint.port, true};
     shield.raise([this] { emit q->SessionConnected(0); });
 }
 
@@ -94,6 +97,7 @@ void TWSocket::Private::onConnected()
     peerAddr = link.peerAddr();
     peerPort = link.peerPort();
     peer = link.peer();
+    ends = link.ends();
     shield.raise([this] { emit q->SessionConnected(0); });
 }
 
@@ -138,6 +142,7 @@ void TWSocket::Connect()
     d->peerAddr.clear();
     d->peerPort.clear();
     d->peer = {};
+    d->ends = {};
     if (endpoint.protocol == Protocol::Udp)
         d->openUdp(endpoint);
     else
@@ -187,6 +192,16 @@ QString TWSocket::PeerPort() const
 const PeerName& TWSocket::Peer() const
 {
     return d->peer;
+}
+
+const LinkEnds& TWSocket::Ends() const
+{
+    return d->ends;
+}
+
+void TWSocket::SetReadPaused(bool paused)
+{
+    d->link.setReadPaused(paused);
 }
 
 quint16 TWSocket::LocalPort() const

@@ -48,6 +48,11 @@ public:
     // UDP, when the link is up for TCP.
     const PeerName& Peer() const;
     quint16 LocalPort() const;
+    // Both ends of the session, made with Peer(): over UDP the bound socket
+    // and the address and port given at connect.
+    const LinkEnds& Ends() const;
+    // TCP: reads held back while paused (the peer waits), see TcpLink.
+    void SetReadPaused(bool paused);
 
     // Empty: nothing. TCP: queued on the stream in order. UDP: one datagram
     // to the address and port given at connect. Throws SocketError when not

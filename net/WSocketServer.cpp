@@ -173,6 +173,15 @@ quint16 TWSocketServer::LocalPort() const
     return d->tcp ? d->tcp->serverPort() : d->udp.localPort();
 }
 
+LinkEnds TWSocketServer::BoundEnd() const
+{
+    LinkEnds end;
+    end.protocol = Protocol::Udp;
+    end.localAddress = d->udp.localAddress();
+    end.localPort = d->udp.localPort();
+    return end;
+}
+
 int TWSocketServer::ClientCount() const
 {
     return int(d->clients.size());
