@@ -1,0 +1,90 @@
+// CaptureWriter: appends a page's entries to its capture file without ever
+// making the caller wait on the disk. append() copies the entry into large
+// buffers in memory; a thread of the writer's own writes each full buffer at
+// once and whatever is buffered at least every FlushInterval, so a crash or
+// kill -9 loses at most the last moments (what write(2) took is kept without
+// fsync). Links (transport, both ends, who opened, peer text) are written
+// once as link records and entries refer to them by id.
+//
+// append(), tryAppend() and close() are called from one thread (the page's);
+// every other member may be read from any thread.
+//
+// When the disk is slower than the traffic the queue grows: lagging() says
+// it is over the lag limit (a TCP page then stops reading, so the peer
+// waits), tryAppend() refuses entries past the hard limit and counts them
+// (for UDP datagrams that cannot be kept). A write error (a full disk, an I/O
+// error) stops the capture for good: stopMessage() says why in one line and
+// every later append is a no-op.
+#pragma once
+
+#include "CaptureEntry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class CaptureWriter
+{
+public:
+    struct Limits
+    {
+        qint64 bufferSize = 4 << 20;         // written at once when full
+        qint64 lagLimit = qint64(64) << 20;  // lagging() above this many queued bytes
+        qint64 hardLimit = qint64(256) << 20; // tryAppend() refuses above this
+        std::chrono::milliseconds flushInterval{500};
+    };
+
+    // Creates the file (mode 0600; an existing file is an error, never
+    // overwritten) and writes the header. On a failure the writer is
+    // stopped from the start, with the reason in stopMessage().
+    CaptureWriter(const QString& path, QByteArrayView pageName, qint64 startMicros);
+    CaptureWriter(const QString& path, QByteArrayView pageName, qint64 startMicros,
+                  const Limits& limits);
+    // Writes everything queued, then closes the file.
+    ~CaptureWriter();
+    CaptureWriter(const CaptureWriter&) = delete;
+    CaptureWriter& operator=(const CaptureWriter&) = delete;
+
+    // Queues the entry and gives the file offset its payload will have, or
+    // -1 when the capture is stopped. Never waits on the disk.
+    qint64 append(const CaptureEntry& entry);
+    // The same, but refuses the entry (-1, counted in refused()) while more
+    // than Limits::hardLimit bytes are queued.
+    qint64 tryAppend(const CaptureEntry& entry);
+    // Writes everything queued and closes the file; later appends are no-ops.
+    void close();
+
+    // Called on the writer's thread when lagging() turns false again and when
+    // the capture stops; keep it short and thread-safe, e.g. a queued
+    // QMetaObject::invokeMethod to the page, which then reads lagging(),
+    // stopped() and stopMessage(). Set it before the first append.
+    void setNotify(std::function<void()> notify);
+
+    // True from when more than Limits::lagLimit bytes are queued until the
+    // queue has drained to half of that.
+    bool lagging() const { return lag.load(std::memory_order_relaxed); }
+    qint64 queuedBytes() const { return queued.load(std::memory_order_relaxed); }
+    // How far the file is written: bytes before this offset are in it.
+    qint64 writtenBytes() const { return written.load(std::memory_order_acquire); }
+    qint64 refused() const { return refusedCount.load(std::memory_order_relaxed); }
+    bool stopped() const { return halted.load(std::memory_order_acquire); }
+    QString stopMessage() const; // empty while the capture runs
+    QString path() const { return filePath; }
+
+private:
+    struct Shared;
+    void run();
+    void stop(int error);
+    quint32 linkId(const CaptureEntry& entry, bool& isNew);
+
+    QString filePath;
+    std::unique_ptr<Shared> shared;
+    std::atomic<bool> lag{false};
+    std::atomic<qint64> queued{0};
+    std::atomic<qint64> written{0};
+    std::atomic<qint64> refusedCount{0};
+    std::atomic<bool> halted{false};
+};
