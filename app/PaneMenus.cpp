@@ -40,6 +40,9 @@ void TForm1::buildPaneMenus()
     SelectAllStr = item(PMMemoStr, "SelectAllStr", QStringLiteral("Select All"),
                         [this] { SelectAllStrClick(); });
     ClearStr = item(PMMemoStr, "ClearStr", QStringLiteral("Clear"), [this] { ClearCliClick(); });
+    PMMemoStr->addSeparator();
+    CaptureSettingsStr = item(PMMemoStr, "CaptureSettingsStr", QStringLiteral("Capture Settings..."),
+                              [this] { CaptureSettingsClick(); });
 
     PMMemoHex = new QMenu(this);
     PMMemoHex->setObjectName(QStringLiteral("PMMemoHex"));
@@ -58,6 +61,9 @@ void TForm1::buildPaneMenus()
     SelectAllHex = item(PMMemoHex, "SelectAllHex", QStringLiteral("Select All"),
                         [this] { SelectAllHexClick(); });
     ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { ClearCliClick(); });
+    PMMemoHex->addSeparator();
+    CaptureSettingsHex = item(PMMemoHex, "CaptureSettingsHex", QStringLiteral("Capture Settings..."),
+                              [this] { CaptureSettingsClick(); });
 
     const auto attach = [this](TBPMemo* pane, QMenu* menu) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -172,8 +178,10 @@ void TForm1::SelectAllHexClick()
     ShownPage().hexPane->SelectAll();
 }
 
-// A held pane keeps its pending entries: emptied, it follows again and shows them.
+// A held pane keeps its pending entries: emptied, it follows again and shows
+// them. The record is never cleared: a new capture starts, the old one whole.
 void TForm1::ClearCliClick()
 {
     ShownPage().clearPanes();
+    if (captureSettings.enabled) startCapture(ShownPage());
 }

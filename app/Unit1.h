@@ -5,6 +5,7 @@
 // options) is a TrafficPage each; the server's destinations a ConnectionList.
 #pragma once
 
+#include "CaptureSettings.h"
 #include "ConnectionList.h"
 #include "LinkState.h"
 #include "MoreSettings.h"
@@ -29,6 +30,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class PanePanel;
 class PaneSplitter;
 class RadioGroup;
@@ -106,6 +108,12 @@ public:
     void LoadSettings();
     void SaveSettings();
 
+    // Captures (CaptureControl.cpp): each page's own file, started with the
+    // window and at each Clear; the pane menus' "Capture Settings...".
+    void CaptureSettingsClick();
+    void ApplyCaptureSettings(const CaptureSettings& chosen);
+    const CaptureSettings& Captures() const { return captureSettings; }
+
     // Runs a user action; an exception ends it and shows the error box.
     bool RunAction(const std::function<void()>& action);
 
@@ -140,6 +148,11 @@ private:
     void buildPaneMenus(); // PaneMenus.cpp
     void buildPaneKeys();  // PaneKeys.cpp
     void setToolTips();    // ToolTips.cpp
+    void connectCaptures(); // CaptureControl.cpp
+    void startCaptures();
+    void startCapture(TrafficPage& page);
+    void pruneCaptures();
+    void showNotCaptured();
     // The pane with the focus, else the shown page's string pane.
     TBPMemo* activePane();
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
@@ -189,6 +202,8 @@ private:
     QAction* CopyHex;
     QAction* SelectAllHex;
     QAction* ClearHex;
+    QAction* CaptureSettingsStr;
+    QAction* CaptureSettingsHex;
     TFindDialog* FindDialog;
 
     std::unique_ptr<UserDialogs> dialogs;
@@ -204,4 +219,6 @@ private:
     QString SettingsReadFrom; // the file read at start, written back at close; empty: none
     // What Orvanel.ini has no line for, read from and written beside it.
     MoreSettings moreSettings;
+    CaptureSettings captureSettings; // kept in moreSettings
+    QTimer* notCapturedShown;        // the count shown at most a few times a second
 };

@@ -51,3 +51,16 @@ QString QtUserDialogs::AskSaveFileName(const QString& lastName)
     return QFileDialog::getSaveFileName(nullptr, QString(), lastName, QString(), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }
+
+void QtUserDialogs::ShowNotice(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, AppTitle(), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+QString QtUserDialogs::AskFolder(const QString& start)
+{
+    return QFileDialog::getExistingDirectory(nullptr, QString(), start);
+}

@@ -26,6 +26,12 @@ public:
     virtual void ShowFindError(const QString& text) = 0;
     // The save dialog: the chosen file name, empty when cancelled.
     virtual QString AskSaveFileName(const QString& lastName) = 0;
+    // Something the user should know that needs no answer (a capture that
+    // stopped): a box that does not hold the window, caption = AppTitle(),
+    // warning icon.
+    virtual void ShowNotice(const QString& text) = 0;
+    // A folder chosen, starting at start; empty when cancelled.
+    virtual QString AskFolder(const QString& start) = 0;
 };
 
 // The real boxes: QMessageBox centred on the screen, QFileDialog.
@@ -36,4 +42,6 @@ public:
     void ShowError(const QString& message) override;
     void ShowFindError(const QString& text) override;
     QString AskSaveFileName(const QString& lastName) override;
+    void ShowNotice(const QString& text) override;
+    QString AskFolder(const QString& start) override;
 };

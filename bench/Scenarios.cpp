@@ -66,6 +66,8 @@ struct BenchDialogs : UserDialogs
     void ShowError(const QString& message) override { shown << message; }
     void ShowFindError(const QString& text) override { shown << text; }
     QString AskSaveFileName(const QString&) override { return saveName; }
+    void ShowNotice(const QString& text) override { shown << text; }
+    QString AskFolder(const QString&) override { return {}; }
 };
 
 // The real window, shown offscreen, its settings file kept in a temporary

@@ -50,6 +50,7 @@ struct TWSocketServer::Private
     std::function<TWSocketClient*()> factory;
     LaterOwned<QTcpServer> tcp;
     UdpPort udp;
+    LinkEnds bound; // the UDP socket's end, made once it is bound
     QList<TWSocketClient*> clients;
 };
 
@@ -151,9 +152,13 @@ void TWSocketServer::Listen()
 {
     const Endpoint endpoint = checkEndpoint(QStringLiteral("Listen"));
     Close();
-    if (endpoint.protocol == Protocol::Udp)
+    if (endpoint.protocol == Protocol::Udp) {
         d->udp.bind(endpoint.address, endpoint.port);
-    else
+        d->bound = {};
+        d->bound.protocol = Protocol::Udp;
+        d->bound.localAddress = d->udp.localAddress();
+        d->bound.localPort = d->udp.localPort();
+    } else
         d->listenTcp(endpoint.address, endpoint.port);
 }
 
@@ -173,13 +178,9 @@ quint16 TWSocketServer::LocalPort() const
     return d->tcp ? d->tcp->serverPort() : d->udp.localPort();
 }
 
-LinkEnds TWSocketServer::BoundEnd() const
+const LinkEnds& TWSocketServer::BoundEnd() const
 {
-    LinkEnds end;
-    end.protocol = Protocol::Udp;
-    end.localAddress = d->udp.localAddress();
-    end.localPort = d->udp.localPort();
-    return end;
+    return d->bound;
 }
 
 int TWSocketServer::ClientCount() const

@@ -67,7 +67,7 @@ public:
     bool IsListening() const;
     quint16 LocalPort() const;
     // UDP: the bound socket's end (no peer: each datagram names its sender).
-    LinkEnds BoundEnd() const;
+    const LinkEnds& BoundEnd() const;
 
     int ClientCount() const;
     TWSocketClient* Client(int index) const;

@@ -49,6 +49,8 @@ struct RecordedDialogs : UserDialogs
     QStringList findErrors; // the find dialog's "Error" box
     QStringList saveNamesToGive;
     QStringList lastNamesOffered;
+    QStringList notices; // shown without holding the window
+    QStringList foldersToGive;
 
     void ShowMessage(const QString& text) override { messages << text; }
     void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
@@ -57,6 +59,11 @@ struct RecordedDialogs : UserDialogs
     {
         lastNamesOffered << lastName;
         return saveNamesToGive.isEmpty() ? QString() : saveNamesToGive.takeFirst();
+    }
+    void ShowNotice(const QString& text) override { notices << text; }
+    QString AskFolder(const QString&) override
+    {
+        return foldersToGive.isEmpty() ? QString() : foldersToGive.takeFirst();
     }
 };
 
