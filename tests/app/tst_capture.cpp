@@ -137,6 +137,7 @@ private slots:
     void turnedOffWritesNothingAndStaysOff();
     void fullDiskShowsOneNoticeAndThePanesGoOn();
     void laggingCaptureHoldsTheTcpReadsBack();
+    void datagramsTheCaptureCannotTakeAreCountedOnTheTab();
     void killedMidFloodKeepsWhatCameBefore();
 };
 
@@ -359,6 +360,40 @@ void TestCapture::laggingCaptureHoldsTheTcpReadsBack()
     QCOMPARE(received(readCapture(clearAndFinish(w, page))), flood);
 }
 
+// A queue that takes nothing more once it holds anything: every datagram
+// after the first is shown but not kept, and the tab says how many.
+void TestCapture::datagramsTheCaptureCannotTakeAreCountedOnTheTab()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    auto* tabs = control<QTabWidget>(w, "PageControl");
+    tabs->setCurrentIndex(1);
+    TrafficPage& page = w.ServerPage();
+    CaptureWriter::Limits limits;
+    limits.hardLimit = 0;
+    limits.flushInterval = std::chrono::hours(1);
+    page.capture.setLimits(limits);
+    clearAndFinish(w, page);
+    const quint16 port = freeUdpPort();
+    listenUdp(w, port);
+
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    for (int i = 0; i < 5; ++i)
+        peer.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, port);
+    QTRY_COMPARE(page.log.endEntry(), qint64(5));
+    QCOMPARE(page.capture.datagramsNotCaptured(), qint64(4));
+    QTRY_COMPARE(tabs->tabText(1), QStringLiteral("Server (4 datagrams not captured)"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Client"));
+    QCOMPARE(WindowFixture::text(page.hexPane).count("recv from"), 5);
+
+    // The count stays over a new capture; what was kept is whole.
+    const std::vector<ReadEntry> kept = readCapture(clearAndFinish(w, page));
+    QCOMPARE(kept.size(), size_t(1));
+    QCOMPARE(kept.front().bytes, QByteArray("0"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Server (4 datagrams not captured)"));
+}
+
 // The window runs in a child process (this test program started again with
 // ChildFlag), connected to a server here that floods it at a steady pace;
 // the child is killed with SIGKILL, and its capture must hold everything
@@ -382,7 +417,9 @@ void TestCapture::killedMidFloodKeepsWhatCameBefore()
     QTcpSocket* link = server.nextPendingConnection();
     QVERIFY(link);
 
-    constexpr qint64 Step = 16 << 10; // every 5 ms: about 3 MB/s
+    // Every 5 ms: under 1 MB/s, so that the writer's buffer is not full by the
+    // kill and only its flush at intervals can have put the bytes on disk.
+    constexpr qint64 Step = 4 << 10;
     qint64 written = 0;
     std::vector<std::pair<qint64, qint64>> sentAt; // (ms, bytes gone to the kernel)
     QElapsedTimer clock;
@@ -409,7 +446,7 @@ void TestCapture::killedMidFloodKeepsWhatCameBefore()
     qint64 mustHave = 0;
     for (const auto& [ms, bytes] : sentAt)
         if (ms <= killedAt - 1500) mustHave = bytes;
-    QVERIFY(mustHave > 1 << 20);
+    QVERIFY(mustHave > 256 << 10);
 
     const QString captures = home.path() + QStringLiteral("/work/data/Orvanel/captures");
     QString client;
