@@ -108,12 +108,14 @@ qint64 LogView::render(qint64 pos, qint64 count, char* out) const
     qint64 entry = log.entryAtChar(kind, pos, start, log.endEntry());
     qint64 from = pos - log.charStart(kind, entry);
     qint64 left = count;
-    while (left > 0) {
-        const qint64 n = log.entryText(entry).render(kind, from, left, out);
+    LogEntryText text = log.entryText(entry);
+    for (;;) {
+        const qint64 n = text.render(kind, from, left, out);
         out += n;
         left -= n;
         from = 0;
-        ++entry;
+        if (left <= 0) break;
+        text = log.nextEntryText(++entry, text);
     }
     return count;
 }

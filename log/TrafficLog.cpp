@@ -5,8 +5,8 @@
 #include "PartitionIndex.h"
 #include "EntryLayout.h"
 
-#include <QDateTime>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -35,7 +35,8 @@ TrafficLog::~TrafficLog()
         view->logGone();
 }
 
-void TrafficLog::appendReceive(const QString& address, quint16 port, QByteArrayView block)
+void TrafficLog::appendReceive(const QString& address, quint16 port, QByteArrayView block,
+                               qint64 timeMicros)
 {
     if (lastReceivePrefix < 0 || port != lastPort || address != lastAddress) {
         lastReceivePrefix = prefixId(EntryKind::Receive, EntryLayout::ReceivePrefixStart,
@@ -43,21 +44,45 @@ void TrafficLog::appendReceive(const QString& address, quint16 port, QByteArrayV
         lastAddress = address;
         lastPort = port;
     }
-    append(quint32(lastReceivePrefix), block);
+    append(quint32(lastReceivePrefix), block, timeMicros, nullptr);
 }
 
-void TrafficLog::appendSend(QByteArrayView destination, QByteArrayView data, bool echo)
+void TrafficLog::appendSend(QByteArrayView destination, QByteArrayView data, bool echo,
+                            qint64 timeMicros)
 {
     if (echo)
-        append(prefixId(EntryKind::SendEcho, EntryLayout::SendPrefixStart, destination), data);
+        append(prefixId(EntryKind::SendEcho, EntryLayout::SendPrefixStart, destination), data,
+               timeMicros, nullptr);
     else
-        append(prefixId(EntryKind::SendLine, {}, {}), {});
+        append(prefixId(EntryKind::SendLine, {}, {}), {}, timeMicros, nullptr);
+}
+
+void TrafficLog::appendEntry(EntryKind kind, QByteArrayView peer, QByteArrayView bytes,
+                             qint64 timeMicros, const Keeper& keeper)
+{
+    if (kind == EntryKind::Plain) {
+        if (bytes.isEmpty()) return;
+        peer = {};
+    }
+    if (kind == EntryKind::SendLine) {
+        peer = {};
+        bytes = {};
+    }
+    if (lastEntryPrefix < 0 || kind != lastEntryKind || peer != lastEntryPeer) {
+        const QByteArrayView start = kind == EntryKind::Receive  ? EntryLayout::ReceivePrefixStart
+                                     : kind == EntryKind::SendEcho ? EntryLayout::SendPrefixStart
+                                                                   : QByteArrayView();
+        lastEntryPrefix = prefixId(kind, start, peer);
+        lastEntryKind = kind;
+        lastEntryPeer = peer.toByteArray();
+    }
+    append(quint32(lastEntryPrefix), bytes, timeMicros, keeper ? &keeper : nullptr);
 }
 
 void TrafficLog::appendPlain(QByteArrayView text)
 {
     if (text.isEmpty()) return;
-    append(prefixId(EntryKind::Plain, {}, {}), text);
+    append(prefixId(EntryKind::Plain, {}, {}), text, Now, nullptr);
 }
 
 quint32 TrafficLog::prefixId(EntryKind kind, QByteArrayView start, QByteArrayView peer)
@@ -74,23 +99,40 @@ quint32 TrafficLog::prefixId(EntryKind kind, QByteArrayView start, QByteArrayVie
     for (qsizetype i = 1; i < text.size(); ++i)
         if (text[i - 1] == '\r' && text[i] == '\n') prefix.lines.push_back(quint32(i + 1));
     const auto id = quint32(prefixes.size());
+    index.addShape({quint32(text.size()), quint32(prefix.lines.size())});
     prefixes.push_back(std::move(prefix));
     prefixIds.insert(text, id);
     return id;
 }
 
-void TrafficLog::append(quint32 prefix, QByteArrayView bytes)
+void TrafficLog::append(quint32 prefix, QByteArrayView bytes, qint64 timeMicros,
+                        const Keeper* keeper)
 {
     // In plain text a CR ending one piece and an LF starting the next are a pair.
-    const bool pairAcross = plainText() && !records.empty() && records.back().size > 0 &&
-                            records.back().data[records.back().size - 1] == '\r' &&
-                            !bytes.isEmpty() && bytes.front() == '\n';
-    Record entry = totals;
-    entry.data = store(bytes);
-    entry.time = QDateTime::currentMSecsSinceEpoch();
-    entry.size = quint32(bytes.size());
-    entry.prefix = prefix;
-    records.push_back(entry);
+    bool pairAcross = false;
+    if (plainText() && endEntry() > firstEntry() && !bytes.isEmpty() && bytes.front() == '\n') {
+        const QByteArrayView last = this->bytes(endEntry() - 1);
+        pairAcross = !last.isEmpty() && last.back() == '\r';
+    }
+    if (timeMicros == Now)
+        timeMicros = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+
+    const char* at = nullptr;
+    if (!bytes.isEmpty()) {
+        if (keeper) {
+            Holding& holding = outsideHolding(*keeper);
+            if (holding.users == 0 || bytes.data() < holding.begin) holding.begin = bytes.data();
+            holding.end = std::max(holding.end, bytes.data() + bytes.size());
+            holding.lastEntry = endEntry();
+            ++holding.users;
+            at = bytes.data();
+        } else {
+            at = store(bytes);
+        }
+        bytesKept += bytes.size();
+    }
 
     // Only a CR LF pair inside the entry breaks a line; LF is rare in
     // binary data, so memchr does most of the walking.
@@ -110,126 +152,206 @@ void TrafficLog::append(quint32 prefix, QByteArrayView bytes)
         }
         p = lf + 1;
     }
-    totals.payloadBefore += bytes.size();
-    totals.prefixBefore += prefixes[prefix].text.size();
-    totals.breaksBefore += pairs;
-    totals.prefixLinesBefore += qint64(prefixes[prefix].lines.size());
+    index.push(at, bytes.size(), prefix, pairs, timeMicros);
 }
 
 // Entries do not straddle chunks, so each one's bytes are in one piece; the
 // room left at the end of a chunk is at most one entry's worth.
 const char* TrafficLog::store(QByteArrayView bytes)
 {
-    if (bytes.isEmpty()) return nullptr;
     const qint64 size = bytes.size();
     if (size > tailRoom) {
         const qint64 bytesForChunk = std::max(chunkSize, size);
         FreshChunks& reserve = readyChunks();
         const bool ready = bytesForChunk == reserve.chunkSize();
-        chunks.push_back({ready ? reserve.take() : ChunkMemory::allocate(bytesForChunk), 0});
+        Holding chunk;
+        chunk.chunk = ready ? reserve.take() : ChunkMemory::allocate(bytesForChunk);
+        chunk.begin = chunk.chunk.get();
+        chunk.end = chunk.begin + bytesForChunk;
+        chunk.firstEntry = endEntry();
+        chunks.push_back(std::move(chunk));
         tailRoom = bytesForChunk;
         prefaulted = ready ? bytesForChunk : 0;
     }
-    StoredChunk& chunk = chunks.back();
-    const qint64 used = chunk.memory.get_deleter().bytes - tailRoom;
+    Holding& chunk = chunks.back();
+    const qint64 used = chunk.chunk.get_deleter().bytes - tailRoom;
     if (used + size > prefaulted) {
-        ChunkMemory::prefault(chunk.memory, prefaulted, std::max(PrefaultStep, size));
+        ChunkMemory::prefault(chunk.chunk, prefaulted, std::max(PrefaultStep, size));
         prefaulted += std::max(PrefaultStep, size);
     }
-    char* at = chunk.memory.get() + used;
+    char* at = chunk.chunk.get() + used;
     std::memcpy(at, bytes.data(), size_t(size));
     chunk.lastEntry = endEntry(); // the entry about to be recorded
+    ++chunk.users;
     tailRoom -= size;
-    bytesKept += size;
     return at;
+}
+
+TrafficLog::Holding& TrafficLog::outsideHolding(const Keeper& keeper)
+{
+    const auto sameOwner = [&](const Holding& h) {
+        return !h.keeper.owner_before(keeper) && !keeper.owner_before(h.keeper);
+    };
+    if (lastOutside && sameOwner(*lastOutside)) return *lastOutside;
+    const auto found = std::find_if(outside.begin(), outside.end(), sameOwner);
+    if (found != outside.end()) return *(lastOutside = &*found);
+    Holding holding;
+    holding.keeper = keeper;
+    holding.firstEntry = endEntry();
+    holding.lastEntry = endEntry();
+    outside.push_back(std::move(holding));
+    return *(lastOutside = &outside.back());
+}
+
+TrafficLog::Holding* TrafficLog::holdingOf(qint64 entry, const char* at)
+{
+    // An entry stored here went to the one chunk whose entries span it.
+    const auto chunk = std::upper_bound(chunks.begin(), chunks.end(), entry,
+                                        [](qint64 e, const Holding& h) { return e < h.firstEntry; });
+    if (chunk != chunks.begin() && std::prev(chunk)->holds(entry, at)) return &*std::prev(chunk);
+    for (auto it = outside.rbegin(); it != outside.rend(); ++it)
+        if (it->holds(entry, at)) return &*it;
+    return nullptr;
+}
+
+void TrafficLog::rehome(qint64 first, std::span<const char* const> sameBytes, const Keeper& keeper)
+{
+    Holding* to = nullptr;
+    Holding* from = nullptr;
+    for (size_t i = 0; i < sameBytes.size(); ++i) {
+        const qint64 entry = first + qint64(i);
+        if (entry < firstEntry() || entry >= endEntry()) continue;
+        const char* now = index.data(entry);
+        const qint64 size = index.size(entry);
+        if (size == 0 || now == sameBytes[i]) continue;
+        if (!from || !from->holds(entry, now)) from = holdingOf(entry, now);
+        if (!to) to = &outsideHolding(keeper);
+        if (to->users == 0 || sameBytes[i] < to->begin) to->begin = sameBytes[i];
+        to->end = std::max(to->end, sameBytes[i] + size);
+        to->firstEntry = std::min(to->firstEntry, entry);
+        to->lastEntry = std::max(to->lastEntry, entry);
+        if (to != from) {
+            ++to->users;
+            if (from) --from->users;
+        }
+        index.setData(entry, sameBytes[i]);
+    }
+    dropUnused();
+}
+
+void TrafficLog::dropUnused()
+{
+    if (!chunks.empty() && chunks.back().users == 0) tailRoom = 0; // the last chunk goes too
+    const auto unused = [](const Holding& h) { return h.users <= 0; };
+    chunks.erase(std::remove_if(chunks.begin(), chunks.end(), unused), chunks.end());
+    outside.erase(std::remove_if(outside.begin(), outside.end(), unused), outside.end());
+    lastOutside = nullptr;
 }
 
 EntryKind TrafficLog::kind(qint64 entry) const
 {
-    return prefixes[record(entry).prefix].kind;
+    return prefixes[index.prefix(entry)].kind;
 }
 
 QByteArrayView TrafficLog::bytes(qint64 entry) const
 {
-    const Record& r = record(entry);
-    return QByteArrayView(r.data, r.size);
+    return QByteArrayView(index.data(entry), index.size(entry));
 }
 
 QByteArray TrafficLog::peer(qint64 entry) const
 {
-    const Prefix& prefix = prefixes[record(entry).prefix];
+    const Prefix& prefix = prefixes[index.prefix(entry)];
     if (prefix.kind == EntryKind::SendLine || prefix.kind == EntryKind::Plain) return {};
     return prefix.text.mid(prefix.head, prefix.text.size() - prefix.head - EntryLayout::PrefixEnd.size());
 }
 
 qint64 TrafficLog::time(qint64 entry) const
 {
-    return record(entry).time;
+    const qint64 micros = timeMicros(entry);
+    return micros >= 0 ? micros / 1000 : -((999 - micros) / 1000);
 }
 
 LogEntryText TrafficLog::entryText(qint64 entry) const
 {
-    const Record& r = record(entry);
-    const Prefix& prefix = prefixes[r.prefix];
-    const qint64 next =
-        entry + 1 < endEntry() ? record(entry + 1).breaksBefore : totals.breaksBefore;
+    return textAt(entry, index.before(entry).breaks);
+}
+
+LogEntryText TrafficLog::textAt(qint64 entry, qint64 breaksBefore) const
+{
+    const Prefix& prefix = prefixes[index.prefix(entry)];
     LogEntryText text;
     text.prefix = prefix.text;
     text.prefixLines = &prefix.lines;
-    text.bytes = QByteArrayView(r.data, r.size);
+    text.bytes = bytes(entry);
     text.breaks = &breaks;
-    text.firstBreak = r.breaksBefore - breaksDropped;
-    text.breakCount = next - r.breaksBefore;
+    text.firstBreak = breaksBefore - breaksDropped;
+    text.breakCount = index.breaks(entry);
     text.lineEnd = plainText() ? 0 : 2;
     return text;
 }
 
+namespace {
+qint64 charsBefore(LogRendering rendering, const EntryTotals& r, qint64 lineEnds)
+{
+    if (rendering == LogRendering::String) return r.prefix + r.payload + lineEnds;
+    return r.prefix + EntryLayout::HexItemWidth * r.payload + 2 * r.breaks + lineEnds;
+}
+} // namespace
+
 qint64 TrafficLog::charStart(LogRendering rendering, qint64 entry) const
 {
-    const Record& r = entry < endEntry() ? record(entry) : totals;
-    const qint64 lineEnds = 2 * closedBefore(entry);
-    if (rendering == LogRendering::String) return r.prefixBefore + r.payloadBefore + lineEnds;
-    return r.prefixBefore + EntryLayout::HexItemWidth * r.payloadBefore + 2 * r.breaksBefore +
-           lineEnds;
+    return charsBefore(rendering, index.before(entry), 2 * closedBefore(entry));
 }
 
 qint64 TrafficLog::lineStart(qint64 entry) const
 {
-    const Record& r = entry < endEntry() ? record(entry) : totals;
-    return r.prefixLinesBefore + r.breaksBefore + closedBefore(entry);
+    const EntryTotals r = index.before(entry);
+    return r.prefixLines + r.breaks + closedBefore(entry);
 }
 
 qint64 TrafficLog::entryAtChar(LogRendering rendering, qint64 pos, qint64 from, qint64 to) const
 {
     // The last entry of the range that starts at or before pos.
-    return partitionIndex(from + 1, to,
-                          [&](qint64 entry) { return charStart(rendering, entry) <= pos; }) -
-           1;
+    return index.lastAtOrBefore(from, to, pos, [&](const EntryTotals& r, qint64 entry) {
+        return charsBefore(rendering, r, 2 * closedBefore(entry));
+    });
 }
 
 qint64 TrafficLog::entryAtLine(qint64 line, qint64 from, qint64 to) const
 {
-    return partitionIndex(from + 1, to, [&](qint64 entry) { return lineStart(entry) <= line; }) - 1;
+    return index.lastAtOrBefore(from, to, line, [&](const EntryTotals& r, qint64 entry) {
+        return r.prefixLines + r.breaks + closedBefore(entry);
+    });
 }
 
 qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to) const
 {
-    // Most entries are one line: their length follows from the records alone.
+    // Most entries are one line: their length follows from the index alone.
     qint64 longest = 0;
-    auto it = records.begin() + (from - dropped);
-    for (qint64 entry = from; entry < to; ++entry, ++it) {
-        const auto next = it + 1;
-        const Record& after = entry + 1 < endEntry() ? *next : totals;
-        const bool oneLine = after.breaksBefore == it->breaksBefore &&
-                             after.prefixLinesBefore == it->prefixLinesBefore;
-        const qint64 prefix = after.prefixBefore - it->prefixBefore;
-        const qint64 payload = after.payloadBefore - it->payloadBefore;
-        const qint64 length = !oneLine ? entryText(entry).longestLine(rendering)
-                              : rendering == LogRendering::String ? prefix + payload
-                                                                  : prefix + EntryLayout::HexItemWidth * payload;
+    index.walk(from, to, [&](qint64 entry, const EntryTotals& before) {
+        const Prefix& prefix = prefixes[index.prefix(entry)];
+        const qint64 pairs = index.breaks(entry);
+        const qint64 payload = index.size(entry);
+        const qint64 length =
+            pairs != 0 || !prefix.lines.empty() ? textAt(entry, before.breaks).longestLine(rendering)
+            : rendering == LogRendering::String ? prefix.text.size() + payload
+                                                : prefix.text.size() + EntryLayout::HexItemWidth * payload;
         longest = std::max(longest, length);
-    }
+    });
     return longest;
+}
+
+qint64 TrafficLog::chunkBytes() const
+{
+    qint64 bytes = 0;
+    for (const Holding& chunk : chunks)
+        bytes += chunk.chunk.get_deleter().bytes;
+    return bytes;
+}
+
+qint64 TrafficLog::indexBytes() const
+{
+    return index.allocatedBytes() + qint64(breaks.size() * sizeof(quint32));
 }
 
 void TrafficLog::attach(LogView* view)
@@ -249,18 +371,28 @@ void TrafficLog::release()
     qint64 keep = endEntry();
     for (const LogView* view : views)
         keep = std::min(keep, view->startEntry());
+    const qint64 dropped = firstEntry();
     if (keep <= dropped) return;
 
-    while (!chunks.empty() && chunks.front().lastEntry < keep) {
-        // The last chunk keeps taking bytes until it is full.
-        if (chunks.size() == 1) tailRoom = 0;
-        chunks.pop_front();
+    // A place that entries still point into after keep loses the users
+    // before it; one that only earlier entries point into goes.
+    for (auto* places : {&chunks, &outside}) {
+        for (Holding& holding : *places) {
+            if (holding.lastEntry < keep) {
+                holding.users = 0;
+            } else if (holding.firstEntry < keep) {
+                const qint64 from = std::max(holding.firstEntry, dropped);
+                for (qint64 entry = from; entry < keep; ++entry)
+                    if (index.size(entry) > 0 && holding.holds(entry, index.data(entry)))
+                        --holding.users;
+            }
+        }
     }
-    const Record& kept = keep < endEntry() ? record(keep) : totals;
-    const qint64 keptBreaks = kept.breaksBefore;
-    bytesKept -= kept.payloadBefore - record(dropped).payloadBefore;
-    records.erase(records.begin(), records.begin() + (keep - dropped));
-    breaks.erase(breaks.begin(), breaks.begin() + (keptBreaks - breaksDropped));
-    breaksDropped = keptBreaks;
-    dropped = keep;
+    dropUnused();
+
+    const EntryTotals kept = index.before(keep);
+    bytesKept -= kept.payload - index.before(dropped).payload;
+    breaks.erase(breaks.begin(), breaks.begin() + (kept.breaks - breaksDropped));
+    breaksDropped = kept.breaks;
+    index.dropBefore(keep);
 }

@@ -4,10 +4,18 @@
 // string pane and hex pane render their text from it (LogView), line for
 // line in step: an entry shows as its prefix ("recv from a:p-> " or
 // "send to d-> "), its bytes and a closing CR LF; a send without echo as one
-// empty line. The bytes live in chunks that never move; per entry there is
-// one small fixed record, and the CR LF pairs inside the entries are indexed
-// once for both renderings. Entries that no view can show any more are
-// given back.
+// empty line. The CR LF pairs inside the entries are indexed once for both
+// renderings; per entry the index keeps a few small fields (EntryIndex).
+// Entries that no view can show any more are given back.
+//
+// Where the bytes live: an entry appended with its bytes alone gets a copy
+// in the log's chunks, which never move. An entry appended with a keeper
+// points at the caller's bytes, which must stay where they are while the
+// log holds the keeper (a map of a capture, say); the log holds it as long
+// as any entry points there. rehome() moves entries already logged to
+// another place holding the same bytes (the capture they were written to):
+// each entry's pointer is set anew, nothing is copied, and a chunk no entry
+// points into any more is given back to the system at once.
 //
 // A pane's text of its own is a log of the same kind holding plain text:
 // each entry is a piece of the text, shown as it is, with no prefix and no
@@ -15,12 +23,16 @@
 #pragma once
 
 #include "ChunkMemory.h"
+#include "EntryIndex.h"
 #include "LogEntryText.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <deque>
+#include <limits>
+#include <memory>
+#include <span>
 #include <vector>
 
 class LogView;
@@ -32,6 +44,10 @@ class TrafficLog
 {
 public:
     static constexpr qint64 DefaultChunkSize = 2 << 20;
+    // Keeps bytes outside the log where they are while the log holds it.
+    using Keeper = std::shared_ptr<const void>;
+    // The time an append takes when the caller gives none: the clock's now.
+    static constexpr qint64 Now = std::numeric_limits<qint64>::min();
 
     explicit TrafficLog(qint64 chunkSize = DefaultChunkSize,
                         LogContent content = LogContent::Traffic);
@@ -39,25 +55,53 @@ public:
     TrafficLog(const TrafficLog&) = delete;
     TrafficLog& operator=(const TrafficLog&) = delete;
 
+    // Times are microseconds since the epoch.
     // A block received from address:port.
-    void appendReceive(const QString& address, quint16 port, QByteArrayView block);
+    void appendReceive(const QString& address, quint16 port, QByteArrayView block,
+                       qint64 timeMicros = Now);
     // A send of data to the destination the user sees: with echo its line,
     // without one empty line (the data is not kept then).
-    void appendSend(QByteArrayView destination, QByteArrayView data, bool echo);
+    void appendSend(QByteArrayView destination, QByteArrayView data, bool echo,
+                    qint64 timeMicros = Now);
+    // An entry of a traffic log as a capture keeps it: its kind, its peer
+    // as the prefix shows it ("address:port" or the destination) and its
+    // bytes (not kept for SendLine). With a keeper the bytes are not copied:
+    // the entry points at them, and the log holds the keeper while it does.
+    void appendEntry(EntryKind kind, QByteArrayView peer, QByteArrayView bytes,
+                     qint64 timeMicros = Now, const Keeper& keeper = {});
     // A piece of plain text (a log of LogContent::PlainText only): nothing
     // for an empty piece.
     void appendPlain(QByteArrayView text);
     bool plainText() const { return content == LogContent::PlainText; }
 
+    // Moves the bytes of the entries first, first + 1, ... to sameBytes[0],
+    // sameBytes[1], ..., places holding the same bytes that keeper keeps
+    // (pass one keeper, the same owner, for one place). One pointer update
+    // per entry; entries given back and entries without bytes are passed
+    // over. A chunk of the log that no entry points into any more is
+    // given back to the system before this returns.
+    void rehome(qint64 first, std::span<const char* const> sameBytes, const Keeper& keeper);
+    void rehome(qint64 entry, const char* sameBytes, const Keeper& keeper)
+    {
+        rehome(entry, std::span<const char* const>(&sameBytes, 1), keeper);
+    }
+
     // Entries are numbered from 0 in arrival order; those before
     // firstEntry() have been given back.
-    qint64 firstEntry() const { return dropped; }
-    qint64 endEntry() const { return dropped + qint64(records.size()); }
+    qint64 firstEntry() const { return index.first(); }
+    qint64 endEntry() const { return index.end(); }
     EntryKind kind(qint64 entry) const;
     QByteArrayView bytes(qint64 entry) const;
     QByteArray peer(qint64 entry) const; // address:port, or the destination
     qint64 time(qint64 entry) const;     // milliseconds since the epoch
+    qint64 timeMicros(qint64 entry) const { return index.timeMicros(entry); }
     LogEntryText entryText(qint64 entry) const;
+    // The same for the entry after one whose text is known, with no walk
+    // through the index: for reading entries in a row.
+    LogEntryText nextEntryText(qint64 entry, const LogEntryText& before) const
+    {
+        return textAt(entry, breaksDropped + before.firstBreak + before.breakCount);
+    }
 
     // Where an entry's text starts in a rendering of the whole log since it
     // began; entry may be endEntry(), giving the end of the text.
@@ -70,7 +114,14 @@ public:
     // (traffic only: in plain text a line may span pieces).
     qint64 longestLine(LogRendering rendering, qint64 from, qint64 to) const;
 
-    qint64 keptBytes() const { return bytesKept; } // payload held in memory
+    // The payload of the entries kept, wherever their bytes are.
+    qint64 keptBytes() const { return bytesKept; }
+    // The log's own chunks and what they hold, payload and room.
+    qint64 chunkCount() const { return qint64(chunks.size()); }
+    qint64 chunkBytes() const;
+    // Memory the index of the entries holds (not the bytes, not the
+    // prefixes): about 23 bytes per entry, plus 4 per CR LF pair.
+    qint64 indexBytes() const;
 
 private:
     friend class LogView;
@@ -86,44 +137,46 @@ private:
         EntryKind kind;
         qint64 head; // where the peer text starts
     };
-    struct Record
+    // A place entries' bytes are in: one of the log's chunks, or bytes a
+    // keeper keeps. Entries point into it from [firstEntry, lastEntry].
+    struct Holding
     {
-        const char* data;
-        // Totals over the entries before this one, since the log began.
-        qint64 payloadBefore;
-        qint64 prefixBefore;
-        qint64 breaksBefore;      // CR LF pairs inside the bytes
-        qint64 prefixLinesBefore; // CR LF pairs inside the prefixes
-        qint64 time;
-        quint32 size;
-        quint32 prefix;
-    };
-    struct StoredChunk
-    {
-        ChunkMemory::Chunk memory;
-        qint64 lastEntry; // the newest entry with bytes in it
+        ChunkMemory::Chunk chunk;
+        Keeper keeper;
+        const char* begin = nullptr; // the addresses entries point into
+        const char* end = nullptr;
+        qint64 firstEntry = 0;
+        qint64 lastEntry = 0;
+        qint64 users = 0; // entries pointing into it
+        bool holds(qint64 entry, const char* at) const
+        {
+            return entry >= firstEntry && entry <= lastEntry && at >= begin && at < end;
+        }
     };
 
     quint32 prefixId(EntryKind kind, QByteArrayView start, QByteArrayView peer);
-    void append(quint32 prefix, QByteArrayView bytes);
+    void append(quint32 prefix, QByteArrayView bytes, qint64 timeMicros, const Keeper* keeper);
     const char* store(QByteArrayView bytes);
-    const Record& record(qint64 entry) const { return records[size_t(entry - dropped)]; }
+    Holding& outsideHolding(const Keeper& keeper);
+    Holding* holdingOf(qint64 entry, const char* at);
+    // Gives back the holdings no entry points into.
+    void dropUnused();
+    LogEntryText textAt(qint64 entry, qint64 breaksBefore) const;
 
     // Entries with a closing CR LF before entry: every one in traffic, none in plain text.
     qint64 closedBefore(qint64 entry) const { return plainText() ? 0 : entry; }
 
     qint64 chunkSize;
     LogContent content;
-    std::deque<StoredChunk> chunks;
+    std::deque<Holding> chunks;  // the log's own, oldest first
+    std::deque<Holding> outside; // bytes kept by others
+    Holding* lastOutside = nullptr;
     qint64 tailRoom = 0;
     qint64 prefaulted = 0; // bytes of the last chunk backed by memory ahead of use
-    std::deque<Record> records;
+    EntryIndex index;
     std::deque<quint32> breaks; // offset of each LF closing a pair, in its entry
-    qint64 dropped = 0;         // entries given back
     qint64 breaksDropped = 0;
     qint64 bytesKept = 0;
-    // The totals over every entry so far, as a record would hold them.
-    Record totals{};
 
     std::vector<Prefix> prefixes;
     QHash<QByteArray, quint32> prefixIds;
@@ -131,6 +184,10 @@ private:
     QString lastAddress;
     quint16 lastPort = 0;
     qint64 lastReceivePrefix = -1;
+    // The same for entries appended with their peer text.
+    EntryKind lastEntryKind = EntryKind::Plain;
+    QByteArray lastEntryPeer;
+    qint64 lastEntryPrefix = -1;
 
     std::vector<LogView*> views;
 };

@@ -76,6 +76,7 @@ private slots:
     void lineModel_data();
     void lineModel();
     void splitAppendsAcrossChunks();
+    void pairsAcrossIndexBlocks();
     void readsOutsideTheTextAreClamped();
     void clearStartsOver();
 };
@@ -140,6 +141,24 @@ void TestPlainText::splitAppendsAcrossChunks()
             QVERIFY(!model.view.equals(expected + 'x'));
         }
     }
+}
+
+// Pieces are indexed in blocks of entries: CR LF pairs split between the
+// last piece of one block and the first of the next, and inside pieces on
+// both sides, must count as in one text.
+void TestPlainText::pairsAcrossIndexBlocks()
+{
+    PlainText model(16);
+    QByteArray expected;
+    for (int piece = 0; piece < 200; ++piece) {
+        QByteArray bytes = QByteArray::number(piece);
+        if (piece % 64 == 63) bytes += '\r';
+        if (piece % 64 == 0) bytes.prepend('\n');
+        if (piece % 64 == 1) bytes += "\r\n";
+        model.append(bytes);
+        expected += bytes;
+    }
+    checkAgainst(model.view, expected);
 }
 
 void TestPlainText::readsOutsideTheTextAreClamped()

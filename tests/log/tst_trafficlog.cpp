@@ -12,6 +12,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <deque>
+#include <memory>
+
 namespace {
 
 QByteArray withoutNul(QByteArray bytes)
@@ -24,6 +27,7 @@ struct Page
 {
     explicit Page(qint64 chunkSize = TrafficLog::DefaultChunkSize) : log(chunkSize) {}
 
+    std::shared_ptr<std::deque<QByteArray>> outside;
     TrafficLog log;
     LogView string{log, LogRendering::String};
     LogView hex{log, LogRendering::Hex};
@@ -34,9 +38,18 @@ struct Page
         if (!stringRef.held) string.showLogEnd();
         if (!hexRef.held) hex.showLogEnd();
     }
+    // Appends point at copies kept here instead of copying into the log.
+    void keepBytesOutside() { outside = std::make_shared<std::deque<QByteArray>>(); }
+
     void receive(const QString& address, quint16 port, const QByteArray& block)
     {
-        log.appendReceive(address, port, block);
+        if (outside) {
+            outside->push_back(block);
+            log.appendEntry(EntryKind::Receive, address.toUtf8() + ':' + QByteArray::number(port),
+                            outside->back(), TrafficLog::Now, outside);
+        } else {
+            log.appendReceive(address, port, block);
+        }
         const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
         hexRef.entry(entries.hex);
         stringRef.entry(entries.string);
@@ -44,7 +57,13 @@ struct Page
     }
     void send(const QByteArray& destination, const QByteArray& data, bool echo)
     {
-        log.appendSend(destination, data, echo);
+        if (outside) {
+            outside->push_back(data);
+            log.appendEntry(echo ? EntryKind::SendEcho : EntryKind::SendLine, destination,
+                            outside->back(), TrafficLog::Now, outside);
+        } else {
+            log.appendSend(destination, data, echo);
+        }
         // A destination shows a NUL as the data does.
         const SendLines lines = MakeSendEntries(withoutNul(destination), data, echo);
         stringRef.line(lines.string);
@@ -125,7 +144,13 @@ private slots:
     void randomScriptsMatchThePlainPanes_data();
     void randomScriptsMatchThePlainPanes();
     void readsCrossEntriesAndBreaks();
+    void answersAcrossIndexBlocks_data();
+    void answersAcrossIndexBlocks();
     void entriesKeepTheirRawBytes();
+    void entryWithManyPairs();
+    void timesAsGivenToTheMicrosecond();
+    void rehomedBytesRenderTheSameAndFreeChunks();
+    void indexCostsAtMost24BytesPerEntry();
     void memoryNoViewShowsIsGivenBack();
     void viewOutlivingItsLogShowsNothing();
 };
@@ -256,6 +281,87 @@ void TestTrafficLog::readsCrossEntriesAndBreaks()
     }
 }
 
+// Entries are indexed in blocks; every query must answer the same on both
+// sides of a block's edge and across several blocks, held against the panes
+// built the simple way.
+void TestTrafficLog::answersAcrossIndexBlocks_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("size");           // bytes per entry
+    QTest::addColumn<QList<int>>("withPair"); // entries (mod 64) holding CR LF pairs
+    QTest::addColumn<int>("sendEvery");      // every n-th entry a send without echo (0: none)
+    QTest::addColumn<bool>("outside");       // bytes kept outside the log
+
+    QTest::newRow("one block less one") << 63 << 3 << QList<int>{} << 0 << false;
+    QTest::newRow("one block") << 64 << 3 << QList<int>{} << 0 << false;
+    QTest::newRow("one block and one") << 65 << 3 << QList<int>{0} << 0 << false;
+    QTest::newRow("pairs at the edges") << 200 << 5 << QList<int>{0, 1, 62, 63} << 0 << false;
+    QTest::newRow("every entry with pairs") << 130 << 6 << QList<int>{-1} << 0 << false;
+    QTest::newRow("empty lines across edges") << 190 << 4 << QList<int>{63} << 3 << false;
+    QTest::newRow("empty entries") << 140 << 0 << QList<int>{} << 0 << false;
+    QTest::newRow("bytes outside") << 150 << 5 << QList<int>{0, 63} << 4 << true;
+}
+
+void TestTrafficLog::answersAcrossIndexBlocks()
+{
+    QFETCH(int, entries);
+    QFETCH(int, size);
+    QFETCH(QList<int>, withPair);
+    QFETCH(int, sendEvery);
+    QFETCH(bool, outside);
+
+    Page page(64);
+    if (outside) page.keepBytesOutside();
+    for (int i = 0; i < entries; ++i) {
+        QByteArray block(size, char('a' + i % 26));
+        const bool pair = withPair.contains(-1) || withPair.contains(i % 64);
+        if (pair && size >= 2) block.replace(size / 2 - 1, 2, "\r\n");
+        if (pair && size >= 4) block.replace(0, 2, "\r\n"); // a second one
+        if (sendEvery && i % sendEvery == sendEvery - 1)
+            page.send("d", block, false);
+        else
+            page.receive(QStringLiteral("1.2.3.4"), quint16(5 + i / 100), block);
+    }
+    checkPage(page);
+    if (QTest::currentTestFailed()) return;
+    // A held pane, then the first blocks given back: the rest still answers.
+    page.toggle(true);
+    page.receive(QStringLiteral("1.2.3.4"), 5, "held\r\nx");
+    page.string.clear();
+    page.stringRef.text.clear();
+    page.toggle(true);
+    page.hex.clear();
+    page.hexRef.text.clear();
+    page.receive(QStringLiteral("1.2.3.4"), 5, "after\r\n");
+    checkPage(page);
+}
+
+// One entry with more CR LF pairs than its field counts.
+void TestTrafficLog::entryWithManyPairs()
+{
+    Page page(64);
+    for (int i = 0; i < 70; ++i) {
+        if (i == 65) {
+            QByteArray many;
+            for (int k = 0; k < 70000; ++k) many += "\r\n";
+            page.receive(QStringLiteral("1.2.3.4"), 5, "x" + many + "y");
+        } else {
+            page.receive(QStringLiteral("1.2.3.4"), 5, "\r\nz");
+        }
+    }
+    const LogView& view = page.hex;
+    QCOMPARE(view.size(), page.hexRef.text.size());
+    QCOMPARE(view.text(), page.hexRef.text);
+    const PlainLines plain(page.hexRef.text);
+    QCOMPARE(view.lineCount(), plain.lineCount());
+    QCOMPARE(view.longestLine(), plain.longestLine());
+    for (qint64 line : {qint64(0), qint64(131), qint64(132), qint64(70000), plain.lineCount() - 2,
+                        plain.lineCount() - 1}) {
+        QCOMPARE(view.lineIndex(line), plain.lineIndex(line));
+        QCOMPARE(view.lineFromChar(plain.lineIndex(line)), line);
+    }
+}
+
 void TestTrafficLog::entriesKeepTheirRawBytes()
 {
     TrafficLog log;
@@ -274,6 +380,114 @@ void TestTrafficLog::entriesKeepTheirRawBytes()
     QVERIFY(log.bytes(2).isEmpty());
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(log.time(0) <= log.time(2) && log.time(2) <= now && now - log.time(0) < 60000);
+}
+
+// Times go in the index as offsets from their block's first; times far
+// from it, or before it, come back as given.
+void TestTrafficLog::timesAsGivenToTheMicrosecond()
+{
+    TrafficLog log;
+    const qint64 start = 1'766'000'000'123'456; // µs since the epoch
+    QList<qint64> times;
+    for (int i = 0; i < 200; ++i) {
+        qint64 time = start + qint64(i) * 1'000'003;
+        if (i == 10) time = start + 5LL * 3600 * 1'000'000;   // hours later
+        if (i == 11) time = start - 3LL * 3600 * 1'000'000;   // hours before
+        if (i == 64) time = -1'500;                           // before the epoch
+        if (i == 65) time = start;
+        times << time;
+        log.appendReceive(QStringLiteral("1.2.3.4"), 5, "x", time);
+    }
+    for (int i = 0; i < times.size(); ++i) {
+        QCOMPARE(log.timeMicros(i), times[i]);
+        QCOMPARE(log.time(i), times[i] / 1000 - (times[i] % 1000 < 0 ? 1 : 0));
+    }
+    QCOMPARE(log.time(64), -2);
+}
+
+// Entries copied into small chunks, then moved to a "capture" holding the
+// same bytes with gaps between them: the texts stay the same, each chunk
+// goes as soon as no entry points into it, and the capture is held while
+// any entry does.
+void TestTrafficLog::rehomedBytesRenderTheSameAndFreeChunks()
+{
+    Page page(100);
+    QRandomGenerator random(11);
+    QList<QByteArray> blocks;
+    for (int i = 0; i < 150; ++i) {
+        blocks << randomBlock(random, 30);
+        if (i % 7 == 3)
+            page.send("10.0.0.7:80", blocks.last(), i % 2 == 0);
+        else
+            page.receive(QStringLiteral("1.2.3.4"), 5, blocks.last());
+    }
+    const QByteArray stringBefore = page.string.text();
+    const QByteArray hexBefore = page.hex.text();
+    const qint64 chunksBefore = page.log.chunkCount();
+    const qint64 keptBefore = page.log.keptBytes();
+    QVERIFY(chunksBefore > 5);
+
+    auto capture = std::make_shared<QByteArray>();
+    QList<qint64> offsets;
+    for (const QByteArray& block : blocks) {
+        *capture += "HEADER.."; // a record header between the bytes
+        offsets << capture->size();
+        *capture += block;
+    }
+    const auto at = [&](qint64 from, qint64 to) {
+        std::vector<const char*> places;
+        for (qint64 e = from; e < to; ++e) places.push_back(capture->constData() + offsets[e]);
+        return places;
+    };
+    // The first half: the chunks wholly before entry 75 go, the others stay.
+    page.log.rehome(0, at(0, 75), capture);
+    const qint64 chunksAfterHalf = page.log.chunkCount();
+    QVERIFY2(chunksAfterHalf < chunksBefore && chunksAfterHalf > 0,
+             qPrintable(QStringLiteral("%1 of %2").arg(chunksAfterHalf).arg(chunksBefore)));
+    QCOMPARE(page.string.text(), stringBefore);
+    QCOMPARE(page.hex.text(), hexBefore);
+    QCOMPARE(capture.use_count(), 2);
+
+    // The rest, one entry at a time: no chunk is left.
+    for (qint64 e = 75; e < 150; ++e)
+        page.log.rehome(e, capture->constData() + offsets[e], capture);
+    QCOMPARE(page.log.chunkCount(), 0);
+    QCOMPARE(page.log.chunkBytes(), 0);
+    QCOMPARE(page.log.keptBytes(), keptBefore);
+    for (qint64 e = 0; e < 150; e += 37)
+        if (!page.log.bytes(e).isEmpty())
+            QCOMPARE(page.log.bytes(e).data(), capture->constData() + offsets[e]);
+    checkPage(page);
+    QCOMPARE(page.string.text(), stringBefore);
+    QCOMPARE(page.hex.text(), hexBefore);
+
+    // New entries go to a new chunk; clearing gives back the capture.
+    page.receive(QStringLiteral("1.2.3.4"), 5, "new");
+    QCOMPARE(page.log.chunkCount(), 1);
+    page.clear();
+    QCOMPARE(capture.use_count(), 1);
+    page.receive(QStringLiteral("1.2.3.4"), 5, "after\r\n");
+    checkPage(page);
+}
+
+// A flood of 4.2 million entries (4 GB of 1 KiB blocks) as a capture
+// window logs them, every one pointing into the same buffer: the index
+// alone must stay within 24 bytes an entry.
+void TestTrafficLog::indexCostsAtMost24BytesPerEntry()
+{
+    const auto buffer = std::make_shared<QByteArray>(1024, 'x');
+    const qint64 entries = 4'200'000;
+    TrafficLog log;
+    for (qint64 i = 0; i < entries; ++i)
+        log.appendEntry(EntryKind::Receive, "127.0.0.1:5000", *buffer, TrafficLog::Now, buffer);
+    QCOMPARE(log.endEntry(), entries);
+    QCOMPARE(log.keptBytes(), 1024 * entries);
+    QCOMPARE(log.chunkCount(), 0);
+    const double perEntry = double(log.indexBytes()) / double(entries);
+    QVERIFY2(perEntry <= 24, qPrintable(QString::number(perEntry)));
+    QCOMPARE(log.bytes(entries - 1).data(), buffer->constData());
+    QCOMPARE(log.charStart(LogRendering::String, entries),
+             entries * (qint64(sizeof "recv from 127.0.0.1:5000-> ") - 1 + 1024 + 2));
 }
 
 void TestTrafficLog::memoryNoViewShowsIsGivenBack()
