@@ -3,8 +3,19 @@
 #include "CaptureFolder.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QThreadPool>
+#include <QTimer>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+// Written bytes are moved at least this often, and at once past MoveEvery.
+constexpr int MoveIntervalMs = 250;
+constexpr qint64 MoveEvery = qint64(8) << 20;
+} // namespace
 
 CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
 {
@@ -23,9 +34,14 @@ CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
     return end;
 }
 
-PageCapture::PageCapture(const QString& pageName)
-    : pageName(pageName), notices(std::make_unique<QObject>())
-{}
+PageCapture::PageCapture(const QString& pageName, TrafficLog& log)
+    : pageName(pageName), log(log), notices(std::make_unique<QObject>())
+{
+    auto* timer = new QTimer;
+    timer->setInterval(MoveIntervalMs);
+    QObject::connect(timer, &QTimer::timeout, [this] { moveWritten(); });
+    moveTimer.reset(timer);
+}
 
 PageCapture::~PageCapture()
 {
@@ -70,6 +86,7 @@ QString PageCapture::start(const QString& folder)
 void PageCapture::stop()
 {
     if (!writer) return;
+    forgetUnmoved();
     refusedBefore += writer->refused();
         finishOffThread();
     if (lagReported) {
@@ -87,20 +104,97 @@ void PageCapture::finishOffThread()
     QThreadPool::globalInstance()->start([old] { old->close(); });
 }
 
-void PageCapture::append(const CaptureEntry& entry)
+void PageCapture::append(const CaptureEntry& entry, qint64 logEntry)
 {
     if (!writer) return;
-    if (writer->append(entry) < 0 || (!lagReported && writer->lagging())) check();
+    const qint64 offset = writer->append(entry);
+    if (offset >= 0) queued(offset, entry, logEntry);
+    if (offset < 0 || (!lagReported && writer->lagging())) check();
 }
 
-void PageCapture::appendDatagram(const CaptureEntry& entry)
+void PageCapture::appendDatagram(const CaptureEntry& entry, qint64 logEntry)
 {
     if (!writer) return;
-    if (writer->tryAppend(entry) >= 0) return;
+    const qint64 offset = writer->tryAppend(entry);
+    if (offset >= 0) {
+        queued(offset, entry, logEntry);
+        return;
+    }
     if (writer->stopped())
         check();
     else if (notCapturedChanged)
         notCapturedChanged();
+}
+
+// What is in the file is moved there; the rest stays in the log's memory.
+void PageCapture::forgetUnmoved()
+{
+    moveWritten();
+    unmoved.clear();
+    unmovedBytes = 0;
+    static_cast<QTimer*>(moveTimer.get())->stop();
+    piece.reset();
+    pieceBase = nullptr;
+    pieceStart = -1;
+}
+
+// The log keeps no bytes of a send without echo, nor of an empty entry.
+void PageCapture::queued(qint64 offset, const CaptureEntry& entry, qint64 logEntry)
+{
+    if (entry.bytes.isEmpty() || entry.kind == EntryKind::SendLine) return;
+    if (entry.bytes.size() > MapOverlap) return;
+    unmoved.push_back({logEntry, offset, entry.bytes.size()});
+    unmovedBytes += entry.bytes.size();
+    auto* timer = static_cast<QTimer*>(moveTimer.get());
+    if (!timer->isActive()) timer->start();
+    if (unmovedBytes >= MoveEvery) moveWritten();
+}
+
+void PageCapture::moveWritten()
+{
+    if (!writer) return;
+    const qint64 written = writer->writtenBytes();
+    std::vector<const char*> run;
+    qint64 runFirst = 0;
+    const auto flush = [&] {
+        if (!run.empty()) log.rehome(runFirst, run, piece);
+        run.clear();
+    };
+    while (!unmoved.empty() && unmoved.front().offset + unmoved.front().size <= written) {
+        const Unmoved next = unmoved.front();
+        unmoved.pop_front();
+        unmovedBytes -= next.size;
+        if ((!run.empty() && next.entry != runFirst + qint64(run.size())) ||
+            next.offset / MapPieceSize * MapPieceSize != pieceStart)
+            flush();
+        const char* at = mapped(next.offset);
+        if (!at) continue; // stays in the log's own memory
+        if (run.empty()) runFirst = next.entry;
+        run.push_back(at);
+    }
+    flush();
+    if (unmoved.empty()) static_cast<QTimer*>(moveTimer.get())->stop();
+}
+
+const char* PageCapture::mapped(qint64 offset)
+{
+    const qint64 start = offset / MapPieceSize * MapPieceSize;
+    if (start != pieceStart) {
+        piece.reset();
+        pieceBase = nullptr;
+        pieceStart = start;
+        const int fd = ::open(QFile::encodeName(writer->path()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        const size_t length = size_t(MapPieceSize + MapOverlap);
+        void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(start));
+        ::close(fd);
+        if (base == MAP_FAILED) return nullptr;
+        pieceBase = static_cast<const char*>(base);
+        piece = TrafficLog::Keeper(base, [length](const void* p) {
+            ::munmap(const_cast<void*>(p), length);
+        });
+    }
+    return pieceBase ? pieceBase + (offset - start) : nullptr;
 }
 
 qint64 PageCapture::datagramsNotCaptured() const
@@ -114,6 +208,7 @@ void PageCapture::check()
 {
     if (!writer) return;
     if (writer->stopped()) {
+        forgetUnmoved();
         const QString notice = writer->stopMessage();
         refusedBefore += writer->refused();
                 finishOffThread();

@@ -7,14 +7,21 @@
 // page then holds its reads back) and has caught up again; the capture
 // stopped (a full disk: one notice per capture); a datagram could not be
 // kept (counted, never dropped in silence).
+//
+// Memory: once the writer has put an entry's bytes in the file, the page's
+// log is pointed at them in a read-only map of the file (pieces of
+// MapPieceSize, each shared by the entries in it) and lets its own copy go,
+// so a long flood costs the window the log's index, not its bytes.
 #pragma once
 
 #include "CaptureEntry.h"
 #include "CaptureWriter.h"
 #include "Endpoint.h"
+#include "TrafficLog.h"
 
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -25,8 +32,14 @@ CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port);
 class PageCapture
 {
 public:
-    // pageName names the files ("Client", "Server").
-    explicit PageCapture(const QString& pageName);
+    static constexpr qint64 MapPieceSize = qint64(64) << 20;
+    // A piece maps this much more, so that an entry starting in it ends in
+    // it too; a longer entry keeps its bytes in the log.
+    static constexpr qint64 MapOverlap = qint64(2) << 20;
+
+    // pageName names the files ("Client", "Server"); log is the page's,
+    // whose entries are moved to the file once written.
+    PageCapture(const QString& pageName, TrafficLog& log);
     // Writes what is queued, then closes the file.
     ~PageCapture();
     PageCapture(const PageCapture&) = delete;
@@ -45,10 +58,12 @@ public:
     void setLimits(const CaptureWriter::Limits& limits) { limits_ = limits; }
 
     // An entry kept whatever the queue: TCP traffic (the page holds its
-    // reads back while lagging) and sends.
-    void append(const CaptureEntry& entry);
+    // reads back while lagging) and sends. logEntry: its number in the log.
+    void append(const CaptureEntry& entry, qint64 logEntry);
     // A received datagram, refused and counted when the queue is full.
-    void appendDatagram(const CaptureEntry& entry);
+    void appendDatagram(const CaptureEntry& entry, qint64 logEntry);
+    // Points the log at the bytes the writer has put in the file so far.
+    void moveWritten();
 
     bool lagging() const { return lagReported; }
     qint64 queuedBytes() const { return writer ? writer->queuedBytes() : 0; }
@@ -63,8 +78,21 @@ public:
 private:
     void check();
     void finishOffThread();
+    void forgetUnmoved();
+    void queued(qint64 offset, const CaptureEntry& entry, qint64 logEntry);
+    // The bytes at offset of the file, in the piece mapped for them; null
+    // when it cannot be mapped.
+    const char* mapped(qint64 offset);
+
+    struct Unmoved
+    {
+        qint64 entry;
+        qint64 offset;
+        qint64 size;
+    };
 
     QString pageName;
+    TrafficLog& log;
     CaptureWriter::Limits limits_;
     std::unique_ptr<CaptureWriter> writer;
     // Receives the writer's notices, queued from its thread.
@@ -73,4 +101,12 @@ private:
     bool lagReported = false;
     bool stopReported = false;
     qint64 refusedBefore = 0; // by the captures before this one
+
+    // Entries queued whose bytes the log still holds, in file order.
+    std::deque<Unmoved> unmoved;
+    qint64 unmovedBytes = 0;
+    std::unique_ptr<QObject> moveTimer;
+    qint64 pieceStart = -1;
+    const char* pieceBase = nullptr;
+    TrafficLog::Keeper piece;
 };

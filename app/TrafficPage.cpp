@@ -45,7 +45,7 @@ QCheckBox* option(const QString& caption, const QString& name, QWidget* group)
 
 TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
                          const QString& captureName)
-    : capture(captureName)
+    : capture(captureName, log)
 {
     const auto name = [&side](const char* kind, const char* role) {
         return QLatin1String(kind) + side + QLatin1String(role);
@@ -110,7 +110,7 @@ void TrafficPage::logReceived(const QString& address, quint16 port, const QByteA
 void TrafficPage::logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block)
 {
     const qint64 time = nowMicros();
-    log.appendReceive(peer.address, peer.port, block);
+    log.appendReceive(peer.address, peer.port, block, time);
     DeliverLogged(*hexPane, hexHold);
     DeliverLogged(*stringPane, stringHold);
     if (!capture.isOn()) return;
@@ -126,7 +126,7 @@ void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender,
 {
     const qint64 time = nowMicros();
     const PeerName& peer = datagramSenders.of(sender, port);
-    log.appendReceive(peer.address, peer.port, block);
+    log.appendReceive(peer.address, peer.port, block, time);
     DeliverLogged(*hexPane, hexHold);
     DeliverLogged(*stringPane, stringHold);
     if (!capture.isOn()) return;
@@ -142,7 +142,7 @@ void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender,
                        true,
                        capturedPeerText,
                        block};
-    capture.appendDatagram(entry);
+    capture.appendDatagram(entry, log.endEntry() - 1);
 }
 
 void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
@@ -157,7 +157,7 @@ void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, Entry
         ends.localOpened,
         peerText,
         bytes};
-    capture.append(entry);
+    capture.append(entry, log.endEntry() - 1);
 }
 
 void TrafficPage::send(const QObject* button, const SendTarget& target)
@@ -174,7 +174,7 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
 {
     const qint64 time = nowMicros();
     const bool echo = locEcho->isChecked();
-    log.appendSend(destination, data, echo);
+    log.appendSend(destination, data, echo, time);
     DeliverLogged(*stringPane, stringHold);
     DeliverLogged(*hexPane, hexHold);
     if (capture.isOn())

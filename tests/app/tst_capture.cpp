@@ -161,6 +161,13 @@ void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
     send(w, "EditCliSend", QStringLiteral("again"));
     QCOMPARE(ReadExactly(link, 10), QByteArray("helloagain"));
     const qint64 logged = page.log.endEntry();
+    // Once written, the log's bytes are the file's: its own memory is let go,
+    // and the entries read as before.
+    QTRY_COMPARE(page.log.chunkCount(), qint64(0));
+    QByteArray inLog;
+    for (qint64 e = page.log.firstEntry(); e < page.log.endEntry(); ++e)
+        if (page.log.kind(e) == EntryKind::Receive) inLog += page.log.bytes(e).toByteArray();
+    QCOMPARE(inLog, flood);
 
     const QString first = clearAndFinish(w, page);
     QVERIFY(page.capture.isOn());
