@@ -20,7 +20,8 @@ struct CaptureSettings
     QString folderInUse() const;
     qint64 budgetBytes() const { return budgetGiB << 30; }
 
-    // Missing or unreadable values keep their defaults; the budget is held within 1 GiB .. MaxBudgetGiB.
+    // Missing or unreadable values keep their defaults; the budget is held
+    // within 1 GiB .. MaxBudgetGiB.
     static CaptureSettings readFrom(const MoreSettings& settings);
     void writeTo(MoreSettings& settings) const;
     bool operator==(const CaptureSettings&) const = default;

@@ -25,12 +25,14 @@ CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
     const quint32 ip4 = address.toIPv4Address(&v4);
     if (v4 || address.isNull()) {
         end.family = 4;
-        for (int i = 0; i < 4; ++i) end.bytes[size_t(i)] = quint8(ip4 >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            end.bytes[size_t(i)] = quint8(ip4 >> (24 - 8 * i));
         return end;
     }
     end.family = 6;
     const Q_IPV6ADDR ip6 = address.toIPv6Address();
-    for (int i = 0; i < 16; ++i) end.bytes[size_t(i)] = ip6[i];
+    for (int i = 0; i < 16; ++i)
+        end.bytes[size_t(i)] = ip6[i];
     return end;
 }
 
@@ -76,7 +78,10 @@ QString PageCapture::start(const QString& folder)
     const quint64 capture = generation;
     writer->setNotify([this, receiver, capture] {
         QMetaObject::invokeMethod(
-            receiver, [this, capture] { if (capture == generation) check(); },
+            receiver,
+            [this, capture] {
+                if (capture == generation) check();
+            },
             Qt::QueuedConnection);
     });
     check(); // a file that could not be made stops it at once
@@ -88,7 +93,7 @@ void PageCapture::stop()
     if (!writer) return;
     forgetUnmoved();
     refusedBefore += writer->refused();
-        finishOffThread();
+    finishOffThread();
     if (lagReported) {
         lagReported = false;
         if (lagChanged) lagChanged(false);
@@ -190,9 +195,8 @@ const char* PageCapture::mapped(qint64 offset)
         ::close(fd);
         if (base == MAP_FAILED) return nullptr;
         pieceBase = static_cast<const char*>(base);
-        piece = TrafficLog::Keeper(base, [length](const void* p) {
-            ::munmap(const_cast<void*>(p), length);
-        });
+        piece = TrafficLog::Keeper(
+            base, [length](const void* p) { ::munmap(const_cast<void*>(p), length); });
     }
     return pieceBase ? pieceBase + (offset - start) : nullptr;
 }
@@ -211,7 +215,7 @@ void PageCapture::check()
         forgetUnmoved();
         const QString notice = writer->stopMessage();
         refusedBefore += writer->refused();
-                finishOffThread();
+        finishOffThread();
         if (lagReported) {
             lagReported = false;
             if (lagChanged) lagChanged(false);

@@ -41,8 +41,9 @@ void TForm1::buildPaneMenus()
                         [this] { SelectAllStrClick(); });
     ClearStr = item(PMMemoStr, "ClearStr", QStringLiteral("Clear"), [this] { ClearCliClick(); });
     PMMemoStr->addSeparator();
-    CaptureSettingsStr = item(PMMemoStr, "CaptureSettingsStr", QStringLiteral("Capture Settings..."),
-                              [this] { CaptureSettingsClick(); });
+    CaptureSettingsStr =
+        item(PMMemoStr, "CaptureSettingsStr", QStringLiteral("Capture Settings..."),
+             [this] { CaptureSettingsClick(); });
 
     PMMemoHex = new QMenu(this);
     PMMemoHex->setObjectName(QStringLiteral("PMMemoHex"));
@@ -62,8 +63,9 @@ void TForm1::buildPaneMenus()
                         [this] { SelectAllHexClick(); });
     ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { ClearCliClick(); });
     PMMemoHex->addSeparator();
-    CaptureSettingsHex = item(PMMemoHex, "CaptureSettingsHex", QStringLiteral("Capture Settings..."),
-                              [this] { CaptureSettingsClick(); });
+    CaptureSettingsHex =
+        item(PMMemoHex, "CaptureSettingsHex", QStringLiteral("Capture Settings..."),
+             [this] { CaptureSettingsClick(); });
 
     const auto attach = [this](TBPMemo* pane, QMenu* menu) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -148,15 +148,15 @@ void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender,
 void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
                          const QByteArray& bytes, qint64 timeMicros)
 {
-    const CaptureEntry entry{
-        kind,
-        timeMicros,
-        ends.protocol == Protocol::Udp ? CaptureTransport::Udp : CaptureTransport::Tcp,
-        captureAddressOf(ends.localAddress, ends.localPort),
-        captureAddressOf(ends.peerAddress, ends.peerPort),
-        ends.localOpened,
-        peerText,
-        bytes};
+    const CaptureEntry entry{kind,
+                             timeMicros,
+                             ends.protocol == Protocol::Udp ? CaptureTransport::Udp
+                                                            : CaptureTransport::Tcp,
+                             captureAddressOf(ends.localAddress, ends.localPort),
+                             captureAddressOf(ends.peerAddress, ends.peerPort),
+                             ends.localOpened,
+                             peerText,
+                             bytes};
     capture.append(entry, log.endEntry() - 1);
 }
 

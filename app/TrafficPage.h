@@ -30,8 +30,7 @@ public:
     // Builds the panes, splitter, send box and send group into page, named
     // for the side ("Cli" or "Srv"): MemoCliString, EditCliSend, ...; its
     // captures are named captureName ("Client", "Server").
-    TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
-                const QString& captureName);
+    TrafficPage(QWidget* page, const QString& side, int topPaneHeight, const QString& captureName);
 
     // Every block received and every send, stored once; both panes render
     // their text from it.

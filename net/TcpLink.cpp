@@ -74,8 +74,9 @@ void TcpLink::onConnected()
     peerPort_ = QString::number(socket->peerPort());
     peer_ = {peerAddressText(peerAddr_), socket->peerPort()};
     // An accepted link is established before it gets here; an outgoing one is not.
-    ends_ = {Protocol::Tcp,        plainIPv4(socket->localAddress()), socket->localPort(),
-             plainIPv4(socket->peerAddress()), socket->peerPort(),     !established};
+    ends_ = {Protocol::Tcp,       plainIPv4(socket->localAddress()),
+             socket->localPort(), plainIPv4(socket->peerAddress()),
+             socket->peerPort(),  !established};
     if (established) return;
     established = true;
     if (events.connected) events.connected();

@@ -73,8 +73,9 @@ void TWSocket::Private::openUdp(const Endpoint& endpoint)
     peerAddr = endpoint.address.toString();
     peerPort = QString::number(endpoint.port);
     peer = {peerAddressText(peerAddr), endpoint.port};
-    ends = {Protocol::Udp, anyAddressFor(endpoint.address), udp.localPort(),
-            plainIPv4(endpoint.address), endpoint.port, true};
+    ends = {Protocol::Udp,   anyAddressFor(endpoint.address),
+            udp.localPort(), plainIPv4(endpoint.address),
+            endpoint.port,   true};
     shield.raise([this] { emit q->SessionConnected(0); });
 }
 

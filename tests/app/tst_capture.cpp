@@ -80,7 +80,8 @@ qint64 receivedBytes(const TrafficLog& log)
 QByteArray pattern(qint64 from, qint64 size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i) bytes[i] = char((from + i) % 251);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((from + i) % 251);
     return bytes;
 }
 
@@ -261,7 +262,8 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
         QThreadPool::globalInstance()->waitForDone();
         const QStringList before = capturesIn(captures);
         std::vector<qint64> sizes;
-        for (const QString& path : before) sizes.push_back(QFileInfo(path).size());
+        for (const QString& path : before)
+            sizes.push_back(QFileInfo(path).size());
 
         QTcpServer server;
         QTcpSocket* link = ConnectClientPage(w, server);
