@@ -74,9 +74,12 @@ void TcpLink::onConnected()
     peerPort_ = QString::number(socket->peerPort());
     peer_ = {peerAddressText(peerAddr_), socket->peerPort()};
     // An accepted link is established before it gets here; an outgoing one is not.
-    ends_ = {Protocol::Tcp,       plainIPv4(socket->localAddress()),
-             socket->localPort(), plainIPv4(socket->peerAddress()),
-             socket->peerPort(),  !established};
+    ends_ = {.protocol = Protocol::Tcp,
+             .localAddress = plainIPv4(socket->localAddress()),
+             .localPort = socket->localPort(),
+             .peerAddress = plainIPv4(socket->peerAddress()),
+             .peerPort = socket->peerPort(),
+             .localOpened = !established};
     if (established) return;
     established = true;
     if (events.connected) events.connected();

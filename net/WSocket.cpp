@@ -73,9 +73,11 @@ void TWSocket::Private::openUdp(const Endpoint& endpoint)
     peerAddr = endpoint.address.toString();
     peerPort = QString::number(endpoint.port);
     peer = {peerAddressText(peerAddr), endpoint.port};
-    ends = {Protocol::Udp,   anyAddressFor(endpoint.address),
-            udp.localPort(), plainIPv4(endpoint.address),
-            endpoint.port,   true};
+    ends = {.protocol = Protocol::Udp,
+            .localAddress = anyAddressFor(endpoint.address),
+            .localPort = udp.localPort(),
+            .peerAddress = plainIPv4(endpoint.address),
+            .peerPort = endpoint.port};
     shield.raise([this] { emit q->SessionConnected(0); });
 }
 
