@@ -110,7 +110,9 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                                  "-",
                                                  "CopyStr=Copy",
                                                  "SelectAllStr=Select All",
-                                                 "ClearStr=Clear"};
+                                                 "ClearStr=Clear",
+                                                 "-",
+                                                 "CaptureSettingsStr=Capture Settings..."};
     QTest::newRow("hex panes") << "PMMemoHex"
                                << QStringList{"FindinStringMemo=Find in String Memo",
                                               "FindinthisMemoHex=Find in this Memo",
@@ -120,7 +122,9 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                               "-",
                                               "CopyHex=Copy",
                                               "SelectAllHex=Select All",
-                                              "ClearHex=Clear"};
+                                              "ClearHex=Clear",
+                                              "-",
+                                              "CaptureSettingsHex=Capture Settings..."};
 }
 
 void TestPaneMenus::menusHoldTheirItemsInOrder()
