@@ -135,6 +135,7 @@ class TestCapture : public QObject
 private slots:
     void clientTcpFloodAndSendsAreCapturedWhole();
     void serverUdpPeersAreCapturedWhole();
+    void serverTcpLinksAreCapturedAsThePeersOpenedThem();
     void turnedOffWritesNothingAndStaysOff();
     void fullDiskShowsOneNoticeAndThePanesGoOn();
     void laggingCaptureHoldsTheTcpReadsBack();
@@ -241,6 +242,40 @@ void TestCapture::serverUdpPeersAreCapturedWhole()
         QCOMPARE(e.bytes, expected[i].bytes);
     }
     QCOMPARE(page.capture.datagramsNotCaptured(), qint64(0));
+}
+
+void TestCapture::serverTcpLinksAreCapturedAsThePeersOpenedThem()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    TrafficPage& page = w.ServerPage();
+    const quint16 port = freeTcpPort();
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(0);
+    auto* address = control<QComboBox>(w, "CBoxSrvAdr");
+    address->setCurrentIndex(address->findText(QStringLiteral("127.0.0.1")));
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(peer.waitForConnected(5000));
+    peer.write("from the peer");
+    QTRY_COMPARE(receivedBytes(page.log), qint64(13));
+    send(w, "EditSrvSend", QStringLiteral("answer"));
+    QCOMPARE(ReadExactly(&peer, 6), QByteArray("answer"));
+
+    const std::vector<ReadEntry> entries = readCapture(clearAndFinish(w, page));
+    QCOMPARE(entries.size(), size_t(2));
+    QCOMPARE(entries[0].kind, EntryKind::Receive);
+    QCOMPARE(entries[1].kind, EntryKind::SendLine);
+    QCOMPARE(entries[1].bytes, QByteArray("answer"));
+    for (const ReadEntry& e : entries) {
+        QCOMPARE(e.transport, CaptureTransport::Tcp);
+        QCOMPARE(e.local, loopback(port));
+        QCOMPARE(e.remote, loopback(peer.localPort()));
+        QVERIFY(!e.localOpened);
+    }
 }
 
 void TestCapture::turnedOffWritesNothingAndStaysOff()
