@@ -14,7 +14,7 @@
 namespace {
 // Written bytes are moved at least this often, and at once past MoveEvery.
 constexpr int MoveIntervalMs = 250;
-constexpr qint64 MoveEvery = qint64(8) << 20;
+constexpr qint64 MoveEvery = qint64(2) << 20;
 } // namespace
 
 CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
