@@ -49,7 +49,11 @@ std::vector<Capture> listed(const QString& folder)
         out.push_back({file, startOf(file)});
     }
     std::sort(out.begin(), out.end(), [](const Capture& a, const Capture& b) {
-        return a.start != b.start ? a.start < b.start : a.file.fileName() < b.file.fileName();
+        // At the same time "-2" comes after the plain name, "-10" after "-9".
+        const QString x = a.file.fileName(), y = b.file.fileName();
+        if (a.start != b.start)
+            return a.start < b.start;
+        return x.size() != y.size() ? x.size() < y.size() : x < y;
     });
     return out;
 }

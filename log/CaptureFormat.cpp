@@ -78,7 +78,14 @@ __attribute__((target("sse4.2"))) quint32 hardwareRaw(const uchar* p, size_t n, 
     return c;
 }
 
-const bool hasHardware = __builtin_cpu_supports("sse4.2");
+// Asked at run time; the processor data may not be set up yet while
+// statics are made, hence the explicit init.
+bool detectHardware()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.2");
+}
+const bool hasHardware = detectHardware();
 #else
 const bool hasHardware = false;
 #endif
@@ -181,14 +188,18 @@ void appendLink(QByteArray& out, quint32 id, const Link& link)
 
 qint64 appendEntry(QByteArray& out, quint32 linkId, const CaptureEntry& entry)
 {
-    const qint64 start = startRecord(out, RecordType::Entry);
-    put<quint32>(out, linkId);
-    put<qint64>(out, entry.timeMicros);
-    put<quint8>(out, quint8(entry.kind));
-    const qint64 payload = out.size();
+    // The head in one piece: this runs for every entry of a flood.
+    char head[RecordHeadSize + EntryFixedSize];
+    qToLittleEndian<quint32>(quint32(EntryFixedSize + entry.bytes.size()), head);
+    qToLittleEndian<quint16>(quint16(RecordType::Entry), head + 4);
+    qToLittleEndian<quint32>(linkId, head + 6);
+    qToLittleEndian<qint64>(entry.timeMicros, head + 10);
+    head[18] = char(entry.kind);
+    const qint64 start = out.size();
+    out.append(head, sizeof head);
     out.append(entry.bytes);
-    finishRecord(out, start);
-    return payload;
+    put<quint32>(out, crc32c(QByteArrayView(out).sliced(start)));
+    return start + qint64(sizeof head);
 }
 
 HeaderFault readHeader(QByteArrayView data, Header& header)

@@ -13,7 +13,7 @@
 //
 // Threads: walk(CaptureWalk&) only reads the mapping and may run on a worker
 // thread while the owner reads entries; everything else belongs to the
-// owner's thread. The mapping must not shrink (captures only grow): a file
+// owner's thread, and refresh() waits until no such walk is under way. The mapping must not shrink (captures only grow): a file
 // truncated by someone else while mapped faults the process.
 #pragma once
 
@@ -87,6 +87,7 @@ public:
 
     // The entries walked so far, numbered from 0 in file order.
     qint64 entryCount() const { return entries; }
+    // index in [0, entryCount()); reading in order walks each record once.
     CaptureEntry entry(qint64 index) const;
     qint64 payloadOffset(qint64 index) const; // where its bytes lie in the file
     qint64 linkCount() const { return qint64(links.size()); }

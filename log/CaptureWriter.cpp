@@ -37,7 +37,9 @@ struct CaptureWriter::Shared
 
     // The page's thread only: the links written so far.
     QHash<QByteArray, quint32> linkIds;
-    QByteArray lastKey;
+    bool haveLast = false;
+    CaptureFormat::Link last; // the last entry's link, but for its peer text
+    QByteArray lastPeer;
     quint32 lastId = 0;
 
     QByteArray takeSpare()
@@ -171,16 +173,22 @@ QString CaptureWriter::stopMessage() const
 
 quint32 CaptureWriter::linkId(const CaptureEntry& entry, bool& isNew)
 {
-    QByteArray key = linkKey(entry);
     isNew = false;
-    if (key == shared->lastKey && !shared->linkIds.isEmpty())
-        return shared->lastId;
+    // A flood on one link looks nothing up and makes no key.
+    const Shared& s = *shared;
+    if (s.haveLast && entry.transport == s.last.transport && entry.local == s.last.local &&
+        entry.remote == s.last.remote && entry.localOpened == s.last.localOpened &&
+        entry.peerText == QByteArrayView(s.lastPeer))
+        return s.lastId;
+    QByteArray key = linkKey(entry);
     auto it = shared->linkIds.constFind(key);
     if (it == shared->linkIds.cend()) {
         it = shared->linkIds.insert(key, quint32(shared->linkIds.size()));
         isNew = true;
     }
-    shared->lastKey = std::move(key);
+    shared->haveLast = true;
+    shared->last = {entry.transport, entry.local, entry.remote, entry.localOpened, {}};
+    shared->lastPeer = entry.peerText.toByteArray();
     shared->lastId = *it;
     return shared->lastId;
 }
