@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <map>
@@ -72,7 +73,16 @@ public:
     // key(totals before e, e) must not decrease with e.
     template <typename Key>
     qint64 lastAtOrBefore(qint64 from, qint64 to, qint64 value, Key key) const;
-    // Calls visit(entry, totals before it) for every entry of [from, to), in order.
+    // An entry's own fields, as walk() gives them.
+    struct Fields
+    {
+        const char* data;
+        qint64 size;
+        quint32 prefix;
+        qint64 breaks;
+    };
+    // Calls visit(entry, totals before it, its fields) for every entry of
+    // [from, to), in order.
     template <typename Visit>
     void walk(qint64 from, qint64 to, Visit visit) const;
 
@@ -162,9 +172,22 @@ void EntryIndex::walk(qint64 from, qint64 to, Visit visit) const
 {
     if (from >= to) return;
     EntryTotals at = before(from);
-    for (qint64 entry = from; entry < to; ++entry) {
-        visit(entry, std::as_const(at));
+    qint64 entry = from;
+    while (entry < to) {
+        // A block at a time, straight from its fields.
         const Slot s = slot(entry);
-        addEntry(at, *s.block, s.at, entry);
+        const Block& block = *s.block;
+        const qint64 stop = std::min(to, entry - s.at + BlockSize);
+        for (qint64 i = s.at; entry < stop; ++i, ++entry) {
+            const quint16 pairs = block.breaks[i];
+            const Fields fields{block.data[i], block.size[i], block.prefix[i],
+                                pairs != ManyBreaks ? qint64(pairs) : manyBreaks.at(entry)};
+            visit(entry, std::as_const(at), fields);
+            const Shape shape = shapes[fields.prefix];
+            at.payload += fields.size;
+            at.prefix += shape.length;
+            at.prefixLines += shape.lines;
+            at.breaks += fields.breaks;
+        }
     }
 }

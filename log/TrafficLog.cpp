@@ -328,16 +328,17 @@ qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to) c
 {
     // Most entries are one line: their length follows from the index alone.
     qint64 longest = 0;
-    index.walk(from, to, [&](qint64 entry, const EntryTotals& before) {
-        const Prefix& prefix = prefixes[index.prefix(entry)];
-        const qint64 pairs = index.breaks(entry);
-        const qint64 payload = index.size(entry);
-        const qint64 length =
-            pairs != 0 || !prefix.lines.empty() ? textAt(entry, before.breaks).longestLine(rendering)
-            : rendering == LogRendering::String ? prefix.text.size() + payload
-                                                : prefix.text.size() + EntryLayout::HexItemWidth * payload;
-        longest = std::max(longest, length);
-    });
+    index.walk(from, to,
+               [&](qint64 entry, const EntryTotals& before, const EntryIndex::Fields& fields) {
+                   const Prefix& prefix = prefixes[fields.prefix];
+                   const qint64 length =
+                       fields.breaks != 0 || !prefix.lines.empty()
+                           ? textAt(entry, before.breaks).longestLine(rendering)
+                       : rendering == LogRendering::String
+                           ? prefix.text.size() + fields.size
+                           : prefix.text.size() + EntryLayout::HexItemWidth * fields.size;
+                   longest = std::max(longest, length);
+               });
     return longest;
 }
 
