@@ -70,7 +70,8 @@ void TForm1::ButtonCliSendClick(QObject* sender)
     clientPage->send(sender, {Cp1251::encode(typedAddressText(EditCliAdr->text()) +
                                              QLatin1Char(':') + EditCliPort->text()),
                               [socket](const QByteArray& data) { socket->CheckSendStr(data); },
-                              [socket](const QByteArray& data) { socket->SendStr(data); }});
+                              [socket](const QByteArray& data) { socket->SendStr(data); }, false,
+                              socket->Ends()});
 }
 
 bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
@@ -81,7 +82,7 @@ bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
 void TForm1::WSocketCliDataAvailable(quint16)
 {
     if (WSocketCli->protocol() == Protocol::Udp)
-        receiveDatagram(*WSocketCli, receiveBuffer, *clientPage);
+        receiveDatagram(*WSocketCli, WSocketCli->Ends(), receiveBuffer, *clientPage);
     else
         receiveBlock(*WSocketCli, receiveBuffer, *clientPage);
 }

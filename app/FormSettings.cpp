@@ -33,6 +33,7 @@ void TForm1::LoadSettings()
         SettingsFileToRead(QDir::currentPath(), ExecutableFolder, UserConfigFolder);
     moreSettings = MoreSettings::read(MoreSettingsBeside(
         path.isEmpty() ? SettingsFileToWrite({}, ExecutableFolder, UserConfigFolder) : path));
+    captureSettings = CaptureSettings::readFrom(moreSettings);
     if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
     SettingsReadFrom = path;

@@ -62,11 +62,15 @@ void TForm1::buildPaneMenus()
                         [this] { SelectAllHexClick(); });
     ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { ClearCliClick(); });
     for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
+        const bool str = menu == PMMemoStr;
         menu->addSeparator();
-        item(menu, menu == PMMemoStr ? "OpenCaptureStr" : "OpenCaptureHex",
-             QStringLiteral("Open Capture..."), [this] { OpenCaptureClick(); });
-        item(menu, menu == PMMemoStr ? "ExportPcapngStr" : "ExportPcapngHex",
+        item(menu, str ? "OpenCaptureStr" : "OpenCaptureHex", QStringLiteral("Open Capture..."),
+             [this] { OpenCaptureClick(); });
+        item(menu, str ? "ExportPcapngStr" : "ExportPcapngHex",
              QStringLiteral("Export as pcapng..."), [this] { ExportPcapngClick(); });
+        (str ? CaptureSettingsStr : CaptureSettingsHex) =
+            item(menu, str ? "CaptureSettingsStr" : "CaptureSettingsHex",
+                 QStringLiteral("Capture Settings..."), [this] { CaptureSettingsClick(); });
     }
 
     const auto attach = [this](TBPMemo* pane, QMenu* menu) {
@@ -144,10 +148,12 @@ void TForm1::SelectAllHexClick()
     ShownPage().hexPane->SelectAll();
 }
 
-// A held pane keeps its pending entries: emptied, it follows again and shows them.
+// A held pane keeps its pending entries: emptied, it follows again and shows
+// them. The record is never cleared: a new capture starts, the old one whole.
 void TForm1::ClearCliClick()
 {
     ShownPage().clearPanes();
+    if (captureSettings.enabled) startCapture(ShownPage());
 }
 
 void TForm1::OpenCaptureClick()
@@ -173,8 +179,8 @@ void TForm1::ExportPcapngClick()
     ExportCaptureAsPcapng(this, Dialogs(), path);
 }
 
-// The capture the shown page is writing; none until pages write captures.
+// The capture the shown page is writing; empty when capturing is off.
 QString TForm1::ShownPageCapturePath()
 {
-    return {};
+    return ShownPage().capture.path();
 }

@@ -29,7 +29,7 @@ private:
 template <typename Link> void receiveBlock(Link& link, ReceiveBuffer& buffer, TrafficPage& page)
 {
     const int count = link.Receive(buffer.data(), ReceiveBuffer::TcpReadSize);
-    if (count > 0) page.logReceived(link.Peer(), buffer.block(count));
+    if (count > 0) page.logReceived(link.Peer(), link.Ends(), buffer.block(count));
 }
 
 struct DatagramSender
@@ -39,16 +39,16 @@ struct DatagramSender
 };
 
 // One datagram read whole from socket (a TWSocket or a TWSocketServer over
-// UDP) and logged on page, an empty one as any other: its sender, or
-// nothing when none was pending.
+// UDP) bound at the local end of bound, and logged on page, an empty one as
+// any other: its sender, or nothing when none was pending.
 template <typename Socket>
-std::optional<DatagramSender> receiveDatagram(Socket& socket, ReceiveBuffer& buffer,
-                                              TrafficPage& page)
+std::optional<DatagramSender> receiveDatagram(Socket& socket, const LinkEnds& bound,
+                                              ReceiveBuffer& buffer, TrafficPage& page)
 {
     DatagramSender from;
     const int count = socket.ReceiveFrom(buffer.data(), ReceiveBuffer::DatagramReadSize,
                                          &from.address, &from.port);
     if (count < 0) return std::nullopt;
-    page.logDatagram(from.address, from.port, buffer.block(count));
+    page.logDatagram(bound, from.address, from.port, buffer.block(count));
     return from;
 }

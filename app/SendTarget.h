@@ -4,6 +4,8 @@
 // never logged; only then is the send logged and handed over.
 #pragma once
 
+#include "Endpoint.h"
+
 #include <QByteArray>
 #include <functional>
 
@@ -13,4 +15,5 @@ struct SendTarget
     std::function<void(const QByteArray& data)> check; // throws when the data cannot go
     std::function<void(const QByteArray& data)> send;
     bool emptyGoes = false; // empty data goes too, as an empty datagram
+    LinkEnds ends;          // both ends, as the capture keeps them
 };

@@ -37,9 +37,12 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
     const QByteArray label = Cp1251::encode(entry.label);
     if (server->protocol() == Protocol::Udp) {
         const Destination to = entry.to;
+        LinkEnds ends = server->BoundEnd();
+        ends.peerAddress = to.address;
+        ends.peerPort = to.port;
         return {label, [server](const QByteArray& data) { server->CheckSendTo(data); },
                 [server, to](const QByteArray& data) { server->SendTo(to.address, to.port, data); },
-                true};
+                true, ends};
     }
     const QPointer<TWSocketClient> client = entry.to.client;
     const QString name = entry.label;
@@ -48,7 +51,8 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
                 if (!client || !client->IsConnected())
                     throw SocketError(QStringLiteral("%1 is no longer connected").arg(name));
             },
-            [client](const QByteArray& data) { client->SendStr(data); }};
+            [client](const QByteArray& data) { client->SendStr(data); }, false,
+            client ? client->Ends() : LinkEnds{}};
 }
 
 } // namespace
@@ -136,6 +140,8 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
     showServerLinkInfo(client);
     connect(client, &TWSocketClient::DataAvailable, this,
             [this, client] { ClientDataAvailable(client); });
+    // A capture that lags holds back every link of the page, new ones too.
+    client->SetReadPaused(serverPage->capture.lagging());
 }
 
 void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
@@ -179,6 +185,6 @@ void TForm1::WSocketServerDataAvailable(quint16)
 {
     if (WSocketServer->protocol() != Protocol::Udp) return;
     if (const std::optional<DatagramSender> from =
-            receiveDatagram(*WSocketServer, receiveBuffer, *serverPage))
+            receiveDatagram(*WSocketServer, WSocketServer->BoundEnd(), receiveBuffer, *serverPage))
         connections->peerHeard(from->address, from->port);
 }

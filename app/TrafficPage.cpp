@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <chrono>
 
 namespace {
 
@@ -39,8 +40,9 @@ LogPanes::Names paneNames(const QString& side)
 
 } // namespace
 
-TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
-    : LogPanes(page, paneNames(side))
+TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
+                         const QString& captureName)
+    : LogPanes(page, paneNames(side)), capture(captureName, log)
 {
     const auto name = [&side](const char* kind, const char* role) {
         return QLatin1String(kind) + side + QLatin1String(role);
@@ -64,37 +66,103 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight)
     sendLF = option(QStringLiteral("Send LF"), name("ChBox", "LF"), sendGroup);
 }
 
+namespace {
+
+qint64 nowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+QByteArray peerText(const PeerName& peer)
+{
+    return peer.address.toLatin1() + ':' + QByteArray::number(peer.port);
+}
+
+} // namespace
+
 void TrafficPage::logReceived(const QString& address, quint16 port, const QByteArray& block)
 {
-    log.appendReceive(address, port, block);
+    LinkEnds ends;
+    ends.peerAddress = QHostAddress(address);
+    ends.peerPort = port;
+    ends.localOpened = false;
+    logReceived(PeerName{address, port}, ends, block);
+}
+
+void TrafficPage::logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block)
+{
+    const qint64 time = nowMicros();
+    log.appendReceive(peer.address, peer.port, block, time);
     DeliverLogged(*hexPane, hexHold);
     DeliverLogged(*stringPane, stringHold);
+    if (!capture.isOn()) return;
+    if (peer.port != capturedPeer.port || peer.address != capturedPeer.address) {
+        capturedPeer = peer;
+        capturedPeerText = peerText(peer);
+    }
+    logged(capturedPeerText, ends, EntryKind::Receive, block, time);
 }
 
-void TrafficPage::logReceived(const PeerName& peer, const QByteArray& block)
+void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender, quint16 port,
+                              const QByteArray& block)
 {
-    logReceived(peer.address, peer.port, block);
+    const qint64 time = nowMicros();
+    const PeerName& peer = datagramSenders.of(sender, port);
+    log.appendReceive(peer.address, peer.port, block, time);
+    DeliverLogged(*hexPane, hexHold);
+    DeliverLogged(*stringPane, stringHold);
+    if (!capture.isOn()) return;
+    if (peer.port != capturedPeer.port || peer.address != capturedPeer.address) {
+        capturedPeer = peer;
+        capturedPeerText = peerText(peer);
+    }
+    CaptureEntry entry{EntryKind::Receive,
+                       time,
+                       CaptureTransport::Udp,
+                       captureAddressOf(bound.localAddress, bound.localPort),
+                       captureAddressOf(sender, port),
+                       true,
+                       capturedPeerText,
+                       block};
+    capture.appendDatagram(entry, log.endEntry() - 1);
 }
 
-void TrafficPage::logDatagram(const QHostAddress& sender, quint16 port, const QByteArray& block)
+void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
+                         const QByteArray& bytes, qint64 timeMicros)
 {
-    logReceived(datagramSenders.of(sender, port), block);
+    const CaptureEntry entry{kind,
+                             timeMicros,
+                             ends.protocol == Protocol::Udp ? CaptureTransport::Udp
+                                                            : CaptureTransport::Tcp,
+                             captureAddressOf(ends.localAddress, ends.localPort),
+                             captureAddressOf(ends.peerAddress, ends.peerPort),
+                             ends.localOpened,
+                             peerText,
+                             bytes};
+    capture.append(entry, log.endEntry() - 1);
 }
 
 void TrafficPage::send(const QObject* button, const SendTarget& target)
 {
     const QByteArray data = composeSend(button);
     target.check(data);
-    logSend(target.label, data);
+    logSend(target.label, target.ends, data);
     target.send(data);
     sendDone(target.emptyGoes || !data.isEmpty());
 }
 
-void TrafficPage::logSend(const QByteArray& destination, const QByteArray& data)
+void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
+                          const QByteArray& data)
 {
-    log.appendSend(destination, data, locEcho->isChecked());
+    const qint64 time = nowMicros();
+    const bool echo = locEcho->isChecked();
+    log.appendSend(destination, data, echo, time);
     DeliverLogged(*stringPane, stringHold);
     DeliverLogged(*hexPane, hexHold);
+    if (capture.isOn())
+        logged(destination, ends, echo ? EntryKind::SendEcho : EntryKind::SendLine, data, time);
 }
 
 QByteArray TrafficPage::composeSend(const QObject* button) const

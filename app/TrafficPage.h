@@ -6,6 +6,7 @@
 
 #include "Endpoint.h"
 #include "LogPanes.h"
+#include "PageCapture.h"
 #include "SendHistory.h"
 #include "SendTarget.h"
 #include "TrafficLog.h"
@@ -24,12 +25,15 @@ class TrafficPage : public LogPanes
 {
 public:
     // Builds the panes, splitter, send box and send group into page, named
-    // for the side ("Cli" or "Srv"): MemoCliString, EditCliSend, ...
-    TrafficPage(QWidget* page, const QString& side, int topPaneHeight);
+    // for the side ("Cli" or "Srv"): MemoCliString, EditCliSend, ...; its
+    // captures are named captureName ("Client", "Server").
+    TrafficPage(QWidget* page, const QString& side, int topPaneHeight, const QString& captureName);
 
     // Every block received and every send, stored once; both panes render
     // their text from it.
     TrafficLog log;
+    // Everything logged, also written to the page's capture file while one runs.
+    PageCapture capture;
     SendBox* sendBox;
     QGroupBox* sendGroup;
     QPushButton* stringButton;
@@ -40,16 +44,20 @@ public:
     // What was sent from this page, for Up and Down in the send box.
     SendHistory history;
     // A received block, logged once; the hex pane, then the string pane
-    // shows it (or keeps it pending while held).
+    // shows it (or keeps it pending while held). The capture gets it too,
+    // with the peer as its only known end.
     void logReceived(const QString& address, quint16 port, const QByteArray& block);
-    // A block from a link's peer, named once for the link.
-    void logReceived(const PeerName& peer, const QByteArray& block);
-    // A datagram: its sender named as a link's peer is, the text made again
-    // only when another sender comes.
-    void logDatagram(const QHostAddress& sender, quint16 port, const QByteArray& block);
+    // A block from a link's peer, named once for the link, its two ends
+    // kept in the capture.
+    void logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block);
+    // A datagram to the bound socket: its sender named as a link's peer is,
+    // the text made again only when another sender comes. One the capture
+    // cannot take is counted.
+    void logDatagram(const LinkEnds& bound, const QHostAddress& sender, quint16 port,
+                     const QByteArray& block);
     // A send, logged once: its echo line (or an empty line) shows in the
     // string pane, then the hex pane.
-    void logSend(const QByteArray& destination, const QByteArray& data);
+    void logSend(const QByteArray& destination, const LinkEnds& ends, const QByteArray& data);
     // The send button clicked: what it composes goes to target, by the rule
     // both pages send by (SendTarget); then the box is done with.
     void send(const QObject* button, const SendTarget& target);
@@ -67,5 +75,12 @@ public:
     void shown();
 
 private:
+    void logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
+                const QByteArray& bytes, qint64 timeMicros);
+
     SenderNames datagramSenders;
+    // The last peer's "address:port" as the capture names it, made again
+    // only when the peer changes.
+    PeerName capturedPeer;
+    QByteArray capturedPeerText;
 };

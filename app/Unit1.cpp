@@ -106,6 +106,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
 
     setTabOrders();
     connectEvents();
+    connectCaptures();
 
     resize(DesignClientSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -118,7 +119,8 @@ TForm1::~TForm1() = default;
 void TForm1::buildClientPage()
 {
     QWidget* page = TabSheet1;
-    clientPage = std::make_unique<TrafficPage>(page, QStringLiteral("Cli"), 193);
+    clientPage =
+        std::make_unique<TrafficPage>(page, QStringLiteral("Cli"), 193, QStringLiteral("Client"));
     clientPage->splitter->CanResize = [this](int height) { return Splitter1CanResize(height); };
 
     EditCliAdr = place(new QLineEdit(page), "EditCliAdr");
@@ -137,7 +139,8 @@ void TForm1::buildClientPage()
 void TForm1::buildServerPage()
 {
     QWidget* page = TabSheet2;
-    serverPage = std::make_unique<TrafficPage>(page, QStringLiteral("Srv"), 192);
+    serverPage =
+        std::make_unique<TrafficPage>(page, QStringLiteral("Srv"), 192, QStringLiteral("Server"));
     serverPage->splitter->CanResize = [this](int height) { return Splitter2CanResize(height); };
 
     CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr");
@@ -238,6 +241,7 @@ void TForm1::FormCreate()
     PageControl->setCurrentIndex(0);
     CBoxSrvAdr->addItems(LocalIPList());
     LoadSettings();
+    startCaptures();
 }
 
 void TForm1::changeEvent(QEvent* event)

@@ -5,6 +5,7 @@
 // options) is a TrafficPage each; the server's destinations a ConnectionList.
 #pragma once
 
+#include "CaptureSettings.h"
 #include "ConnectionList.h"
 #include "LinkState.h"
 #include "MoreSettings.h"
@@ -31,6 +32,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class PanePanel;
 class PaneSplitter;
 class RadioGroup;
@@ -124,6 +126,12 @@ public:
     void LoadSettings();
     void SaveSettings();
 
+    // Captures (CaptureControl.cpp): each page's own file, started with the
+    // window and at each Clear; the pane menus' "Capture Settings...".
+    void CaptureSettingsClick();
+    void ApplyCaptureSettings(const CaptureSettings& chosen);
+    const CaptureSettings& Captures() const { return captureSettings; }
+
     // Runs a user action; an exception ends it and shows the error box.
     bool RunAction(const std::function<void()>& action);
 
@@ -159,6 +167,11 @@ private:
     void buildConnectionMenu(); // ServerSide.cpp
     void buildPaneKeys();       // PaneKeys.cpp
     void setToolTips();         // ToolTips.cpp
+    void connectCaptures();     // CaptureControl.cpp
+    void startCaptures();
+    void startCapture(TrafficPage& page);
+    void pruneCaptures();
+    void showNotCaptured();
     // The pane with the focus, else the shown page's string pane.
     TBPMemo* activePane();
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
@@ -221,6 +234,8 @@ private:
     QAction* CopyHex;
     QAction* SelectAllHex;
     QAction* ClearHex;
+    QAction* CaptureSettingsStr;
+    QAction* CaptureSettingsHex;
     TFindDialog* FindDialog;
 
     std::unique_ptr<UserDialogs> dialogs;
@@ -243,4 +258,6 @@ private:
     int serverTlsFailureCount = 0;
     QAction* TlsCertificate;
     QAction* SelfSignedCertificate;
+    CaptureSettings captureSettings; // kept in moreSettings
+    QTimer* notCapturedShown;        // the count shown at most a few times a second
 };

@@ -83,3 +83,16 @@ bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action)
     }
     return false;
 }
+
+void QtUserDialogs::ShowNotice(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, AppTitle(), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+QString QtUserDialogs::AskFolder(const QString& start)
+{
+    return QFileDialog::getExistingDirectory(nullptr, QString(), start);
+}

@@ -34,6 +34,12 @@ public:
     virtual QString AskOpenCaptureName(const QString& folder) = 0;
     // The save dialog for a pcapng export, starting with the suggested name.
     virtual QString AskExportPcapngName(const QString& suggested) = 0;
+    // Something the user should know that needs no answer (a capture that
+    // stopped): a box that does not hold the window, caption = AppTitle(),
+    // warning icon.
+    virtual void ShowNotice(const QString& text) = 0;
+    // A folder chosen, starting at start; empty when cancelled.
+    virtual QString AskFolder(const QString& start) = 0;
 };
 
 // Runs a user action; an exception ends it and shows the error box.
@@ -50,4 +56,6 @@ public:
     QString AskOpenFileName(const QString& caption) override;
     QString AskOpenCaptureName(const QString& folder) override;
     QString AskExportPcapngName(const QString& suggested) override;
+    void ShowNotice(const QString& text) override;
+    QString AskFolder(const QString& start) override;
 };

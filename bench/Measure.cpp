@@ -43,6 +43,11 @@ qint64 residentBytes()
     return statusField("VmRSS");
 }
 
+qint64 anonResidentBytes()
+{
+    return statusField("RssAnon");
+}
+
 qint64 peakResidentBytes()
 {
     return statusField("VmHWM");

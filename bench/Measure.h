@@ -13,6 +13,7 @@ double nowMs();             // monotonic, milliseconds
 double threadCpuMs();       // CPU time of the calling thread
 double processCpuMs();      // CPU time of every thread of the process
 qint64 residentBytes();     // VmRSS now
+qint64 anonResidentBytes(); // RssAnon now: what no file backs
 qint64 peakResidentBytes(); // VmHWM since start or the last reset
 void resetPeakResident();   // VmHWM back to VmRSS (where the kernel allows it)
 

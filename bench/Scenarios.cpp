@@ -72,6 +72,8 @@ struct BenchDialogs : UserDialogs
     QString AskOpenFileName(const QString&) override { return {}; }
     QString AskOpenCaptureName(const QString&) override { return {}; }
     QString AskExportPcapngName(const QString&) override { return {}; }
+    void ShowNotice(const QString& text) override { shown << text; }
+    QString AskFolder(const QString&) override { return {}; }
 };
 
 // The real window, shown offscreen, its settings file kept in a temporary
@@ -82,13 +84,20 @@ struct Harness
     BenchDialogs* dialogs = nullptr;
     std::unique_ptr<TForm1> form;
 
-    Harness()
+    explicit Harness(bool capture = true)
     {
         QDir::setCurrent(folder.path());
+        // The captures go to the run's folder, never the user's.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + QStringLiteral("/data")));
         auto owned = std::make_unique<BenchDialogs>();
         dialogs = owned.get();
         form = std::make_unique<TForm1>(std::move(owned));
         form->ExecutableFolder = folder.path();
+        if (!capture) {
+            CaptureSettings off = form->Captures();
+            off.enabled = false;
+            form->ApplyCaptureSettings(off);
+        }
         form->show();
         waitUntil([this] { return form->windowHandle() && form->windowHandle()->isExposed(); },
                   5000);
@@ -324,7 +333,7 @@ QJsonObject runXxd(const ScenarioOptions& options)
 QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessible)
 {
     const qint64 total = options.megabytes * qint64(MiB);
-    Harness harness;
+    Harness harness(options.capture);
     TForm1& form = *harness.form;
     std::unique_ptr<AccessibilityClient> reader;
     if (accessible) {
@@ -396,6 +405,10 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
     }
     Harness::settle(40);
     const qint64 peak = peakResidentBytes();
+    // The window's own memory at the end: with the capture on, the bytes
+    // are the capture file's pages, not the window's.
+    Harness::settle(600); // the writer's last flush, then the log's move to the file
+    result["rss_anon_mb"] = double(anonResidentBytes()) / MiB;
     result["peak_rss_bytes_per_byte"] = double(peak - baseline) / double(total);
     result["text_bytes_per_byte"] = double(control<TBPMemo>(form, "MemoCliString")->TextLength() +
                                            control<TBPMemo>(form, "MemoCliHex")->TextLength()) /

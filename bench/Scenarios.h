@@ -9,6 +9,7 @@
 struct ScenarioOptions
 {
     qint64 megabytes = 200;
+    bool capture = true; // the pages' captures on, as the program starts by default
 };
 
 QJsonObject runSink(const ScenarioOptions& options);

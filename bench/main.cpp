@@ -120,6 +120,7 @@ int childMain(const QStringList& args)
     ScenarioOptions options;
     const int mb = args.indexOf(QStringLiteral("--mb"));
     if (mb >= 0) options.megabytes = args.value(mb + 1).toLongLong();
+    options.capture = !args.contains(QStringLiteral("--no-capture"));
     if (what == QLatin1String("startup-window") || what == QLatin1String("startup-minimal")) {
         showForStartup(what == QLatin1String("startup-minimal"));
         print(QStringLiteral("SHOWN"));
@@ -192,7 +193,10 @@ int main(int argc, char* argv[])
     const int onlyAt = args.indexOf(QStringLiteral("--only"));
     const QStringList only =
         onlyAt >= 0 ? args.value(onlyAt + 1).split(QLatin1Char(',')) : QStringList();
-    const auto wanted = [&](const QString& name) { return only.isEmpty() || only.contains(name); };
+    const auto wanted = [&](const QString& name) {
+        if (name == QLatin1String("tcp-flood-4g")) return only.contains(name);
+        return only.isEmpty() || only.contains(name);
+    };
     const bool haveXxd = !QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty() &&
                          !QStandardPaths::findExecutable(QStringLiteral("xxd")).isEmpty();
 
@@ -207,12 +211,19 @@ int main(int argc, char* argv[])
          {QStringLiteral("fresh-memory-ahead"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("tcp-flood"),
          {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText}},
+        {QStringLiteral("tcp-flood-nocapture"),
+         {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText,
+          QStringLiteral("--no-capture")}},
         {QStringLiteral("tcp-held"), {QStringLiteral("tcp-held"), QStringLiteral("--mb"), mbText}},
         {QStringLiteral("tcp-flood-a11y"),
          {QStringLiteral("tcp-flood-a11y"), QStringLiteral("--mb"), mbText}},
         // Long floods slow down as fresh memory runs out: one run of 1 GB.
         {QStringLiteral("tcp-flood-1g"),
          {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), QStringLiteral("1024")}},
+        // 4 GB with the capture on, for the window's RssAnon at the end: run
+        // by hand once (--only tcp-flood-4g), never by default.
+        {QStringLiteral("tcp-flood-4g"),
+         {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), QStringLiteral("4096")}},
         {QStringLiteral("udp-flood-64"),
          {QStringLiteral("udp-flood"), QStringLiteral("64"), QStringLiteral("100000")}},
         {QStringLiteral("udp-flood-1400"),
@@ -256,7 +267,10 @@ int main(int argc, char* argv[])
             row.ok = okW && okM;
         } else {
             QList<QJsonObject> results;
-            const int times = row.name == QLatin1String("tcp-flood-1g") ? 1 : runs;
+            const int times = row.name.startsWith(QLatin1String("tcp-flood-1g")) ||
+                                      row.name == QLatin1String("tcp-flood-4g")
+                                  ? 1
+                                  : runs;
             for (int i = 0; i < times; ++i)
                 results << runChild(row.args);
             row.figures = medianOf(results, &row.ok, &row.why);
@@ -284,8 +298,9 @@ int main(int argc, char* argv[])
     for (const QString& name :
          {QStringLiteral("sink"), QStringLiteral("format"), QStringLiteral("xxd"),
           QStringLiteral("fresh-memory"), QStringLiteral("fresh-memory-ahead"),
-          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"), QStringLiteral("tcp-flood-a11y"),
-          QStringLiteral("tcp-flood-1g")}) {
+          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"),
+          QStringLiteral("tcp-flood-nocapture"), QStringLiteral("tcp-flood-a11y"),
+          QStringLiteral("tcp-flood-1g"), QStringLiteral("tcp-flood-4g")}) {
         if (!done.contains(name)) continue;
         const QJsonObject f = done[name].figures;
         const auto num = [&](const char* key, int decimals = 1) {
@@ -311,6 +326,20 @@ int main(int argc, char* argv[])
                        fixed(f["a11y_notices"].toDouble(), 0),
                        fixed(f["a11y_chars_read"].toDouble(), 0),
                        fixed(f["a11y_framework_events"].toDouble(), 0)));
+    }
+    if (done.contains(QStringLiteral("tcp-flood")) &&
+        done.contains(QStringLiteral("tcp-flood-nocapture"))) {
+        const QJsonObject on = done[QStringLiteral("tcp-flood")].figures;
+        const QJsonObject off = done[QStringLiteral("tcp-flood-nocapture")].figures;
+        print(QStringLiteral("\ncapture: tcp-flood with it on %1 x off; window RssAnon at the end "
+                             "%2 MB on, %3 MB off")
+                  .arg(ratio(on["mbps"].toDouble(), off["mbps"].toDouble()),
+                       fixed(on["rss_anon_mb"].toDouble()), fixed(off["rss_anon_mb"].toDouble())));
+    }
+    if (done.contains(QStringLiteral("tcp-flood-4g"))) {
+        const QJsonObject f = done[QStringLiteral("tcp-flood-4g")].figures;
+        print(QStringLiteral("\ntcp-flood-4g (capture on): window RssAnon at the end %1 MB")
+                  .arg(fixed(f["rss_anon_mb"].toDouble())));
     }
     if (done.contains(QStringLiteral("tcp-held"))) {
         const QJsonObject f = done[QStringLiteral("tcp-held")].figures;

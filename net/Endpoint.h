@@ -57,6 +57,20 @@ struct PeerName
     quint16 port = 0;
 };
 
+// Both ends of a link as the wire sees them, made once when the link comes
+// up: the transport, this program's socket, the peer, and for TCP whether
+// this program opened the link (a connect) or the peer did (an accept). A
+// bound UDP socket has its local end only; each datagram names its peer.
+struct LinkEnds
+{
+    Protocol protocol = Protocol::Tcp;
+    QHostAddress localAddress;
+    quint16 localPort = 0;
+    QHostAddress peerAddress;
+    quint16 peerPort = 0;
+    bool localOpened = true;
+};
+
 // Names the senders of datagrams, one after another; the address text is
 // made again only when the sender's address changes.
 class SenderNames

@@ -11,12 +11,20 @@ ReadDispatcher::ReadDispatcher(QObject* owner, Source source, std::function<void
 
 void ReadDispatcher::dispatch()
 {
+    if (paused) return;
     run(BytesPerTurn);
 }
 
 void ReadDispatcher::drain()
 {
     run(0);
+}
+
+void ReadDispatcher::setPaused(bool pause)
+{
+    if (paused == pause) return;
+    paused = pause;
+    if (!paused) continueNextTurn();
 }
 
 void ReadDispatcher::noteRead(qint64 bytes)
@@ -39,6 +47,7 @@ void ReadDispatcher::run(qint64 budget)
         raise();
         if (!alive) return;
         if (!readHappened || !pending()) return;
+        if (budget > 0 && paused) return; // the handler held the reads back
         if (budget > 0 && delivered - start >= budget) {
             if (source == Source::Stream) continueNextTurn();
             return;

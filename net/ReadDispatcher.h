@@ -41,6 +41,11 @@ public:
     void drain();
     // Called by the component's read operations after a successful read.
     void noteRead(qint64 bytes);
+    // A stream's reads held back (nothing is raised on arrival) and let go
+    // again: what waits is raised on the next turn. A drain at the link's
+    // end still delivers everything.
+    void setPaused(bool paused);
+    bool isPaused() const { return paused; }
 
 private:
     void run(qint64 budget);
@@ -52,5 +57,6 @@ private:
     std::function<bool()> pending;
     bool readHappened = false;
     bool nextTurnQueued = false;
+    bool paused = false;
     qint64 delivered = 0;
 };

@@ -92,6 +92,13 @@ void TcpLink::onConnected()
     peerPort_ = QString::number(socket->peerPort());
     peer_ = {peerAddressText(peerAddr_), socket->peerPort()};
     tcpUp = true;
+    // An accepted link is established before it gets here; an outgoing one is not.
+    ends_ = {.protocol = Protocol::Tcp,
+             .localAddress = plainIPv4(socket->localAddress()),
+             .localPort = socket->localPort(),
+             .peerAddress = plainIPv4(socket->peerAddress()),
+             .peerPort = socket->peerPort(),
+             .localOpened = !established};
     if (established) return;
     if (tls) { // up once the handshake is done; a peer that stalls it is given up
         auto* timer = new QTimer(socket.get());

@@ -70,11 +70,18 @@ public:
     QString peerAddr() const { return peerAddr_; }
     QString peerPort() const { return peerPort_; }
     const PeerName& peer() const { return peer_; }
+    // Both ends, recorded when the link came up.
+    const LinkEnds& ends() const { return ends_; }
     quint16 localPort() const;
     // The link's TLS details once it is up (empty over TCP).
     const TlsLinkInfo& tlsInfo() const { return tlsInfo_; }
     // Why the last attempt's certificate was refused (code 0: it was not).
     const TlsRefusal& tlsRefusal() const { return refusal; }
+
+    // While paused the link is not read: what arrives stays in the socket's
+    // buffer and then in the kernel's, so the peer is slowed by the TCP
+    // window. Resuming reads what waits on the next turn of the event loop.
+    void setReadPaused(bool paused) { reader.setPaused(paused); }
 
 private:
     void startTls(QSslSocket* ssl);
@@ -109,4 +116,5 @@ private:
     std::optional<TlsClientSetup> tls;
     TlsLinkInfo tlsInfo_;
     TlsRefusal refusal;
+    LinkEnds ends_;
 };

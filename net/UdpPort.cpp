@@ -41,6 +41,11 @@ quint16 UdpPort::localPort() const
     return socket ? socket->localPort() : 0;
 }
 
+QHostAddress UdpPort::localAddress() const
+{
+    return socket ? plainIPv4(socket->localAddress()) : QHostAddress();
+}
+
 bool UdpPort::hasPending() const
 {
     return socket && socket->hasPendingDatagrams();

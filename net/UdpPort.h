@@ -27,6 +27,7 @@ public:
     void close();
     bool isOpen() const { return socket != nullptr; }
     quint16 localPort() const;
+    QHostAddress localAddress() const; // as bound, plain IPv4 for a mapped one
 
     // One whole datagram and its sender: its length (cut to size), 0 for an
     // empty datagram, -1 when none is pending.

@@ -44,6 +44,7 @@ struct TWSocket::Private
     QString peerAddr;
     QString peerPort;
     PeerName peer;
+    LinkEnds ends;
     TcpLink link;
     UdpPort udp;
     TlsClientSetup tls;
@@ -73,6 +74,11 @@ void TWSocket::Private::openUdp(const Endpoint& endpoint)
     peerAddr = endpoint.address.toString();
     peerPort = QString::number(endpoint.port);
     peer = {peerAddressText(peerAddr), endpoint.port};
+    ends = {.protocol = Protocol::Udp,
+            .localAddress = anyAddressFor(endpoint.address),
+            .localPort = udp.localPort(),
+            .peerAddress = plainIPv4(endpoint.address),
+            .peerPort = endpoint.port};
     shield.raise([this] { emit q->SessionConnected(0); });
 }
 
@@ -100,6 +106,7 @@ void TWSocket::Private::onConnected()
     peerAddr = link.peerAddr();
     peerPort = link.peerPort();
     peer = link.peer();
+    ends = link.ends();
     shield.raise([this] { emit q->SessionConnected(0); });
 }
 
@@ -159,6 +166,7 @@ void TWSocket::Connect()
     d->peerAddr.clear();
     d->peerPort.clear();
     d->peer = {};
+    d->ends = {};
     if (endpoint.protocol == Protocol::Udp)
         d->openUdp(endpoint);
     else
@@ -208,6 +216,16 @@ QString TWSocket::PeerPort() const
 const PeerName& TWSocket::Peer() const
 {
     return d->peer;
+}
+
+const LinkEnds& TWSocket::Ends() const
+{
+    return d->ends;
+}
+
+void TWSocket::SetReadPaused(bool paused)
+{
+    d->link.setReadPaused(paused);
 }
 
 quint16 TWSocket::LocalPort() const

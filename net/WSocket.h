@@ -58,6 +58,11 @@ public:
     // An attempt that fails its handshake raises SessionConnected with a
     // TlsCode (or WsaeConnRefused and the like before it).
     const TlsRefusal& TlsRefused() const;
+    // Both ends of the session, made with Peer(): over UDP the bound socket
+    // and the address and port given at connect.
+    const LinkEnds& Ends() const;
+    // TCP: reads held back while paused (the peer waits), see TcpLink.
+    void SetReadPaused(bool paused);
 
     // Empty: nothing. TCP: queued on the stream in order. UDP: one datagram
     // to the address and port given at connect. Throws SocketError when not

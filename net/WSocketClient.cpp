@@ -40,6 +40,16 @@ const PeerName& TWSocketClient::Peer() const
     return d->link.peer();
 }
 
+const LinkEnds& TWSocketClient::Ends() const
+{
+    return d->link.ends();
+}
+
+void TWSocketClient::SetReadPaused(bool paused)
+{
+    d->link.setReadPaused(paused);
+}
+
 int TWSocketClient::Receive(char* buffer, int size)
 {
     return d->link.receive(buffer, size);

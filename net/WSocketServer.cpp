@@ -64,6 +64,7 @@ struct TWSocketServer::Private
     std::function<TWSocketClient*()> factory;
     LaterOwned<QTcpServer> tcp;
     UdpPort udp;
+    LinkEnds bound; // the UDP socket's end, made once it is bound
     QList<TWSocketClient*> clients;
     QByteArray certificatePem;
     QByteArray keyPem;
@@ -239,9 +240,13 @@ void TWSocketServer::Listen()
     const Endpoint endpoint = checkEndpoint(QStringLiteral("Listen"));
     Close();
     const QHostAddress address = listeningAddressFor(endpoint.address);
-    if (endpoint.protocol == Protocol::Udp)
+    if (endpoint.protocol == Protocol::Udp) {
         d->udp.bind(address, endpoint.port);
-    else
+        d->bound = {};
+        d->bound.protocol = Protocol::Udp;
+        d->bound.localAddress = d->udp.localAddress();
+        d->bound.localPort = d->udp.localPort();
+    } else
         d->listenTcp(address, endpoint.port, endpoint.protocol == Protocol::Tls);
 }
 
@@ -259,6 +264,11 @@ bool TWSocketServer::IsListening() const
 quint16 TWSocketServer::LocalPort() const
 {
     return d->tcp ? d->tcp->serverPort() : d->udp.localPort();
+}
+
+const LinkEnds& TWSocketServer::BoundEnd() const
+{
+    return d->bound;
 }
 
 int TWSocketServer::ClientCount() const

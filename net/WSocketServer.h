@@ -25,6 +25,8 @@ public:
     QString PeerAddr() const; // recorded at acceptance
     QString PeerPort() const;
     const PeerName& Peer() const;        // as the logs name it, made at acceptance
+    const LinkEnds& Ends() const;        // both ends, made at acceptance
+    void SetReadPaused(bool paused);     // reads held back while paused, see TcpLink
     int Receive(char* buffer, int size); // as TWSocket::Receive
     int SendStr(const QByteArray& data); // throws SocketError when the link is lost
     void Close(); // ends the sending direction, then resets; disconnect follows later
@@ -78,6 +80,8 @@ public:
     void Close(); // the listening or bound socket only
     bool IsListening() const;
     quint16 LocalPort() const;
+    // UDP: the bound socket's end (no peer: each datagram names its sender).
+    const LinkEnds& BoundEnd() const;
 
     int ClientCount() const;
     TWSocketClient* Client(int index) const;

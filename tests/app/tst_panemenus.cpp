@@ -113,7 +113,8 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                                  "ClearStr=Clear",
                                                  "-",
                                                  "OpenCaptureStr=Open Capture...",
-                                                 "ExportPcapngStr=Export as pcapng..."};
+                                                 "ExportPcapngStr=Export as pcapng...",
+                                                 "CaptureSettingsStr=Capture Settings..."};
     QTest::newRow("hex panes") << "PMMemoHex"
                                << QStringList{"FindinStringMemo=Find in String Memo",
                                               "FindinthisMemoHex=Find in this Memo",
@@ -126,7 +127,8 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                               "ClearHex=Clear",
                                               "-",
                                               "OpenCaptureHex=Open Capture...",
-                                              "ExportPcapngHex=Export as pcapng..."};
+                                              "ExportPcapngHex=Export as pcapng...",
+                                              "CaptureSettingsHex=Capture Settings..."};
 }
 
 void TestPaneMenus::menusHoldTheirItemsInOrder()

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -21,6 +22,8 @@ WindowFixture::WindowFixture(const QString& folder, const QString& programFolder
         workFolder = folder;
     }
     QDir::setCurrent(workFolder);
+    // The window's captures go to the test's folder, never the user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(workFolder + QStringLiteral("/data")));
     auto dialogs = std::make_unique<RecordedDialogs>();
     recorder = dialogs.get();
     // No user configuration folder: nothing outside the test's folders is read or written.

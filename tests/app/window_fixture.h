@@ -52,6 +52,8 @@ struct RecordedDialogs : UserDialogs
     QStringList openNamesToGive; // for the open dialogs (capture files, PEM files)
     QStringList openFoldersOffered;
     QStringList exportNamesToGive; // pcapng files, for the export dialog
+    QStringList notices; // shown without holding the window
+    QStringList foldersToGive;
 
     void ShowMessage(const QString& text) override { messages << text; }
     void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
@@ -73,6 +75,11 @@ struct RecordedDialogs : UserDialogs
     QString AskExportPcapngName(const QString&) override
     {
         return exportNamesToGive.isEmpty() ? QString() : exportNamesToGive.takeFirst();
+    }
+    void ShowNotice(const QString& text) override { notices << text; }
+    QString AskFolder(const QString&) override
+    {
+        return foldersToGive.isEmpty() ? QString() : foldersToGive.takeFirst();
     }
 };
 

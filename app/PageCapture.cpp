@@ -1,0 +1,233 @@
+#include "PageCapture.h"
+
+#include "CaptureFolder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QThreadPool>
+#include <QTimer>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+// Written bytes are moved at least this often, and at once past MoveEvery.
+constexpr int MoveIntervalMs = 250;
+constexpr qint64 MoveEvery = qint64(2) << 20;
+} // namespace
+
+CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
+{
+    CaptureAddress end;
+    end.port = port;
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    if (v4 || address.isNull()) {
+        end.family = 4;
+        for (int i = 0; i < 4; ++i)
+            end.bytes[size_t(i)] = quint8(ip4 >> (24 - 8 * i));
+        return end;
+    }
+    end.family = 6;
+    const Q_IPV6ADDR ip6 = address.toIPv6Address();
+    for (int i = 0; i < 16; ++i)
+        end.bytes[size_t(i)] = ip6[i];
+    return end;
+}
+
+PageCapture::PageCapture(const QString& pageName, TrafficLog& log)
+    : pageName(pageName), log(log), notices(std::make_unique<QObject>())
+{
+    auto* timer = new QTimer;
+    timer->setInterval(MoveIntervalMs);
+    QObject::connect(timer, &QTimer::timeout, [this] { moveWritten(); });
+    moveTimer.reset(timer);
+}
+
+PageCapture::~PageCapture()
+{
+    writer.reset(); // its thread ends here, so no notice comes after us
+}
+
+QString PageCapture::path() const
+{
+    return writer ? writer->path() : QString();
+}
+
+QString PageCapture::start(const QString& folder)
+{
+    stop();
+    ++generation;
+    stopReported = false;
+
+    QString error;
+    if (!CaptureFolder::prepare(folder, &error)) {
+        stopReported = true;
+        if (stopped) stopped(QStringLiteral("Capture not started: %1").arg(error));
+        return {};
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    writer = std::make_unique<CaptureWriter>(CaptureFolder::newCapturePath(folder, pageName, now),
+                                             pageName.toUtf8(), micros, limits_);
+    // From the writer's thread: look again on ours.
+    QObject* receiver = notices.get();
+    const quint64 capture = generation;
+    writer->setNotify([this, receiver, capture] {
+        QMetaObject::invokeMethod(
+            receiver,
+            [this, capture] {
+                if (capture == generation) check();
+            },
+            Qt::QueuedConnection);
+    });
+    check(); // a file that could not be made stops it at once
+    return writer ? writer->path() : QString();
+}
+
+void PageCapture::stop()
+{
+    if (!writer) return;
+    forgetUnmoved();
+    refusedBefore += writer->refused();
+    finishOffThread();
+    if (lagReported) {
+        lagReported = false;
+        if (lagChanged) lagChanged(false);
+    }
+}
+
+// What is queued is written on a pool thread, so that a slow disk never
+// holds the window; the pool waits for it before the program ends.
+void PageCapture::finishOffThread()
+{
+    writer->setNotify({}); // its notices are about a capture gone
+    std::shared_ptr<CaptureWriter> old(writer.release());
+    QThreadPool::globalInstance()->start([old] { old->close(); });
+}
+
+void PageCapture::append(const CaptureEntry& entry, qint64 logEntry)
+{
+    if (!writer) return;
+    const qint64 offset = writer->append(entry);
+    if (offset >= 0) queued(offset, entry, logEntry);
+    if (offset < 0 || (!lagReported && writer->lagging())) check();
+}
+
+void PageCapture::appendDatagram(const CaptureEntry& entry, qint64 logEntry)
+{
+    if (!writer) return;
+    const qint64 offset = writer->tryAppend(entry);
+    if (offset >= 0) {
+        queued(offset, entry, logEntry);
+        return;
+    }
+    if (writer->stopped())
+        check();
+    else if (notCapturedChanged)
+        notCapturedChanged();
+}
+
+// What is in the file is moved there; the rest stays in the log's memory.
+void PageCapture::forgetUnmoved()
+{
+    moveWritten();
+    unmoved.clear();
+    unmovedBytes = 0;
+    static_cast<QTimer*>(moveTimer.get())->stop();
+    piece.reset();
+    pieceBase = nullptr;
+    pieceStart = -1;
+}
+
+// The log keeps no bytes of a send without echo, nor of an empty entry.
+void PageCapture::queued(qint64 offset, const CaptureEntry& entry, qint64 logEntry)
+{
+    if (entry.bytes.isEmpty() || entry.kind == EntryKind::SendLine) return;
+    if (entry.bytes.size() > MapOverlap) return;
+    unmoved.push_back({logEntry, offset, entry.bytes.size()});
+    unmovedBytes += entry.bytes.size();
+    auto* timer = static_cast<QTimer*>(moveTimer.get());
+    if (!timer->isActive()) timer->start();
+    if (unmovedBytes >= MoveEvery) moveWritten();
+}
+
+void PageCapture::moveWritten()
+{
+    if (!writer) return;
+    const qint64 written = writer->writtenBytes();
+    std::vector<const char*> run;
+    qint64 runFirst = 0;
+    const auto flush = [&] {
+        if (!run.empty()) log.rehome(runFirst, run, piece);
+        run.clear();
+    };
+    while (!unmoved.empty() && unmoved.front().offset + unmoved.front().size <= written) {
+        const Unmoved next = unmoved.front();
+        unmoved.pop_front();
+        unmovedBytes -= next.size;
+        if ((!run.empty() && next.entry != runFirst + qint64(run.size())) ||
+            next.offset / MapPieceSize * MapPieceSize != pieceStart)
+            flush();
+        const char* at = mapped(next.offset);
+        if (!at) continue; // stays in the log's own memory
+        if (run.empty()) runFirst = next.entry;
+        run.push_back(at);
+    }
+    flush();
+    if (unmoved.empty()) static_cast<QTimer*>(moveTimer.get())->stop();
+}
+
+const char* PageCapture::mapped(qint64 offset)
+{
+    const qint64 start = offset / MapPieceSize * MapPieceSize;
+    if (start != pieceStart) {
+        piece.reset();
+        pieceBase = nullptr;
+        pieceStart = start;
+        const int fd = ::open(QFile::encodeName(writer->path()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        const size_t length = size_t(MapPieceSize + MapOverlap);
+        void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(start));
+        ::close(fd);
+        if (base == MAP_FAILED) return nullptr;
+        pieceBase = static_cast<const char*>(base);
+        piece = TrafficLog::Keeper(
+            base, [length](const void* p) { ::munmap(const_cast<void*>(p), length); });
+    }
+    return pieceBase ? pieceBase + (offset - start) : nullptr;
+}
+
+qint64 PageCapture::datagramsNotCaptured() const
+{
+    return refusedBefore + (writer ? writer->refused() : 0);
+}
+
+// The writer's state as it is now: lagging or not, stopped or not. A
+// stopped capture is let go (its thread is done), once, with its notice.
+void PageCapture::check()
+{
+    if (!writer) return;
+    if (writer->stopped()) {
+        forgetUnmoved();
+        const QString notice = writer->stopMessage();
+        refusedBefore += writer->refused();
+        finishOffThread();
+        if (lagReported) {
+            lagReported = false;
+            if (lagChanged) lagChanged(false);
+        }
+        if (!stopReported) {
+            stopReported = true;
+            if (stopped) stopped(notice);
+        }
+        return;
+    }
+    const bool lag = writer->lagging();
+    if (lag == lagReported) return;
+    lagReported = lag;
+    if (lagChanged) lagChanged(lag);
+}

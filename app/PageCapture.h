@@ -1,0 +1,112 @@
+// PageCapture: the capture file of one page. Everything the page logs is
+// handed to a CaptureWriter, whose own thread writes it; a new file starts at
+// each start() (the program's start, each Clear, capturing turned on), and
+// the file before it is finished off the window thread.
+//
+// What the window learns, always on its own thread: the writer lags (a TCP
+// page then holds its reads back) and has caught up again; the capture
+// stopped (a full disk: one notice per capture); a datagram could not be
+// kept (counted, never dropped in silence).
+//
+// Memory: once the writer has put an entry's bytes in the file, the page's
+// log is pointed at them in a read-only map of the file (pieces of
+// MapPieceSize, each shared by the entries in it) and lets its own copy go,
+// so a long flood costs the window the log's index, not its bytes.
+#pragma once
+
+#include "CaptureEntry.h"
+#include "CaptureWriter.h"
+#include "Endpoint.h"
+#include "TrafficLog.h"
+
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+
+// An address and port as a capture keeps them: IPv4 for a plain or
+// IPv4-mapped address, otherwise IPv6 (its scope is not kept).
+CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port);
+
+class PageCapture
+{
+public:
+    static constexpr qint64 MapPieceSize = qint64(64) << 20;
+    // A piece maps this much more, so that an entry starting in it ends in
+    // it too; a longer entry keeps its bytes in the log.
+    static constexpr qint64 MapOverlap = qint64(2) << 20;
+
+    // pageName names the files ("Client", "Server"); log is the page's,
+    // whose entries are moved to the file once written.
+    PageCapture(const QString& pageName, TrafficLog& log);
+    // Writes what is queued, then closes the file.
+    ~PageCapture();
+    PageCapture(const PageCapture&) = delete;
+    PageCapture& operator=(const PageCapture&) = delete;
+
+    // A new capture in folder (made if missing); the current one, if any, is
+    // closed off the window thread. A capture that cannot start reports so
+    // as a stop does. Returns the new file's path, empty when none started.
+    QString start(const QString& folder);
+    // No capture from now on; the current one is closed off the window thread.
+    void stop();
+    bool isOn() const { return writer != nullptr; }
+    QString path() const;
+
+    // The sizes and times the writer of the next start() works with.
+    void setLimits(const CaptureWriter::Limits& limits) { limits_ = limits; }
+
+    // An entry kept whatever the queue: TCP traffic (the page holds its
+    // reads back while lagging) and sends. logEntry: its number in the log.
+    void append(const CaptureEntry& entry, qint64 logEntry);
+    // A received datagram, refused and counted when the queue is full.
+    void appendDatagram(const CaptureEntry& entry, qint64 logEntry);
+    // Points the log at the bytes the writer has put in the file so far.
+    void moveWritten();
+
+    bool lagging() const { return lagReported; }
+    qint64 queuedBytes() const { return writer ? writer->queuedBytes() : 0; }
+    // Datagrams not kept since the program started, over all its captures.
+    qint64 datagramsNotCaptured() const;
+
+    // Set by the window.
+    std::function<void(bool lagging)> lagChanged;
+    std::function<void(const QString& notice)> stopped;
+    std::function<void()> notCapturedChanged;
+
+private:
+    void check();
+    void finishOffThread();
+    void forgetUnmoved();
+    void queued(qint64 offset, const CaptureEntry& entry, qint64 logEntry);
+    // The bytes at offset of the file, in the piece mapped for them; null
+    // when it cannot be mapped.
+    const char* mapped(qint64 offset);
+
+    struct Unmoved
+    {
+        qint64 entry;
+        qint64 offset;
+        qint64 size;
+    };
+
+    QString pageName;
+    TrafficLog& log;
+    CaptureWriter::Limits limits_;
+    std::unique_ptr<CaptureWriter> writer;
+    // Receives the writer's notices, queued from its thread.
+    std::unique_ptr<QObject> notices;
+    quint64 generation = 0; // the capture the notices are about
+    bool lagReported = false;
+    bool stopReported = false;
+    qint64 refusedBefore = 0; // by the captures before this one
+
+    // Entries queued whose bytes the log still holds, in file order.
+    std::deque<Unmoved> unmoved;
+    qint64 unmovedBytes = 0;
+    std::unique_ptr<QObject> moveTimer;
+    qint64 pieceStart = -1;
+    const char* pieceBase = nullptr;
+    TrafficLog::Keeper piece;
+};
