@@ -1,28 +1,11 @@
 #include "EntryBreaks.h"
 
-#include <cstring>
 
-namespace {
-// Calls pair(offset of the LF) for each CR LF pair inside bytes. LF is rare
-// in binary data, so memchr does most of the walking.
-template <typename Pair>
-void eachBreak(QByteArrayView bytes, Pair pair)
-{
-    const char* data = bytes.data();
-    const char* end = data + bytes.size();
-    for (const char* p = data; p < end;) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lf) break;
-        if (lf > data && lf[-1] == '\r') pair(quint32(lf - data));
-        p = lf + 1;
-    }
-}
-} // namespace
 
 qint64 countBreaks(QByteArrayView bytes)
 {
     qint64 pairs = 0;
-    eachBreak(bytes, [&](quint32) { ++pairs; });
+    forEachBreak(bytes, [&](quint32) { ++pairs; });
     return pairs;
 }
 
@@ -34,7 +17,7 @@ std::shared_ptr<const Breaks> BreakFinder::breaksOf(qint64 entry, QByteArrayView
     auto breaks = std::make_shared<Breaks>();
     breaks->reserve(size_t(count));
     if (count > 0) {
-        eachBreak(bytes, [&](quint32 lf) { breaks->push_back(lf); });
+        forEachBreak(bytes, [&](quint32 lf) { breaks->push_back(lf); });
         if (qint64(breaks->size()) < count) breaks->insert(breaks->begin(), 0);
     }
     Found& slot = found[next];

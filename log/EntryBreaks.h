@@ -8,11 +8,27 @@
 
 #include <QByteArrayView>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 // Offsets in the bytes of the LFs that close a CR LF pair, in order.
 using Breaks = std::vector<quint32>;
+
+// Calls pair(offset of the LF) for each CR LF pair wholly inside bytes. LF
+// is rare in binary data, so memchr does most of the walking.
+template <typename Pair>
+void forEachBreak(QByteArrayView bytes, Pair pair)
+{
+    const char* data = bytes.data();
+    const char* end = data + bytes.size();
+    for (const char* p = data; p < end;) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf) break;
+        if (lf > data && lf[-1] == '\r') pair(quint32(lf - data));
+        p = lf + 1;
+    }
+}
 
 // The pairs wholly inside bytes.
 qint64 countBreaks(QByteArrayView bytes);

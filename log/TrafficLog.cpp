@@ -303,21 +303,45 @@ qint64 TrafficLog::entryAtLine(qint64 line, qint64 from, qint64 to) const
     });
 }
 
-qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to) const
+namespace {
+// The longest line of bytes after a prefix of the given length, in one pass
+// over them, without keeping where the pairs are.
+qint64 longestLineOf(LogRendering rendering, qint64 prefix, QByteArrayView bytes)
+{
+    const qint64 width = rendering == LogRendering::String ? 1 : EntryLayout::HexItemWidth;
+    qint64 longest = 0;
+    qint64 start = 0; // of the line, in the bytes
+    qint64 before = prefix;
+    forEachBreak(bytes, [&](quint32 lf) {
+        // The string pane ends the line before its CR, the hex pane after the LF's item.
+        const qint64 shown = rendering == LogRendering::String ? lf - 1 - start : width * (lf + 1 - start);
+        longest = std::max(longest, before + shown);
+        before = 0;
+        start = lf + 1;
+    });
+    return std::max(longest, before + width * (bytes.size() - start));
+}
+} // namespace
+
+qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to, qint64 atLeast) const
 {
     // Most entries are one line: their length follows from the index alone.
-    qint64 longest = 0;
-    index.walk(from, to,
-               [&](qint64 entry, const EntryTotals&, const EntryIndex::Fields& fields) {
-                   const Prefix& prefix = prefixes[fields.prefix];
-                   const qint64 length =
-                       fields.breaks != 0 || !prefix.lines.empty()
-                           ? entryText(entry).longestLine(rendering)
-                       : rendering == LogRendering::String
-                           ? prefix.text.size() + fields.size
-                           : prefix.text.size() + EntryLayout::HexItemWidth * fields.size;
-                   longest = std::max(longest, length);
-               });
+    // No line of an entry is longer than its whole text, so an entry of
+    // several lines that is not longer than the longest so far is passed over.
+    const qint64 width = rendering == LogRendering::String ? 1 : EntryLayout::HexItemWidth;
+    qint64 longest = atLeast;
+    index.walk(from, to, [&](qint64 entry, const EntryTotals&, const EntryIndex::Fields& fields) {
+        const Prefix& prefix = prefixes[fields.prefix];
+        const qint64 whole = prefix.text.size() + width * fields.size +
+                             (rendering == LogRendering::String ? 0 : 2 * fields.breaks);
+        if (fields.breaks == 0 && prefix.lines.empty())
+            longest = std::max(longest, whole);
+        else if (whole > longest)
+            longest = std::max(longest, prefix.lines.empty()
+                                            ? longestLineOf(rendering, prefix.text.size(),
+                                                            QByteArrayView(fields.data, fields.size))
+                                            : entryText(entry).longestLine(rendering));
+    });
     return longest;
 }
 

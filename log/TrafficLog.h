@@ -109,8 +109,9 @@ public:
     qint64 entryAtChar(LogRendering rendering, qint64 pos, qint64 from, qint64 to) const;
     qint64 entryAtLine(qint64 line, qint64 from, qint64 to) const;
     // The longest line of the entries [from, to), without its line end
-    // (traffic only: in plain text a line may span pieces).
-    qint64 longestLine(LogRendering rendering, qint64 from, qint64 to) const;
+    // (traffic only: in plain text a line may span pieces), or atLeast if
+    // none is longer: lines no longer than that need not be measured.
+    qint64 longestLine(LogRendering rendering, qint64 from, qint64 to, qint64 atLeast = 0) const;
 
     // The payload of the entries kept, wherever their bytes are.
     qint64 keptBytes() const { return bytesKept; }
