@@ -6,11 +6,12 @@
 // the start of the entry's rendered text.
 #pragma once
 
+#include "EntryBreaks.h"
 #include "LogRendering.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <deque>
+#include <memory>
 #include <vector>
 
 // What one character of an entry's text shows: a piece of its prefix, one
@@ -30,11 +31,11 @@ struct LogEntryText
     // Where the lines inside the prefix start (after each of its CR LF pairs).
     const std::vector<quint32>* prefixLines = nullptr;
     QByteArrayView bytes;
-    // Offsets in bytes of the LFs that close a CR LF pair, from index
-    // firstBreak on, breakCount of them.
-    const std::deque<quint32>* breaks = nullptr;
-    qint64 firstBreak = 0;
+    // The CR LF pairs of the bytes: breakCount of them, found by finder
+    // as entry's the first time a query needs where they are.
     qint64 breakCount = 0;
+    const BreakFinder* finder = nullptr;
+    qint64 entry = 0;
     // The closing CR LF; none for a piece of plain text.
     qint64 lineEnd = 2;
 
@@ -62,11 +63,19 @@ struct LogEntryText
 
 private:
     qint64 bodyLength(LogRendering rendering) const;
-    qint64 breakAt(qint64 index) const { return (*breaks)[size_t(firstBreak + index)]; }
+    // The offset of the LF of each pair in the bytes.
+    const Breaks& pairs() const
+    {
+        if (!found) found = finder->breaksOf(entry, bytes, breakCount);
+        return *found;
+    }
+    qint64 breakAt(qint64 index) const { return pairs()[size_t(index)]; }
     // Where break m's CR LF starts in the hex text of the bytes.
     qint64 hexLineEnd(qint64 m) const;
     qint64 hexBreakAfter(qint64 inBody) const;
     // Where the line after break m starts, counted from the start of the bytes.
     qint64 afterBreak(LogRendering rendering, qint64 m) const;
     qint64 renderHex(qint64 from, qint64 count, char* out) const;
+
+    mutable std::shared_ptr<const Breaks> found;
 };

@@ -166,7 +166,7 @@ qint64 LogView::longestLine() const
     if (!source) return 0;
     if (source->plainText()) return longestPlainLine();
     scanned = std::max(scanned, start);
-    if (scanned < end) longest = std::max(longest, source->longestLine(kind, scanned, end));
+    if (scanned < end) longest = source->longestLine(kind, scanned, end, longest);
     scanned = end;
     return longest;
 }

@@ -134,24 +134,8 @@ void TrafficLog::append(quint32 prefix, QByteArrayView bytes, qint64 timeMicros,
         bytesKept += bytes.size();
     }
 
-    // Only a CR LF pair inside the entry breaks a line; LF is rare in
-    // binary data, so memchr does most of the walking.
-    const char* data = bytes.data();
-    const char* end = data + bytes.size();
-    qint64 pairs = 0;
-    if (pairAcross) {
-        breaks.push_back(0);
-        ++pairs;
-    }
-    for (const char* p = data; p < end;) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lf) break;
-        if (lf > data && lf[-1] == '\r') {
-            breaks.push_back(quint32(lf - data));
-            ++pairs;
-        }
-        p = lf + 1;
-    }
+    // Only a CR LF pair inside the entry breaks a line.
+    const qint64 pairs = countBreaks(bytes) + (pairAcross ? 1 : 0);
     index.push(at, bytes.size(), prefix, pairs, timeMicros);
 }
 
@@ -273,19 +257,14 @@ qint64 TrafficLog::time(qint64 entry) const
 
 LogEntryText TrafficLog::entryText(qint64 entry) const
 {
-    return textAt(entry, index.before(entry).breaks);
-}
-
-LogEntryText TrafficLog::textAt(qint64 entry, qint64 breaksBefore) const
-{
     const Prefix& prefix = prefixes[index.prefix(entry)];
     LogEntryText text;
     text.prefix = prefix.text;
     text.prefixLines = &prefix.lines;
     text.bytes = bytes(entry);
-    text.breaks = &breaks;
-    text.firstBreak = breaksBefore - breaksDropped;
     text.breakCount = index.breaks(entry);
+    text.finder = &breakFinder;
+    text.entry = entry;
     text.lineEnd = plainText() ? 0 : 2;
     return text;
 }
@@ -324,21 +303,45 @@ qint64 TrafficLog::entryAtLine(qint64 line, qint64 from, qint64 to) const
     });
 }
 
-qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to) const
+namespace {
+// The longest line of bytes after a prefix of the given length, in one pass
+// over them, without keeping where the pairs are.
+qint64 longestLineOf(LogRendering rendering, qint64 prefix, QByteArrayView bytes)
+{
+    const qint64 width = rendering == LogRendering::String ? 1 : EntryLayout::HexItemWidth;
+    qint64 longest = 0;
+    qint64 start = 0; // of the line, in the bytes
+    qint64 before = prefix;
+    forEachBreak(bytes, [&](quint32 lf) {
+        // The string pane ends the line before its CR, the hex pane after the LF's item.
+        const qint64 shown = rendering == LogRendering::String ? lf - 1 - start : width * (lf + 1 - start);
+        longest = std::max(longest, before + shown);
+        before = 0;
+        start = lf + 1;
+    });
+    return std::max(longest, before + width * (bytes.size() - start));
+}
+} // namespace
+
+qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to, qint64 atLeast) const
 {
     // Most entries are one line: their length follows from the index alone.
-    qint64 longest = 0;
-    index.walk(from, to,
-               [&](qint64 entry, const EntryTotals& before, const EntryIndex::Fields& fields) {
-                   const Prefix& prefix = prefixes[fields.prefix];
-                   const qint64 length =
-                       fields.breaks != 0 || !prefix.lines.empty()
-                           ? textAt(entry, before.breaks).longestLine(rendering)
-                       : rendering == LogRendering::String
-                           ? prefix.text.size() + fields.size
-                           : prefix.text.size() + EntryLayout::HexItemWidth * fields.size;
-                   longest = std::max(longest, length);
-               });
+    // No line of an entry is longer than its whole text, so an entry of
+    // several lines that is not longer than the longest so far is passed over.
+    const qint64 width = rendering == LogRendering::String ? 1 : EntryLayout::HexItemWidth;
+    qint64 longest = atLeast;
+    index.walk(from, to, [&](qint64 entry, const EntryTotals&, const EntryIndex::Fields& fields) {
+        const Prefix& prefix = prefixes[fields.prefix];
+        const qint64 whole = prefix.text.size() + width * fields.size +
+                             (rendering == LogRendering::String ? 0 : 2 * fields.breaks);
+        if (fields.breaks == 0 && prefix.lines.empty())
+            longest = std::max(longest, whole);
+        else if (whole > longest)
+            longest = std::max(longest, prefix.lines.empty()
+                                            ? longestLineOf(rendering, prefix.text.size(),
+                                                            QByteArrayView(fields.data, fields.size))
+                                            : entryText(entry).longestLine(rendering));
+    });
     return longest;
 }
 
@@ -352,7 +355,7 @@ qint64 TrafficLog::chunkBytes() const
 
 qint64 TrafficLog::indexBytes() const
 {
-    return index.allocatedBytes() + qint64(breaks.size() * sizeof(quint32));
+    return index.allocatedBytes() + breakFinder.allocatedBytes();
 }
 
 void TrafficLog::attach(LogView* view)
@@ -393,7 +396,5 @@ void TrafficLog::release()
 
     const EntryTotals kept = index.before(keep);
     bytesKept -= kept.payload - index.before(dropped).payload;
-    breaks.erase(breaks.begin(), breaks.begin() + (kept.breaks - breaksDropped));
-    breaksDropped = kept.breaks;
     index.dropBefore(keep);
 }

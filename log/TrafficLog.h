@@ -4,8 +4,9 @@
 // string pane and hex pane render their text from it (LogView), line for
 // line in step: an entry shows as its prefix ("recv from a:p-> " or
 // "send to d-> "), its bytes and a closing CR LF; a send without echo as one
-// empty line. The CR LF pairs inside the entries are indexed once for both
-// renderings; per entry the index keeps a few small fields (EntryIndex).
+// empty line. Per entry the index keeps a few small fields (EntryIndex),
+// among them the count of CR LF pairs inside its bytes; where they are is
+// found again from the bytes when asked (EntryBreaks).
 // Entries that no view can show any more are given back.
 //
 // Where the bytes live: an entry appended with its bytes alone gets a copy
@@ -98,10 +99,7 @@ public:
     LogEntryText entryText(qint64 entry) const;
     // The same for the entry after one whose text is known, with no walk
     // through the index: for reading entries in a row.
-    LogEntryText nextEntryText(qint64 entry, const LogEntryText& before) const
-    {
-        return textAt(entry, breaksDropped + before.firstBreak + before.breakCount);
-    }
+    LogEntryText nextEntryText(qint64 entry, const LogEntryText&) const { return entryText(entry); }
 
     // Where an entry's text starts in a rendering of the whole log since it
     // began; entry may be endEntry(), giving the end of the text.
@@ -111,8 +109,9 @@ public:
     qint64 entryAtChar(LogRendering rendering, qint64 pos, qint64 from, qint64 to) const;
     qint64 entryAtLine(qint64 line, qint64 from, qint64 to) const;
     // The longest line of the entries [from, to), without its line end
-    // (traffic only: in plain text a line may span pieces).
-    qint64 longestLine(LogRendering rendering, qint64 from, qint64 to) const;
+    // (traffic only: in plain text a line may span pieces), or atLeast if
+    // none is longer: lines no longer than that need not be measured.
+    qint64 longestLine(LogRendering rendering, qint64 from, qint64 to, qint64 atLeast = 0) const;
 
     // The payload of the entries kept, wherever their bytes are.
     qint64 keptBytes() const { return bytesKept; }
@@ -120,7 +119,8 @@ public:
     qint64 chunkCount() const { return qint64(chunks.size()); }
     qint64 chunkBytes() const;
     // Memory the index of the entries holds (not the bytes, not the
-    // prefixes): about 23 bytes per entry, plus 4 per CR LF pair.
+    // prefixes): about 23 bytes per entry, and the breaks of the last few
+    // entries scanned.
     qint64 indexBytes() const;
 
 private:
@@ -161,7 +161,6 @@ private:
     Holding* holdingOf(qint64 entry, const char* at);
     // Gives back the holdings no entry points into.
     void dropUnused();
-    LogEntryText textAt(qint64 entry, qint64 breaksBefore) const;
 
     // Entries with a closing CR LF before entry: every one in traffic, none in plain text.
     qint64 closedBefore(qint64 entry) const { return plainText() ? 0 : entry; }
@@ -174,8 +173,7 @@ private:
     qint64 tailRoom = 0;
     qint64 prefaulted = 0; // bytes of the last chunk backed by memory ahead of use
     EntryIndex index;
-    std::deque<quint32> breaks; // offset of each LF closing a pair, in its entry
-    qint64 breaksDropped = 0;
+    BreakFinder breakFinder;
     qint64 bytesKept = 0;
 
     std::vector<Prefix> prefixes;

@@ -150,6 +150,7 @@ private slots:
     void entryWithManyPairs();
     void timesAsGivenToTheMicrosecond();
     void rehomedBytesRenderTheSameAndFreeChunks();
+    void indexCostsAtMost24BytesPerEntry_data();
     void indexCostsAtMost24BytesPerEntry();
     void memoryNoViewShowsIsGivenBack();
     void viewOutlivingItsLogShowsNothing();
@@ -470,24 +471,54 @@ void TestTrafficLog::rehomedBytesRenderTheSameAndFreeChunks()
     checkPage(page);
 }
 
-// A flood of 4.2 million entries (4 GB of 1 KiB blocks) as a capture
-// window logs them, every one pointing into the same buffer: the index
-// alone must stay within 24 bytes an entry.
+// A flood of 1 KiB blocks as a capture window logs them, every one
+// pointing into the same buffer: the index alone must stay within 24 bytes
+// an entry, for binary data (4.2 million entries, 4 GB) as for text of
+// short lines, whose CR LF pairs the index must not keep one by one.
+void TestTrafficLog::indexCostsAtMost24BytesPerEntry_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<qint64>("entries");
+
+    QTest::newRow("binary") << QByteArray(1024, 'x') << qint64(4'200'000);
+    QByteArray text;
+    while (text.size() < 1024)
+        text += "0123456789abcdefghij\r\n"; // 46 pairs in the first KiB
+    text.truncate(1024);
+    QTest::newRow("text lines") << text << qint64(1'000'000);
+}
+
 void TestTrafficLog::indexCostsAtMost24BytesPerEntry()
 {
-    const auto buffer = std::make_shared<QByteArray>(1024, 'x');
-    const qint64 entries = 4'200'000;
+    QFETCH(QByteArray, block);
+    QFETCH(qint64, entries);
+    const auto buffer = std::make_shared<QByteArray>(block);
     TrafficLog log;
+    LogView hex(log, LogRendering::Hex);
     for (qint64 i = 0; i < entries; ++i)
         log.appendEntry(EntryKind::Receive, "127.0.0.1:5000", *buffer, TrafficLog::Now, buffer);
+    hex.showLogEnd();
     QCOMPARE(log.endEntry(), entries);
     QCOMPARE(log.keptBytes(), 1024 * entries);
     QCOMPARE(log.chunkCount(), 0);
+    QCOMPARE(log.bytes(entries - 1).data(), buffer->constData());
+    const qint64 pairs = block.count("\r\n");
+    const qint64 prefix = qint64(sizeof "recv from 127.0.0.1:5000-> ") - 1;
+    QCOMPARE(log.charStart(LogRendering::String, entries), entries * (prefix + 1024 + 2));
+    QCOMPARE(log.charStart(LogRendering::Hex, entries), entries * (prefix + 3 * 1024 + 2 * pairs + 2));
+    QCOMPARE(hex.lineCount(), entries * (pairs + 1) + 1);
+
+    // Lines inside entries far apart, as a scroll from end to start asks for them.
+    const PlainLines first(log.entryText(0).text(LogRendering::Hex));
+    for (const qint64 entry : {entries - 1, entries / 2, qint64(0)}) {
+        for (const qint64 inner : {qint64(0), pairs / 2, pairs}) {
+            const qint64 line = entry * (pairs + 1) + inner;
+            QCOMPARE(hex.line(line), first.line(inner));
+            QCOMPARE(hex.lineFromChar(hex.lineIndex(line) + 1), line);
+        }
+    }
     const double perEntry = double(log.indexBytes()) / double(entries);
     QVERIFY2(perEntry <= 24, qPrintable(QString::number(perEntry)));
-    QCOMPARE(log.bytes(entries - 1).data(), buffer->constData());
-    QCOMPARE(log.charStart(LogRendering::String, entries),
-             entries * (qint64(sizeof "recv from 127.0.0.1:5000-> ") - 1 + 1024 + 2));
 }
 
 void TestTrafficLog::memoryNoViewShowsIsGivenBack()
