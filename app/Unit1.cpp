@@ -144,7 +144,7 @@ void TForm1::buildServerPage()
     serverPage->splitter->CanResize = [this](int height) { return Splitter2CanResize(height); };
 
     CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr");
-    CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("::")});
+    CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
     CBoxSrvAdr->setCurrentIndex(0);
     LabelSrvAdr = label(page, "LabelSrvAdr", QStringLiteral("Address"), CBoxSrvAdr);
     EditSrvPort = place(new QLineEdit(page), "EditSrvPort");
@@ -239,9 +239,24 @@ void TForm1::FormCreate()
     }
     WSocketServer->SetBanner(QByteArray());
     PageControl->setCurrentIndex(0);
-    CBoxSrvAdr->addItems(LocalIPList());
+    addHostAddresses();
     LoadSettings();
     startCaptures();
+}
+
+// The host's own addresses after the two designed ones, each once: its IPv4
+// addresses, then "::" (every address, IPv6 and IPv4 alike) and its IPv6 ones.
+void TForm1::addHostAddresses()
+{
+    const QStringList found = LocalIPList();
+    const auto add = [this](const QString& address) {
+        if (CBoxSrvAdr->findText(address, Qt::MatchExactly) < 0) CBoxSrvAdr->addItem(address);
+    };
+    for (const QString& address : found)
+        if (!address.contains(u':')) add(address);
+    add(QStringLiteral("::"));
+    for (const QString& address : found)
+        if (address.contains(u':')) add(address);
 }
 
 void TForm1::changeEvent(QEvent* event)

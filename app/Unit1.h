@@ -161,6 +161,7 @@ private:
     void buildServerPage();
     void setTabOrders();
     void connectEvents();
+    void addHostAddresses();
     void connectClientSocket();
     void connectServerSocket();
     void buildPaneMenus();      // PaneMenus.cpp

@@ -92,7 +92,8 @@ void writeCapture(const QString& path)
     entry(EntryKind::SendEcho, CaptureTransport::Udp, 6, "");
     entry(EntryKind::Receive, CaptureTransport::Udp, 6, "last:" + large.left(65000));
     writer.close();
-    if (writer.stopped()) qFatal("capture not written: %s", qPrintable(writer.stopMessage()));
+    if (!writer.stopMessage().isEmpty())
+        qFatal("capture not written: %s", qPrintable(writer.stopMessage()));
 }
 
 } // namespace
@@ -232,7 +233,7 @@ void TestCommandLine::saysWhyItCannotExport_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QByteArray>("reason");
-    QTest::newRow("missing") << "missing" << QByteArray("No such file");
+    QTest::newRow("missing") << "missing" << QByteArray("does not exist");
     QTest::newRow("garbage") << "garbage" << QByteArray("not an Orvanel capture");
     QTest::newRow("empty") << "empty" << QByteArray("empty");
     QTest::newRow("a byte changed in an entry") << "flip" << QByteArray("damaged");

@@ -496,11 +496,19 @@ void TestServer::addressListOffersEveryAddressAndTheInterfaces()
 {
     WindowFixture f;
     const QStringList offered = items(control<QComboBox>(f.form(), "CBoxSrvAdr"));
-    QCOMPARE(offered.mid(0, 2), (QStringList{QStringLiteral("0.0.0.0"), QStringLiteral("::")}));
+    QCOMPARE(offered.mid(0, 2),
+             (QStringList{QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")}));
     QCOMPARE(offered.count(QStringLiteral("127.0.0.1")), 1);
     if (loopbackAvailable(QHostAddress(QHostAddress::LocalHostIPv6)))
         QCOMPARE(offered.count(QStringLiteral("::1")), 1);
-    QCOMPARE(offered.mid(2), LocalIPList());
+    // Every interface address once, IPv4 before "::", IPv6 after it.
+    const qsizetype any = offered.indexOf(QStringLiteral("::"));
+    QVERIFY(any > 1);
+    for (const QString& address : LocalIPList()) {
+        QCOMPARE(offered.count(address), 1);
+        QCOMPARE(offered.indexOf(address) > any, address.contains(u':'));
+    }
+    QCOMPARE(offered.size(), LocalIPList().size() + 2);
 }
 
 // "::" takes both families on one port; an IPv4 client reads as plain IPv4.
