@@ -433,7 +433,11 @@ void TBPMemo::SetShowTimes(bool show)
     if (d->showTimes == show) return;
     d->showTimes = show;
     d->syncView();
-    d->notifyCursor();
+    // The description reads the caret entry's time only while times show.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
 }
 
 std::optional<qint64> TBPMemo::LineTime(qint64 line) const
