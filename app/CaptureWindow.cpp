@@ -176,12 +176,20 @@ void CaptureWindow::buildMenus()
              [this, hex] { saveWhole(hex); });
         item(menu, hex ? "CapSaveSelectedtoFileHex" : "CapSaveSelectedtoFileStr",
              QStringLiteral("Save Selected to File"), [this, hex] { saveSelected(hex); });
+        item(menu, hex ? "CapSaveWithTimesHex" : "CapSaveWithTimesStr",
+             QStringLiteral("Save with Times..."), [this, hex] {
+                 PaneCommands::saveWithTimes(dialogs, saveName,
+                                             hex ? *pair->hexPane : *pair->stringPane);
+             });
         menu->addSeparator();
         item(menu, hex ? "CapCopyHex" : "CapCopyStr", QStringLiteral("Copy"),
              [this, hex] { (hex ? pair->hexPane : pair->stringPane)->CopyToClipboard(); });
         item(menu, hex ? "CapSelectAllHex" : "CapSelectAllStr", QStringLiteral("Select All"),
              [this, hex] { (hex ? pair->hexPane : pair->stringPane)->SelectAll(); });
         menu->addSeparator();
+        PaneCommands::addShowTimes(
+            menu, hex ? QStringLiteral("CapShowTimesHex") : QStringLiteral("CapShowTimesStr"),
+            [this, hex] { return hex ? pair->hexPane : pair->stringPane; });
         return menu;
     };
     stringMenu = menuFor(false);

@@ -1,5 +1,6 @@
 // The window's side of "Orvanel.ini": which control each field comes from
 // and goes to. Where it is read and written is SettingsLocation's business.
+#include "BPMemo.h"
 #include "Cp1251.h"
 #include "MoreSettings.h"
 #include "RadioGroup.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <utility>
+#include <vector>
 
 namespace {
 QByteArray bytes(const QString& text)
@@ -25,6 +28,16 @@ QString text(const QByteArray& bytes)
 {
     return Cp1251::decode(bytes);
 }
+
+// Each pane's "Show Times", under its key.
+std::vector<std::pair<QString, TBPMemo*>> timesChoices(const TrafficPage& client,
+                                                        const TrafficPage& server)
+{
+    return {{QStringLiteral("Client/StringTimes"), client.stringPane},
+            {QStringLiteral("Client/HexTimes"), client.hexPane},
+            {QStringLiteral("Server/StringTimes"), server.stringPane},
+            {QStringLiteral("Server/HexTimes"), server.hexPane}};
+}
 } // namespace
 
 void TForm1::LoadSettings()
@@ -34,6 +47,8 @@ void TForm1::LoadSettings()
     moreSettings = MoreSettings::read(MoreSettingsBeside(
         path.isEmpty() ? SettingsFileToWrite({}, ExecutableFolder, UserConfigFolder) : path));
     captureSettings = CaptureSettings::readFrom(moreSettings);
+    for (const auto& [key, pane] : timesChoices(*clientPage, *serverPage))
+        pane->SetShowTimes(moreSettings.flag(key, false));
     if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
     SettingsReadFrom = path;
@@ -70,10 +85,10 @@ static int indexForOlderCopies(int index)
     return index == 2 ? 0 : index;
 }
 
-// Written once TLS was chosen: a copy whose user never did adds no file.
-static void keepTlsChoice(MoreSettings& settings, const QString& key, bool tls)
+// Written once it was chosen: a copy whose user never did adds no file.
+static void keepChoice(MoreSettings& settings, const QString& key, bool on)
 {
-    if (tls || !settings.value(key).isEmpty()) settings.setFlag(key, tls);
+    if (on || !settings.value(key).isEmpty()) settings.setFlag(key, on);
 }
 
 void TForm1::SaveSettings()
@@ -95,8 +110,10 @@ void TForm1::SaveSettings()
     // A failure here shows as the write's own reason just below.
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteSettingsFile(path, record);
-    keepTlsChoice(moreSettings, ClientTlsKey, RadioGroupCliProto->ItemIndex() == 2);
-    keepTlsChoice(moreSettings, ServerTlsKey, RadioGroupSrvProto->ItemIndex() == 2);
+    keepChoice(moreSettings, ClientTlsKey, RadioGroupCliProto->ItemIndex() == 2);
+    keepChoice(moreSettings, ServerTlsKey, RadioGroupSrvProto->ItemIndex() == 2);
+    for (const auto& [key, pane] : timesChoices(*clientPage, *serverPage))
+        keepChoice(moreSettings, key, pane->ShowTimes());
     const QString more = MoreSettingsBeside(path);
     if (!moreSettings.isEmpty() || QFileInfo::exists(more)) moreSettings.write(more);
 }

@@ -8,6 +8,8 @@
 #include "PaneSearch.h"
 #include "UserDialogs.h"
 
+#include <QAction>
+#include <QMenu>
 #include <functional>
 
 namespace PaneCommands {
@@ -72,6 +74,25 @@ void saveSelected(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
     saveAs(dialogs, lastName, [&pane](const QString& name) {
         SaveSelectedLines(name, pane.Model(), pane.SelStart(), pane.SelLength());
     });
+}
+
+void saveWithTimes(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
+{
+    saveAs(dialogs, lastName, [&pane](const QString& name) {
+        SaveTextWithTimes(name, pane.Model(), [&pane](qint64 line) { return pane.LineTime(line); });
+    });
+}
+
+QAction* addShowTimes(QMenu* menu, const QString& name, std::function<TBPMemo*()> pane)
+{
+    auto* action = menu->addAction(QStringLiteral("Show Times"));
+    action->setObjectName(name);
+    action->setCheckable(true);
+    QObject::connect(menu, &QMenu::aboutToShow, action,
+                     [action, pane] { action->setChecked(pane()->ShowTimes()); });
+    QObject::connect(action, &QAction::triggered, action,
+                     [pane](bool on) { pane()->SetShowTimes(on); });
+    return action;
 }
 
 TBPMemo* keyPane(const LogPanes& panes, const QWidget* focus)

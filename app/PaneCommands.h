@@ -4,11 +4,14 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class LogPanes;
 class TBPMemo;
 class TFindDialog;
 class UserDialogs;
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace PaneCommands {
@@ -29,6 +32,11 @@ void locateInString(const LogPanes& panes);
 // answer is a cancel.
 void saveWhole(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane);
 void saveSelected(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane);
+// The pane's text with each entry's time before its first line.
+void saveWithTimes(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane);
+// A "Show Times" check in the menu for the pane that pane() gives when the
+// menu opens and when the check is clicked (a menu may serve several panes).
+QAction* addShowTimes(QMenu* menu, const QString& name, std::function<TBPMemo*()> pane);
 // The pane the keys act on: the hex pane when it has the focus, else the
 // string pane.
 TBPMemo* keyPane(const LogPanes& panes, const QWidget* focus);

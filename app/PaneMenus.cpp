@@ -38,6 +38,9 @@ void TForm1::buildPaneMenus()
     SaveSelectedtoFileStr =
         item(PMMemoStr, "SaveSelectedtoFileStr", QStringLiteral("Save Selected to File"),
              [this] { SaveSelectedtoFileStrClick(); });
+    item(PMMemoStr, "SaveWithTimesStr", QStringLiteral("Save with Times..."), [this] {
+        PaneCommands::saveWithTimes(Dialogs(), SD1FileName, *ShownPage().stringPane);
+    });
     PMMemoStr->addSeparator();
     CopyStr = item(PMMemoStr, "CopyStr", QStringLiteral("Copy"), [this] { CopyStrClick(); });
     SelectAllStr = item(PMMemoStr, "SelectAllStr", QStringLiteral("Select All"),
@@ -56,11 +59,21 @@ void TForm1::buildPaneMenus()
     SaveSelectedtoFileHex =
         item(PMMemoHex, "SaveSelectedtoFileHex", QStringLiteral("Save Selected to File"),
              [this] { SaveSelectedtoFileHexClick(); });
+    item(PMMemoHex, "SaveWithTimesHex", QStringLiteral("Save with Times..."), [this] {
+        PaneCommands::saveWithTimes(Dialogs(), SD1FileName, *ShownPage().hexPane);
+    });
     PMMemoHex->addSeparator();
     CopyHex = item(PMMemoHex, "CopyHex", QStringLiteral("Copy"), [this] { CopyHexClick(); });
     SelectAllHex = item(PMMemoHex, "SelectAllHex", QStringLiteral("Select All"),
                         [this] { SelectAllHexClick(); });
     ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { ClearCliClick(); });
+    // Each page's pane keeps its own choice; the menu shows the shown page's.
+    PMMemoStr->addSeparator();
+    PaneCommands::addShowTimes(PMMemoStr, QStringLiteral("ShowTimesStr"),
+                               [this] { return ShownPage().stringPane; });
+    PMMemoHex->addSeparator();
+    PaneCommands::addShowTimes(PMMemoHex, QStringLiteral("ShowTimesHex"),
+                               [this] { return ShownPage().hexPane; });
     for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
         const bool str = menu == PMMemoStr;
         menu->addSeparator();

@@ -78,6 +78,8 @@ struct BenchDialogs : UserDialogs
 
 // The real window, shown offscreen, its settings file kept in a temporary
 // folder.
+bool panesShowTimes = false;
+
 struct Harness
 {
     QTemporaryDir folder;
@@ -98,6 +100,8 @@ struct Harness
             off.enabled = false;
             form->ApplyCaptureSettings(off);
         }
+        for (const char* name : {"MemoCliString", "MemoCliHex", "MemoSrvString", "MemoSrvHex"})
+            form->findChild<TBPMemo*>(QLatin1String(name))->SetShowTimes(panesShowTimes);
         form->show();
         waitUntil([this] { return form->windowHandle() && form->windowHandle()->isExposed(); },
                   5000);
@@ -260,6 +264,11 @@ QJsonArray sliceRates(const std::vector<std::pair<double, qint64>>& samples, dou
 }
 
 } // namespace
+
+void setPanesShowTimes(bool on)
+{
+    panesShowTimes = on;
+}
 
 QJsonObject runSink(const ScenarioOptions& options)
 {
@@ -986,6 +995,8 @@ QJsonObject runPanePaint(int paints)
     hex->setGeometry(710, 0, 700, 400);
     string->ShowLog(log, LogRendering::String);
     hex->ShowLog(log, LogRendering::Hex);
+    string->SetShowTimes(panesShowTimes);
+    hex->SetShowTimes(panesShowTimes);
     std::mt19937 random(12345);
     QByteArray block(1024, Qt::Uninitialized);
     for (int i = 0; i < 200; ++i) {
@@ -1002,17 +1013,19 @@ QJsonObject runPanePaint(int paints)
     QApplication::setActiveWindow(&window);
     Harness::settle(30);
 
-    const auto medianPaint = [paints](TBPMemo* pane) {
+    const auto medianPaint = [paints](TBPMemo* pane, QWidget* part = nullptr) {
         std::vector<double> times;
         for (int i = 0; i < paints; ++i) {
             const double t = nowMs();
-            pane->viewport()->repaint();
+            (part ? part : pane->viewport())->repaint();
             times.push_back(nowMs() - t);
         }
         std::sort(times.begin(), times.end());
         return times[times.size() / 2];
     };
     QJsonObject result{{"paints", paints}};
+    // The gutter: line numbers, and the times when they show.
+    result["gutter_ms"] = medianPaint(string, string->findChild<QWidget*>(QStringLiteral("GutterBox")));
     result["string_ms"] = medianPaint(string);
     result["hex_ms"] = medianPaint(hex);
     string->SetColor(QColor(0xC0, 0xC0, 0xC0));

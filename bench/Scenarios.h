@@ -12,6 +12,10 @@ struct ScenarioOptions
     bool capture = true; // the pages' captures on, as the program starts by default
 };
 
+// Every window and pane the scenarios make after this shows the entries'
+// times in its gutter (the panes' "Show Times").
+void setPanesShowTimes(bool on);
+
 QJsonObject runSink(const ScenarioOptions& options);
 QJsonObject runFormat(const ScenarioOptions& options);
 // What a log pays for memory alone: the same payload written 1 KiB at a

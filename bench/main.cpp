@@ -1,7 +1,8 @@
 // orvanel-bench: drives the real window offscreen through floods, crowds
 // and a large pane, next to the reference readers it is measured against.
 // Every row runs several times, each in a fresh process; the figures are
-// medians. Usage: orvanel-bench [--mb N] [--pane-mb N] [--runs N] [--only a,b]
+// medians. Usage: orvanel-bench [--mb N] [--pane-mb N] [--runs N] [--only a,b] [--times]
+// (--times: every pane shows the entries' times in its gutter)
 #include "CrowdProcess.h"
 #include "Measure.h"
 #include "Scenarios.h"
@@ -117,6 +118,7 @@ void print(const QString& text)
 int childMain(const QStringList& args)
 {
     const QString what = args.value(0);
+    setPanesShowTimes(args.contains(QStringLiteral("--times")));
     ScenarioOptions options;
     const int mb = args.indexOf(QStringLiteral("--mb"));
     if (mb >= 0) options.megabytes = args.value(mb + 1).toLongLong();
@@ -238,6 +240,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("pane-paint"), {QStringLiteral("pane-paint"), QStringLiteral("300")}},
         {QStringLiteral("startup"), {}},
     };
+    if (args.contains(QStringLiteral("--times")))
+        for (Row& row : rows) row.args << QStringLiteral("--times");
     QMap<QString, Row> done;
     for (Row& row : rows) {
         const QString family = row.name.startsWith(QLatin1String("udp-flood"))
@@ -431,10 +435,10 @@ int main(int argc, char* argv[])
     if (done.contains(QStringLiteral("pane-paint"))) {
         const QJsonObject f = done[QStringLiteral("pane-paint")].figures;
         print(QStringLiteral("\npane-paint: 700x400 pane of random bytes, ms per paint (median of "
-                             "%1): string %2, held %3, selected %4, hex %5")
+                             "%1): string %2, held %3, selected %4, hex %5, gutter %6")
                   .arg(QString::number(f["paints"].toDouble()), fixed(f["string_ms"].toDouble(), 2),
                        fixed(f["held_ms"].toDouble(), 2), fixed(f["selected_ms"].toDouble(), 2),
-                       fixed(f["hex_ms"].toDouble(), 2)));
+                       fixed(f["hex_ms"].toDouble(), 2), fixed(f["gutter_ms"].toDouble(), 3)));
     }
     if (done.contains(QStringLiteral("startup"))) {
         const QJsonObject f = done[QStringLiteral("startup")].figures;

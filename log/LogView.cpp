@@ -154,6 +154,15 @@ qint64 LogView::lineIndex(qint64 line) const
     return log.charStart(kind, entry) - firstChar() + inEntry;
 }
 
+std::optional<qint64> LogView::entryBeginning(qint64 line) const
+{
+    if (!source || source->plainText() || line < 0 || start >= end) return std::nullopt;
+    const qint64 global = firstLine() + line;
+    const qint64 entry = source->entryAtLine(global, start, end);
+    if (source->lineStart(entry) != global) return std::nullopt;
+    return entry;
+}
+
 qint64 LogView::lineLength(qint64 line) const
 {
     if (line < 0 || line >= lineCount()) return 0;

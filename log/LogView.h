@@ -63,6 +63,9 @@ public:
     // endEntry() being the end of the text.
     qint64 entryStart(qint64 entry) const;
     qint64 charOf(EntryByte at) const;
+    // The entry whose text begins the line; none for a line that continues
+    // an entry, the empty line after the last one, or plain text.
+    std::optional<qint64> entryBeginning(qint64 line) const;
 
     qint64 size() const override;
     qint64 read(qint64 pos, qint64 count, char* out) const override;

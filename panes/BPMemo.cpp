@@ -2,12 +2,14 @@
 
 #include "BPMemoAccessible.h"
 #include "CaretMoves.h"
+#include "EntryTimes.h"
 #include "HoverText.h"
 #include "PaneFont.h"
 #include "PaneGeometry.h"
 #include "PanePainter.h"
 #include "PaneParts.h"
 #include "PaneSource.h"
+#include "TrafficLog.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -74,6 +76,7 @@ struct TBPMemo::Private
     qint64 wantedColumn = -1; // kept across up/down moves through short lines
 
     quint16 gutterSize = 0;
+    bool showTimes = false;
     QColor gutterColor{0xFF, 0xFF, 0xE1};
     QColor gutterTextColor{Qt::black};
     QColor background;
@@ -94,6 +97,8 @@ struct TBPMemo::Private
     qint64 positionOf(LineColumn place) const;
     TextLines lines() const;
 
+    // The view whose entries' times show; none when they do not.
+    const LogView* timesShown() const;
     PaneGeometry geometry() const;
     QSize barThickness() const;
     // The frame's contents and the bars' size hint go through the style
@@ -140,12 +145,21 @@ TextLines TBPMemo::Private::lines() const
     return {text.lineCount(), [this](qint64 line) { return text.lineLength(line); }};
 }
 
+const LogView* TBPMemo::Private::timesShown() const
+{
+    const LogView* view = showTimes ? text.logView() : nullptr;
+    return view && view->log() && !view->log()->plainText() ? view : nullptr;
+}
+
 PaneGeometry TBPMemo::Private::geometry() const
 {
     PaneFigures figures;
     figures.area = frameSizes().area;
     figures.barThickness = frameSizes().bars;
     figures.gutterSize = gutterSize;
+    if (timesShown())
+        figures.timeColumn =
+            TimeOfDayLength * cells.size.digitWidth + 2 * PaneGeometry::NumberMargin;
     figures.cell = cells.size;
     figures.lineCount = text.lineCount();
     figures.longestLine = text.longestLine();
@@ -246,7 +260,8 @@ void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
 
 PanePainter TBPMemo::Private::painter(const PaneGeometry& geometry) const
 {
-    return PanePainter{text, geometry, view, cells, q->font(), q->palette(), background};
+    return PanePainter{text,         geometry,   view,      cells, q->font(), q->palette(),
+                       background, timesShown()};
 }
 
 void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
@@ -261,6 +276,11 @@ void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
 void TBPMemo::Private::notifyCursor()
 {
     if (!QAccessible::isActive()) return;
+    // The description reads the caret entry's time.
+    if (showTimes) {
+        QAccessibleEvent described(q, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
     if (anchor != caret) {
         QAccessibleTextSelectionEvent event(q, toInt(selStart()), toInt(selEnd()));
         event.setCursorPosition(toInt(caret));
@@ -401,6 +421,37 @@ void TBPMemo::SetGutterTextColor(const QColor& color)
 int TBPMemo::FirstVisibleLine() const
 {
     return toInt(d->view.firstLine);
+}
+
+bool TBPMemo::ShowTimes() const
+{
+    return d->showTimes;
+}
+
+void TBPMemo::SetShowTimes(bool show)
+{
+    if (d->showTimes == show) return;
+    d->showTimes = show;
+    d->syncView();
+    // The description reads the caret entry's time only while times show.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
+}
+
+std::optional<qint64> TBPMemo::LineTime(qint64 line) const
+{
+    const LogView* view = d->text.logView();
+    if (!view || !view->log()) return std::nullopt;
+    const std::optional<qint64> entry = view->entryBeginning(line);
+    if (!entry) return std::nullopt;
+    return view->log()->timeMicros(*entry);
+}
+
+QRect TBPMemo::TimeColumn() const
+{
+    return d->geometry().timeColumn().translated(contentsRect().topLeft());
 }
 
 void TBPMemo::ShowLog(TrafficLog& log, LogRendering rendering)

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <memory>
+#include <optional>
 
 class LogView;
 class PaneText;
@@ -45,6 +46,16 @@ public:
     QColor GutterTextColor() const;
     void SetGutterTextColor(const QColor& color);
     int FirstVisibleLine() const; // the gutter's first number is this + 1
+    // Each entry's time beside the line number on its first line; the
+    // gutter widens for it. Nothing shows over a text of the pane's own.
+    bool ShowTimes() const;
+    void SetShowTimes(bool show);
+    // The time (microseconds since the epoch) of the entry that begins the
+    // line, shown or not; none for other lines and for a text of its own.
+    std::optional<qint64> LineTime(qint64 line) const;
+    // The gutter's part that holds the times, in the pane's coordinates;
+    // empty while no times show.
+    QRect TimeColumn() const;
 
     // The page's traffic log, shown in one rendering: the pane shows every
     // entry the log keeps, and new ones as FollowLog() brings them in.

@@ -1,6 +1,9 @@
 #include "BPMemoAccessible.h"
 
 #include "BPMemo.h"
+#include "EntryTimes.h"
+#include "LogView.h"
+#include "TrafficLog.h"
 #include "PaneText.h"
 
 #include <algorithm>
@@ -49,7 +52,26 @@ QAccessible::State TBPMemoAccessible::state() const
 QString TBPMemoAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Value) return memo()->Model().decoded(0, memo()->TextLength());
+    if (t == QAccessible::Description) {
+        const QString time = caretEntryTime();
+        if (!time.isEmpty()) return QStringLiteral("Entry time ") + time;
+    }
     return QAccessibleWidget::text(t);
+}
+
+// While the gutter shows times, the time of the entry the caret is in, as
+// the gutter shows it; the text and its offsets stay the pane's own.
+QString TBPMemoAccessible::caretEntryTime() const
+{
+    const LogView* view = memo()->ShownView();
+    if (!memo()->ShowTimes() || !view || !view->log() || view->log()->plainText()) return {};
+    const qint64 caret = memo()->caretPosition();
+    // At the very end the caret follows the last entry.
+    const std::optional<LogPlace> place = view->placeAt(caret > 0 && caret >= memo()->TextLength()
+                                                            ? caret - 1
+                                                            : caret);
+    if (!place) return {};
+    return timeOfDayText(view->log()->timeMicros(place->entry));
 }
 
 void* TBPMemoAccessible::interface_cast(QAccessible::InterfaceType type)

@@ -1,5 +1,6 @@
 // What assistive tools see of a log pane: read-only text with a caret and a
-// selection, offsets in bytes (one byte, one character).
+// selection, offsets in bytes (one byte, one character). While the gutter
+// shows times, the description reads the time of the caret's entry.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -40,6 +41,7 @@ public:
 
 private:
     TBPMemo* memo() const;
+    QString caretEntryTime() const; // empty for none
     // The unit of the given kind that holds offset, as [start, end).
     void unitAt(qint64 offset, QAccessible::TextBoundaryType boundaryType, qint64* start,
                 qint64* end) const;

@@ -1,5 +1,6 @@
 #include "PaneFiles.h"
 
+#include "EntryTimes.h"
 #include "PaneText.h"
 
 #include <QFile>
@@ -26,48 +27,12 @@ void writeFile(const QString& path, const std::function<bool(QFile&)>& write)
         throw std::runtime_error(("Cannot write file " + fullPath).toLocal8Bit().toStdString());
 }
 
-// Splits text fed piece by piece into lines and writes each with CR LF. A
-// CR at the end of one piece pairs with an LF at the start of the next.
-class LineWriter
+// Collects small writes into large ones.
+class BlockOutput
 {
 public:
-    explicit LineWriter(QFile& file) : file(file) { out.reserve(size_t(Block) + 2); }
+    explicit BlockOutput(QFile& file) : file(file) { out.reserve(size_t(Block)); }
 
-    bool feed(const char* data, qint64 size)
-    {
-        const char* end = data + size;
-        while (data < end) {
-            const char c = *data;
-            if (c == '\n' && afterCr) {
-                afterCr = false;
-                ++data;
-                continue;
-            }
-            afterCr = false;
-            if (c == '\r' || c == '\n') {
-                afterCr = c == '\r';
-                if (!put("\r\n", 2)) return false;
-                lineOpen = false;
-                ++data;
-                continue;
-            }
-            const char* stop = data;
-            while (stop < end && *stop != '\r' && *stop != '\n')
-                ++stop;
-            if (!put(data, stop - data)) return false;
-            lineOpen = true;
-            data = stop;
-        }
-        return true;
-    }
-
-    bool finish()
-    {
-        if (lineOpen && !put("\r\n", 2)) return false;
-        return flush();
-    }
-
-private:
     bool put(const char* bytes, qint64 count)
     {
         while (count > 0) {
@@ -87,8 +52,54 @@ private:
         return written;
     }
 
+private:
     QFile& file;
     std::vector<char> out;
+};
+
+// Splits text fed piece by piece into lines and writes each with CR LF. A
+// CR at the end of one piece pairs with an LF at the start of the next.
+class LineWriter
+{
+public:
+    explicit LineWriter(QFile& file) : out(file) {}
+
+    bool feed(const char* data, qint64 size)
+    {
+        const char* end = data + size;
+        while (data < end) {
+            const char c = *data;
+            if (c == '\n' && afterCr) {
+                afterCr = false;
+                ++data;
+                continue;
+            }
+            afterCr = false;
+            if (c == '\r' || c == '\n') {
+                afterCr = c == '\r';
+                if (!out.put("\r\n", 2)) return false;
+                lineOpen = false;
+                ++data;
+                continue;
+            }
+            const char* stop = data;
+            while (stop < end && *stop != '\r' && *stop != '\n')
+                ++stop;
+            if (!out.put(data, stop - data)) return false;
+            lineOpen = true;
+            data = stop;
+        }
+        return true;
+    }
+
+    bool finish()
+    {
+        if (lineOpen && !out.put("\r\n", 2)) return false;
+        return out.flush();
+    }
+
+private:
+    BlockOutput out;
     bool afterCr = false;
     bool lineOpen = false;
 };
@@ -125,5 +136,48 @@ void SaveSelectedLines(const QString& path, const PaneText& text, qint64 start, 
             pos += n;
         }
         return lines.finish();
+    });
+}
+
+void SaveTextWithTimes(const QString& path, const PaneText& text,
+                       const std::function<std::optional<qint64>(qint64 line)>& lineTime)
+{
+    writeFile(path, [&](QFile& file) {
+        BlockOutput out(file);
+        const QByteArray noTime(TimeOfDayLength + 1, ' ');
+        std::vector<char> piece(static_cast<size_t>(Block));
+        qint64 line = 0;
+        bool atLineStart = true;
+        bool afterCr = false; // a CR may end one piece and its LF start the next
+        for (qint64 pos = 0, size = text.size(); pos < size;) {
+            const qint64 n = text.read(pos, std::min(size - pos, Block), piece.data());
+            if (n <= 0) return false;
+            pos += n;
+            const char* data = piece.data();
+            const char* const end = data + n;
+            while (data < end) {
+                if (atLineStart) {
+                    const std::optional<qint64> time = lineTime(line);
+                    const QByteArray prefix =
+                        time ? timeOfDayText(*time).toLatin1() + ' ' : noTime;
+                    if (!out.put(prefix.constData(), prefix.size())) return false;
+                    atLineStart = false;
+                }
+                const char* stop = data;
+                while (stop < end) {
+                    const char c = *stop++;
+                    const bool lineEnd = c == '\n' && afterCr;
+                    afterCr = c == '\r';
+                    if (lineEnd) {
+                        atLineStart = true;
+                        ++line;
+                        break;
+                    }
+                }
+                if (!out.put(data, stop - data)) return false;
+                data = stop;
+            }
+        }
+        return out.flush();
     });
 }

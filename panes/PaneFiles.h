@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <optional>
 
 class PaneText;
 
@@ -18,3 +20,10 @@ void SaveWholeText(const QString& path, const PaneText& text);
 // an empty file.
 void SaveSelectedLines(const QString& path, const QByteArray& selection);
 void SaveSelectedLines(const QString& path, const PaneText& text, qint64 start, qint64 length);
+
+// The text with every line prefixed by the time (microseconds since the
+// epoch) lineTime gives for it, as "HH:MM:SS.mmm ", or by as many spaces
+// when it gives none; line ends as they are. The empty line after a last
+// line end gets nothing.
+void SaveTextWithTimes(const QString& path, const PaneText& text,
+                       const std::function<std::optional<qint64>(qint64 line)>& lineTime);

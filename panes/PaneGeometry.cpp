@@ -24,7 +24,8 @@ int digitsOf(qint64 number)
 // needed, and the gutter keeps the widest it was found to need: adding them
 // until nothing changes gives the layout the scroll area shows once the
 // bars' ranges are set, without settling back and forth.
-PaneGeometry::PaneGeometry(const PaneFigures& figures) : in(figures), gutter(figures.gutterSize)
+PaneGeometry::PaneGeometry(const PaneFigures& figures)
+    : in(figures), gutter(figures.gutterSize + figures.timeColumn)
 {
     for (;;) {
         text =
@@ -53,14 +54,15 @@ qint64 PaneGeometry::contentWidth() const
 
 // Wide enough for the largest number any scroll position shows (the gutter
 // numbers every row it has, below the text too), so that the text does not
-// shift sideways while the view scrolls.
+// shift sideways while the view scrolls; the time column comes on top.
 int PaneGeometry::wantedGutter(QSize textArea) const
 {
-    if (in.gutterSize == 0) return 0;
+    if (in.gutterSize == 0) return in.timeColumn;
     const int rowsDrawn = std::max(1, (textArea.height() + in.cell.height - 1) / in.cell.height);
     const qint64 largest =
         std::max<qint64>(0, in.lineCount - rowsIn(textArea.height())) + rowsDrawn;
-    return std::max(int(in.gutterSize), digitsOf(largest) * in.cell.digitWidth + 2 * NumberMargin);
+    return in.timeColumn + std::max(int(in.gutterSize),
+                                    digitsOf(largest) * in.cell.digitWidth + 2 * NumberMargin);
 }
 
 int PaneGeometry::visibleRows() const

@@ -27,6 +27,7 @@ struct PaneFigures
     QSize area;         // inside the frame: gutter, text area and bars share it
     QSize barThickness; // the vertical bar's width, the horizontal bar's height
     int gutterSize = 0; // the gutter's least width; 0 for no gutter
+    int timeColumn = 0; // the entries' times at the gutter's left; 0 for none
     CellSize cell;
     qint64 lineCount = 1;
     qint64 longestLine = 0; // in bytes
@@ -49,6 +50,8 @@ public:
     explicit PaneGeometry(const PaneFigures& figures);
 
     int gutterWidth() const { return gutter; }
+    // The gutter's left part that holds the entries' times; empty for none.
+    QRect timeColumn() const { return QRect(0, 0, in.timeColumn, text.height()); }
     bool verticalBar() const { return vertical; }
     bool horizontalBar() const { return horizontal; }
     QSize textArea() const { return text; } // the viewport

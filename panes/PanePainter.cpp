@@ -2,6 +2,9 @@
 
 #include "ControlNames.h"
 #include "ControlPictures.h"
+#include "EntryTimes.h"
+#include "LogView.h"
+#include "TrafficLog.h"
 #include "PaneText.h"
 
 #include <QPainter>
@@ -32,10 +35,16 @@ void PanePainter::paintLineNumbers(QPainter& painter, const QRect& gutter, const
     const QFontMetrics metrics(font);
     const int right = gutter.width() - PaneGeometry::NumberMargin;
     const int rowHeight = cells.size.height;
+    const bool showTimes = times && !geometry.timeColumn().isEmpty();
     for (qint64 row = 0; row * rowHeight < gutter.height(); ++row) {
-        const QString number = QString::number(view.firstLine + row + 1);
+        const qint64 line = view.firstLine + row;
+        const QString number = QString::number(line + 1);
         const int y = int(row) * rowHeight;
         painter.drawText(right - metrics.horizontalAdvance(number), y + cells.baseline, number);
+        if (!showTimes || line >= text.lineCount()) continue;
+        if (const std::optional<qint64> entry = times->entryBeginning(line))
+            painter.drawText(PaneGeometry::NumberMargin, y + cells.baseline,
+                             timeOfDayText(times->log()->timeMicros(*entry)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QPalette>
 
+class LogView;
 class PaneText;
 class QPainter;
 
@@ -23,10 +24,13 @@ struct PanePainter
     const QFont& font;
     const QPalette& palette;
     QColor background;
+    // The log whose entries' times the gutter shows; none for no times.
+    const LogView* times = nullptr;
 
     // The rows that meet the area, with [selStart, selEnd) highlighted.
     void paintText(QPainter& painter, const QRect& area, qint64 selStart, qint64 selEnd) const;
-    // Numbers for every row of the gutter, below the text too.
+    // Numbers for every row of the gutter, below the text too, and in the
+    // time column each entry's time on its first line.
     void paintLineNumbers(QPainter& painter, const QRect& gutter, const QColor& background,
                           const QColor& numbers) const;
 

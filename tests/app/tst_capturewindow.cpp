@@ -131,6 +131,7 @@ private slots:
     void readsAsThePageShowedIt_data();
     void readsAsThePageShowedIt();
     void tipsTellTheFilesTimes();
+    void timesShowAndSaveTheFilesTimes();
     void cutEndIsNamedInOneLine();
     void notACaptureGivesTheErrorBox_data();
     void notACaptureGivesTheErrorBox();
@@ -212,6 +213,35 @@ void TestCaptureWindow::tipsTellTheFilesTimes()
     QCOMPARE(tipAt(window->panes().hexPane, 0, prefix.size() + 3),
              QStringLiteral("0x62 = 98\nbyte 1 of the entry, counted from 0\n"
                             "received from 127.0.0.1:5000\n2 bytes\nat 2021-03-04 05:06:07.089"));
+}
+
+// "Show Times" and "Save with Times..." on a capture window's pane read
+// the times the file holds.
+void TestCaptureWindow::timesShowAndSaveTheFilesTimes()
+{
+    WindowFixture f;
+    const QDateTime at(QDate(2021, 3, 4), QTime(5, 6, 7, 89));
+    const QString path = f.folder() + QStringLiteral("/timed.orvcap");
+    writeReceives(path, {{CaptureTransport::Tcp, "ab"}, {CaptureTransport::Tcp, "c\r"}},
+                  at.toMSecsSinceEpoch() * 1000 + 456);
+    CaptureWindow* window = openCapture(f, path, true);
+    QVERIFY(window);
+    TBPMemo* pane = window->panes().stringPane;
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("PMCapStr"));
+    menu->popup(QPoint(0, 0));
+    control<QAction>(f.form(), "CapShowTimesStr")->trigger();
+    menu->hide();
+    QVERIFY(pane->ShowTimes());
+    QVERIFY(!window->panes().hexPane->ShowTimes());
+    QVERIFY(pane->TimeColumn().width() > 0);
+
+    const QString saved = f.folder() + QStringLiteral("/times.txt");
+    f.dialogs().saveNamesToGive << saved;
+    control<QAction>(f.form(), "CapSaveWithTimesStr")->trigger();
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), "05:06:07.089 " + pane->Line(0) + "\r\n05:06:07.090 " +
+                                 pane->Line(1) + "\r\n");
 }
 
 // Bytes after the last whole record: the entries before are shown, and

@@ -5,6 +5,7 @@
 #include "support/PlainLines.h"
 #include "PaneFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +21,15 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
+constexpr qint64 Base = 1'600'000'000'123'456; // microseconds since the epoch
+
+QByteArray timeOfDay(qint64 micros)
+{
+    return QDateTime::fromMSecsSinceEpoch(micros / 1000)
+        .toString(QStringLiteral("HH:mm:ss.zzz"))
+        .toLatin1();
+}
+
 } // namespace
 
 class TestPaneFiles : public QObject
@@ -33,6 +43,9 @@ private slots:
     void selectionAsCrLfLines();
     void selectionReadInPieces_data();
     void selectionReadInPieces();
+    void textWithTimes_data();
+    void textWithTimes();
+    void trafficWithTheEntriesTimes();
     void overwritesWithoutAsking();
     void uncreatableFileThrowsWithFullPath();
 };
@@ -124,6 +137,65 @@ void TestPaneFiles::selectionReadInPieces()
     SaveSelectedLines(pieces, text, 6, text.size() - 6);
     SaveSelectedLines(whole, bytes);
     QCOMPARE(readAll(pieces), readAll(whole));
+}
+
+void TestPaneFiles::textWithTimes_data()
+{
+    // Line n, when timed, is at Base + n ms.
+    const auto t = [](qint64 line) { return timeOfDay(Base + line * 1000) + ' '; };
+    const QByteArray none(13, ' ');
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<qint64>>("timedLines");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("empty") << QByteArray() << QList<qint64>{0} << QByteArray();
+    QTest::newRow("a line goes on without a time")
+        << QByteArray("a\r\nb\r\nc") << QList<qint64>{0, 2}
+        << t(0) + "a\r\n" + none + "b\r\n" + t(2) + "c";
+    QTest::newRow("lone CR and LF stay in their line")
+        << QByteArray("a\rb\nc\r\nd\r\n") << QList<qint64>{1}
+        << none + "a\rb\nc\r\n" + t(1) + "d\r\n";
+    const QByteArray longLine((256 << 10) - 1, 'x');
+    QTest::newRow("CR LF across two reads")
+        << longLine + "\r\ny\r\n" << QList<qint64>{0, 1}
+        << t(0) + longLine + "\r\n" + t(1) + "y\r\n";
+}
+
+void TestPaneFiles::textWithTimes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<qint64>, timedLines);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("times.txt"));
+    SaveTextWithTimes(path, PlainLines(text), [&](qint64 line) -> std::optional<qint64> {
+        if (!timedLines.contains(line)) return std::nullopt;
+        return Base + line * 1000;
+    });
+    QCOMPARE(readAll(path), expected);
+}
+
+// The times of a log's entries, each on its entry's first line, in a view
+// that no longer starts at the log's first entry.
+void TestPaneFiles::trafficWithTheEntriesTimes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("times.txt"));
+    TrafficLog log(16);
+    LogView view(log, LogRendering::String);
+    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "gone", Base);
+    view.showLogEnd();
+    view.clear();
+    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "one\r\ntwo", Base + 1000);
+    log.appendSend("10.0.0.5:1234", "three", true, Base + 2000);
+    view.showLogEnd();
+    SaveTextWithTimes(path, view, [&](qint64 line) -> std::optional<qint64> {
+        const std::optional<qint64> entry = view.entryBeginning(line);
+        if (!entry) return std::nullopt;
+        return log.timeMicros(*entry);
+    });
+    QCOMPARE(readAll(path), timeOfDay(Base + 1000) + " recv from 10.0.0.5:1234-> one\r\n" +
+                                QByteArray(13, ' ') + "two\r\n" + timeOfDay(Base + 2000) +
+                                " send to 10.0.0.5:1234-> three\r\n");
 }
 
 void TestPaneFiles::overwritesWithoutAsking()

@@ -66,6 +66,17 @@ void TestPaneGeometry::layout_data()
         << figures(10'000, 0, {400, 300}, 60) << 60 << QSize(325, 300) << true << false;
     QTest::newRow("no gutter") << figures(151'456, 0, {400, 300}, 0) << 0 << QSize(385, 300) << true
                                << false;
+    // A time column of 88 pixels comes on top of the numbers' width.
+    const auto timed = [](PaneFigures f) {
+        f.timeColumn = 88;
+        return f;
+    };
+    QTest::newRow("times beside the numbers")
+        << timed(figures(10'000, 0)) << 39 + 88 << QSize(346 - 88, 300) << true << false;
+    QTest::newRow("times push a line past the bar")
+        << timed(figures(1, 39)) << 36 + 88 << QSize(364 - 88, 285) << false << true;
+    QTest::newRow("times without line numbers")
+        << timed(figures(1, 0, {400, 300}, 0)) << 88 << QSize(312, 300) << false << false;
 }
 
 void TestPaneGeometry::layout()
