@@ -94,30 +94,28 @@ void TrafficPage::logReceived(const QString& address, quint16 port, const QByteA
 void TrafficPage::logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block)
 {
     const qint64 time = nowMicros();
-    log.appendReceive(peer.address, peer.port, block, time);
+    if (logBlock(peer, block, time))
+        logged(capturedPeerText, ends, EntryKind::Receive, block, time);
+}
+
+bool TrafficPage::logBlock(const PeerName& peer, const QByteArray& block, qint64 timeMicros)
+{
+    log.appendReceive(peer.address, peer.port, block, timeMicros);
     DeliverLogged(*hexPane, hexHold);
     DeliverLogged(*stringPane, stringHold);
-    if (!capture.isOn()) return;
+    if (!capture.isOn()) return false;
     if (peer.port != capturedPeer.port || peer.address != capturedPeer.address) {
         capturedPeer = peer;
         capturedPeerText = peerText(peer);
     }
-    logged(capturedPeerText, ends, EntryKind::Receive, block, time);
+    return true;
 }
 
 void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender, quint16 port,
                               const QByteArray& block)
 {
     const qint64 time = nowMicros();
-    const PeerName& peer = datagramSenders.of(sender, port);
-    log.appendReceive(peer.address, peer.port, block, time);
-    DeliverLogged(*hexPane, hexHold);
-    DeliverLogged(*stringPane, stringHold);
-    if (!capture.isOn()) return;
-    if (peer.port != capturedPeer.port || peer.address != capturedPeer.address) {
-        capturedPeer = peer;
-        capturedPeerText = peerText(peer);
-    }
+    if (!logBlock(datagramSenders.of(sender, port), block, time)) return;
     CaptureEntry entry{EntryKind::Receive,
                        time,
                        CaptureTransport::Udp,

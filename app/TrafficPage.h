@@ -75,6 +75,9 @@ public:
     void shown();
 
 private:
+    // Logs a received block and shows it; true when the capture is on, the
+    // peer then named in capturedPeerText.
+    bool logBlock(const PeerName& peer, const QByteArray& block, qint64 timeMicros);
     void logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
                 const QByteArray& bytes, qint64 timeMicros);
 
