@@ -99,22 +99,6 @@ CaptureWindow* openCapture(WindowFixture& f, const QString& path, bool throughMe
     return window;
 }
 
-// Asks the pane for its tip at a cell, as resting the mouse there does.
-QString tipAt(TBPMemo* pane, qint64 line, qint64 column)
-{
-    const CellSize cell = cellMetricsFor(pane->font()).size;
-    const QPoint at(PaneGeometry::TextMargin + int(column) * cell.width + cell.width / 2,
-                    int(line) * cell.height + cell.height / 2);
-    QHelpEvent event(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(pane->viewport(), &event);
-    if (!QToolTip::isVisible()) return QString();
-    const QString text = QToolTip::text();
-    if (!Qt::mightBeRichText(text)) return text;
-    QTextDocument shown;
-    shown.setHtml(text);
-    return shown.toPlainText();
-}
-
 bool mapped(const QString& path)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -240,8 +224,8 @@ void TestCaptureWindow::timesShowAndSaveTheFilesTimes()
     control<QAction>(f.form(), "CapSaveWithTimesStr")->trigger();
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), "05:06:07.089 " + pane->Line(0) + "\r\n05:06:07.090 " +
-                                 pane->Line(1) + "\r\n");
+    QCOMPARE(file.readAll(),
+             "05:06:07.089 " + pane->Line(0) + "\r\n05:06:07.090 " + pane->Line(1) + "\r\n");
 }
 
 // Bytes after the last whole record: the entries before are shown, and
@@ -258,7 +242,8 @@ void TestCaptureWindow::cutEndIsNamedInOneLine()
     }
     CaptureWindow* window = openCapture(f, path, false);
     QVERIFY(window);
-    QCOMPARE(window->panes().stringPane->Text(), QByteArray("recv from 127.0.0.1:5000-> whole\r\n"));
+    QCOMPARE(window->panes().stringPane->Text(),
+             QByteArray("recv from 127.0.0.1:5000-> whole\r\n"));
     auto* notice = window->findChild<QLabel*>(QStringLiteral("CaptureEndNotice"));
     QVERIFY(notice->isVisible());
     QVERIFY2(notice->text().startsWith(QStringLiteral("The capture's end was cut")),

@@ -22,23 +22,6 @@
 
 namespace {
 
-// Asks the pane for its tip at a cell, as resting the mouse there does.
-QString tipAt(TBPMemo* pane, qint64 line, qint64 column)
-{
-    const CellSize cell = cellMetricsFor(pane->font()).size;
-    const QPoint at(PaneGeometry::TextMargin + int(column) * cell.width + cell.width / 2,
-                    int(line) * cell.height + cell.height / 2);
-    QHelpEvent event(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(pane->viewport(), &event);
-    if (!QToolTip::isVisible()) return QString();
-    // What the tip's label shows: rich text is read as the label reads it.
-    const QString text = QToolTip::text();
-    if (!Qt::mightBeRichText(text)) return text;
-    QTextDocument shown;
-    shown.setHtml(text);
-    return shown.toPlainText();
-}
-
 QString timeOf(const TrafficLog& log, qint64 entry)
 {
     return QDateTime::fromMSecsSinceEpoch(log.time(entry))

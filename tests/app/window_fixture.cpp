@@ -1,16 +1,22 @@
 #include "window_fixture.h"
 
 #include "BPMemo.h"
+#include "PaneFont.h"
+#include "PaneGeometry.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 WindowFixture::WindowFixture(const QString& folder, const QString& programFolder)
     : previousFolder(QDir::currentPath())
@@ -99,4 +105,20 @@ bool SelectionPainted(TBPMemo* pane)
         if (!lit) return false;
     }
     return true;
+}
+
+QString tipAt(TBPMemo* pane, qint64 line, qint64 column)
+{
+    const CellSize cell = cellMetricsFor(pane->font()).size;
+    const QPoint at(PaneGeometry::TextMargin + int(column) * cell.width + cell.width / 2,
+                    int(line) * cell.height + cell.height / 2);
+    QHelpEvent event(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(pane->viewport(), &event);
+    if (!QToolTip::isVisible()) return QString();
+    // Rich text is read as the tip's label reads it.
+    const QString text = QToolTip::text();
+    if (!Qt::mightBeRichText(text)) return text;
+    QTextDocument shown;
+    shown.setHtml(text);
+    return shown.toPlainText();
 }

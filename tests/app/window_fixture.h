@@ -6,8 +6,8 @@
 #include "FindDialog.h"
 #include "PanePanel.h"
 #include "RadioGroup.h"
-#include "SendBox.h"
 #include "ScrollBarPart.h"
+#include "SendBox.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
 #include "WSocket.h"
@@ -52,7 +52,7 @@ struct RecordedDialogs : UserDialogs
     QStringList openNamesToGive; // for the open dialogs (capture files, PEM files)
     QStringList openFoldersOffered;
     QStringList exportNamesToGive; // pcapng files, for the export dialog
-    QStringList notices; // shown without holding the window
+    QStringList notices;           // shown without holding the window
     QStringList foldersToGive;
 
     void ShowMessage(const QString& text) override { messages << text; }
@@ -121,3 +121,7 @@ void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part);
 // Whether every selected cell of the pane, as drawn now, shows the selection
 // colour. The cells' places come from the pane's accessible text.
 bool SelectionPainted(TBPMemo* pane);
+
+// The pane's tip at a cell of its text (times not shown), as resting the
+// mouse there brings it up: the words its label shows.
+QString tipAt(TBPMemo* pane, qint64 line, qint64 column);
