@@ -14,7 +14,7 @@ const char* const Usage =
     "       Orvanel --export-pcapng CAPTURE OUT.pcapng\n"
     "       Orvanel --help | --version\n"
     "\n"
-    "Exercise TCP and UDP links by hand: a window with a client page and a server page.\n"
+    "Exercise TCP, UDP and TLS links by hand: a window with a client page and a server page.\n"
     "With CAPTURE, open that capture file in a window of its own.\n"
     "\n"
     "  --export-pcapng CAPTURE OUT.pcapng\n"
