@@ -141,7 +141,8 @@ void TestCaptureWindow::readsAsThePageShowedIt()
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
-    const QByteArray received("one\r\ntwo\x1b[0m\x00\xc6\xe5\x7f end", 22);
+    static const char sent[] = "one\r\ntwo\x1b[0m\x00\xc6\xe5\x7f end";
+    const QByteArray received(sent, sizeof sent - 1);
     link->write(received);
     QTRY_COMPARE(w.ClientPage().log.endEntry() > 0 ? w.ClientPage().log.bytes(0) : QByteArray(),
                  received);
