@@ -49,6 +49,13 @@ ChunkMemory::Chunk FreshChunks::take()
     return chunk;
 }
 
+void FreshChunks::giveBack(ChunkMemory::Chunk chunk)
+{
+    if (!chunk || chunk.get_deleter().bytes != size) return;
+    std::lock_guard guard(lock);
+    if (int(prepared.size()) < 2 * ahead) prepared.push_front(std::move(chunk)); // used first
+}
+
 int FreshChunks::ready()
 {
     std::lock_guard guard(lock);

@@ -27,6 +27,11 @@ public:
     // there is one, otherwise allocated and backed now. Throws
     // std::bad_alloc when the system has no memory left.
     ChunkMemory::Chunk take();
+    // Takes back a chunk of chunkSize() bytes the log no longer needs: its
+    // pages are backed already, so the next take() costs nothing and the
+    // thread has nothing to prepare. Keeps at most twice `ahead` ready; a
+    // chunk past that is freed.
+    void giveBack(ChunkMemory::Chunk chunk);
     // Chunks prepared and not yet taken (for tests and the benchmark).
     int ready();
 

@@ -227,6 +227,10 @@ void TrafficLog::dropUnused()
 {
     if (!chunks.empty() && chunks.back().users == 0) tailRoom = 0; // the last chunk goes too
     const auto unused = [](const Holding& h) { return h.users <= 0; };
+    // A chunk whose entries all live elsewhere now (in a capture file) is
+    // backed memory the next chunk can use as it is.
+    for (Holding& holding : chunks)
+        if (unused(holding)) readyChunks().giveBack(std::move(holding.chunk));
     chunks.erase(std::remove_if(chunks.begin(), chunks.end(), unused), chunks.end());
     outside.erase(std::remove_if(outside.begin(), outside.end(), unused), outside.end());
     lastOutside = nullptr;

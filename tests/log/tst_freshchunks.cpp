@@ -15,6 +15,7 @@ private slots:
     void chunksAreWholeAndOwned_data();
     void chunksAreWholeAndOwned();
     void preparesAheadAfterFirstTake();
+    void givenBackChunksAreUsedAgain();
     void destroyedWhilePreparing();
 };
 
@@ -60,6 +61,26 @@ void TestFreshChunks::preparesAheadAfterFirstTake()
     ChunkMemory::Chunk second = reserve.take();
     QVERIFY(second);
     QTRY_COMPARE(reserve.ready(), 3); // refilled, never past its count
+}
+
+void TestFreshChunks::givenBackChunksAreUsedAgain()
+{
+    FreshChunks reserve(256 << 10, 1);
+    ChunkMemory::Chunk a = reserve.take();
+    QTRY_COMPARE(reserve.ready(), 1);
+    ChunkMemory::Chunk b = reserve.take();
+    ChunkMemory::Chunk c = reserve.take();
+    QTRY_COMPARE(reserve.ready(), 1);
+    const char* kept = b.get();
+    reserve.giveBack(std::move(b));
+    QCOMPARE(reserve.ready(), 2);
+    reserve.giveBack(std::move(c)); // past twice its count: freed
+    QCOMPARE(reserve.ready(), 2);
+    reserve.giveBack(ChunkMemory::allocate(64 << 10)); // another size is never kept
+    QCOMPARE(reserve.ready(), 2);
+    ChunkMemory::Chunk again = reserve.take();
+    QCOMPARE(again.get(), kept); // the backed one comes first
+    std::memset(again.get(), 'x', 256 << 10);
 }
 
 void TestFreshChunks::destroyedWhilePreparing()
