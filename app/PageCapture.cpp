@@ -109,10 +109,24 @@ void PageCapture::finishOffThread()
     QThreadPool::globalInstance()->start([old] { old->close(); });
 }
 
+// The writer reads the bytes the log keeps, on its own thread, rather than
+// the page copying them for it: the log's chunk stays while it does.
+const CaptureWriter::Keeper& PageCapture::keeperOf(CaptureEntry& entry, qint64 logEntry) const
+{
+    static const CaptureWriter::Keeper none;
+    if (logEntry != log.endEntry() - 1) return none;
+    const QByteArrayView kept = log.bytes(logEntry);
+    if (kept.isEmpty() || kept.size() != entry.bytes.size()) return none;
+    entry.bytes = kept;
+    return log.lastEntryKeeper();
+}
+
 void PageCapture::append(const CaptureEntry& entry, qint64 logEntry)
 {
     if (!writer) return;
-    const qint64 offset = writer->append(entry);
+    CaptureEntry toWrite = entry;
+    const CaptureWriter::Keeper& keeper = keeperOf(toWrite, logEntry);
+    const qint64 offset = writer->append(toWrite, keeper);
     if (offset >= 0) queued(offset, entry, logEntry);
     if (offset < 0 || (!lagReported && writer->lagging())) check();
 }
@@ -120,7 +134,9 @@ void PageCapture::append(const CaptureEntry& entry, qint64 logEntry)
 void PageCapture::appendDatagram(const CaptureEntry& entry, qint64 logEntry)
 {
     if (!writer) return;
-    const qint64 offset = writer->tryAppend(entry);
+    CaptureEntry toWrite = entry;
+    const CaptureWriter::Keeper& keeper = keeperOf(toWrite, logEntry);
+    const qint64 offset = writer->tryAppend(toWrite, keeper);
     if (offset >= 0) {
         queued(offset, entry, logEntry);
         return;

@@ -80,6 +80,7 @@ private:
     void finishOffThread();
     void forgetUnmoved();
     void queued(qint64 offset, const CaptureEntry& entry, qint64 logEntry);
+    const CaptureWriter::Keeper& keeperOf(CaptureEntry& entry, qint64 logEntry) const;
     // The bytes at offset of the file, in the piece mapped for them; null
     // when it cannot be mapped.
     const char* mapped(qint64 offset);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QtEndian>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -17,42 +18,48 @@
 
 using Clock = std::chrono::steady_clock;
 
+// One record to write: made whole on the page's thread (links, entries
+// whose bytes are copied), or an entry whose bytes the writer reads where
+// they are.
+struct Piece
+{
+    QByteArray record;
+    const char* bytes = nullptr;
+    qint64 size = 0;
+    qint64 timeMicros = 0;
+    quint32 linkId = 0;
+    EntryKind kind{};
+    CaptureWriter::Keeper keeper; // set where it differs from the piece before's
+};
+
 struct CaptureWriter::Shared
 {
     Limits limits;
     int fd = -1;
 
-    // Guarded by mutex: the buffers and what the thread is told.
+    // Guarded by mutex: what is queued and what the thread is told.
     std::mutex mutex;
     std::condition_variable wake;
-    QByteArray current;           // being filled by append()
-    qint64 currentStart = 0;      // its file offset
-    Clock::time_point firstQueued; // when current got its first byte
-    std::deque<QByteArray> full;  // waiting for the thread
-    std::vector<QByteArray> spare;
+    std::vector<Piece> pending;
+    qint64 pendingBytes = 0;
+    Clock::time_point firstQueued; // when pending got its first piece
     bool closing = false;
     QString message;
     std::function<void()> notify;
     std::thread thread;
 
-    // The page's thread only: the links written so far.
+    // The page's thread only.
+    qint64 nextOffset = 0; // where the next record starts in the file
+    Keeper lastKeeper;     // the keeper last queued
     QHash<QByteArray, quint32> linkIds;
     bool haveLast = false;
     CaptureFormat::Link last; // the last entry's link, but for its peer text
     QByteArray lastPeer;
     quint32 lastId = 0;
 
-    QByteArray takeSpare()
-    {
-        QByteArray buffer;
-        if (!spare.empty()) {
-            buffer = std::move(spare.back());
-            spare.pop_back();
-        } else {
-            buffer.reserve(limits.bufferSize + (64 << 10));
-        }
-        return buffer;
-    }
+    // The writer's thread only.
+    QByteArray out;
+    Keeper held; // keeps the bytes of the pieces being written
 };
 
 namespace {
@@ -133,8 +140,8 @@ CaptureWriter::CaptureWriter(const QString& path, QByteArrayView pageName, qint6
         halted.store(true, std::memory_order_release);
         return;
     }
-    shared->currentStart = head.size();
-    shared->current = shared->takeSpare();
+    shared->nextOffset = head.size();
+    shared->out.reserve(limits.bufferSize + (64 << 10));
     shared->thread = std::thread([this] { run(); });
 }
 
@@ -148,6 +155,7 @@ void CaptureWriter::close()
     {
         std::lock_guard lock(shared->mutex);
         shared->closing = true;
+        shared->lastKeeper.reset(); // no append comes after this
     }
     shared->wake.notify_one();
     if (shared->thread.joinable())
@@ -193,17 +201,17 @@ quint32 CaptureWriter::linkId(const CaptureEntry& entry, bool& isNew)
     return shared->lastId;
 }
 
-qint64 CaptureWriter::tryAppend(const CaptureEntry& entry)
+qint64 CaptureWriter::tryAppend(const CaptureEntry& entry, const Keeper& keeper)
 {
     if (queued.load(std::memory_order_relaxed) > shared->limits.hardLimit &&
         !halted.load(std::memory_order_acquire)) {
         refusedCount.fetch_add(1, std::memory_order_relaxed);
         return -1;
     }
-    return append(entry);
+    return append(entry, keeper);
 }
 
-qint64 CaptureWriter::append(const CaptureEntry& entry)
+qint64 CaptureWriter::append(const CaptureEntry& entry, const Keeper& keeper)
 {
     if (halted.load(std::memory_order_acquire))
         return -1;
@@ -214,73 +222,114 @@ qint64 CaptureWriter::append(const CaptureEntry& entry)
     std::unique_lock lock(s.mutex);
     if (halted.load(std::memory_order_relaxed) || s.closing)
         return -1;
-    const bool wasEmpty = s.current.isEmpty();
-    const qint64 before = s.current.size();
+    const bool wasEmpty = s.pending.empty();
+    qint64 added = 0;
     if (isNew) {
-        CaptureFormat::Link link{entry.transport, entry.local, entry.remote, entry.localOpened,
-                                 entry.peerText};
-        CaptureFormat::appendLink(s.current, id, link);
+        Piece link;
+        CaptureFormat::appendLink(link.record, id,
+                                  {entry.transport, entry.local, entry.remote, entry.localOpened,
+                                   entry.peerText});
+        added += link.record.size();
+        s.pending.push_back(std::move(link));
     }
-    const qint64 payload = s.currentStart + CaptureFormat::appendEntry(s.current, id, entry);
-    const qint64 nowQueued =
-        queued.fetch_add(s.current.size() - before, std::memory_order_relaxed) +
-        (s.current.size() - before);
-    if (nowQueued > s.limits.lagLimit)
+    Piece piece;
+    const qint64 recordStart = s.nextOffset + added;
+    qint64 payload = 0;
+    if (keeper && !entry.bytes.isEmpty()) {
+        piece.bytes = entry.bytes.data();
+        piece.size = entry.bytes.size();
+        piece.timeMicros = entry.timeMicros;
+        piece.linkId = id;
+        piece.kind = entry.kind;
+        if (keeper != s.lastKeeper) {
+            s.lastKeeper = keeper;
+            piece.keeper = keeper;
+        }
+        payload = CaptureFormat::RecordHeadSize + CaptureFormat::EntryFixedSize;
+        added += CaptureFormat::RecordOverhead + CaptureFormat::EntryFixedSize + piece.size;
+    } else {
+        payload = CaptureFormat::appendEntry(piece.record, id, entry);
+        added += piece.record.size();
+    }
+    s.pending.push_back(std::move(piece));
+    s.nextOffset += added;
+    const qint64 before = s.pendingBytes;
+    s.pendingBytes += added;
+    if (queued.fetch_add(added, std::memory_order_relaxed) + added > s.limits.lagLimit)
         lag.store(true, std::memory_order_relaxed);
-    bool wakeThread = false;
     if (wasEmpty)
         s.firstQueued = Clock::now();
-    if (s.current.size() >= s.limits.bufferSize) {
-        s.currentStart += s.current.size();
-        s.full.push_back(std::move(s.current));
-        s.current = s.takeSpare();
-        wakeThread = true;
-    } else {
-        wakeThread = wasEmpty;
-    }
+    const bool wakeThread =
+        wasEmpty || (before < s.limits.bufferSize && s.pendingBytes >= s.limits.bufferSize);
     lock.unlock();
     if (wakeThread)
         s.wake.notify_one();
-    return payload;
+    return recordStart + payload;
 }
+
+namespace {
+
+// The record of an entry whose bytes are read where they are.
+void appendEntryRecord(QByteArray& out, const Piece& piece)
+{
+    char head[CaptureFormat::RecordHeadSize + CaptureFormat::EntryFixedSize];
+    qToLittleEndian<quint32>(quint32(CaptureFormat::EntryFixedSize + piece.size), head);
+    qToLittleEndian<quint16>(quint16(CaptureFormat::RecordType::Entry), head + 4);
+    qToLittleEndian<quint32>(piece.linkId, head + 6);
+    qToLittleEndian<qint64>(piece.timeMicros, head + 10);
+    head[18] = char(piece.kind);
+    const qint64 start = out.size();
+    out.append(head, sizeof head);
+    out.append(piece.bytes, piece.size);
+    char crc[4];
+    qToLittleEndian<quint32>(CaptureFormat::crc32c(QByteArrayView(out).sliced(start)), crc);
+    out.append(crc, sizeof crc);
+}
+
+} // namespace
 
 void CaptureWriter::run()
 {
     pthread_setname_np(pthread_self(), "capture-writer");
     Shared& s = *shared;
+    std::vector<Piece> batch;
     std::unique_lock lock(s.mutex);
     for (;;) {
-        const auto work = [&] { return !s.full.empty() || s.closing; };
-        if (!work()) {
-            if (s.current.isEmpty())
-                s.wake.wait(lock, [&] { return work() || !s.current.isEmpty(); });
-            if (!work() && !s.current.isEmpty())
-                s.wake.wait_until(lock, s.firstQueued + s.limits.flushInterval, work);
+        const auto full = [&] { return s.pendingBytes >= s.limits.bufferSize || s.closing; };
+        if (!full()) {
+            if (s.pending.empty())
+                s.wake.wait(lock, [&] { return full() || !s.pending.empty(); });
+            if (!full())
+                s.wake.wait_until(lock, s.firstQueued + s.limits.flushInterval, full);
         }
-        std::vector<QByteArray> batch;
-        while (!s.full.empty()) {
-            batch.push_back(std::move(s.full.front()));
-            s.full.pop_front();
-        }
-        const bool due = s.closing || Clock::now() >= s.firstQueued + s.limits.flushInterval;
-        if (due && !s.current.isEmpty()) {
-            s.currentStart += s.current.size();
-            batch.push_back(std::move(s.current));
-            s.current = s.takeSpare();
-        }
+        const bool closing = s.closing;
+        batch.swap(s.pending);
+        s.pendingBytes = 0;
         if (batch.empty()) {
-            if (s.closing)
+            if (closing) {
+                s.held.reset();
                 return;
+            }
             continue;
         }
         lock.unlock();
         int error = 0;
         qint64 done = 0;
-        for (const QByteArray& buffer : batch) {
-            if ((error = writeAll(s.fd, buffer.constData(), buffer.size(), written)))
-                break;
-            done += buffer.size();
+        for (Piece& piece : batch) {
+            if (piece.keeper)
+                s.held = std::move(piece.keeper);
+            if (piece.bytes)
+                appendEntryRecord(s.out, piece);
+            else
+                s.out.append(piece.record);
+            if (s.out.size() >= s.limits.bufferSize || &piece == &batch.back()) {
+                if ((error = writeAll(s.fd, s.out.constData(), s.out.size(), written)))
+                    break;
+                done += s.out.size();
+                s.out.resize(0);
+            }
         }
+        batch.clear();
         lock.lock();
         if (error) {
             stop(error);
@@ -291,12 +340,6 @@ void CaptureWriter::run()
             return;
         }
         const qint64 left = queued.fetch_sub(done, std::memory_order_relaxed) - done;
-        for (QByteArray& buffer : batch) {
-            if (s.spare.size() < 2 && buffer.capacity() <= 2 * s.limits.bufferSize) {
-                buffer.resize(0);
-                s.spare.push_back(std::move(buffer));
-            }
-        }
         if (lag.load(std::memory_order_relaxed) && left <= s.limits.lagLimit / 2) {
             lag.store(false, std::memory_order_relaxed);
             if (std::function<void()> notify = s.notify) {
@@ -314,9 +357,10 @@ void CaptureWriter::stop(int error)
     Shared& s = *shared;
     s.message = stopText(error, filePath);
     halted.store(true, std::memory_order_release);
-    s.full.clear();
-    s.current.clear();
-    s.spare.clear();
+    s.pending.clear();
+    s.pendingBytes = 0;
+    s.out.clear();
+    s.held.reset();
     queued.store(0, std::memory_order_relaxed);
     lag.store(false, std::memory_order_relaxed);
 }

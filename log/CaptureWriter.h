@@ -1,8 +1,9 @@
 // CaptureWriter: appends a page's entries to its capture file without ever
-// making the caller wait on the disk. append() copies the entry into large
-// buffers in memory; a thread of the writer's own writes each full buffer at
-// once and whatever is buffered at least every FlushInterval, so a crash or
-// kill -9 loses at most the last moments (what write(2) took is kept without
+// making the caller wait on the disk. append() queues the entry; a thread of
+// the writer's own makes the records (the copy and the checksum are its
+// work, not the page's) and writes them once a buffer's worth is queued and
+// whatever is queued at least every FlushInterval, so a crash or kill -9
+// loses at most the last moments (what write(2) took is kept without
 // fsync). Links (transport, both ends, who opened, peer text) are written
 // once as link records and entries refer to them by id.
 //
@@ -31,7 +32,7 @@ class CaptureWriter
 public:
     struct Limits
     {
-        qint64 bufferSize = 4 << 20;         // written at once when full
+        qint64 bufferSize = 4 << 20;         // written at once when this much is queued
         qint64 lagLimit = qint64(64) << 20;  // lagging() above this many queued bytes
         qint64 hardLimit = qint64(256) << 20; // tryAppend() refuses above this
         std::chrono::milliseconds flushInterval{500};
@@ -48,12 +49,17 @@ public:
     CaptureWriter(const CaptureWriter&) = delete;
     CaptureWriter& operator=(const CaptureWriter&) = delete;
 
+    // Keeps an entry's bytes where they are, unchanged, while it is held.
+    using Keeper = std::shared_ptr<const void>;
+
     // Queues the entry and gives the file offset its payload will have, or
-    // -1 when the capture is stopped. Never waits on the disk.
-    qint64 append(const CaptureEntry& entry);
+    // -1 when the capture is stopped. Never waits on the disk. Without a
+    // keeper the bytes are copied now; with one they are read where they
+    // are, on the writer's thread, and the keeper held until they are.
+    qint64 append(const CaptureEntry& entry, const Keeper& keeper = {});
     // The same, but refuses the entry (-1, counted in refused()) while more
     // than Limits::hardLimit bytes are queued.
-    qint64 tryAppend(const CaptureEntry& entry);
+    qint64 tryAppend(const CaptureEntry& entry, const Keeper& keeper = {});
     // Writes everything queued and closes the file; later appends are no-ops.
     void close();
 

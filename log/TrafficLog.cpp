@@ -149,8 +149,15 @@ const char* TrafficLog::store(QByteArrayView bytes)
         FreshChunks& reserve = readyChunks();
         const bool ready = bytesForChunk == reserve.chunkSize();
         Holding chunk;
-        chunk.chunk = ready ? reserve.take() : ChunkMemory::allocate(bytesForChunk);
-        chunk.begin = chunk.chunk.get();
+        chunk.chunk = std::shared_ptr<ChunkMemory::Chunk>(
+            new ChunkMemory::Chunk(ready ? reserve.take() : ChunkMemory::allocate(bytesForChunk)),
+            [](ChunkMemory::Chunk* gone) {
+                // Backed memory the next chunk can use as it is.
+                readyChunks().giveBack(std::move(*gone));
+                delete gone;
+            });
+        chunk.keeper = chunk.chunk;
+        chunk.begin = chunk.chunk->get();
         chunk.end = chunk.begin + bytesForChunk;
         chunk.firstEntry = endEntry();
         chunks.push_back(std::move(chunk));
@@ -158,12 +165,12 @@ const char* TrafficLog::store(QByteArrayView bytes)
         prefaulted = ready ? bytesForChunk : 0;
     }
     Holding& chunk = chunks.back();
-    const qint64 used = chunk.chunk.get_deleter().bytes - tailRoom;
+    const qint64 used = chunk.chunk->get_deleter().bytes - tailRoom;
     if (used + size > prefaulted) {
-        ChunkMemory::prefault(chunk.chunk, prefaulted, std::max(PrefaultStep, size));
+        ChunkMemory::prefault(*chunk.chunk, prefaulted, std::max(PrefaultStep, size));
         prefaulted += std::max(PrefaultStep, size);
     }
-    char* at = chunk.chunk.get() + used;
+    char* at = chunk.chunk->get() + used;
     std::memcpy(at, bytes.data(), size_t(size));
     chunk.lastEntry = endEntry(); // the entry about to be recorded
     ++chunk.users;
@@ -227,10 +234,6 @@ void TrafficLog::dropUnused()
 {
     if (!chunks.empty() && chunks.back().users == 0) tailRoom = 0; // the last chunk goes too
     const auto unused = [](const Holding& h) { return h.users <= 0; };
-    // A chunk whose entries all live elsewhere now (in a capture file) is
-    // backed memory the next chunk can use as it is.
-    for (Holding& holding : chunks)
-        if (unused(holding)) readyChunks().giveBack(std::move(holding.chunk));
     chunks.erase(std::remove_if(chunks.begin(), chunks.end(), unused), chunks.end());
     outside.erase(std::remove_if(outside.begin(), outside.end(), unused), outside.end());
     lastOutside = nullptr;
@@ -353,8 +356,19 @@ qint64 TrafficLog::chunkBytes() const
 {
     qint64 bytes = 0;
     for (const Holding& chunk : chunks)
-        bytes += chunk.chunk.get_deleter().bytes;
+        bytes += chunk.chunk->get_deleter().bytes;
     return bytes;
+}
+
+const TrafficLog::Keeper& TrafficLog::lastEntryKeeper() const
+{
+    static const Keeper none;
+    if (endEntry() == firstEntry()) return none;
+    const char* at = index.data(endEntry() - 1);
+    if (!chunks.empty() && chunks.back().holds(endEntry() - 1, at)) return chunks.back().keeper;
+    for (auto it = outside.rbegin(); it != outside.rend(); ++it)
+        if (it->holds(endEntry() - 1, at)) return it->keeper;
+    return none;
 }
 
 qint64 TrafficLog::indexBytes() const

@@ -113,6 +113,11 @@ public:
     // none is longer: lines no longer than that need not be measured.
     qint64 longestLine(LogRendering rendering, qint64 from, qint64 to, qint64 atLeast = 0) const;
 
+    // What keeps the last entry's bytes where bytes(endEntry() - 1) says,
+    // unchanged, for as long as it is held (also after the log lets the
+    // entry go): for a reader on another thread. Empty when it has none.
+    const Keeper& lastEntryKeeper() const;
+
     // The payload of the entries kept, wherever their bytes are.
     qint64 keptBytes() const { return bytesKept; }
     // The log's own chunks and what they hold, payload and room.
@@ -141,8 +146,10 @@ private:
     // keeper keeps. Entries point into it from [firstEntry, lastEntry].
     struct Holding
     {
-        ChunkMemory::Chunk chunk;
-        Keeper keeper;
+        // The log's own chunk, shared with whoever holds its keeper; when
+        // the last lets go it goes back to the reserve of backed chunks.
+        std::shared_ptr<ChunkMemory::Chunk> chunk;
+        Keeper keeper; // the chunk's, or the owner's of bytes outside
         const char* begin = nullptr; // the addresses entries point into
         const char* end = nullptr;
         qint64 firstEntry = 0;

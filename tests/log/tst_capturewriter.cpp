@@ -1,7 +1,8 @@
 // The capture writer under stress: a writer killed with SIGKILL keeps what
 // was appended more than a moment before, a full disk stops it with one
-// line, a queue past its limits lags and refuses, and its file is private
-// and never written over.
+// line, a queue past its limits lags and refuses, bytes it reads where they
+// are stay held until written, and its file is private and never written
+// over.
 #include "CaptureReader.h"
 #include "CaptureWriter.h"
 #include "capture_fixture.h"
@@ -29,6 +30,7 @@ private slots:
     void killedWriterKeepsAllButTheLastMoment();
     void fullDiskStopsTheCaptureWithOneLine();
     void queueLagsAndRefusesPastItsLimits();
+    void keptBytesAreReadWhereTheyAreUntilWritten();
     void fileIsPrivateAndNeverWrittenOver();
 
 private:
@@ -204,6 +206,49 @@ void TestCaptureWriter::queueLagsAndRefusesPastItsLimits()
     w.reset();
     CaptureReader r(path);
     QCOMPARE(consecutiveEntries(r), 5);
+}
+
+void TestCaptureWriter::keptBytesAreReadWhereTheyAreUntilWritten()
+{
+    const QString path = dir.filePath("kept.orvcap");
+    CaptureWriter::Limits limits;
+    limits.bufferSize = 64 << 10; // several writes, and pieces of one keeper across them
+    auto w = std::make_unique<CaptureWriter>(path, "Client", 0, limits);
+    const QByteArray peer = "127.0.0.1:7";
+    QByteArray copied(300, 'c');
+    std::vector<std::weak_ptr<const void>> watched;
+    std::vector<QByteArray> expected;
+    std::vector<qint64> offsets;
+    for (int chunk = 0; chunk < 6; ++chunk) {
+        // Entries point into the keeper's bytes; every fourth is copied
+        // instead, and some are sends whose bytes the log does not keep.
+        auto bytes = std::make_shared<QByteArray>(50 * 1000, 'k');
+        CaptureWriter::Keeper keeper(bytes, bytes.get());
+        watched.push_back(keeper);
+        for (int i = 0; i < 50; ++i) {
+            const qint64 n = qint64(expected.size());
+            QByteArray kept = QByteArray::fromRawData(bytes->data() + i * 1000, 1000);
+            qToLittleEndian<qint64>(n, bytes->data() + i * 1000);
+            const bool copy = n % 4 == 3;
+            const QByteArray& payload = copy ? numbered(n, copied) : kept;
+            const CaptureEntry e = captureEntry(
+                n % 7 == 0 ? EntryKind::SendLine : EntryKind::Receive, CaptureTransport::Tcp,
+                ipv4(1, 5000), ipv4(1, 7), peer, payload, n);
+            offsets.push_back(w->append(e, copy ? CaptureWriter::Keeper() : keeper));
+            expected.push_back(QByteArray(payload.constData(), payload.size()));
+        }
+    }
+    w->close();
+    QCOMPARE(w->stopMessage(), QString());
+    for (const auto& keeper : watched)
+        QVERIFY(keeper.expired()); // none is held once written
+    const QByteArray file = readFile(path);
+    CaptureReader r(path);
+    QCOMPARE(consecutiveEntries(r), qint64(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(r.entry(qint64(i)).bytes, QByteArrayView(expected[i]));
+        QCOMPARE(file.mid(offsets[i], expected[i].size()), expected[i]); // where append said
+    }
 }
 
 void TestCaptureWriter::fileIsPrivateAndNeverWrittenOver()
