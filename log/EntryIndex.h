@@ -5,7 +5,8 @@
 // time of its first entry. Per entry there are only small fields: where its
 // bytes are, how many, its prefix id, its time as an offset from the block's,
 // and its count of CR LF pairs: 22 bytes, about 23 with the header and the
-// block's allocation. An entry's totals are its block's plus a walk over at
+// block's allocation. The header also keeps its entries' longest line, so
+// that the longest line of a long run is read from the headers alone. An entry's totals are its block's plus a walk over at
 // most BlockSize - 1 entries before it in the block; a search first halves
 // the blocks by their headers, then walks one block.
 //
@@ -86,6 +87,20 @@ public:
     template <typename Visit>
     void walk(qint64 from, qint64 to, Visit visit) const;
 
+    // The longest line of each block's entries, one figure per rendering
+    // (0 or 1), as the owner works them out: noteLongest() for an entry
+    // just pushed, blockLongest() for a whole block given by its first entry.
+    void noteLongest(qint64 entry, qint64 string, qint64 hex)
+    {
+        Block& block = *slot(entry).block;
+        block.longest[0] = std::max(block.longest[0], string);
+        block.longest[1] = std::max(block.longest[1], hex);
+    }
+    qint64 blockLongest(qint64 blockStart, int rendering) const
+    {
+        return slot(blockStart).block->longest[rendering];
+    }
+
     // Drops the entries before keep; whole blocks are given back.
     void dropBefore(qint64 keep);
     // Memory the index holds: its blocks and the maps beside them.
@@ -99,6 +114,7 @@ private:
     {
         EntryTotals before;
         qint64 time; // of its first entry, in microseconds
+        qint64 longest[2] = {0, 0};
         const char* data[BlockSize];
         quint32 size[BlockSize];
         qint32 timeOffset[BlockSize];

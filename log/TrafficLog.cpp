@@ -137,6 +137,12 @@ void TrafficLog::append(quint32 prefix, QByteArrayView bytes, qint64 timeMicros,
     // Only a CR LF pair inside the entry breaks a line.
     const qint64 pairs = countBreaks(bytes) + (pairAcross ? 1 : 0);
     index.push(at, bytes.size(), prefix, pairs, timeMicros);
+    if (!plainText()) {
+        const qint64 entry = endEntry() - 1;
+        const EntryIndex::Fields fields{at, bytes.size(), prefix, pairs};
+        index.noteLongest(entry, entryLongestLine(LogRendering::String, entry, fields),
+                          entryLongestLine(LogRendering::Hex, entry, fields));
+    }
 }
 
 // Entries do not straddle chunks, so each one's bytes are in one piece; the
@@ -330,25 +336,46 @@ qint64 longestLineOf(LogRendering rendering, qint64 prefix, QByteArrayView bytes
 }
 } // namespace
 
-qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to, qint64 atLeast) const
+qint64 TrafficLog::entryLongestLine(LogRendering rendering, qint64 entry,
+                                    const EntryIndex::Fields& fields) const
 {
     // Most entries are one line: their length follows from the index alone.
+    const Prefix& prefix = prefixes[fields.prefix];
+    const qint64 width = rendering == LogRendering::String ? 1 : EntryLayout::HexItemWidth;
+    if (fields.breaks == 0 && prefix.lines.empty())
+        return prefix.text.size() + width * fields.size;
+    return prefix.lines.empty()
+               ? longestLineOf(rendering, prefix.text.size(), QByteArrayView(fields.data, fields.size))
+               : entryText(entry).longestLine(rendering);
+}
+
+qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to, qint64 atLeast) const
+{
     // No line of an entry is longer than its whole text, so an entry of
     // several lines that is not longer than the longest so far is passed over.
     const qint64 width = rendering == LogRendering::String ? 1 : EntryLayout::HexItemWidth;
     qint64 longest = atLeast;
-    index.walk(from, to, [&](qint64 entry, const EntryTotals&, const EntryIndex::Fields& fields) {
-        const Prefix& prefix = prefixes[fields.prefix];
-        const qint64 whole = prefix.text.size() + width * fields.size +
-                             (rendering == LogRendering::String ? 0 : 2 * fields.breaks);
-        if (fields.breaks == 0 && prefix.lines.empty())
-            longest = std::max(longest, whole);
-        else if (whole > longest)
-            longest = std::max(longest, prefix.lines.empty()
-                                            ? longestLineOf(rendering, prefix.text.size(),
-                                                            QByteArrayView(fields.data, fields.size))
-                                            : entryText(entry).longestLine(rendering));
-    });
+    const auto walk = [&](qint64 first, qint64 end) {
+        index.walk(first, end, [&](qint64 entry, const EntryTotals&, const EntryIndex::Fields& fields) {
+            const Prefix& prefix = prefixes[fields.prefix];
+            const qint64 whole = prefix.text.size() + width * fields.size +
+                                 (rendering == LogRendering::String ? 0 : 2 * fields.breaks);
+            if (whole > longest) longest = std::max(longest, entryLongestLine(rendering, entry, fields));
+        });
+    };
+    // Whole blocks from their headers; the entries at either end one by one.
+    const qint64 block = EntryIndex::BlockSize;
+    const qint64 firstWhole = (from + block - 1) / block * block;
+    const qint64 endWhole = to / block * block;
+    if (plainText() || firstWhole >= endWhole) {
+        walk(from, to);
+        return longest;
+    }
+    walk(from, firstWhole);
+    const int which = rendering == LogRendering::String ? 0 : 1;
+    for (qint64 start = firstWhole; start < endWhole; start += block)
+        longest = std::max(longest, index.blockLongest(start, which));
+    walk(endWhole, to);
     return longest;
 }
 

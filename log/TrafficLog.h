@@ -164,6 +164,7 @@ private:
     quint32 prefixId(EntryKind kind, QByteArrayView start, QByteArrayView peer);
     void append(quint32 prefix, QByteArrayView bytes, qint64 timeMicros, const Keeper* keeper);
     const char* store(QByteArrayView bytes);
+    qint64 entryLongestLine(LogRendering rendering, qint64 entry, const EntryIndex::Fields& fields) const;
     Holding& outsideHolding(const Keeper& keeper);
     Holding* holdingOf(qint64 entry, const char* at);
     // Gives back the holdings no entry points into.

@@ -292,15 +292,18 @@ void TestTrafficLog::answersAcrossIndexBlocks_data()
     QTest::addColumn<QList<int>>("withPair"); // entries (mod 64) holding CR LF pairs
     QTest::addColumn<int>("sendEvery");      // every n-th entry a send without echo (0: none)
     QTest::addColumn<bool>("outside");       // bytes kept outside the log
+    QTest::addColumn<int>("longEntry");      // one entry ten times longer (-1: none)
 
-    QTest::newRow("one block less one") << 63 << 3 << QList<int>{} << 0 << false;
-    QTest::newRow("one block") << 64 << 3 << QList<int>{} << 0 << false;
-    QTest::newRow("one block and one") << 65 << 3 << QList<int>{0} << 0 << false;
-    QTest::newRow("pairs at the edges") << 200 << 5 << QList<int>{0, 1, 62, 63} << 0 << false;
-    QTest::newRow("every entry with pairs") << 130 << 6 << QList<int>{-1} << 0 << false;
-    QTest::newRow("empty lines across edges") << 190 << 4 << QList<int>{63} << 3 << false;
-    QTest::newRow("empty entries") << 140 << 0 << QList<int>{} << 0 << false;
-    QTest::newRow("bytes outside") << 150 << 5 << QList<int>{0, 63} << 4 << true;
+    QTest::newRow("one block less one") << 63 << 3 << QList<int>{} << 0 << false << -1;
+    QTest::newRow("one block") << 64 << 3 << QList<int>{} << 0 << false << -1;
+    QTest::newRow("one block and one") << 65 << 3 << QList<int>{0} << 0 << false << -1;
+    QTest::newRow("pairs at the edges") << 200 << 5 << QList<int>{0, 1, 62, 63} << 0 << false << -1;
+    QTest::newRow("every entry with pairs") << 130 << 6 << QList<int>{-1} << 0 << false << -1;
+    QTest::newRow("empty lines across edges") << 190 << 4 << QList<int>{63} << 3 << false << -1;
+    QTest::newRow("empty entries") << 140 << 0 << QList<int>{} << 0 << false << -1;
+    QTest::newRow("bytes outside") << 150 << 5 << QList<int>{0, 63} << 4 << true << -1;
+    QTest::newRow("longest line in a middle block") << 260 << 5 << QList<int>{7} << 0 << false << 100;
+    QTest::newRow("longest line split by pairs") << 260 << 8 << QList<int>{-1} << 0 << false << 130;
 }
 
 void TestTrafficLog::answersAcrossIndexBlocks()
@@ -310,13 +313,14 @@ void TestTrafficLog::answersAcrossIndexBlocks()
     QFETCH(QList<int>, withPair);
     QFETCH(int, sendEvery);
     QFETCH(bool, outside);
+    QFETCH(int, longEntry);
 
     Page page(64);
     if (outside) page.keepBytesOutside();
     for (int i = 0; i < entries; ++i) {
-        QByteArray block(size, char('a' + i % 26));
+        QByteArray block(i == longEntry ? 10 * size : size, char('a' + i % 26));
         const bool pair = withPair.contains(-1) || withPair.contains(i % 64);
-        if (pair && size >= 2) block.replace(size / 2 - 1, 2, "\r\n");
+        if (pair && size >= 2) block.replace(block.size() / 2 - 1, 2, "\r\n");
         if (pair && size >= 4) block.replace(0, 2, "\r\n"); // a second one
         if (sendEvery && i % sendEvery == sendEvery - 1)
             page.send("d", block, false);
