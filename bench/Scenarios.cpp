@@ -1,6 +1,8 @@
 #include "Scenarios.h"
 
 #include "BPMemo.h"
+#include "CaptureWindow.h"
+#include "CaptureWriter.h"
 #include "ChunkMemory.h"
 #include "CrowdProcess.h"
 #include "FindDialog.h"
@@ -46,6 +48,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <random>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,7 +89,7 @@ struct Harness
     BenchDialogs* dialogs = nullptr;
     std::unique_ptr<TForm1> form;
 
-    explicit Harness(bool capture = true)
+    explicit Harness(bool capture = true, qint64 slowDiskMBps = 0)
     {
         QDir::setCurrent(folder.path());
         // The captures go to the run's folder, never the user's.
@@ -95,10 +98,20 @@ struct Harness
         dialogs = owned.get();
         form = std::make_unique<TForm1>(std::move(owned));
         form->ExecutableFolder = folder.path();
-        if (!capture) {
+        if (!capture || slowDiskMBps > 0) {
             CaptureSettings off = form->Captures();
             off.enabled = false;
             form->ApplyCaptureSettings(off);
+        }
+        if (capture && slowDiskMBps > 0) {
+            // Captures restarted with writers no faster than a slow disk.
+            CaptureWriter::Limits slow;
+            slow.maxWriteRate = slowDiskMBps << 20;
+            form->ClientPage().capture.setLimits(slow);
+            form->ServerPage().capture.setLimits(slow);
+            CaptureSettings on = form->Captures();
+            on.enabled = true;
+            form->ApplyCaptureSettings(on);
         }
         for (const char* name : {"MemoCliString", "MemoCliHex", "MemoSrvString", "MemoSrvHex"})
             form->findChild<TBPMemo*>(QLatin1String(name))->SetShowTimes(panesShowTimes);
@@ -342,7 +355,7 @@ QJsonObject runXxd(const ScenarioOptions& options)
 QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessible)
 {
     const qint64 total = options.megabytes * qint64(MiB);
-    Harness harness(options.capture);
+    Harness harness(options.capture, options.slowDiskMBps);
     TForm1& form = *harness.form;
     std::unique_ptr<AccessibilityClient> reader;
     if (accessible) {
@@ -1038,4 +1051,70 @@ QJsonObject runPanePaint(int paints)
     result["ok"] = string->hasFocus();
     if (!string->hasFocus()) result["why"] = QStringLiteral("the pane did not take the focus");
     return result;
+}
+
+QJsonObject runMakeCapture(const QString& path, qint64 mb)
+{
+    QFile::remove(path);
+    const qint64 start = qint64(1'766'000'000) * 1'000'000;
+    CaptureWriter writer(path, "Client", start);
+    CaptureEntry entry{};
+    entry.transport = CaptureTransport::Tcp;
+    entry.local.bytes = {127, 0, 0, 1};
+    entry.local.port = 40000;
+    entry.remote.bytes = {127, 0, 0, 1};
+    entry.remote.port = 5000;
+    const QByteArray peer = "127.0.0.1:5000";
+    entry.peerText = peer;
+    // Text lines and binary blocks, as a device's traffic mixes them.
+    QByteArray text;
+    for (int line = 0; text.size() < 1024; ++line)
+        text += QByteArray("line ") + QByteArray::number(line) + " of a device's answer\r\n";
+    text.truncate(1024);
+    QByteArray binary(1024, '\0');
+    std::mt19937 random(7);
+    for (char& c : binary) c = char(random());
+    const QByteArray command = "status?\r\n";
+    const qint64 total = mb << 20;
+    qint64 written = 0;
+    for (qint64 i = 0; written < total; ++i) {
+        const bool send = i % 16 == 0;
+        entry.kind = send ? EntryKind::SendEcho : EntryKind::Receive;
+        entry.bytes = send ? command : (i % 3 == 0 ? binary : text);
+        entry.timeMicros = start + i * 10;
+        writer.append(entry);
+        written += entry.bytes.size();
+        while (writer.lagging()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    writer.close();
+    return QJsonObject{{"ok", writer.stopMessage().isEmpty()},
+                       {"why", writer.stopMessage()},
+                       {"file_mb", double(QFileInfo(path).size()) / MiB}};
+}
+
+QJsonObject runCaptureOpen(const QString& path)
+{
+    Harness harness;
+    TForm1& form = *harness.form;
+    form.OpenCaptures({path});
+    CaptureWindow* window = form.findChild<CaptureWindow*>();
+    if (!window) return QJsonObject{{"ok", false}, {"why", "no capture window"}};
+    TBPMemo* pane = window->panes().stringPane;
+    Harness::waitUntil(
+        [&] {
+            return window->windowHandle() && window->windowHandle()->isExposed() &&
+                   !pane->FramePending() && !pane->Line(0).isEmpty();
+        },
+        60000);
+    std::printf("SHOWN\n");
+    std::fflush(stdout);
+    const double t0 = nowMs();
+    const bool loaded = Harness::waitUntil([&] { return window->loaded(); }, 600000);
+    const double loadMs = nowMs() - t0;
+    Harness::settle(200);
+    return QJsonObject{{"ok", loaded},
+                       {"why", loaded ? QString() : QStringLiteral("the capture did not load")},
+                       {"rest_loaded_ms", loadMs},
+                       {"lines", double(pane->LineCount())},
+                       {"rss_anon_mb", double(anonResidentBytes()) / MiB}};
 }

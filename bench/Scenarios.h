@@ -10,6 +10,7 @@ struct ScenarioOptions
 {
     qint64 megabytes = 200;
     bool capture = true; // the pages' captures on, as the program starts by default
+    qint64 slowDiskMBps = 0; // the captures written no faster than this (0: as the disk takes them)
 };
 
 // Every window and pane the scenarios make after this shows the entries'
@@ -36,5 +37,12 @@ QJsonObject runSendBox(int keystrokes);
 // Paints of a 700x400 string pane of random bytes (a tenth of them control
 // bytes or DEL), plain, held and all selected, and of its hex pane.
 QJsonObject runPanePaint(int paints);
+// A capture of about mb MB of 1 KiB TCP entries (text lines and binary,
+// both directions) written at path, as a page writes it.
+QJsonObject runMakeCapture(const QString& path, qint64 mb);
+// The program as `Orvanel FILE` starts it: prints SHOWN once the capture
+// window shows its first screen, then gives the window's RssAnon once the
+// whole capture is read.
+QJsonObject runCaptureOpen(const QString& path);
 // Shows a window and returns once it is exposed and painted.
 void showForStartup(bool minimal);

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -70,6 +71,34 @@ QJsonObject runStartup(const QString& which)
     return QJsonObject{{"ms", shown}, {"ok", shown > 0}};
 }
 
+// A capture opened as `Orvanel FILE` opens it: the first screen measured
+// from outside the process, the rest as the child tells it.
+QJsonObject runCaptureOpenTimed(const QString& path)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment());
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double t0 = nowMs();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), QStringLiteral("capture-open"), path});
+    double shown = 0;
+    QByteArray out;
+    while (child.waitForReadyRead(600000)) {
+        out += child.readAllStandardOutput();
+        if (!shown && out.contains("SHOWN")) shown = nowMs() - t0;
+        if (out.contains("RESULT ")) break;
+    }
+    child.waitForFinished(-1);
+    out += child.readAllStandardOutput();
+    for (const QByteArray& line : out.split('\n')) {
+        if (!line.startsWith("RESULT ")) continue;
+        QJsonObject result = QJsonDocument::fromJson(line.mid(7)).object();
+        result["first_screen_ms"] = shown;
+        return result;
+    }
+    return QJsonObject{{"ok", false}, {"why", QStringLiteral("the run did not finish")}};
+}
+
 // Medians of every number (and of every element of a list of numbers).
 QJsonObject medianOf(const QList<QJsonObject>& runs, bool* ok, QString* why)
 {
@@ -123,6 +152,8 @@ int childMain(const QStringList& args)
     const int mb = args.indexOf(QStringLiteral("--mb"));
     if (mb >= 0) options.megabytes = args.value(mb + 1).toLongLong();
     options.capture = !args.contains(QStringLiteral("--no-capture"));
+    const int slow = args.indexOf(QStringLiteral("--slow-disk"));
+    if (slow >= 0) options.slowDiskMBps = args.value(slow + 1).toLongLong();
     if (what == QLatin1String("startup-window") || what == QLatin1String("startup-minimal")) {
         showForStartup(what == QLatin1String("startup-minimal"));
         print(QStringLiteral("SHOWN"));
@@ -157,6 +188,10 @@ int childMain(const QStringList& args)
         result = runSendBox(args.value(1).toInt());
     else if (what == QLatin1String("pane-paint"))
         result = runPanePaint(args.value(1).toInt());
+    else if (what == QLatin1String("make-capture"))
+        result = runMakeCapture(args.value(1), args.value(2).toLongLong());
+    else if (what == QLatin1String("capture-open"))
+        result = runCaptureOpen(args.value(1));
     else
         return 2;
     print(QStringLiteral("RESULT ") +
@@ -196,7 +231,8 @@ int main(int argc, char* argv[])
     const QStringList only =
         onlyAt >= 0 ? args.value(onlyAt + 1).split(QLatin1Char(',')) : QStringList();
     const auto wanted = [&](const QString& name) {
-        if (name == QLatin1String("tcp-flood-4g")) return only.contains(name);
+        if (name == QLatin1String("tcp-flood-4g") || name == QLatin1String("capture-open-4g"))
+            return only.contains(name);
         return only.isEmpty() || only.contains(name);
     };
     const bool haveXxd = !QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty() &&
@@ -217,6 +253,11 @@ int main(int argc, char* argv[])
          {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText,
           QStringLiteral("--no-capture")}},
         {QStringLiteral("tcp-held"), {QStringLiteral("tcp-held"), QStringLiteral("--mb"), mbText}},
+        // The capture's disk slower than the flood: the page reads more
+        // slowly, the window keeps its pace.
+        {QStringLiteral("tcp-flood-slowdisk"),
+         {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText, QStringLiteral("--slow-disk"),
+          QStringLiteral("50")}},
         {QStringLiteral("tcp-flood-a11y"),
          {QStringLiteral("tcp-flood-a11y"), QStringLiteral("--mb"), mbText}},
         // Long floods slow down as fresh memory runs out: one run of 1 GB.
@@ -239,6 +280,9 @@ int main(int argc, char* argv[])
         {QStringLiteral("sendbox"), {QStringLiteral("sendbox"), QStringLiteral("200")}},
         {QStringLiteral("pane-paint"), {QStringLiteral("pane-paint"), QStringLiteral("300")}},
         {QStringLiteral("startup"), {}},
+        // A 4 GB capture opened as `Orvanel FILE`: run by hand
+        // (--only capture-open-4g), never by default.
+        {QStringLiteral("capture-open-4g"), {}},
     };
     if (args.contains(QStringLiteral("--times")))
         for (Row& row : rows) row.args << QStringLiteral("--times");
@@ -253,7 +297,18 @@ int main(int argc, char* argv[])
             continue;
         }
         std::fprintf(stderr, "running %s ...\n", qPrintable(row.name));
-        if (row.name == QLatin1String("startup")) {
+        if (row.name == QLatin1String("capture-open-4g")) {
+            QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("4g.orvcap"));
+            const QJsonObject made = runChild({QStringLiteral("make-capture"), path,
+                                               QStringLiteral("4096")});
+            QList<QJsonObject> results;
+            for (int i = 0; made.value("ok").toBool() && i < runs; ++i)
+                results << runCaptureOpenTimed(path);
+            if (results.isEmpty()) results << made;
+            row.figures = medianOf(results, &row.ok, &row.why);
+            row.figures["file_mb"] = made.value("file_mb");
+        } else if (row.name == QLatin1String("startup")) {
             QList<QJsonObject> window, minimal;
             for (int i = 0; i < std::max(runs, 5); ++i) {
                 window << runStartup(QStringLiteral("startup-window"));
@@ -302,7 +357,7 @@ int main(int argc, char* argv[])
     for (const QString& name :
          {QStringLiteral("sink"), QStringLiteral("format"), QStringLiteral("xxd"),
           QStringLiteral("fresh-memory"), QStringLiteral("fresh-memory-ahead"),
-          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"),
+          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"), QStringLiteral("tcp-flood-slowdisk"),
           QStringLiteral("tcp-flood-nocapture"), QStringLiteral("tcp-flood-a11y"),
           QStringLiteral("tcp-flood-1g"), QStringLiteral("tcp-flood-4g")}) {
         if (!done.contains(name)) continue;
@@ -344,6 +399,13 @@ int main(int argc, char* argv[])
         const QJsonObject f = done[QStringLiteral("tcp-flood-4g")].figures;
         print(QStringLiteral("\ntcp-flood-4g (capture on): window RssAnon at the end %1 MB")
                   .arg(fixed(f["rss_anon_mb"].toDouble())));
+    }
+    if (done.contains(QStringLiteral("capture-open-4g"))) {
+        const QJsonObject f = done[QStringLiteral("capture-open-4g")].figures;
+        print(QStringLiteral("\ncapture-open-4g (%1 MB): first screen %2 ms from start-up, the rest "
+                             "read %3 ms later; window RssAnon then %4 MB")
+                  .arg(fixed(f["file_mb"].toDouble(), 0), fixed(f["first_screen_ms"].toDouble(), 0),
+                       fixed(f["rest_loaded_ms"].toDouble(), 0), fixed(f["rss_anon_mb"].toDouble())));
     }
     if (done.contains(QStringLiteral("tcp-held"))) {
         const QJsonObject f = done[QStringLiteral("tcp-held")].figures;

@@ -60,6 +60,8 @@ struct CaptureWriter::Shared
     // The writer's thread only.
     QByteArray out;
     Keeper held; // keeps the bytes of the pieces being written
+    Clock::time_point paceStart; // for Limits::maxWriteRate
+    qint64 paced = 0;
 };
 
 namespace {
@@ -326,6 +328,7 @@ void CaptureWriter::run()
                 if ((error = writeAll(s.fd, s.out.constData(), s.out.size(), written)))
                     break;
                 done += s.out.size();
+                pace(s.out.size());
                 s.out.resize(0);
             }
         }
@@ -349,6 +352,18 @@ void CaptureWriter::run()
             }
         }
     }
+}
+
+// Holds the writer's thread back to Limits::maxWriteRate, when there is one.
+void CaptureWriter::pace(qint64 bytes)
+{
+    Shared& s = *shared;
+    if (s.limits.maxWriteRate <= 0) return;
+    const Clock::time_point now = Clock::now();
+    if (s.paced == 0) s.paceStart = now;
+    s.paced += bytes;
+    std::this_thread::sleep_until(
+        s.paceStart + std::chrono::microseconds(s.paced * 1'000'000 / s.limits.maxWriteRate));
 }
 
 // With the mutex held: the capture ends here, and nothing queued is kept.

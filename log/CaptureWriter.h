@@ -36,6 +36,9 @@ public:
         qint64 lagLimit = qint64(64) << 20;  // lagging() above this many queued bytes
         qint64 hardLimit = qint64(256) << 20; // tryAppend() refuses above this
         std::chrono::milliseconds flushInterval{500};
+        // Bytes a second the writer writes at most, 0 for as fast as the
+        // disk takes them: a slow disk, for the benchmark.
+        qint64 maxWriteRate = 0;
     };
 
     // Creates the file (mode 0600; an existing file is an error, never
@@ -84,6 +87,7 @@ private:
     struct Shared;
     void run();
     void stop(int error);
+    void pace(qint64 bytes);
     quint32 linkId(const CaptureEntry& entry, bool& isNew);
 
     QString filePath;
