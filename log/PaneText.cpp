@@ -66,9 +66,16 @@ QString PaneText::decodedCells(qint64 pos, qint64 count, TextEncoding encoding, 
         QString out;
         out.reserve(count);
         for (qint64 done = 0; done < count;) {
-            const qint64 n = std::min(count - done, StreamBlock);
+            qint64 n = std::min(count - done, StreamBlock);
             const qint64 before = std::min<qint64>(pos + done, 3);
             const QByteArray bytes = copy(pos + done - before, before + n + 3);
+            // A character the piece's end cuts goes whole in this piece.
+            if (encoding == TextEncoding::Utf8 && n < count - done) {
+                for (qint64 k = std::max(before, before + n - 3); k < before + n; ++k) {
+                    const qint64 end = k + utf8Length(bytes, k);
+                    if (end > before + n) n = std::min(count - done, end - before);
+                }
+            }
             out += decodeCells(bytes, before, before + n, encoding, perCell);
             done += n;
         }
