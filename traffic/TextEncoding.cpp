@@ -51,7 +51,11 @@ std::optional<TextEncoding> encodingNamed(const QString& name)
 int utf8Length(QByteArrayView bytes, qsizetype i)
 {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const int length = lead >= 0xF8   ? 1
+                       : lead >= 0xF0 ? 4
+                       : lead >= 0xE0 ? 3
+                       : lead >= 0xC0 ? 2
+                                      : 1;
     if (length == 1 || i + length > bytes.size()) return 1;
     for (int k = 1; k < length; ++k)
         if (!isContinuation(static_cast<unsigned char>(bytes[i + k]))) return 1;
