@@ -371,7 +371,7 @@ void TestTraffic::utf8Cells_data()
     QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("111");
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QByteArray("1111");
     QTest::newRow("no lead F8") << QByteArray("\xf8\x90\x80\x80") << QByteArray("1111");
-    QTest::newRow("lead then ASCII") << QByteArray("\xd0a") << QByteArray("11");
+    QTest::newRow("lead then ASCII") << QByteArray("\xd0" "a") << QByteArray("11");
 }
 
 void TestTraffic::utf8Cells()
