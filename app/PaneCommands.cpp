@@ -111,6 +111,7 @@ QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<TBPMemo
 {
     QMenu* choice = menu->addMenu(QStringLiteral("Encoding"));
     choice->setObjectName(name);
+    choice->menuAction()->setObjectName(name);
     auto* group = new QActionGroup(choice);
     for (const TextEncoding encoding : TextEncodings) {
         QAction* action = choice->addAction(encodingName(encoding));
