@@ -95,10 +95,8 @@ class TestEncodings : public QObject
 private slots:
     void peerTextShowsAsItsCharacters_data();
     void peerTextShowsAsItsCharacters();
-    void sendGoesOutInThePageEncoding_data();
-    void sendGoesOutInThePageEncoding();
-    void unencodableCharacterIsRefused_data();
-    void unencodableCharacterIsRefused();
+    void stringSendGoesOutInThePageEncoding_data();
+    void stringSendGoesOutInThePageEncoding();
     void choiceComesBackAfterANewStart();
 };
 
@@ -216,23 +214,38 @@ void TestEncodings::peerTextShowsAsItsCharacters()
     QCOMPARE(saved.readAll(), textBefore);
 }
 
-void TestEncodings::sendGoesOutInThePageEncoding_data()
+// A refused send ("error" given) sends and logs nothing and leaves the text
+// in the box to be mended; "|" sent next arrives alone either way.
+void TestEncodings::stringSendGoesOutInThePageEncoding_data()
 {
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("UTF-8") << "UTF8" << QStringLiteral("Привет €\U0001F600")
-                           << QStringLiteral("Привет €\U0001F600").toUtf8();
-    QTest::newRow("Latin-1") << "Latin1" << QStringLiteral("café ÿ") << QByteArray("caf\xe9 \xff");
-    QTest::newRow("Windows-1251") << "Windows1251" << QStringLiteral("Жж")
-                                  << QByteArray("\xc6\xe6");
+    QTest::addColumn<QString>("error");
+    const QString greeting = QStringLiteral("Привет €\U0001F600");
+    QTest::newRow("UTF-8") << "UTF8" << greeting << greeting.toUtf8() << QString();
+    QTest::newRow("Latin-1") << "Latin1" << QStringLiteral("café ÿ") << QByteArray("caf\xe9 \xff")
+                             << QString();
+    QTest::newRow("Windows-1251") << "Windows1251" << QStringLiteral("Жж") << QByteArray("\xc6\xe6")
+                                  << QString();
+    const QString refused =
+        QStringLiteral("The character \"%1\" (U+%2) has no %3 byte and cannot be sent.");
+    QTest::newRow("Cyrillic in Latin-1")
+        << "Latin1" << QStringLiteral("caf\u00e9 \u0416") << QByteArray()
+        << refused.arg("\u0416", "0416", "Latin-1");
+    QTest::newRow("accent in Windows-1251")
+        << "Windows1251" << QStringLiteral("\u0416\u00e9") << QByteArray()
+        << refused.arg("\u00e9", "00E9", "Windows-1251");
+    QTest::newRow("emoji in Latin-1") << "Latin1" << QStringLiteral("a\U0001F600") << QByteArray()
+                                      << refused.arg("\U0001F600", "1F600", "Latin-1");
 }
 
-void TestEncodings::sendGoesOutInThePageEncoding()
+void TestEncodings::stringSendGoesOutInThePageEncoding()
 {
     QFETCH(QString, encoding);
     QFETCH(QString, typed);
     QFETCH(QByteArray, sent);
+    QFETCH(QString, error);
     WindowFixture f;
     TForm1& w = f.form();
     QTcpServer server;
@@ -240,54 +253,16 @@ void TestEncodings::sendGoesOutInThePageEncoding()
     QVERIFY(peer);
     chooseEncoding(w, "UTF8");
     chooseEncoding(w, encoding, true); // the hex pane's menu chooses for the page too
-    auto* box = control<QWidget>(w, "EditCliSend");
+    auto* box = control<SendBox>(w, "EditCliSend");
     type(box, typed);
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(ReadExactly(peer, int(sent.size())), sent);
-    QVERIFY(f.dialogs().errors.isEmpty());
-}
-
-void TestEncodings::unencodableCharacterIsRefused_data()
-{
-    QTest::addColumn<QString>("encoding");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("Cyrillic in Latin-1")
-        << "Latin1" << QStringLiteral("caf\u00e9 \u0416")
-        << QStringLiteral(
-               "The character \"\u0416\" (U+0416) has no Latin-1 byte and cannot be sent.");
-    QTest::newRow("accent in Windows-1251")
-        << "Windows1251" << QStringLiteral("\u0416\u00e9")
-        << QStringLiteral(
-               "The character \"\u00e9\" (U+00E9) has no Windows-1251 byte and cannot be sent.");
-    QTest::newRow("emoji in Latin-1")
-        << "Latin1" << QStringLiteral("a\U0001F600")
-        << QStringLiteral(
-               "The character \"\U0001F600\" (U+1F600) has no Latin-1 byte and cannot be sent.");
-}
-
-void TestEncodings::unencodableCharacterIsRefused()
-{
-    QFETCH(QString, encoding);
-    QFETCH(QString, typed);
-    QFETCH(QString, error);
-    WindowFixture f;
-    TForm1& w = f.form();
-    QTcpServer server;
-    QTcpSocket* peer = ConnectClientPage(w, server);
-    QVERIFY(peer);
-    chooseEncoding(w, encoding);
-    auto* box = control<QWidget>(w, "EditCliSend");
-    type(box, typed);
-    QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(f.dialogs().errors, QStringList{error});
-    // Nothing went, nothing was logged, and the text stays to be mended.
-    QCOMPARE(w.ClientPage().log.endEntry(), 0);
-    QCOMPARE(w.ClientPage().sendBox->text(), typed);
-    w.ClientPage().sendBox->clear();
+    QCOMPARE(f.dialogs().errors, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(w.ClientPage().log.endEntry(), error.isEmpty() ? 1 : 0);
+    QCOMPARE(box->text(), error.isEmpty() ? QString() : typed);
+    box->clear();
     type(box, QStringLiteral("|"));
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(ReadExactly(peer, 1), QByteArray("|"));
+    QCOMPARE(ReadExactly(peer, int(sent.size()) + 1), sent + "|");
     QCOMPARE(peer->bytesAvailable(), 0);
 }
 
