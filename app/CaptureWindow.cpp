@@ -190,6 +190,9 @@ void CaptureWindow::buildMenus()
         PaneCommands::addShowTimes(
             menu, hex ? QStringLiteral("CapShowTimesHex") : QStringLiteral("CapShowTimesStr"),
             [this, hex] { return hex ? pair->hexPane : pair->stringPane; });
+        PaneCommands::addEncodingChoice(
+            menu, hex ? QStringLiteral("CapEncodingHex") : QStringLiteral("CapEncodingStr"),
+            [this] { return pair->stringPane; });
         return menu;
     };
     stringMenu = menuFor(false);

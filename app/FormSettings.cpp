@@ -38,6 +38,14 @@ std::vector<std::pair<QString, TBPMemo*>> timesChoices(const TrafficPage& client
             {QStringLiteral("Server/StringTimes"), server.stringPane},
             {QStringLiteral("Server/HexTimes"), server.hexPane}};
 }
+
+// Each page's encoding, kept by its string pane.
+std::vector<std::pair<QString, TBPMemo*>> encodingChoices(const TrafficPage& client,
+                                                          const TrafficPage& server)
+{
+    return {{QStringLiteral("Client/Encoding"), client.stringPane},
+            {QStringLiteral("Server/Encoding"), server.stringPane}};
+}
 } // namespace
 
 void TForm1::LoadSettings()
@@ -49,6 +57,9 @@ void TForm1::LoadSettings()
     captureSettings = CaptureSettings::readFrom(moreSettings);
     for (const auto& [key, pane] : timesChoices(*clientPage, *serverPage))
         pane->SetShowTimes(moreSettings.flag(key, false));
+    for (const auto& [key, pane] : encodingChoices(*clientPage, *serverPage))
+        pane->SetEncoding(
+            encodingNamed(moreSettings.value(key)).value_or(TextEncoding::Windows1251));
     if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
     SettingsReadFrom = path;
@@ -114,6 +125,9 @@ void TForm1::SaveSettings()
     keepChoice(moreSettings, ServerTlsKey, RadioGroupSrvProto->ItemIndex() == 2);
     for (const auto& [key, pane] : timesChoices(*clientPage, *serverPage))
         keepChoice(moreSettings, key, pane->ShowTimes());
+    for (const auto& [key, pane] : encodingChoices(*clientPage, *serverPage))
+        if (pane->Encoding() != TextEncoding::Windows1251 || !moreSettings.value(key).isEmpty())
+            moreSettings.setValue(key, encodingName(pane->Encoding()));
     const QString more = MoreSettingsBeside(path);
     if (!moreSettings.isEmpty() || QFileInfo::exists(more)) moreSettings.write(more);
 }

@@ -9,6 +9,7 @@
 #include "UserDialogs.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <functional>
 
@@ -21,13 +22,24 @@ void openFind(LogPanes& panes, TFindDialog& dialog, bool hex)
     dialog.SetTag(hex ? 2 : 1);
 }
 
+namespace {
+// A pane looks for the text in its encoding; a text that has no bytes there
+// is looked for as Windows-1251 has it, as the pane shows the bytes that
+// start no character of its encoding.
+QByteArray findBytes(const TBPMemo& pane, const QString& text)
+{
+    const EncodedText encoded = encodeText(text, pane.Encoding());
+    return encoded.unencodable < 0 ? encoded.bytes : Cp1251::encode(text);
+}
+} // namespace
+
 void find(LogPanes& panes, TFindDialog& dialog, UserDialogs& dialogs)
 {
     TBPMemo* pane = dialog.Tag() == 1 ? panes.stringPane : panes.hexPane;
     const QString text = dialog.FindText();
     const FindOptions options{dialog.MatchCase(), dialog.WholeWord(), !dialog.Down()};
     const FindStep step =
-        FindInPane(*pane, Cp1251::encode(text), options, dialog.FindNextFlag(), panes.findPos);
+        FindInPane(*pane, findBytes(*pane, text), options, dialog.FindNextFlag(), panes.findPos);
     dialog.SetFindNextFlag(step.findNext);
     panes.findPos = step.findPos;
     if (!step.found) dialogs.ShowFindError(NotFoundMessage(text, step.findNext));
@@ -93,6 +105,26 @@ QAction* addShowTimes(QMenu* menu, const QString& name, std::function<TBPMemo*()
     QObject::connect(action, &QAction::triggered, action,
                      [pane](bool on) { pane()->SetShowTimes(on); });
     return action;
+}
+
+QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<TBPMemo*()> pane)
+{
+    QMenu* choice = menu->addMenu(QStringLiteral("Encoding"));
+    choice->setObjectName(name);
+    choice->menuAction()->setObjectName(name);
+    auto* group = new QActionGroup(choice);
+    for (const TextEncoding encoding : TextEncodings) {
+        QAction* action = choice->addAction(encodingName(encoding));
+        action->setObjectName(name + encodingName(encoding).remove(u'-'));
+        action->setCheckable(true);
+        group->addAction(action);
+        QObject::connect(menu, &QMenu::aboutToShow, action, [action, pane, encoding] {
+            action->setChecked(pane()->Encoding() == encoding);
+        });
+        QObject::connect(action, &QAction::triggered, action,
+                         [pane, encoding] { pane()->SetEncoding(encoding); });
+    }
+    return choice;
 }
 
 TBPMemo* keyPane(const LogPanes& panes, const QWidget* focus)

@@ -37,6 +37,10 @@ void saveWithTimes(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
 // A "Show Times" check in the menu for the pane that pane() gives when the
 // menu opens and when the check is clicked (a menu may serve several panes).
 QAction* addShowTimes(QMenu* menu, const QString& name, std::function<TBPMemo*()> pane);
+// An "Encoding" submenu, named name, of one check for each encoding the
+// string pane that pane() gives may read its bytes in; the entries are
+// named name + the encoding's name without its "-" ("EncodingStrUTF8").
+QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<TBPMemo*()> pane);
 // The pane the keys act on: the hex pane when it has the focus, else the
 // string pane.
 TBPMemo* keyPane(const LogPanes& panes, const QWidget* focus);

@@ -74,6 +74,11 @@ void TForm1::buildPaneMenus()
     PMMemoHex->addSeparator();
     PaneCommands::addShowTimes(PMMemoHex, QStringLiteral("ShowTimesHex"),
                                [this] { return ShownPage().hexPane; });
+    // The page's choice, kept by its string pane: the hex pane shows none.
+    for (QMenu* menu : {PMMemoStr, PMMemoHex})
+        PaneCommands::addEncodingChoice(
+            menu, menu == PMMemoStr ? QStringLiteral("EncodingStr") : QStringLiteral("EncodingHex"),
+            [this] { return ShownPage().stringPane; });
     for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
         const bool str = menu == PMMemoStr;
         menu->addSeparator();

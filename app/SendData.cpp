@@ -3,11 +3,18 @@
 #include "Cp1251.h"
 #include "HexText.h"
 
-QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, bool addLF)
+#include <stdexcept>
+
+QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, bool addLF,
+                           TextEncoding encoding)
 {
-    const QByteArray text = Cp1251::encode(sendBoxText);
-    if (asHex) return HexDigitsToBytes(NormalizeHexDigits(text));
-    QByteArray data = text;
+    if (asHex) return HexDigitsToBytes(NormalizeHexDigits(Cp1251::encode(sendBoxText)));
+    const EncodedText encoded = encodeText(sendBoxText, encoding);
+    if (encoded.unencodable >= 0)
+        throw std::runtime_error(unencodableMessage(sendBoxText, encoded.unencodable, encoding)
+                                     .toLocal8Bit()
+                                     .toStdString());
+    QByteArray data = encoded.bytes;
     if (addCR) data += '\r';
     if (addLF) data += '\n';
     return data;

@@ -1,12 +1,18 @@
-// What a page's send buttons hand to the socket: the send box's text with its
-// optional CR and LF, or the bytes read from it as hex.
+// What a page's send buttons hand to the socket: the send box's text in the
+// page's encoding with its optional CR and LF, or the bytes read from it as
+// hex.
 #pragma once
+
+#include "TextEncoding.h"
 
 #include <QByteArray>
 #include <QString>
 #include <Qt>
 
-QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, bool addLF);
+// A text with a character the encoding has no bytes for is refused whole
+// (std::runtime_error naming the character), never sent with a stand-in.
+QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, bool addLF,
+                           TextEncoding encoding = TextEncoding::Windows1251);
 
 // Which send button a key in a send box clicks: Enter clicks "String",
 // exactly Alt+Enter clicks "HEX"; any other key clicks nothing.

@@ -166,7 +166,7 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
 QByteArray TrafficPage::composeSend(const QObject* button) const
 {
     return ComposeSendData(sendBox->text(), button == hexButton, sendCR->isChecked(),
-                           sendLF->isChecked());
+                           sendLF->isChecked(), stringPane->Encoding());
 }
 
 void TrafficPage::sendDone(bool dataWent)

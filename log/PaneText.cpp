@@ -45,11 +45,42 @@ QByteArray PaneText::text() const
     return copy(0, size());
 }
 
-QString PaneText::decoded(qint64 pos, qint64 count) const
+QString PaneText::decoded(qint64 pos, qint64 count, TextEncoding encoding) const
+{
+    return decodedCells(pos, count, encoding, false);
+}
+
+QString PaneText::cellText(qint64 pos, qint64 count, TextEncoding encoding) const
+{
+    return decodedCells(pos, count, encoding, true);
+}
+
+QString PaneText::decodedCells(qint64 pos, qint64 count, TextEncoding encoding, bool perCell) const
 {
     const qint64 length = size();
     pos = std::clamp<qint64>(pos, 0, length);
     count = std::clamp<qint64>(count, 0, length - pos);
+    if (encoding != TextEncoding::Windows1251) {
+        // Each piece read with the three bytes on either side that may
+        // complete a character its edges cut.
+        QString out;
+        out.reserve(count);
+        for (qint64 done = 0; done < count;) {
+            qint64 n = std::min(count - done, StreamBlock);
+            const qint64 before = std::min<qint64>(pos + done, 3);
+            const QByteArray bytes = copy(pos + done - before, before + n + 3);
+            // A character the piece's end cuts goes whole in this piece.
+            if (encoding == TextEncoding::Utf8 && n < count - done) {
+                for (qint64 k = std::max(before, before + n - 3); k < before + n; ++k) {
+                    const qint64 end = k + utf8Length(bytes, k);
+                    if (end > before + n) n = std::min(count - done, end - before);
+                }
+            }
+            out += decodeCells(bytes, before, before + n, encoding, perCell);
+            done += n;
+        }
+        return out;
+    }
     QString out(count, Qt::Uninitialized);
     std::vector<char> block(size_t(std::min(StreamBlock, std::max<qint64>(count, 1))));
     for (qint64 done = 0; done < count;) {
@@ -60,6 +91,20 @@ QString PaneText::decoded(qint64 pos, qint64 count) const
         done += n;
     }
     return out;
+}
+
+std::pair<qint64, qint64> PaneText::characterCells(qint64 pos, TextEncoding encoding) const
+{
+    if (encoding != TextEncoding::Utf8) return {pos, pos + 1};
+    const qint64 before = std::clamp<qint64>(pos, 0, 3);
+    const QByteArray bytes = copy(pos - before, before + 4);
+    if (before >= bytes.size()) return {pos, pos + 1};
+    quint8 spans[7] = {};
+    cellSpans(bytes, encoding, spans);
+    qint64 start = before;
+    while (start > 0 && spans[start] == 0)
+        --start;
+    return {pos - before + start, pos - before + start + std::max<quint8>(spans[start], 1)};
 }
 
 QByteArray PaneText::line(qint64 line) const

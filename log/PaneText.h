@@ -5,9 +5,12 @@
 // ends a line; the text never holds a NUL.
 #pragma once
 
+#include "TextEncoding.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <utility>
 
 class QIODevice;
 
@@ -35,10 +38,20 @@ public:
     QByteArray copy(qint64 pos, qint64 count) const;
     char at(qint64 pos) const; // 0 outside the text
     QByteArray text() const;
-    // The characters as the clipboard and assistive tools get them
-    // (Windows-1251), decoded piece by piece with no byte copy of the range.
-    QString decoded(qint64 pos, qint64 count) const;
+    // The characters as the clipboard gets them, in the pane's encoding (a
+    // character of several bytes once), decoded piece by piece with no byte
+    // copy of the range.
+    QString decoded(qint64 pos, qint64 count,
+                    TextEncoding encoding = TextEncoding::Windows1251) const;
+    // The same with one character a cell, as assistive tools count them
+    // (decodeCells' perCell).
+    QString cellText(qint64 pos, qint64 count, TextEncoding encoding) const;
+    // The cells [first, second) of the character the cell at pos is part of.
+    std::pair<qint64, qint64> characterCells(qint64 pos, TextEncoding encoding) const;
     QByteArray line(qint64 line) const;
     bool equals(QByteArrayView bytes) const;
     bool endsWithLineEnd() const;
+
+private:
+    QString decodedCells(qint64 pos, qint64 count, TextEncoding encoding, bool perCell) const;
 };

@@ -77,6 +77,7 @@ struct TBPMemo::Private
 
     quint16 gutterSize = 0;
     bool showTimes = false;
+    TextEncoding encoding = TextEncoding::Windows1251;
     QColor gutterColor{0xFF, 0xFF, 0xE1};
     QColor gutterTextColor{Qt::black};
     QColor background;
@@ -260,8 +261,8 @@ void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
 
 PanePainter TBPMemo::Private::painter(const PaneGeometry& geometry) const
 {
-    return PanePainter{text,         geometry,   view,      cells, q->font(), q->palette(),
-                       background, timesShown()};
+    return PanePainter{text,         geometry,   view,         cells,   q->font(),
+                       q->palette(), background, timesShown(), encoding};
 }
 
 void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
@@ -314,7 +315,7 @@ void TBPMemo::Private::tellAssistiveTools(qint64 position, qint64 length)
     if (!QAccessible::isActive()) return;
     const qint64 end = position + length;
     const qint64 from = std::max(position, end - InsertNoticeLimit);
-    QAccessibleTextInsertEvent event(q, toInt(from), text.decoded(from, end - from));
+    QAccessibleTextInsertEvent event(q, toInt(from), text.cellText(from, end - from, encoding));
     QAccessible::updateAccessibility(&event);
 }
 
@@ -437,6 +438,23 @@ void TBPMemo::SetShowTimes(bool show)
     if (QAccessible::isActive()) {
         QAccessibleEvent described(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&described);
+    }
+}
+
+TextEncoding TBPMemo::Encoding() const
+{
+    return d->encoding;
+}
+
+void TBPMemo::SetEncoding(TextEncoding encoding)
+{
+    if (d->encoding == encoding) return;
+    d->encoding = encoding;
+    viewport()->update();
+    // The cells keep their offsets; what they read as changes.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&changed);
     }
 }
 
@@ -594,7 +612,7 @@ void TBPMemo::SelectAll()
 void TBPMemo::CopyToClipboard() const
 {
     if (SelLength() == 0) return;
-    QGuiApplication::clipboard()->setText(d->text.decoded(SelStart(), SelLength()));
+    QGuiApplication::clipboard()->setText(d->text.decoded(SelStart(), SelLength(), d->encoding));
 }
 
 qint64 TBPMemo::LineCount() const

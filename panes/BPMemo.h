@@ -7,6 +7,7 @@
 #pragma once
 
 #include "LogRendering.h"
+#include "TextEncoding.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
@@ -50,6 +51,10 @@ public:
     // gutter widens for it. Nothing shows over a text of the pane's own.
     bool ShowTimes() const;
     void SetShowTimes(bool show);
+    // How the string pane reads its bytes: painted, copied and told to
+    // assistive tools; positions stay one a byte. Windows-1251 at first.
+    TextEncoding Encoding() const;
+    void SetEncoding(TextEncoding encoding);
     // The time (microseconds since the epoch) of the entry that begins the
     // line, shown or not; none for other lines and for a text of its own.
     std::optional<qint64> LineTime(qint64 line) const;

@@ -51,7 +51,8 @@ QAccessible::State TBPMemoAccessible::state() const
 
 QString TBPMemoAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Value) return memo()->Model().decoded(0, memo()->TextLength());
+    if (t == QAccessible::Value)
+        return memo()->Model().cellText(0, memo()->TextLength(), memo()->Encoding());
     if (t == QAccessible::Description) {
         const QString time = caretEntryTime();
         if (!time.isEmpty()) return QStringLiteral("Entry time ") + time;
@@ -123,7 +124,8 @@ void TBPMemoAccessible::setCursorPosition(int position)
 QString TBPMemoAccessible::text(int startOffset, int endOffset) const
 {
     if (endOffset < startOffset) return {};
-    return memo()->Model().decoded(startOffset, qint64(endOffset) - startOffset);
+    return memo()->Model().cellText(startOffset, qint64(endOffset) - startOffset,
+                                    memo()->Encoding());
 }
 
 void TBPMemoAccessible::unitAt(qint64 offset, QAccessible::TextBoundaryType boundaryType,
@@ -132,10 +134,13 @@ void TBPMemoAccessible::unitAt(qint64 offset, QAccessible::TextBoundaryType boun
     const PaneText& text = memo()->Model();
     offset = std::clamp<qint64>(offset, 0, text.size());
     switch (boundaryType) {
-    case QAccessible::CharBoundary:
-        *start = offset;
-        *end = std::min(offset + 1, text.size());
+    case QAccessible::CharBoundary: {
+        // A character of several bytes is one unit over its cells.
+        const auto [first, last] = text.characterCells(offset, memo()->Encoding());
+        *start = first;
+        *end = std::min(last, text.size());
         return;
+    }
     case QAccessible::WordBoundary: {
         // A word is a run of visible bytes, the blanks between words a unit too.
         const bool word = isWordByte(text.at(offset));

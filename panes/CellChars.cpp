@@ -27,3 +27,8 @@ QChar cellChar(unsigned char byte)
     static const std::array<QChar, 256> table = makeTable();
     return table[byte];
 }
+
+QChar cellChar(unsigned char byte, TextEncoding encoding)
+{
+    return byte < 0x80 ? cellChar(byte) : byteChar(byte, encoding);
+}

@@ -16,6 +16,20 @@ namespace {
 
 constexpr int PanePixelSize = 12;
 
+std::shared_ptr<const std::array<QStaticText, 256>> cellTextsFor(const QFont& font,
+                                                                 TextEncoding encoding)
+{
+    auto texts = std::make_shared<std::array<QStaticText, 256>>();
+    for (int byte = 0; byte < 256; ++byte) {
+        if (isControlByte(static_cast<unsigned char>(byte))) continue;
+        QStaticText& text = (*texts)[byte];
+        text.setText(QString(cellChar(static_cast<unsigned char>(byte), encoding)));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+    }
+    return texts;
+}
+
 CellMetrics measureCells(const QFont& font)
 {
     CellMetrics cells;
@@ -41,15 +55,8 @@ CellMetrics measureCells(const QFont& font)
     const qreal runWidth = QFontMetricsF(cells.runFont).horizontalAdvance(printable);
     cells.asciiRuns = std::abs(runWidth - printable.size() * cells.size.width) < 0.5;
 
-    auto texts = std::make_shared<std::array<QStaticText, 256>>();
-    for (int byte = 0; byte < 256; ++byte) {
-        if (isControlByte(static_cast<unsigned char>(byte))) continue;
-        QStaticText& text = (*texts)[byte];
-        text.setText(QString(cellChar(static_cast<unsigned char>(byte))));
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), font);
-    }
-    cells.cellTexts = std::move(texts);
+    cells.cellTexts = cellTextsFor(font, TextEncoding::Windows1251);
+    cells.latin1Texts = cellTextsFor(font, TextEncoding::Latin1);
     cells.textTop = metrics.ascent();
     return cells;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PaneGeometry.h"
+#include "TextEncoding.h"
 
 #include <QFont>
 #include <QStaticText>
@@ -24,6 +25,7 @@ struct CellMetrics
     // binary traffic draws thousands of them a frame. Placed textTop above
     // the baseline. Control bytes are drawn as pictures (ControlPictures).
     std::shared_ptr<const std::array<QStaticText, 256>> cellTexts;
+    std::shared_ptr<const std::array<QStaticText, 256>> latin1Texts; // the same in Latin-1
     qreal textTop = 0;
 };
 

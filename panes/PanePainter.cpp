@@ -7,8 +7,10 @@
 #include "TrafficLog.h"
 #include "PaneText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <vector>
 
 void PanePainter::paintText(QPainter& painter, const QRect& area, qint64 selStart,
                             qint64 selEnd) const
@@ -70,20 +72,34 @@ void PanePainter::paintRow(QPainter& painter, qint64 line, int y, qint64 selStar
     }
     if (firstColumn >= endColumn) return;
 
-    const QByteArray bytes = text.copy(start + firstColumn, endColumn - firstColumn);
+    // In UTF-8 the three bytes on either side tell the characters the view
+    // cuts; one cut at the left is drawn from its first cell, off the view.
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    const qint64 base = utf8 ? std::max<qint64>(0, firstColumn - 3) : firstColumn;
+    const QByteArray bytes =
+        text.copy(start + base, (utf8 ? std::min(length, endColumn + 3) : endColumn) - base);
+    std::vector<quint8> spans;
+    qint64 drawFrom = firstColumn;
+    if (utf8) {
+        spans.resize(size_t(bytes.size()));
+        cellSpans(bytes, encoding, spans.data());
+        while (drawFrom > base && spans[size_t(drawFrom - base)] == 0)
+            --drawFrom;
+    }
+    const quint8* spanOf = utf8 ? spans.data() : nullptr;
     const qint64 a = std::clamp(selFrom, firstColumn, endColumn);
     const qint64 b = std::clamp(selTo, a, endColumn);
-    drawCells(painter, bytes, firstColumn, firstColumn, a, y, inks.normal);
-    drawCells(painter, bytes, firstColumn, a, b, y, inks.selected);
-    drawCells(painter, bytes, firstColumn, b, endColumn, y, inks.normal);
+    drawCells(painter, bytes, spanOf, base, drawFrom, a, y, inks.normal);
+    drawCells(painter, bytes, spanOf, base, a, b, y, inks.selected);
+    drawCells(painter, bytes, spanOf, base, b, endColumn, y, inks.normal);
 }
 
 // Every cell is drawn at its own column, so a glyph from a fallback font
 // never shifts the ones after it; runs of ASCII, which the pane font has,
 // go in one call when its spacing puts them on the cells anyway. A control
 // byte is a picture of its name, drawn once and copied from then on.
-void PanePainter::drawCells(QPainter& painter, const QByteArray& bytes, qint64 firstColumn,
-                            qint64 from, qint64 to, int y, const Ink& ink) const
+void PanePainter::drawCells(QPainter& painter, const QByteArray& bytes, const quint8* spans,
+                            qint64 firstColumn, qint64 from, qint64 to, int y, const Ink& ink) const
 {
     if (from >= to) return;
     painter.setPen(ink.text);
@@ -113,11 +129,28 @@ void PanePainter::drawCells(QPainter& painter, const QByteArray& bytes, qint64 f
                 x, y,
                 controlPicture(byte, cell, pixelRatio, ink.pictures[size_t(controlGroup(byte))]));
             ++column;
+        } else if (const int span = spans ? spans[column - firstColumn] : 1; span != 1) {
+            // The following cells of a character drawn from its first stay blank.
+            useFont(font);
+            if (span > 1) drawCharacter(painter, bytes, column - firstColumn, span, x, y);
+            ++column;
         } else {
             useFont(font);
-            painter.drawStaticText(QPointF(x, y + cells.baseline - cells.textTop),
-                                   (*cells.cellTexts)[byte]);
+            const auto& texts =
+                encoding == TextEncoding::Latin1 ? *cells.latin1Texts : *cells.cellTexts;
+            painter.drawStaticText(QPointF(x, y + cells.baseline - cells.textTop), texts[byte]);
             ++column;
         }
     }
+}
+
+// A character of several bytes, centred on the cells of its bytes, so that
+// it stands over them as their hex items do in the other pane.
+void PanePainter::drawCharacter(QPainter& painter, const QByteArray& bytes, qint64 at, int span,
+                                int x, int y) const
+{
+    const QString character = QString::fromUtf8(bytes.constData() + at, span);
+    const qreal width = QFontMetricsF(font).horizontalAdvance(character);
+    painter.drawText(QPointF(x + (span * cells.size.width - width) / 2, y + cells.baseline),
+                     character);
 }

@@ -6,6 +6,7 @@
 #include "ControlInk.h"
 #include "PaneFont.h"
 #include "PaneGeometry.h"
+#include "TextEncoding.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,6 +27,8 @@ struct PanePainter
     QColor background;
     // The log whose entries' times the gutter shows; none for no times.
     const LogView* times = nullptr;
+    // How the bytes read: a UTF-8 character is drawn once across its cells.
+    TextEncoding encoding = TextEncoding::Windows1251;
 
     // The rows that meet the area, with [selStart, selEnd) highlighted.
     void paintText(QPainter& painter, const QRect& area, qint64 selStart, qint64 selEnd) const;
@@ -49,6 +52,10 @@ private:
 
     void paintRow(QPainter& painter, qint64 line, int y, qint64 selStart, qint64 selEnd,
                   const Inks& inks) const;
-    void drawCells(QPainter& painter, const QByteArray& bytes, qint64 firstColumn, qint64 from,
-                   qint64 to, int y, const Ink& ink) const;
+    // bytes hold the columns from firstColumn on; spans (cellSpans) the
+    // same, or none where every byte is a character of its own.
+    void drawCells(QPainter& painter, const QByteArray& bytes, const quint8* spans,
+                   qint64 firstColumn, qint64 from, qint64 to, int y, const Ink& ink) const;
+    void drawCharacter(QPainter& painter, const QByteArray& bytes, qint64 at, int span, int x,
+                       int y) const;
 };

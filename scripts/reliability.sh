@@ -37,7 +37,7 @@ echo "== Fuzz targets, ${seconds}s each (build-fuzz)"
 [ -f build-fuzz/build.ninja ] ||
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVANEL_SANITIZE=ON -DORVANEL_FUZZ=ON >/dev/null
-targets=(fuzz_hex fuzz_fields fuzz_entries fuzz_settings fuzz_textmodel fuzz_trafficlog fuzz_capture fuzz_truststore)
+targets=(fuzz_hex fuzz_encodings fuzz_fields fuzz_entries fuzz_settings fuzz_textmodel fuzz_trafficlog fuzz_capture fuzz_truststore)
 cmake --build build-fuzz -j2 --target "${targets[@]}"
 failed=0
 for t in "${targets[@]}"; do

@@ -14,6 +14,7 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QFile>
 #include <QHelpEvent>
@@ -120,6 +121,7 @@ private slots:
     void notACaptureGivesTheErrorBox_data();
     void notACaptureGivesTheErrorBox();
     void streamJoinsReadsForFind();
+    void utf8CutBetweenReadsReadsWholeInAStream();
     void exportsAsPcapng();
 };
 
@@ -323,6 +325,41 @@ void TestCaptureWindow::streamJoinsReadsForFind()
     control<QAction>(f.form(), "CapShowAsStream")->trigger();
     QVERIFY(!window->showsStream());
     QCOMPARE(pane->LineCount(), 6);
+}
+
+// The window's own encoding, chosen in either pane's menu and not kept: a
+// character cut between two reads shows as its bytes, joined it reads as
+// itself, for Copy and for Find.
+void TestCaptureWindow::utf8CutBetweenReadsReadsWholeInAStream()
+{
+    WindowFixture f;
+    const QString path = f.folder() + QStringLiteral("/utf8.orvcap");
+    writeReceives(path,
+                  {Piece{CaptureTransport::Tcp, "x\xd0"}, Piece{CaptureTransport::Tcp, "\x9fy"}},
+                  1'600'000'000'000'000);
+    CaptureWindow* window = openCapture(f, path, false);
+    QVERIFY(window);
+    TBPMemo* pane = window->panes().stringPane;
+    control<QAction>(f.form(), "CapEncodingHexUTF8")->trigger();
+    QCOMPARE(pane->Encoding(), TextEncoding::Utf8);
+    QCOMPARE(window->panes().hexPane->Encoding(), TextEncoding::Windows1251);
+    const auto copied = [&] {
+        control<QAction>(f.form(), "CapSelectAllStr")->trigger();
+        control<QAction>(f.form(), "CapCopyStr")->trigger();
+        return QApplication::clipboard()->text();
+    };
+    QVERIFY(copied().contains(QStringLiteral("-> x\u0420\r\n")));
+
+    control<QAction>(f.form(), "CapShowAsStream")->trigger();
+    QTRY_VERIFY(window->loaded());
+    QVERIFY2(copied().contains(QStringLiteral("-> x\u041fy\r\n")), qPrintable(copied()));
+    window->findInThis(false);
+    auto* dialog = window->findChild<TFindDialog*>(QStringLiteral("CapFindDialog"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("FindTextEdit"))->setText(QStringLiteral("\u041f"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("FindNextButton")),
+                      Qt::LeftButton);
+    QVERIFY(f.dialogs().findErrors.isEmpty());
+    QCOMPARE(pane->SelText(), QByteArray("\xd0\x9f"));
 }
 
 // Export as pcapng... writes the open capture off the window thread; a

@@ -131,11 +131,14 @@ void TestReadmeExamples::textIsWindows1251BothWays()
     const QString copied = copiedStringPane(w);
     QVERIFY2(copied.contains(QStringLiteral("-> caf\u0413\u00a9\r\n")), qPrintable(copied));
 
-    // What is typed goes as Windows-1251, one byte a character; one that
-    // Windows-1251 lacks goes as "?".
+    // What is typed goes as Windows-1251, one byte a character; a text with
+    // one that Windows-1251 lacks is refused whole, with the error box.
     type(page.sendBox, QStringLiteral("\u0416\u00e9"));
     QTest::keyClick(page.sendBox, Qt::Key_Return);
-    QCOMPARE(ReadExactly(peer, 2), QByteArray("\xc6?"));
+    QCOMPARE(f.dialogs().errors.size(), 1);
+    QTest::keyClick(page.sendBox, Qt::Key_Backspace);
+    QTest::keyClick(page.sendBox, Qt::Key_Return);
+    QCOMPARE(ReadExactly(peer, 1), QByteArray("\xc6"));
 }
 
 QTEST_MAIN(TestReadmeExamples)

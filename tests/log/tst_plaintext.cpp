@@ -79,6 +79,7 @@ private slots:
     void pairsAcrossIndexBlocks();
     void readsOutsideTheTextAreClamped();
     void clearStartsOver();
+    void utf8ReadsWholeAcrossPiecesAndChunks();
 };
 
 void TestPlainText::lineModel_data()
@@ -184,6 +185,31 @@ void TestPlainText::clearStartsOver()
     checkAgainst(model.view, QByteArray());
     model.append("\nab\r\n");
     checkAgainst(model.view, "\nab\r\n");
+}
+
+// A long text is decoded in pieces of 256 KiB over chunks of 1001 bytes: a
+// character cut by either is still read whole, once, and in its cells.
+void TestPlainText::utf8ReadsWholeAcrossPiecesAndChunks()
+{
+    PlainText model(1001);
+    const qint64 piece = 256 << 10;
+    const QString text = QString(piece - 2, u'a') + QStringLiteral("\U0001F600\u041f\u20ac") +
+                         QString(piece - 3, u'b') + QStringLiteral("\U0001F600");
+    const QByteArray bytes = text.toUtf8();
+    model.append(bytes);
+    const PaneText& pane = model.view;
+    QCOMPARE(pane.decoded(0, pane.size(), TextEncoding::Utf8), text);
+    const QString cells = pane.cellText(0, pane.size(), TextEncoding::Utf8);
+    QCOMPARE(cells.size(), bytes.size());
+    QCOMPARE(cells.mid(piece - 2, 9),
+             QStringLiteral("\U0001F600\u2060\u2060\u041f\u2060\u20ac\u2060\u2060"));
+    QCOMPARE(cells.right(4), QStringLiteral("\U0001F600\u2060\u2060"));
+    // From any of its cells a character is the same cells.
+    for (qint64 pos = piece - 2; pos < piece + 2; ++pos)
+        QCOMPARE(pane.characterCells(pos, TextEncoding::Utf8),
+                 std::make_pair(piece - 2, piece + 2));
+    // Windows-1251 reads the same bytes one character each, as ever.
+    QCOMPARE(pane.decoded(piece + 2, 2), QStringLiteral("\u0420\u045f"));
 }
 
 QTEST_GUILESS_MAIN(TestPlainText)

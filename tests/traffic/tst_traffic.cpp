@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "EntryLayout.h"
 #include "HexText.h"
+#include "TextEncoding.h"
 #include "TrafficEntries.h"
 
 #include <QRandomGenerator>
@@ -53,6 +54,8 @@ private slots:
     void cp1251RoundTripsEveryDefinedByte();
     void cp1251EncodesUnmappableAsQuestionMark_data();
     void cp1251EncodesUnmappableAsQuestionMark();
+    void utf8Cells_data();
+    void utf8Cells();
 };
 
 void TestTraffic::bytesToHexText_data()
@@ -351,6 +354,35 @@ void TestTraffic::cp1251EncodesUnmappableAsQuestionMark()
     QFETCH(QString, text);
     QFETCH(QByteArray, expected);
     QCOMPARE(Cp1251::encode(text), expected);
+}
+
+// Which bytes of a UTF-8 peer's text stand as one character: only whole,
+// shortest-form sequences of a scalar value; anything else byte by byte.
+void TestTraffic::utf8Cells_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("spans"); // one digit a cell, as cellSpans gives
+    QTest::newRow("ASCII and controls") << QByteArray("a\r\n\x7f") << QByteArray("1111");
+    QTest::newRow("2, 3 and 4 bytes") << QByteArray("\xd0\x9f\xe2\x82\xac\xf0\x9f\x98\x80")
+                                      << QByteArray("203004000");
+    QTest::newRow("cut at the end") << QByteArray("\xe2\x82") << QByteArray("11");
+    QTest::newRow("stray continuation") << QByteArray("\x80\xd0\x9f\xbf") << QByteArray("1201");
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf\xe0\x80\xaf") << QByteArray("11111");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("111");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QByteArray("1111");
+    QTest::newRow("no lead F8") << QByteArray("\xf8\x90\x80\x80") << QByteArray("1111");
+    QTest::newRow("lead then ASCII") << QByteArray("\xd0" "a") << QByteArray("11");
+}
+
+void TestTraffic::utf8Cells()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, spans);
+    QByteArray found(bytes.size(), '\0');
+    cellSpans(bytes, TextEncoding::Utf8, reinterpret_cast<quint8*>(found.data()));
+    for (char& span : found)
+        span = char('0' + span);
+    QCOMPARE(found, spans);
 }
 
 QTEST_APPLESS_MAIN(TestTraffic)
