@@ -2,6 +2,7 @@
 #include "SocketPoller.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_LINUX
@@ -108,6 +109,10 @@ void SocketPoller::turn()
 {
 #ifdef Q_OS_LINUX
     const std::shared_ptr<SocketPoller> keep = shared_from_this(); // a handler may let go of us
+    // Not run again from an event loop a handler may open (a dialog): the
+    // same sockets would be reported again while their handlers run.
+    notifier->setEnabled(false);
+    const auto resume = qScopeGuard([this] { notifier->setEnabled(true); });
     QElapsedTimer clock;
     clock.start();
     epoll_event events[EventsPerWait];
