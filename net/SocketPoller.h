@@ -27,7 +27,7 @@ public:
     using Handler = std::function<void(Ready)>;
 
     // How long one turn of the event loop handles ready sockets.
-    static constexpr qint64 TimePerTurnNs = 2'000'000;
+    static constexpr qint64 TimePerTurnNs = 1'000'000;
 
     // Held by a shared pointer: the set stays while any of its sockets does.
     SocketPoller();

@@ -32,7 +32,7 @@ constexpr int ListenBacklog = 5;
 // departures: when thousands of clients come or leave at once, the rest
 // wait for the next turn and the window stays responsive.
 constexpr qint64 ArrivalsPerTurnNs = 2'000'000;
-constexpr qint64 DeparturesPerTurnNs = 2'000'000;
+constexpr qint64 DeparturesPerTurnNs = 1'000'000;
 
 // Address failures come from bind(); anything else from listen().
 QString failingFunction(QAbstractSocket::SocketError error)
