@@ -10,6 +10,7 @@
 
 class QButtonGroup;
 class QRadioButton;
+class QStyle;
 
 class RadioGroup : public TitleInFrameGroupBox
 {
@@ -31,4 +32,5 @@ protected:
 private:
     QButtonGroup* group;
     QList<QRadioButton*> buttons;
+    QStyle* compact = nullptr; // the buttons' style once the group is too narrow for theirs
 };

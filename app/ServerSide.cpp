@@ -94,7 +94,7 @@ void TForm1::buildConnectionMenu()
     connect(CBoxSrvConn, &QWidget::customContextMenuRequested, PMSrvConn, [this] {
         const std::optional<ConnectionList::Entry> target = connections->selected();
         CloseConnection->setEnabled(target && target->to.client);
-        CloseAllConnections->setEnabled(WSocketServer->protocol() == Protocol::Tcp &&
+        CloseAllConnections->setEnabled(WSocketServer->protocol() != Protocol::Udp &&
                                         WSocketServer->ClientCount() > 0);
         PMSrvConn->popup(QCursor::pos());
     });

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 void setLingerZero(qintptr descriptor)
@@ -34,6 +35,24 @@ void setLingerOff(qintptr descriptor)
     linger value{};
     ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
                  sizeof value);
+}
+
+void setKeepAlive(qintptr descriptor)
+{
+    if (descriptor < 0) return;
+    const int on = 1;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on),
+                 sizeof on);
+}
+
+void closeDescriptor(qintptr descriptor)
+{
+    if (descriptor < 0) return;
+#ifdef Q_OS_WIN
+    ::closesocket(SOCKET(descriptor));
+#else
+    ::close(int(descriptor));
+#endif
 }
 
 void shutdownSending(qintptr descriptor)

@@ -15,6 +15,12 @@ void setLingerZero(qintptr descriptor);
 // order (a FIN after what is still queued).
 void setLingerOff(qintptr descriptor);
 
+// Keep-alive probes on an idle link.
+void setKeepAlive(qintptr descriptor);
+
+// Closes a descriptor no socket object holds.
+void closeDescriptor(qintptr descriptor);
+
 // Ends the sending direction (a FIN) and leaves the receiving one open.
 void shutdownSending(qintptr descriptor);
 

@@ -3,6 +3,7 @@
 
 #include "Endpoint.h"
 #include "NativeSocket.h"
+#include "PolledSocket.h"
 #include "SocketCodes.h"
 #include "SocketError.h"
 
@@ -64,17 +65,37 @@ void TcpLink::adopt(QTcpSocket* accepted)
     onConnected();
 }
 
-void TcpLink::start(LaterOwned<QTcpSocket> taken, bool connected)
+void TcpLink::adopt(PolledSocket* accepted)
+{
+    tls.reset();
+    refusal = TlsRefusal();
+    tlsInfo_ = TlsLinkInfo();
+    restart(true);
+    polled.reset(accepted);
+    QObject::connect(accepted, &PolledSocket::readyRead, owner, [this] { reader.dispatch(); });
+    QObject::connect(accepted, &PolledSocket::disconnected, owner, [this] { onLost(); });
+    setKeepAlive(accepted->socketDescriptor());
+    setLingerZero(accepted->socketDescriptor());
+    recordEnds(accepted->localAddress(), accepted->localPort(), accepted->peerAddress(),
+               accepted->peerPort());
+}
+
+void TcpLink::restart(bool connected)
 {
     release(false);
-    socket = std::move(taken);
-    socket->setReadBufferSize(ReadDispatcher::TcpReadBufferSize);
     established = connected;
     tcpUp = false;
     ended = false;
     leftover.clear();
     leftoverAt = 0;
     ++generation;
+}
+
+void TcpLink::start(LaterOwned<QTcpSocket> taken, bool connected)
+{
+    restart(connected);
+    socket = std::move(taken);
+    socket->setReadBufferSize(ReadDispatcher::TcpReadBufferSize);
     QObject::connect(socket.get(), &QTcpSocket::readyRead, owner, [this] { reader.dispatch(); });
     QObject::connect(socket.get(), &QTcpSocket::disconnected, owner, [this] { onLost(); });
     QObject::connect(socket.get(), &QTcpSocket::errorOccurred, owner,
@@ -88,17 +109,8 @@ void TcpLink::onConnected()
 {
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     setLingerZero(socket->socketDescriptor());
-    peerAddr_ = plainIPv4(socket->peerAddress()).toString();
-    peerPort_ = QString::number(socket->peerPort());
-    peer_ = {peerAddressText(peerAddr_), socket->peerPort()};
-    tcpUp = true;
-    // An accepted link is established before it gets here; an outgoing one is not.
-    ends_ = {.protocol = Protocol::Tcp,
-             .localAddress = plainIPv4(socket->localAddress()),
-             .localPort = socket->localPort(),
-             .peerAddress = plainIPv4(socket->peerAddress()),
-             .peerPort = socket->peerPort(),
-             .localOpened = !established};
+    recordEnds(socket->localAddress(), socket->localPort(), socket->peerAddress(),
+               socket->peerPort());
     if (established) return;
     if (tls) { // up once the handshake is done; a peer that stalls it is given up
         auto* timer = new QTimer(socket.get());
@@ -111,6 +123,22 @@ void TcpLink::onConnected()
     }
     established = true;
     if (events.connected) events.connected();
+}
+
+// An accepted link is established before it gets here; an outgoing one is not.
+void TcpLink::recordEnds(const QHostAddress& localAddress, quint16 localPort,
+                         const QHostAddress& peerAddress, quint16 peerPort)
+{
+    peerAddr_ = plainIPv4(peerAddress).toString();
+    peerPort_ = QString::number(peerPort);
+    peer_ = {peerAddressText(peerAddr_), peerPort};
+    tcpUp = true;
+    ends_ = {.protocol = Protocol::Tcp,
+             .localAddress = plainIPv4(localAddress),
+             .localPort = localPort,
+             .peerAddress = plainIPv4(peerAddress),
+             .peerPort = peerPort,
+             .localOpened = !established};
 }
 
 void TcpLink::startTls(QSslSocket* ssl)
@@ -197,8 +225,8 @@ void TcpLink::onError(QAbstractSocket::SocketError error)
 // socket is gone by then.
 void TcpLink::onLost()
 {
-    if (!socket || !established) return;
-    leftover.append(socket->readAll());
+    if (!isOpen() || !established) return;
+    leftover.append(socket ? socket->readAll() : polled->readAll());
     release(false);
     ended = true;
     const quint64 link = generation;
@@ -221,6 +249,11 @@ void TcpLink::close(bool endSending)
 
 void TcpLink::closeOrderly()
 {
+    if (LaterOwned<PolledSocket> gone = detach(polled, owner)) {
+        gone->flush();
+        setLingerOff(gone->socketDescriptor());
+        gone->abort();
+    }
     if (LaterOwned<QTcpSocket> gone = detach(socket, owner)) {
         if (gone->state() == QAbstractSocket::ConnectedState) {
             gone->flush();
@@ -238,6 +271,10 @@ void TcpLink::closeOrderly()
 
 void TcpLink::release(bool endSending)
 {
+    if (LaterOwned<PolledSocket> gone = detach(polled, owner)) {
+        if (endSending && gone->isConnected()) shutdownSending(gone->socketDescriptor());
+        gone->abort(); // with linger 0 this resets the link
+    }
     LaterOwned<QTcpSocket> gone = detach(socket, owner);
     if (!gone) return;
     if (endSending && gone->state() == QAbstractSocket::ConnectedState)
@@ -247,12 +284,14 @@ void TcpLink::release(bool endSending)
 
 bool TcpLink::isConnected() const
 {
+    if (polled) return polled->isConnected();
     return socket && socket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool TcpLink::hasPending() const
 {
     if (leftoverAt < leftover.size()) return true;
+    if (polled) return polled->bytesAvailable() > 0;
     return socket && socket->bytesAvailable() > 0;
 }
 
@@ -264,10 +303,10 @@ int TcpLink::receive(char* buffer, int size)
         count = qMin<qsizetype>(size, leftover.size() - leftoverAt);
         std::memcpy(buffer, leftover.constData() + leftoverAt, size_t(count));
         leftoverAt += count;
-    } else if (!socket) {
+    } else if (!isOpen()) {
         return ended ? 0 : -1; // the end of the stream
     } else if (established) {
-        count = socket->read(buffer, size);
+        count = socket ? socket->read(buffer, size) : polled->read(buffer, size);
     }
     if (count <= 0) return -1; // nothing pending, the link is still up
     reader.noteRead(count);
@@ -276,10 +315,12 @@ int TcpLink::receive(char* buffer, int size)
 
 qint64 TcpLink::write(const QByteArray& data)
 {
+    if (polled) return polled->write(data);
     return socket ? socket->write(data) : -1;
 }
 
 quint16 TcpLink::localPort() const
 {
+    if (polled) return polled->localPort();
     return socket ? socket->localPort() : 0;
 }

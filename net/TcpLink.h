@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class PolledSocket;
 class QSslSocket;
 class QTcpSocket;
 class QTimer;
@@ -51,6 +52,8 @@ public:
                    const std::optional<TlsClientSetup>& tls = std::nullopt);
     // Takes a connection a listener accepted (a QSslSocket: encrypted already).
     void adopt(QTcpSocket* accepted);
+    // Takes a plain connection a listener accepted, watched by a poller.
+    void adopt(PolledSocket* accepted);
     // Ends the sending direction (when asked and connected), then resets the
     // link; what the peer sent and nobody read is dropped. No event.
     void close(bool endSending);
@@ -58,7 +61,7 @@ public:
     // reset (unless the peer's bytes were left unread). No event.
     void closeOrderly();
 
-    bool isOpen() const { return socket != nullptr; }
+    bool isOpen() const { return socket != nullptr || polled != nullptr; }
     bool isConnected() const;
     bool hasPending() const;
     // One read of at most size bytes: 1..size, 0 once the link has ended
@@ -89,7 +92,10 @@ private:
     void onEncrypted(QSslSocket* ssl);
     void failTls(int code);
     void start(LaterOwned<QTcpSocket> taken, bool connected);
+    void restart(bool connected);
     void onConnected();
+    void recordEnds(const QHostAddress& localAddress, quint16 localPort,
+                    const QHostAddress& peerAddress, quint16 peerPort);
     void onError(QAbstractSocket::SocketError error);
     void onLost();
     void release(bool endSending);
@@ -98,9 +104,10 @@ private:
     Events events;
     ReadDispatcher reader;
     LaterOwned<QTcpSocket> socket;
-    bool established = false; // connected (or accepted), not merely attempting
-    bool tcpUp = false;       // connected, maybe still in the TLS handshake
-    bool ended = false;       // the stream has ended: reads give 0 after the leftover
+    LaterOwned<PolledSocket> polled; // instead of socket, for a plain accepted link
+    bool established = false;        // connected (or accepted), not merely attempting
+    bool tcpUp = false;              // connected, maybe still in the TLS handshake
+    bool ended = false;              // the stream has ended: reads give 0 after the leftover
     // What the peer sent before closing and the handler has not read yet.
     QByteArray leftover;
     qsizetype leftoverAt = 0;

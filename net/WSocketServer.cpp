@@ -5,17 +5,21 @@
 
 #include "EventShield.h"
 #include "LaterOwned.h"
+#include "NativeSocket.h"
+#include "PolledSocket.h"
+#include "SlicedQueue.h"
 #include "SocketCodes.h"
 #include "SocketError.h"
+#include "SocketPoller.h"
 #include "TlsListener.h"
 #include "UdpPort.h"
 #include "WSocketClientPrivate.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QSslKey>
 #include <QSslSocket>
-#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -24,10 +28,11 @@
 namespace {
 
 constexpr int ListenBacklog = 5;
-// How long one turn of the event loop reports departures: when thousands of
-// clients leave at once, the rest wait for the next turn and the window
-// stays responsive.
-constexpr qint64 DeparturesPerTurnNs = 3'000'000;
+// How long one turn of the event loop lists arrivals, and reports
+// departures: when thousands of clients come or leave at once, the rest
+// wait for the next turn and the window stays responsive.
+constexpr qint64 ArrivalsPerTurnNs = 2'000'000;
+constexpr qint64 DeparturesPerTurnNs = 1'000'000;
 
 // Address failures come from bind(); anything else from listen().
 QString failingFunction(QAbstractSocket::SocketError error)
@@ -42,6 +47,21 @@ QString failingFunction(QAbstractSocket::SocketError error)
     }
 }
 
+// A plain TCP listener that hands on each accepted descriptor as it comes,
+// for a PolledSocket: no QTcpSocket, whose notifier of its own would be
+// polled on every turn of the event loop.
+class DescriptorListener : public QTcpServer
+{
+public:
+    explicit DescriptorListener(std::function<void(qintptr)> take) : take(std::move(take)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { take(descriptor); }
+
+private:
+    std::function<void(qintptr)> take;
+};
+
 } // namespace
 
 struct TWSocketServer::Private
@@ -51,9 +71,11 @@ struct TWSocketServer::Private
     void listenTcp(const QHostAddress& address, quint16 port, bool tls);
     QTcpServer* makeTlsServer();
     void acceptAll();
-    void adoptClient(QTcpSocket* accepted, TWSocketClient* client);
+    void acceptDescriptor(qintptr descriptor);
+    void dropArrivals();
+    TWSocketClient* newClient();
+    bool welcome(TWSocketClient* client);
     void queueDeparture(TWSocketClient* client);
-    void reportDepartures();
     void reportDisconnect(TWSocketClient* client);
     void forget(TWSocketClient* client);
     void closeListener();
@@ -63,6 +85,7 @@ struct TWSocketServer::Private
     QByteArray banner;
     std::function<TWSocketClient*()> factory;
     LaterOwned<QTcpServer> tcp;
+    std::shared_ptr<SocketPoller> poller; // the plain TCP clients' reads and writes
     UdpPort udp;
     LinkEnds bound; // the UDP socket's end, made once it is bound
     QList<TWSocketClient*> clients;
@@ -70,19 +93,21 @@ struct TWSocketServer::Private
     QByteArray keyPem;
     int handshakeTimeoutMs = DefaultHandshakeTimeoutMs;
     QSet<const QObject*> listed; // the clients, for a look-up that does not walk the list
-    QList<QPointer<TWSocketClient>> departures; // gone, in order, to be reported
-    QTimer departuresTimer;
+    // Accepted by the plain listener, in order, to be listed.
+    SlicedQueue<qintptr> arrivals{q, ArrivalsPerTurnNs,
+                                  [this](qintptr descriptor) { acceptDescriptor(descriptor); }};
+    // Gone, in order, to be reported.
+    SlicedQueue<QPointer<TWSocketClient>> departures{
+        q, DeparturesPerTurnNs, [this](const QPointer<TWSocketClient>& client) {
+            if (client) reportDisconnect(client);
+        }};
 };
 
 // A handler that throws on a datagram event closes the bound socket.
 TWSocketServer::Private::Private(TWSocketServer* q)
     : q(q), shield(q, [q] { q->Close(); }),
       udp(q, [this] { shield.raise([this] { emit this->q->DataAvailable(0); }); })
-{
-    departuresTimer.setSingleShot(true);
-    departuresTimer.setInterval(0);
-    QObject::connect(&departuresTimer, &QTimer::timeout, q, [this] { reportDepartures(); });
-}
+{}
 
 // Each client's handshake runs by itself on the event loop; the listener
 // offers a client only once its handshake is done, and tells each one that
@@ -110,7 +135,13 @@ QTcpServer* TWSocketServer::Private::makeTlsServer()
 
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port, bool tls)
 {
-    std::unique_ptr<QTcpServer> server(tls ? makeTlsServer() : new QTcpServer);
+    std::unique_ptr<QTcpServer> server;
+    if (tls)
+        server.reset(makeTlsServer());
+    else if (SocketPoller::available())
+        server.reset(new DescriptorListener([this](qintptr accepted) { arrivals.push(accepted); }));
+    else
+        server.reset(new QTcpServer);
     server->setListenBacklogSize(ListenBacklog);
     server->setMaxPendingConnections(INT_MAX); // we take each one as it comes
     // Qt sets SO_REUSEADDR on Unix, which lets a listener reuse a port in
@@ -125,24 +156,36 @@ void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 por
 
 void TWSocketServer::Private::acceptAll()
 {
-    const QPointer<TWSocketServer> alive(q);
     while (tcp && tcp->hasPendingConnections()) {
         QTcpSocket* accepted = tcp->nextPendingConnection();
         if (!accepted) break;
-        TWSocketClient* client = factory ? factory() : nullptr;
-        if (!client) client = new TTcpSrvClient;
-        adoptClient(accepted, client);
-        // A handler that throws on the connect event closes that client.
-        client->d->shield.raise([this, client] { emit q->ClientConnect(client, 0); });
-        if (!alive) return;
+        TWSocketClient* client = newClient();
+        client->d->link.adopt(accepted);
+        if (!welcome(client)) return;
     }
 }
 
-// Listed, peer recorded and greeted before the connect event is raised.
-void TWSocketServer::Private::adoptClient(QTcpSocket* accepted, TWSocketClient* client)
+void TWSocketServer::Private::acceptDescriptor(qintptr descriptor)
 {
+    if (!poller) poller = std::make_shared<SocketPoller>();
+    TWSocketClient* client = newClient();
+    client->d->link.adopt(new PolledSocket(descriptor, poller, ReadDispatcher::TcpReadBufferSize));
+    welcome(client);
+}
+
+TWSocketClient* TWSocketServer::Private::newClient()
+{
+    TWSocketClient* client = factory ? factory() : nullptr;
+    if (!client) client = new TTcpSrvClient;
     client->setParent(q);
-    client->d->link.adopt(accepted);
+    return client;
+}
+
+// Listed, peer recorded and greeted before the connect event is raised;
+// false when a handler destroyed the server.
+bool TWSocketServer::Private::welcome(TWSocketClient* client)
+{
+    const QPointer<TWSocketServer> alive(q);
     clients.append(client);
     listed.insert(client);
     QObject::connect(client, &QObject::destroyed, q, [this](QObject* gone) {
@@ -150,28 +193,25 @@ void TWSocketServer::Private::adoptClient(QTcpSocket* accepted, TWSocketClient* 
     });
     client->d->onGone = [this, client] { queueDeparture(client); };
     if (!banner.isEmpty()) client->d->link.write(banner);
+    // A handler that throws on the connect event closes that client.
+    client->d->shield.raise([this, client] { emit q->ClientConnect(client, 0); });
+    return bool(alive);
 }
 
 // Reported from the event loop, in the order the clients went.
 void TWSocketServer::Private::queueDeparture(TWSocketClient* client)
 {
-    departures.append(client);
-    if (!departuresTimer.isActive()) departuresTimer.start();
+    departures.push(client);
 }
 
-void TWSocketServer::Private::reportDepartures()
+// Accepted but not listed yet when the listener closes: they go as a
+// listed client goes when the page closes it, reset.
+void TWSocketServer::Private::dropArrivals()
 {
-    const QPointer<TWSocketServer> alive(q);
-    QElapsedTimer turn;
-    turn.start();
-    qsizetype done = 0;
-    while (done < departures.size() && turn.nsecsElapsed() < DeparturesPerTurnNs) {
-        const QPointer<TWSocketClient> client = departures.at(done++);
-        if (client) reportDisconnect(client);
-        if (!alive) return;
+    for (const qintptr descriptor : arrivals.takeAll()) {
+        setLingerZero(descriptor);
+        closeDescriptor(descriptor);
     }
-    departures.remove(0, done);
-    if (!departures.isEmpty()) departuresTimer.start();
 }
 
 void TWSocketServer::Private::reportDisconnect(TWSocketClient* client)
@@ -197,6 +237,7 @@ void TWSocketServer::Private::forget(TWSocketClient* client)
 void TWSocketServer::Private::closeListener()
 {
     if (LaterOwned<QTcpServer> gone = detach(tcp, q)) gone->close();
+    dropArrivals();
 }
 
 TWSocketServer::TWSocketServer(QObject* parent)

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpSocket>
@@ -97,6 +98,27 @@ bool sawOrderlyEnd(qintptr descriptor)
            tcpState(descriptor) == TcpCloseWait;
 }
 
+// A TLS client we did not write (Python's ssl module) that reads until the
+// link ends and tells how: "close_notify" when the server ended TLS first,
+// "eof" when the TCP link ended without it, "reset" for a reset.
+const char* const TlsEndReporter = R"(
+import socket, ssl, sys
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+context.check_hostname = False
+context.verify_mode = ssl.CERT_NONE
+link = context.wrap_socket(socket.create_connection(('127.0.0.1', int(sys.argv[1]))),
+                           suppress_ragged_eofs=False)
+print('up', flush=True)
+try:
+    while link.recv(1024):
+        pass
+    print('close_notify')
+except ssl.SSLEOFError:
+    print('eof')
+except OSError:
+    print('reset')
+)";
+
 } // namespace
 
 class TestServer : public QObject
@@ -128,6 +150,8 @@ private slots:
     void udpPeersOverIPv6();
     void closeConnectionFromTheListMenu();
     void closeAllConnectionsFromTheListMenu();
+    void closingATlsClientSendsCloseNotify_data();
+    void closingATlsClientSendsCloseNotify();
     void hundredsOfClientsAreListedReachedAndLeave();
 };
 
@@ -606,6 +630,35 @@ void TestServer::closeConnectionFromTheListMenu()
     RawClient c(port);
     QVERIFY(c.descriptor >= 0);
     QTRY_COMPARE(list->count(), 2);
+}
+
+void TestServer::closingATlsClientSendsCloseNotify_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::newRow("Close Connection") << QByteArray("CloseConnection");
+    QTest::newRow("Close All Connections") << QByteArray("CloseAllConnections");
+}
+
+void TestServer::closingATlsClientSendsCloseNotify()
+{
+    QFETCH(QByteArray, entry);
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    const quint16 port = freeTcpPort();
+    listen(w, 2, port);
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    QProcess client;
+    client.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QLatin1String(TlsEndReporter), QString::number(port)});
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.canReadLine(), 10000);
+    QCOMPARE(client.readLine(), QByteArray("up\n"));
+    list->setCurrentIndex(0);
+    pickFromConnectionMenu(w, entry.constData());
+    QTRY_COMPARE(list->count(), 0);
+    QVERIFY(client.waitForFinished(10000));
+    QCOMPARE(client.readAllStandardOutput(), QByteArray("close_notify\n"));
 }
 
 void TestServer::closeAllConnectionsFromTheListMenu()

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
@@ -24,6 +26,8 @@ private slots:
     void designPositionsAfterFirstResize();
     void refusedSizesKeepThePreviousSize_data();
     void refusedSizesKeepThePreviousSize();
+    void protocolChoicesShowTheirWholeLabels_data();
+    void protocolChoicesShowTheirWholeLabels();
     void resizePutsSplittersBackInTheMiddle();
     void splitterRefusesATooSmallTopPane();
     void focusOnFirstActivationAndPageChange();
@@ -129,6 +133,42 @@ void TestWindow::refusedSizesKeepThePreviousSize()
     QVERIFY(eventLoopCaughtUp()); // a refusal goes back on the next turn of the loop
     QCOMPARE(f.form().size(), accepted ? requested : before);
     QCOMPARE(f.form().FormCanResize(outer.width(), outer.height()), accepted);
+}
+
+void TestWindow::protocolChoicesShowTheirWholeLabels_data()
+{
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<int>("page");
+    QTest::newRow("client") << QByteArray("RadioGroupCliProto") << 0;
+    QTest::newRow("server") << QByteArray("RadioGroupSrvProto") << 1;
+}
+
+// Each button holds its indicator, the space after it and its whole text,
+// side by side inside the group's frame.
+void TestWindow::protocolChoicesShowTheirWholeLabels()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(int, page);
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(page);
+    auto* radios = control<RadioGroup>(w, group.constData());
+    int previousRight = 0;
+    for (int i = 0; i < 3; ++i) {
+        QRadioButton* button = radios->Item(i);
+        const QStyle* style = button->style();
+        const int needed = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                           style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button) +
+                           button->fontMetrics().horizontalAdvance(button->text());
+        const QRect at = button->geometry();
+        QVERIFY2(at.width() >= needed, qPrintable(QStringLiteral("%1: %2 px wide, needs %3")
+                                                      .arg(button->text())
+                                                      .arg(at.width())
+                                                      .arg(needed)));
+        QVERIFY(at.left() >= previousRight);
+        QVERIFY(at.left() >= 2 && at.right() < radios->width() - 2);
+        previousRight = at.right() + 1;
+    }
 }
 
 void TestWindow::resizePutsSplittersBackInTheMiddle()
@@ -258,8 +298,8 @@ void TestWindow::panesReadTheirTrafficToAScreenReader()
         QCOMPARE(text->text(0, text->characterCount()), heard.text);
         const int second = int(heard.text.indexOf(QStringLiteral("\r\n"))) + 2;
         int start = 0, end = 0;
-        QCOMPARE(text->textAtOffset(second, QAccessible::LineBoundary, &start, &end).left(
-                     heard.secondLine.size()),
+        QCOMPARE(text->textAtOffset(second, QAccessible::LineBoundary, &start, &end)
+                     .left(heard.secondLine.size()),
                  heard.secondLine);
         QCOMPARE(start, second);
 

@@ -6,10 +6,12 @@
 #include "loopback_fixture.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +81,7 @@ private slots:
     void disconnectIsQueuedWithClientStillListed_data();
     void disconnectIsQueuedWithClientStillListed();
     void peerCloseDeliversDataBeforeDisconnect();
+    void heldBackClientIsReadWholeOnceLetGo();
     void clientsOutliveTheListener();
     void connectHandlerMayDeleteServerOrThrow_data();
     void connectHandlerMayDeleteServerOrThrow();
@@ -195,6 +198,50 @@ void TestWSocketServer::peerCloseDeliversDataBeforeDisconnect()
     QCOMPARE(received, sent);
     QCOMPARE(log.lines.mid(1),
              (QStringList{"data 1024", "data 476", "disconnect " + aLabel + " error 0 at 0 of 1"}));
+}
+
+// A client whose reads are held back delivers nothing, and its peer is
+// slowed once the buffers are full; let go, it delivers all the peer sent,
+// then its departure.
+void TestWSocketServer::heldBackClientIsReadWholeOnceLetGo()
+{
+    TWSocketServer server;
+    configure(server, "tcp");
+    server.Listen();
+    ClientLog log(server);
+    QPointer<TWSocketClient> held;
+    QByteArray received;
+    log.onConnect = [&](TWSocketClient* client) {
+        held = client;
+        client->SetReadPaused(true);
+        QObject::connect(client, &TWSocketClient::DataAvailable, client, [&, client] {
+            char buffer[1024];
+            const int count = client->Receive(buffer, sizeof buffer);
+            if (count > 0) received.append(buffer, count);
+        });
+    };
+    RawClient a(server.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 1, WaitMs);
+    const QString aLabel = label(a);
+    // Far more than the client buffers: the sender waits for the reads.
+    const QByteArray sent = pattern(4 * 1024 * 1024);
+    std::thread sender([&a, &sent] {
+        sendAll(a.descriptor, sent);
+        ::close(int(std::exchange(a.descriptor, -1)));
+    });
+    const auto joinSender = qScopeGuard([&] {
+        if (held) held->Close(); // a send still waiting fails then
+        sender.join();
+    });
+    QVERIFY(eventLoopCaughtUp());
+    QVERIFY(received.isEmpty());
+    QCOMPARE(server.ClientCount(), 1);
+
+    held->SetReadPaused(false);
+    QTRY_COMPARE_WITH_TIMEOUT(server.ClientCount(), 0, WaitMs);
+    QCOMPARE(received.size(), sent.size());
+    QVERIFY(received == sent);
+    QCOMPARE(log.lines.last(), "disconnect " + aLabel + " error 0 at 0 of 1");
 }
 
 void TestWSocketServer::clientsOutliveTheListener()
