@@ -2,6 +2,7 @@
 // caption shows the link's state ("Connect" / "Disconnect").
 #include "Cp1251.h"
 #include "Endpoint.h"
+#include "LinkEventTexts.h"
 #include "RadioGroup.h"
 #include "SocketError.h"
 #include "Unit1.h"
@@ -23,8 +24,10 @@ void TForm1::connectClientSocket()
 void TForm1::ButtonConnClick()
 {
     if (clientLink->isUp()) {
-        WSocketCli->Close();
+        // Down before the closed event it raises, which then is not the peer's.
         clientLink->set(false);
+        clientPage->logEvent(LinkEventKind::ClosedByUser, linkText(WSocketCli->Ends()));
+        WSocketCli->Close();
         clientPage->sendBox->setFocus();
         return;
     }
@@ -40,6 +43,7 @@ void TForm1::ButtonConnClick()
 
 void TForm1::WSocketCliSessionConnected(quint16 error)
 {
+    logClientConnected(error);
     if (isTlsCode(error))
         clientTlsFailed(error);
     else if (error == 10061)
@@ -51,10 +55,28 @@ void TForm1::WSocketCliSessionConnected(quint16 error)
     showClientLinkInfo();
 }
 
-void TForm1::WSocketCliSessionClosed(quint16)
+void TForm1::WSocketCliSessionClosed(quint16 error)
 {
+    if (clientLink->isUp())
+        clientPage->logEvent(error == WsaeConnReset ? LinkEventKind::Reset
+                                                    : LinkEventKind::ClosedByPeer,
+                             linkText(WSocketCli->Ends()));
     clientLink->set(false);
     showClientLinkInfo();
+}
+
+void TForm1::logClientConnected(quint16 error)
+{
+    if (error != 0) {
+        clientPage->logEvent(LinkEventKind::Failed,
+                             QStringLiteral("%1:%2: %3 (%4)")
+                                 .arg(typedAddressText(EditCliAdr->text()), EditCliPort->text(),
+                                      WinSockErrorDescription(error), QString::number(error)));
+        return;
+    }
+    clientPage->logEvent(LinkEventKind::Connected, linkText(WSocketCli->Ends()));
+    if (WSocketCli->protocol() == Protocol::Tls)
+        clientPage->logEvent(LinkEventKind::TlsDone, tlsText(WSocketCli->TlsInfo()));
 }
 
 void TForm1::RadioGroupCliProtoClick() {}

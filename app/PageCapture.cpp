@@ -117,6 +117,11 @@ void PageCapture::append(const CaptureEntry& entry, qint64 logEntry)
     if (offset < 0 || (!lagReported && writer->lagging())) check();
 }
 
+void PageCapture::appendEvent(const LinkEvent& event)
+{
+    if (writer && !writer->appendEvent(event)) check();
+}
+
 void PageCapture::appendDatagram(const CaptureEntry& entry, qint64 logEntry)
 {
     if (!writer) return;

@@ -155,6 +155,13 @@ void CaptureReader::walk(CaptureWalk& step, qint64 budget) const
                     step.checkpoints.push_back(step.position);
                 ++step.entries;
             }
+        } else if (record.type == quint16(CaptureFormat::RecordType::Event)) {
+            LinkEvent event;
+            sound = CaptureFormat::readEvent(record.body, event);
+            if (sound) {
+                event.entry = step.entries;
+                step.newEvents.push_back(std::move(event));
+            }
         }
         if (!sound) {
             step.end = CaptureEnd::Damaged;
@@ -171,6 +178,8 @@ void CaptureReader::take(CaptureWalk&& step)
     walkEnd = step.end;
     checkpoints.insert(checkpoints.end(), step.checkpoints.begin(), step.checkpoints.end());
     links.insert(links.end(), step.newLinks.begin(), step.newLinks.end());
+    linkEvents.insert(linkEvents.end(), std::make_move_iterator(step.newEvents.begin()),
+                      std::make_move_iterator(step.newEvents.end()));
 }
 
 bool CaptureReader::walk(qint64 budget)

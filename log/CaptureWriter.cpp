@@ -244,6 +244,22 @@ qint64 CaptureWriter::append(const CaptureEntry& entry)
     return payload;
 }
 
+bool CaptureWriter::appendEvent(const LinkEvent& event)
+{
+    Shared& s = *shared;
+    std::unique_lock lock(s.mutex);
+    if (halted.load(std::memory_order_relaxed) || s.closing) return false;
+    const bool wasEmpty = s.current.isEmpty();
+    const qint64 before = s.current.size();
+    CaptureFormat::appendEvent(s.current, event);
+    queued.fetch_add(s.current.size() - before, std::memory_order_relaxed);
+    if (wasEmpty) s.firstQueued = Clock::now();
+    lock.unlock();
+    // A few bytes: the flush interval writes them, as it does a quiet link's entry.
+    if (wasEmpty) s.wake.notify_one();
+    return true;
+}
+
 void CaptureWriter::run()
 {
     pthread_setname_np(pthread_self(), "capture-writer");

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "CaptureEntry.h"
+#include "LinkEvents.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,6 +55,9 @@ public:
     // The same, but refuses the entry (-1, counted in refused()) while more
     // than Limits::hardLimit bytes are queued.
     qint64 tryAppend(const CaptureEntry& entry);
+    // Queues a link event, before the entries appended after it; false when
+    // the capture is stopped.
+    bool appendEvent(const LinkEvent& event);
     // Writes everything queued and closes the file; later appends are no-ops.
     void close();
 

@@ -4,6 +4,7 @@
 #include "CaretMoves.h"
 #include "EntryTimes.h"
 #include "HoverText.h"
+#include "LinkEvents.h"
 #include "PaneFont.h"
 #include "PaneGeometry.h"
 #include "PanePainter.h"
@@ -99,6 +100,11 @@ struct TBPMemo::Private
 
     // The view whose entries' times show; none when they do not.
     const LogView* timesShown() const;
+    // The view whose events the gutter marks; none while it has none.
+    const LogView* eventsShown() const;
+    bool gutterTip(const QHelpEvent& help) const;
+    qint64 eventsSeen = 0; // the log's events the gutter was drawn for
+    void noticeEvents();
     PaneGeometry geometry() const;
     QSize barThickness() const;
     // The frame's contents and the bars' size hint go through the style
@@ -151,12 +157,50 @@ const LogView* TBPMemo::Private::timesShown() const
     return view && view->log() && !view->log()->plainText() ? view : nullptr;
 }
 
+const LogView* TBPMemo::Private::eventsShown() const
+{
+    const LogView* view = text.logView();
+    return view && view->hasEvents() ? view : nullptr;
+}
+
+// Over a mark: the events of its line, kept while the mouse stays on it.
+bool TBPMemo::Private::gutterTip(const QHelpEvent& help) const
+{
+    const PaneGeometry layout = geometry();
+    const QRect column = layout.markColumn();
+    const int rowHeight = cells.size.height;
+    if (!column.contains(help.pos()) || rowHeight <= 0) {
+        QToolTip::hideText();
+        return false;
+    }
+    const int row = help.pos().y() / rowHeight;
+    const QString tip = q->LineEvents(view.firstLine + row);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    const QString shown = Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip) : tip;
+    QToolTip::showText(help.globalPos(), shown, gutter,
+                       QRect(0, row * rowHeight, column.width(), rowHeight));
+    return true;
+}
+
+void TBPMemo::Private::noticeEvents()
+{
+    const LogView* view = text.logView();
+    const qint64 now = view && view->log() ? view->log()->events().end() : 0;
+    if (now == eventsSeen) return;
+    eventsSeen = now;
+    scheduleSync();
+}
+
 PaneGeometry TBPMemo::Private::geometry() const
 {
     PaneFigures figures;
     figures.area = frameSizes().area;
     figures.barThickness = frameSizes().bars;
     figures.gutterSize = gutterSize;
+    if (eventsShown()) figures.markColumn = cells.size.height;
     if (timesShown())
         figures.timeColumn =
             TimeOfDayLength * cells.size.digitWidth + 2 * PaneGeometry::NumberMargin;
@@ -260,8 +304,8 @@ void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
 
 PanePainter TBPMemo::Private::painter(const PaneGeometry& geometry) const
 {
-    return PanePainter{text,         geometry,   view,      cells, q->font(), q->palette(),
-                       background, timesShown()};
+    return PanePainter{text,       geometry,     view,         cells, q->font(), q->palette(),
+                       background, timesShown(), eventsShown()};
 }
 
 void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
@@ -276,8 +320,8 @@ void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
 void TBPMemo::Private::notifyCursor()
 {
     if (!QAccessible::isActive()) return;
-    // The description reads the caret entry's time.
-    if (showTimes) {
+    // The description reads the caret entry's time and its line's events.
+    if (showTimes || eventsShown()) {
         QAccessibleEvent described(q, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&described);
     }
@@ -364,6 +408,7 @@ TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_uni
         d->painter(d->geometry())
             .paintLineNumbers(painter, d->gutter->rect(), d->gutterColor, d->gutterTextColor);
     });
+    d->gutter->tip = [this](const QHelpEvent& help) { return d->gutterTip(help); };
     connect(this, &TBPMemo::textInserted, this,
             [this](qint64 position, qint64 length) { d->tellAssistiveTools(position, length); });
     d->syncTimer.setSingleShot(true);
@@ -454,6 +499,17 @@ QRect TBPMemo::TimeColumn() const
     return d->geometry().timeColumn().translated(contentsRect().topLeft());
 }
 
+QRect TBPMemo::MarkColumn() const
+{
+    return d->geometry().markColumn().translated(contentsRect().topLeft());
+}
+
+QString TBPMemo::LineEvents(qint64 line) const
+{
+    const LogView* view = d->eventsShown();
+    return view ? linkEventLines(view->eventsAtLine(line)) : QString();
+}
+
 void TBPMemo::ShowLog(TrafficLog& log, LogRendering rendering)
 {
     d->text.showLog(log, rendering);
@@ -471,6 +527,12 @@ void TBPMemo::FollowLog()
     const qint64 before = view.size();
     view.showLogEnd();
     afterAppend(before);
+    d->noticeEvents();
+}
+
+void TBPMemo::EventsChanged()
+{
+    d->noticeEvents();
 }
 
 QByteArray TBPMemo::PendingText() const

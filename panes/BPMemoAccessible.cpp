@@ -6,6 +6,7 @@
 #include "TrafficLog.h"
 #include "PaneText.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <climits>
 
@@ -53,8 +54,13 @@ QString TBPMemoAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Value) return memo()->Model().decoded(0, memo()->TextLength());
     if (t == QAccessible::Description) {
+        QStringList parts;
         const QString time = caretEntryTime();
-        if (!time.isEmpty()) return QStringLiteral("Entry time ") + time;
+        if (!time.isEmpty()) parts << QStringLiteral("Entry time ") + time;
+        const QString events = memo()->LineEvents(memo()->LineFromChar(memo()->caretPosition()));
+        if (!events.isEmpty())
+            parts << QStringLiteral("Events: ") + events.split(QLatin1Char('\n')).join(QStringLiteral("; "));
+        if (!parts.isEmpty()) return parts.join(QStringLiteral(". "));
     }
     return QAccessibleWidget::text(t);
 }

@@ -1,6 +1,7 @@
 // What assistive tools see of a log pane: read-only text with a caret and a
 // selection, offsets in bytes (one byte, one character). While the gutter
-// shows times, the description reads the time of the caret's entry.
+// shows times, the description reads the time of the caret's entry; it
+// reads the link's events marked on the caret's line too.
 #pragma once
 
 #include <QAccessibleWidget>
