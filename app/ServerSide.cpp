@@ -203,12 +203,13 @@ void TForm1::ClientDataAvailable(TWSocketClient* client)
 void TForm1::WSocketServerDataAvailable(quint16)
 {
     if (WSocketServer->protocol() != Protocol::Udp) return;
-    const std::optional<DatagramSender> from =
-        receiveDatagram(*WSocketServer, WSocketServer->BoundEnd(), receiveBuffer, *serverPage);
-    if (from && connections->peerHeard(from->address, from->port)) {
-        LinkEnds ends = WSocketServer->BoundEnd();
-        ends.peerAddress = from->address;
-        ends.peerPort = from->port;
-        serverPage->logEvent(LinkEventKind::ClientJoined, linkText(ends));
-    }
+    // A new peer joins before its first datagram is logged.
+    receiveDatagram(*WSocketServer, WSocketServer->BoundEnd(), receiveBuffer, *serverPage,
+                    [this](const DatagramSender& from) {
+                        if (!connections->peerHeard(from.address, from.port)) return;
+                        LinkEnds ends = WSocketServer->BoundEnd();
+                        ends.peerAddress = from.address;
+                        ends.peerPort = from.port;
+                        serverPage->logEvent(LinkEventKind::ClientJoined, linkText(ends));
+                    });
 }

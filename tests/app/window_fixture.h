@@ -125,3 +125,8 @@ bool SelectionPainted(TBPMemo* pane);
 // The pane's tip at a cell of its text (times not shown), as resting the
 // mouse there brings it up: the words its label shows.
 QString tipAt(TBPMemo* pane, qint64 line, qint64 column);
+// The same over the gutter's mark of a line's link events (the view at its top).
+QString markTipAt(TBPMemo* pane, qint64 line);
+// The colour drawn at the middle of the line's place in the mark column, as
+// the pane shows it now.
+QColor markColorAt(TBPMemo* pane, qint64 line);

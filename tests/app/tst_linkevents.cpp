@@ -1,0 +1,209 @@
+// The link's events on the real window, after real traffic over 127.0.0.1:
+// each marked in the gutter on the line where the entry after it starts, in
+// its kind's colour, with a tip that says what and when and the same words
+// for assistive tools on the caret's line; several at one line share one
+// mark; Clear empties them; a capture keeps them for its window.
+#include "BPMemo.h"
+#include "CaptureWindow.h"
+#include "EntryTimes.h"
+#include "EventMarks.h"
+#include "TrafficLog.h"
+#include "window_fixture.h"
+
+#include <QAccessible>
+#include <QThreadPool>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+QString lineOf(const TrafficLog& log, qint64 event)
+{
+    return linkEventLine(log.events().at(event));
+}
+
+// The caret on the line, and what assistive tools hear of it.
+QString describedAt(TBPMemo* pane, qint64 line)
+{
+    pane->SetSelStart(pane->LineIndex(line));
+    return QAccessible::queryAccessibleInterface(pane)->text(QAccessible::Description);
+}
+
+void listenUdp(TForm1& w, quint16 port)
+{
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(1);
+    auto* address = control<QComboBox>(w, "CBoxSrvAdr");
+    address->setCurrentIndex(address->findText(QStringLiteral("127.0.0.1")));
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+}
+
+// A TCP link of the client page: connected, "ab" CR LF "cd" received (lines
+// 0 and 1), then closed by the user or by the peer (the last line, 2).
+struct ClientSession
+{
+    QTcpServer server;
+    QTcpSocket* link = nullptr;
+    QString ends; // "127.0.0.1:client -> 127.0.0.1:server"
+
+    bool run(TForm1& w, bool userCloses)
+    {
+        link = ConnectClientPage(w, server);
+        if (!link) return false;
+        ends = QStringLiteral("127.0.0.1:%1 -> 127.0.0.1:%2")
+                   .arg(link->peerPort())
+                   .arg(server.serverPort());
+        const TrafficLog& log = w.ClientPage().log;
+        link->write("ab\r\ncd");
+        if (!QTest::qWaitFor([&] { return log.endEntry() == 1; })) return false;
+        if (userCloses)
+            QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+        else
+            link->disconnectFromHost();
+        return QTest::qWaitFor([&] { return log.events().end() == 2; });
+    }
+};
+
+} // namespace
+
+class TestLinkEvents : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tcpEventsMarkTheirLines_data();
+    void tcpEventsMarkTheirLines();
+    void eventsAtOneLineShareAMark();
+    void captureWindowShowsTheCapturesEvents();
+};
+
+void TestLinkEvents::tcpEventsMarkTheirLines_data()
+{
+    QTest::addColumn<bool>("userCloses");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<LinkEventKind>("closed");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("closed by the user, string pane")
+        << true << false << LinkEventKind::ClosedByUser << "closed by the user";
+    QTest::newRow("closed by the peer, hex pane")
+        << false << true << LinkEventKind::ClosedByPeer << "closed by the peer";
+}
+
+void TestLinkEvents::tcpEventsMarkTheirLines()
+{
+    QFETCH(bool, userCloses);
+    QFETCH(bool, hex);
+    QFETCH(LinkEventKind, closed);
+    QFETCH(QString, name);
+    WindowFixture f;
+    TForm1& w = f.form();
+    ClientSession session;
+    QVERIFY(session.run(w, userCloses));
+    TBPMemo* pane = control<TBPMemo>(w, hex ? "MemoCliHex" : "MemoCliString");
+    QTRY_VERIFY(!pane->FramePending());
+    QCOMPARE(pane->LineCount(), 3); // the events add no line of text
+    QVERIFY(pane->MarkColumn().width() > 0);
+
+    const TrafficLog& log = w.ClientPage().log;
+    const qint64 connectedAt = log.events().at(0).timeMicros;
+    const qint64 closedAt = log.events().at(1).timeMicros;
+    const QString connected =
+        timeOfDayText(connectedAt) + QStringLiteral(" connected ") + session.ends;
+    const QString closing = timeOfDayText(closedAt) + QLatin1Char(' ') + name + QLatin1Char(' ') +
+                            session.ends;
+
+    // The connect before the first entry marks its first line; the close
+    // after it the last line, where the next entry would start.
+    QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Connected));
+    QCOMPARE(markColorAt(pane, 1), pane->GutterColor());
+    QCOMPARE(markColorAt(pane, 2), eventMarkColor(closed));
+    QCOMPARE(markTipAt(pane, 0), connected);
+    QCOMPARE(markTipAt(pane, 1), QString());
+    QCOMPARE(markTipAt(pane, 2), closing);
+
+    QCOMPARE(describedAt(pane, 0), QStringLiteral("Events: ") + connected);
+    QCOMPARE(describedAt(pane, 1), QString());
+    QCOMPARE(describedAt(pane, 2), QStringLiteral("Events: ") + closing);
+
+    // Clear empties the marks with the text; the gutter narrows again.
+    control<QAction>(w, hex ? "ClearHex" : "ClearStr")->trigger();
+    QTRY_VERIFY(!pane->FramePending());
+    QVERIFY(pane->MarkColumn().isEmpty());
+    QCOMPARE(pane->LineEvents(0), QString());
+}
+
+// A UDP server: listening and the first datagram's peer both come before
+// the first entry, so one mark (the latest's colour) tells both; the same
+// peer again is no event; closing marks the last line.
+void TestLinkEvents::eventsAtOneLineShareAMark()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    const quint16 port = freeUdpPort();
+    listenUdp(w, port);
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    const TrafficLog& log = w.ServerPage().log;
+    for (const QByteArray& datagram : {QByteArray("x"), QByteArray("y")}) {
+        const qint64 before = log.endEntry();
+        peer.writeDatagram(datagram, QHostAddress::LocalHost, port);
+        QTRY_COMPARE(log.endEntry(), before + 1);
+    }
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+    QCOMPARE(log.events().end(), 3);
+
+    TBPMemo* pane = control<TBPMemo>(w, "MemoSrvString");
+    QTRY_VERIFY(!pane->FramePending());
+    QCOMPARE(pane->LineCount(), 3);
+    QCOMPARE(lineOf(log, 0), timeOfDayText(log.events().at(0).timeMicros) +
+                            QStringLiteral(" listening UDP on 127.0.0.1:%1").arg(port));
+    QCOMPARE(lineOf(log, 1), timeOfDayText(log.events().at(1).timeMicros) +
+                                 QStringLiteral(" client joined 127.0.0.1:%1 -> 127.0.0.1:%2")
+                                     .arg(port)
+                                     .arg(peer.localPort()));
+    QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::ClientJoined));
+    QCOMPARE(markTipAt(pane, 0), lineOf(log, 0) + QLatin1Char('\n') + lineOf(log, 1));
+    QCOMPARE(describedAt(pane, 0),
+             QStringLiteral("Events: ") + lineOf(log, 0) + QStringLiteral("; ") + lineOf(log, 1));
+    QCOMPARE(markColorAt(pane, 1), pane->GutterColor());
+    QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::ListenClosed));
+    QCOMPARE(markTipAt(pane, 2), timeOfDayText(log.events().at(2).timeMicros) +
+                                     QStringLiteral(" stopped listening UDP on 127.0.0.1:%1")
+                                         .arg(port));
+}
+
+// The page's capture keeps its events; the capture window marks the same
+// lines with the same tips.
+void TestLinkEvents::captureWindowShowsTheCapturesEvents()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    ClientSession session;
+    QVERIFY(session.run(w, true));
+    TrafficPage& page = w.ClientPage();
+    QVERIFY(page.capture.isOn());
+    QTRY_VERIFY(!page.stringPane->FramePending());
+    QStringList tips;
+    for (qint64 line = 0; line < 3; ++line)
+        tips << markTipAt(page.stringPane, line);
+
+    const QString path = page.capture.path();
+    control<QAction>(w, "ClearStr")->trigger(); // the capture ends whole
+    QThreadPool::globalInstance()->waitForDone();
+    f.dialogs().openNamesToGive << path;
+    control<QAction>(w, "OpenCaptureStr")->trigger();
+    auto* window = w.findChild<CaptureWindow*>();
+    QVERIFY(window);
+    QTRY_VERIFY(window->loaded());
+    for (TBPMemo* pane : {window->panes().stringPane, window->panes().hexPane}) {
+        QTRY_VERIFY(!pane->FramePending());
+        QCOMPARE(pane->LineCount(), 3);
+        for (qint64 line = 0; line < 3; ++line)
+            QCOMPARE(markTipAt(pane, line), tips[line]);
+        QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Connected));
+        QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::ClosedByUser));
+    }
+}
+
+QTEST_MAIN(TestLinkEvents)
+#include "tst_linkevents.moc"
