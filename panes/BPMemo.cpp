@@ -2,6 +2,7 @@
 
 #include "BPMemoAccessible.h"
 #include "CaretMoves.h"
+#include "GutterAccessible.h"
 #include "EntryTimes.h"
 #include "HoverText.h"
 #include "LinkEvents.h"
@@ -320,8 +321,8 @@ void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
 void TBPMemo::Private::notifyCursor()
 {
     if (!QAccessible::isActive()) return;
-    // The description reads the caret entry's time and its line's events.
-    if (showTimes || eventsShown()) {
+    // The description reads the caret entry's time.
+    if (showTimes) {
         QAccessibleEvent described(q, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&described);
     }
@@ -374,6 +375,7 @@ TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_uni
 {
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(&TBPMemoAccessible::create);
+        QAccessible::installFactory(&GutterAccessible::create);
         return true;
     }();
     Q_UNUSED(accessibleInstalled);
@@ -528,6 +530,18 @@ void TBPMemo::FollowLog()
     view.showLogEnd();
     afterAppend(before);
     d->noticeEvents();
+}
+
+std::vector<qint64> TBPMemo::MarkedLines() const
+{
+    std::vector<qint64> lines;
+    const LogView* view = d->eventsShown();
+    if (!view) return lines;
+    const qint64 first = d->view.firstLine;
+    const int rows = (d->gutter->height() + d->cells.size.height - 1) / d->cells.size.height;
+    for (const LogView::EventMark& mark : view->eventMarks(first, first + rows - 1))
+        lines.push_back(mark.line);
+    return lines;
 }
 
 void TBPMemo::EventsChanged()

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LogView;
 class PaneText;
@@ -63,6 +64,8 @@ public:
     QRect MarkColumn() const; // in the pane's coordinates; empty for none
     // The events marked on the line, one per line of text; empty for none.
     QString LineEvents(qint64 line) const;
+    // The lines in view that have a mark, in order.
+    std::vector<qint64> MarkedLines() const;
     // The log got events: the gutter shows them on the next frame.
     void EventsChanged();
 

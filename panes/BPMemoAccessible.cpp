@@ -6,7 +6,6 @@
 #include "TrafficLog.h"
 #include "PaneText.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <climits>
 
@@ -54,13 +53,8 @@ QString TBPMemoAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Value) return memo()->Model().decoded(0, memo()->TextLength());
     if (t == QAccessible::Description) {
-        QStringList parts;
         const QString time = caretEntryTime();
-        if (!time.isEmpty()) parts << QStringLiteral("Entry time ") + time;
-        const QString events = memo()->LineEvents(memo()->LineFromChar(memo()->caretPosition()));
-        if (!events.isEmpty())
-            parts << QStringLiteral("Events: ") + events.split(QLatin1Char('\n')).join(QStringLiteral("; "));
-        if (!parts.isEmpty()) return parts.join(QStringLiteral(". "));
+        if (!time.isEmpty()) return QStringLiteral("Entry time ") + time;
     }
     return QAccessibleWidget::text(t);
 }

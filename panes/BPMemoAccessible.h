@@ -1,7 +1,6 @@
 // What assistive tools see of a log pane: read-only text with a caret and a
 // selection, offsets in bytes (one byte, one character). While the gutter
-// shows times, the description reads the time of the caret's entry; it
-// reads the link's events marked on the caret's line too.
+// shows times, the description reads the time of the caret's entry.
 #pragma once
 
 #include <QAccessibleWidget>

@@ -54,6 +54,7 @@ public:
         : QWidget(parent), paint(std::move(paint))
     {
         setObjectName(QStringLiteral("GutterBox"));
+        setAccessibleName(QStringLiteral("Line numbers and link events"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 

@@ -1,7 +1,7 @@
 // The link's events on the real window, after real traffic over 127.0.0.1:
 // each marked in the gutter on the line where the entry after it starts, in
 // its kind's colour, with a tip that says what and when and the same words
-// for assistive tools on the caret's line; several at one line share one
+// for assistive tools in the gutter's marks; several at one line share one
 // mark; Clear empties them; a capture keeps them for its window.
 #include "BPMemo.h"
 #include "CaptureWindow.h"
@@ -22,11 +22,22 @@ QString lineOf(const TrafficLog& log, qint64 event)
     return linkEventLine(log.events().at(event));
 }
 
-// The caret on the line, and what assistive tools hear of it.
-QString describedAt(TBPMemo* pane, qint64 line)
+// What assistive tools find in the gutter: each mark's name, and whether
+// each lies where it is drawn.
+QStringList markNames(TBPMemo* pane, const QList<qint64>& lines)
 {
-    pane->SetSelStart(pane->LineIndex(line));
-    return QAccessible::queryAccessibleInterface(pane)->text(QAccessible::Description);
+    QAccessibleInterface* gutter = QAccessible::queryAccessibleInterface(
+        pane->findChild<QWidget*>(QStringLiteral("GutterBox")));
+    QStringList names;
+    for (int i = 0; i < gutter->childCount(); ++i) {
+        QAccessibleInterface* mark = gutter->child(i);
+        const QPoint drawn = pane->mapToGlobal(QPoint(
+            pane->MarkColumn().center().x(),
+            pane->MarkColumn().top() + int(lines.value(i)) * pane->FontHeight() + 1));
+        names << (mark->rect().contains(drawn) ? QString() : QStringLiteral("misplaced: ")) +
+                     mark->text(QAccessible::Name);
+    }
+    return names;
 }
 
 void listenUdp(TForm1& w, quint16 port)
@@ -120,9 +131,7 @@ void TestLinkEvents::tcpEventsMarkTheirLines()
     QCOMPARE(markTipAt(pane, 1), QString());
     QCOMPARE(markTipAt(pane, 2), closing);
 
-    QCOMPARE(describedAt(pane, 0), QStringLiteral("Events: ") + connected);
-    QCOMPARE(describedAt(pane, 1), QString());
-    QCOMPARE(describedAt(pane, 2), QStringLiteral("Events: ") + closing);
+    QCOMPARE(markNames(pane, {0, 2}), QStringList({connected, closing}));
 
     // Clear empties the marks with the text; the gutter narrows again.
     control<QAction>(w, hex ? "ClearHex" : "ClearStr")->trigger();
@@ -163,8 +172,8 @@ void TestLinkEvents::eventsAtOneLineShareAMark()
                                      .arg(peer.localPort()));
     QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::ClientJoined));
     QCOMPARE(markTipAt(pane, 0), lineOf(log, 0) + QLatin1Char('\n') + lineOf(log, 1));
-    QCOMPARE(describedAt(pane, 0),
-             QStringLiteral("Events: ") + lineOf(log, 0) + QStringLiteral("; ") + lineOf(log, 1));
+    QCOMPARE(markNames(pane, {0, 2}),
+             QStringList({lineOf(log, 0) + QStringLiteral("; ") + lineOf(log, 1), lineOf(log, 2)}));
     QCOMPARE(markColorAt(pane, 1), pane->GutterColor());
     QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::ListenClosed));
     QCOMPARE(markTipAt(pane, 2), timeOfDayText(log.events().at(2).timeMicros) +
