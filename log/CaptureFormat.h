@@ -49,6 +49,7 @@ inline constexpr qint64 LinkFixedSize = 4 + 1 + 1 + 2 * EndSize + 2;
 inline constexpr qint64 EntryFixedSize = 4 + 8 + 1;
 // Event body: time i64 (µs since the epoch), kind u8 (LinkEventKind, 1..10),
 // text length u16, text (UTF-8). It belongs before the next entry record.
+// One that does not decode (a kind added later) is skipped, not damage.
 inline constexpr qint64 EventFixedSize = 8 + 1 + 2;
 
 // CRC-32C (Castagnoli, reflected, initial and final value 0xFFFFFFFF), with

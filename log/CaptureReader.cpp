@@ -156,9 +156,10 @@ void CaptureReader::walk(CaptureWalk& step, qint64 budget) const
                 ++step.entries;
             }
         } else if (record.type == quint16(CaptureFormat::RecordType::Event)) {
+            // One of a kind this reader does not know (a later version's) is
+            // skipped, as a record of an unknown type is.
             LinkEvent event;
-            sound = CaptureFormat::readEvent(record.body, event);
-            if (sound) {
+            if (CaptureFormat::readEvent(record.body, event)) {
                 event.entry = step.entries;
                 step.newEvents.push_back(std::move(event));
             }
