@@ -37,7 +37,12 @@ void TForm1::ButtonConnClick()
     WSocketCli->SetAddr(EditCliAdr->text());
     WSocketCli->SetPort(EditCliPort->text());
     if (WSocketCli->protocol() == Protocol::Tls) prepareClientTls();
-    WSocketCli->Connect();
+    try {
+        WSocketCli->Connect();
+    } catch (const SocketError& error) {
+        clientPage->logEvent(LinkEventKind::Failed, failureText(error));
+        throw; // to the error box
+    }
     clientPage->sendBox->setFocus(); // only once Connect has not failed
 }
 
@@ -57,6 +62,7 @@ void TForm1::WSocketCliSessionConnected(quint16 error)
 
 void TForm1::WSocketCliSessionClosed(quint16 error)
 {
+    // The socket reports a peer's reset as its orderly close.
     if (clientLink->isUp())
         clientPage->logEvent(error == WsaeConnReset ? LinkEventKind::Reset
                                                     : LinkEventKind::ClosedByPeer,

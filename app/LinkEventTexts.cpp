@@ -16,3 +16,8 @@ QString tlsText(const TlsLinkInfo& info)
 {
     return info.version + QStringLiteral(", ") + info.cipher;
 }
+
+QString failureText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+}

@@ -13,3 +13,6 @@ QString endText(const QHostAddress& address, quint16 port);
 QString linkText(const LinkEnds& ends);
 // "TLS 1.3, TLS_AES_256_GCM_SHA384".
 QString tlsText(const TlsLinkInfo& info);
+// A socket's failure in one line: "Error 10049 in function Connect: Cannot
+// assign requested address", or the component's own words.
+QString failureText(const std::exception& error);

@@ -131,7 +131,12 @@ void TForm1::ButtonSrvListClick()
     WSocketServer->SetAddr(CBoxSrvAdr->currentText());
     WSocketServer->SetPort(EditSrvPort->text());
     if (WSocketServer->protocol() == Protocol::Tls) prepareServerTls();
-    WSocketServer->Listen();
+    try {
+        WSocketServer->Listen();
+    } catch (const SocketError& error) {
+        serverPage->logEvent(LinkEventKind::Failed, failureText(error));
+        throw; // to the error box
+    }
     serverLink->set(true);
     serverPage->logEvent(LinkEventKind::Listening, listenedText());
     serverPage->sendBox->setFocus(); // only once Listen has not failed

@@ -7,7 +7,9 @@
 #include "CaptureWindow.h"
 #include "EntryTimes.h"
 #include "EventMarks.h"
+#include "SocketError.h"
 #include "TrafficLog.h"
+#include "tls_fixture.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -85,6 +87,8 @@ private slots:
     void tcpEventsMarkTheirLines();
     void eventsAtOneLineShareAMark();
     void captureWindowShowsTheCapturesEvents();
+    void refusedConnectIsMarkedFailed();
+    void tlsHandshakeIsMarkedWithItsCipher();
 };
 
 void TestLinkEvents::tcpEventsMarkTheirLines_data()
@@ -212,6 +216,53 @@ void TestLinkEvents::captureWindowShowsTheCapturesEvents()
         QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Connected));
         QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::ClosedByUser));
     }
+}
+
+// The box says what it always said; the mark keeps where and why.
+void TestLinkEvents::refusedConnectIsMarkedFailed()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+    QTRY_COMPARE(f.dialogs().messages, QStringList{QStringLiteral("No server available")});
+    const TrafficLog& log = w.ClientPage().log;
+    QCOMPARE(log.events().end(), 1);
+    TBPMemo* pane = control<TBPMemo>(w, "MemoCliString");
+    QTRY_VERIFY(!pane->FramePending());
+    QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Failed));
+    QCOMPARE(markTipAt(pane, 0), timeOfDayText(log.events().at(0).timeMicros) +
+                                     QStringLiteral(" failed 127.0.0.1:%1: %2 (10061)")
+                                         .arg(port)
+                                         .arg(WinSockErrorDescription(10061)));
+}
+
+void TestLinkEvents::tlsHandshakeIsMarkedWithItsCipher()
+{
+    TlsCertificates certificates;
+    QVERIFY(certificates.ok());
+    certificates.trustTestCa();
+    OpenSslServer server(certificates, QStringLiteral("trusted"));
+    QVERIFY(server.started());
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(2);
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("localhost"));
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.port()));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+    const TrafficLog& log = w.ClientPage().log;
+    QTRY_COMPARE_WITH_TIMEOUT(log.events().end(), 2, 10000);
+    QCOMPARE(log.events().at(0).kind, LinkEventKind::Connected);
+    const LinkEvent& done = log.events().at(1);
+    QCOMPARE(done.kind, LinkEventKind::TlsDone);
+    QVERIFY2(done.text.startsWith(QLatin1String("TLS 1.")) && done.text.contains(QLatin1String(", ")),
+             qPrintable(done.text));
+    TBPMemo* pane = control<TBPMemo>(w, "MemoCliHex");
+    QTRY_VERIFY(!pane->FramePending());
+    QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::TlsDone));
+    QCOMPARE(markTipAt(pane, 0), lineOf(log, 0) + QLatin1Char('\n') + lineOf(log, 1));
 }
 
 QTEST_MAIN(TestLinkEvents)
