@@ -62,10 +62,12 @@ void TForm1::WSocketCliSessionConnected(quint16 error)
 
 void TForm1::WSocketCliSessionClosed(quint16 error)
 {
-    // The socket reports a peer's reset as its orderly close.
+    // Still up: the window is closing, or the peer ended the link (a reset
+    // shows as an orderly end where the socket cannot tell them apart).
     if (clientLink->isUp())
-        clientPage->logEvent(error == WsaeConnReset ? LinkEventKind::Reset
-                                                    : LinkEventKind::ClosedByPeer,
+        clientPage->logEvent(closing                  ? LinkEventKind::ClosedByUser
+                             : error == WsaeConnReset ? LinkEventKind::Reset
+                                                      : LinkEventKind::ClosedByPeer,
                              linkText(WSocketCli->Ends()));
     clientLink->set(false);
     showClientLinkInfo();
