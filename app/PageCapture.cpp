@@ -117,11 +117,6 @@ void PageCapture::append(const CaptureEntry& entry, qint64 logEntry)
     if (offset < 0 || (!lagReported && writer->lagging())) check();
 }
 
-void PageCapture::appendEvent(const LinkEvent& event)
-{
-    if (writer && !writer->appendEvent(event)) check();
-}
-
 void PageCapture::appendDatagram(const CaptureEntry& entry, qint64 logEntry)
 {
     if (!writer) return;
@@ -235,4 +230,9 @@ void PageCapture::check()
     if (lag == lagReported) return;
     lagReported = lag;
     if (lagChanged) lagChanged(lag);
+}
+
+void PageCapture::appendEvent(const LinkEvent& event)
+{
+    if (writer && !writer->appendEvent(event)) check();
 }
