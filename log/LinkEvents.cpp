@@ -7,29 +7,13 @@
 
 QString linkEventName(LinkEventKind kind)
 {
-    switch (kind) {
-    case LinkEventKind::Connected:
-        return QStringLiteral("connected");
-    case LinkEventKind::ClosedByUser:
-        return QStringLiteral("closed by the user");
-    case LinkEventKind::ClosedByPeer:
-        return QStringLiteral("closed by the peer");
-    case LinkEventKind::Reset:
-        return QStringLiteral("reset");
-    case LinkEventKind::Failed:
-        return QStringLiteral("failed");
-    case LinkEventKind::Listening:
-        return QStringLiteral("listening");
-    case LinkEventKind::ListenClosed:
-        return QStringLiteral("stopped listening");
-    case LinkEventKind::ClientJoined:
-        return QStringLiteral("client joined");
-    case LinkEventKind::ClientLeft:
-        return QStringLiteral("client left");
-    case LinkEventKind::TlsDone:
-        return QStringLiteral("TLS handshake done");
-    }
-    return QStringLiteral("event");
+    // By code, from 1.
+    static const char* const names[LinkEventKindCount] = {
+        "connected",  "closed by the user", "closed by the peer", "reset",       "failed",
+        "listening",  "stopped listening",  "client joined",      "client left", "TLS handshake done",
+    };
+    return isLinkEventKind(quint8(kind)) ? QLatin1String(names[quint8(kind) - 1])
+                                         : QStringLiteral("event");
 }
 
 QString linkEventLine(const LinkEvent& event)

@@ -7,29 +7,20 @@
 // each reads at 3:1 on the gutter's pale yellow.
 QColor eventMarkColor(LinkEventKind kind)
 {
-    switch (kind) {
-    case LinkEventKind::Connected:
-        return QColor(0x2E, 0x7D, 0x32);
-    case LinkEventKind::ClientJoined:
-        return QColor(0x00, 0x89, 0x4F);
-    case LinkEventKind::TlsDone:
-        return QColor(0x00, 0x79, 0x8B);
-    case LinkEventKind::Listening:
-        return QColor(0x15, 0x65, 0xC0);
-    case LinkEventKind::ListenClosed:
-        return QColor(0x5C, 0x4D, 0xB1);
-    case LinkEventKind::ClosedByUser:
-        return QColor(0x61, 0x61, 0x61);
-    case LinkEventKind::ClosedByPeer:
-        return QColor(0xC2, 0x5E, 0x00);
-    case LinkEventKind::ClientLeft:
-        return QColor(0x9E, 0x6A, 0x00);
-    case LinkEventKind::Reset:
-        return QColor(0xC6, 0x28, 0x28);
-    case LinkEventKind::Failed:
-        return QColor(0xAD, 0x14, 0x57);
-    }
-    return QColor(Qt::black);
+    // By code, from 1.
+    static const QRgb colors[LinkEventKindCount] = {
+        0x2E7D32, // connected
+        0x616161, // closed by the user
+        0xC25E00, // closed by the peer
+        0xC62828, // reset
+        0xAD1457, // failed
+        0x1565C0, // listening
+        0x5C4DB1, // stopped listening
+        0x00894F, // client joined
+        0x9E6A00, // client left
+        0x00798B, // TLS handshake done
+    };
+    return isLinkEventKind(quint8(kind)) ? QColor(colors[quint8(kind) - 1]) : QColor(Qt::black);
 }
 
 void drawEventMark(QPainter& painter, const QRect& cell, LinkEventKind latest)

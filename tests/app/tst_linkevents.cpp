@@ -42,15 +42,6 @@ QStringList markNames(TBPMemo* pane, const QList<qint64>& lines)
     return names;
 }
 
-void listenUdp(TForm1& w, quint16 port)
-{
-    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(1);
-    auto* address = control<QComboBox>(w, "CBoxSrvAdr");
-    address->setCurrentIndex(address->findText(QStringLiteral("127.0.0.1")));
-    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
-    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
-}
-
 // A TCP link of the client page: connected, "ab" CR LF "cd" received (lines
 // 0 and 1), then closed by the user or by the peer (the last line, 2).
 struct ClientSession

@@ -107,6 +107,15 @@ bool SelectionPainted(TBPMemo* pane)
     return true;
 }
 
+void listenUdp(TForm1& w, quint16 port)
+{
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(1);
+    auto* address = control<QComboBox>(w, "CBoxSrvAdr");
+    address->setCurrentIndex(address->findText(QStringLiteral("127.0.0.1")));
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+}
+
 namespace {
 
 QString tipOf(QWidget* widget, QPoint at)

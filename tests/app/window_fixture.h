@@ -112,6 +112,8 @@ private:
 // Connect), and returns the server's side of the link once the page shows
 // "Disconnect"; nullptr if it never does.
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
+// The server page listening over UDP on 127.0.0.1:port, as a user sets it up.
+void listenUdp(TForm1& w, quint16 port);
 // Reads a peer's socket, running the event loop, until count bytes came or 5 s went by.
 QByteArray ReadExactly(QTcpSocket* link, int count);
 
