@@ -29,6 +29,10 @@ struct CaptureWriter::Shared
     qint64 currentStart = 0;      // its file offset
     Clock::time_point firstQueued; // when current got its first byte
     std::deque<QByteArray> full;  // waiting for the thread
+    // Link events queued and maybe not written yet: each record's end in the
+    // file and its size, and the sum of the sizes.
+    std::deque<std::pair<qint64, qint64>> events;
+    qint64 eventBytes = 0;
     std::vector<QByteArray> spare;
     bool closing = false;
     QString message;
@@ -193,10 +197,24 @@ quint32 CaptureWriter::linkId(const CaptureEntry& entry, bool& isNew)
     return shared->lastId;
 }
 
+qint64 CaptureWriter::eventsUnwritten()
+{
+    Shared& s = *shared;
+    std::lock_guard lock(s.mutex);
+    const qint64 done = writtenBytes();
+    while (!s.events.empty() && s.events.front().first <= done) {
+        s.eventBytes -= s.events.front().second;
+        s.events.pop_front();
+    }
+    return s.eventBytes;
+}
+
 qint64 CaptureWriter::tryAppend(const CaptureEntry& entry)
 {
-    if (queued.load(std::memory_order_relaxed) > shared->limits.hardLimit &&
-        !halted.load(std::memory_order_acquire)) {
+    // The limit is the traffic's: the few bytes of link events come on top.
+    const qint64 limit = shared->limits.hardLimit;
+    if (queued.load(std::memory_order_relaxed) > limit && !halted.load(std::memory_order_acquire) &&
+        queued.load(std::memory_order_relaxed) - eventsUnwritten() > limit) {
         refusedCount.fetch_add(1, std::memory_order_relaxed);
         return -1;
     }
@@ -252,7 +270,10 @@ bool CaptureWriter::appendEvent(const LinkEvent& event)
     const bool wasEmpty = s.current.isEmpty();
     const qint64 before = s.current.size();
     CaptureFormat::appendEvent(s.current, event);
-    queued.fetch_add(s.current.size() - before, std::memory_order_relaxed);
+    const qint64 size = s.current.size() - before;
+    queued.fetch_add(size, std::memory_order_relaxed);
+    s.events.emplace_back(s.currentStart + s.current.size(), size);
+    s.eventBytes += size;
     if (wasEmpty) s.firstQueued = Clock::now();
     lock.unlock();
     // A few bytes: the flush interval writes them, as it does a quiet link's entry.
@@ -333,6 +354,8 @@ void CaptureWriter::stop(int error)
     s.full.clear();
     s.current.clear();
     s.spare.clear();
+    s.events.clear();
+    s.eventBytes = 0;
     queued.store(0, std::memory_order_relaxed);
     lag.store(false, std::memory_order_relaxed);
 }

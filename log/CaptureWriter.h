@@ -12,7 +12,8 @@
 // When the disk is slower than the traffic the queue grows: lagging() says
 // it is over the lag limit (a TCP page then stops reading, so the peer
 // waits), tryAppend() refuses entries past the hard limit and counts them
-// (for UDP datagrams that cannot be kept). A write error (a full disk, an I/O
+// (for UDP datagrams that cannot be kept; link events, a few bytes each, do
+// not count towards it). A write error (a full disk, an I/O
 // error) stops the capture for good: stopMessage() says why in one line and
 // every later append is a no-op.
 #pragma once
@@ -83,6 +84,7 @@ private:
     void run();
     void stop(int error);
     quint32 linkId(const CaptureEntry& entry, bool& isNew);
+    qint64 eventsUnwritten(); // bytes of link events queued and not yet in the file
 
     QString filePath;
     std::unique_ptr<Shared> shared;

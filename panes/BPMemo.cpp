@@ -191,8 +191,14 @@ void TBPMemo::Private::noticeEvents()
     const LogView* view = text.logView();
     const qint64 now = view && view->log() ? view->log()->events().end() : 0;
     if (now == eventsSeen) return;
+    // The first one brings the mark column: laid out at once, before the
+    // user can hold the pane on the old layout.
+    const bool first = eventsSeen == 0;
     eventsSeen = now;
-    scheduleSync();
+    if (first)
+        syncView();
+    else
+        scheduleSync();
 }
 
 PaneGeometry TBPMemo::Private::geometry() const
@@ -201,7 +207,10 @@ PaneGeometry TBPMemo::Private::geometry() const
     figures.area = frameSizes().area;
     figures.barThickness = frameSizes().bars;
     figures.gutterSize = gutterSize;
-    if (eventsShown()) figures.markColumn = cells.size.height;
+    // From the log's first event on: later ones must not move the text, nor
+    // release a held pane as the resize would.
+    if (const LogView* shown = text.logView(); shown && shown->log() && shown->log()->events().end() > 0)
+        figures.markColumn = cells.size.height;
     if (timesShown())
         figures.timeColumn =
             TimeOfDayLength * cells.size.digitWidth + 2 * PaneGeometry::NumberMargin;

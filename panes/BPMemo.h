@@ -60,7 +60,7 @@ public:
     // The link's events of the log shown, marked in the gutter's left
     // column on the line where the entry after them starts (the last line
     // for events after every entry); resting the mouse on a mark tells them.
-    // The column shows while the pane has events to mark.
+    // The column is there from the log's first event on.
     QRect MarkColumn() const; // in the pane's coordinates; empty for none
     // The events marked on the line, one per line of text; empty for none.
     QString LineEvents(qint64 line) const;

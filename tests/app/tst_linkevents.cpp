@@ -128,11 +128,12 @@ void TestLinkEvents::tcpEventsMarkTheirLines()
 
     QCOMPARE(markNames(pane, {0, 2}), QStringList({connected, closing}));
 
-    // Clear empties the marks with the text; the gutter narrows again.
+    // Clear empties the marks with the text.
     control<QAction>(w, hex ? "ClearHex" : "ClearStr")->trigger();
     QTRY_VERIFY(!pane->FramePending());
-    QVERIFY(pane->MarkColumn().isEmpty());
-    QCOMPARE(pane->LineEvents(0), QString());
+    QCOMPARE(pane->LineCount(), 1);
+    QCOMPARE(markColorAt(pane, 0), pane->GutterColor());
+    QCOMPARE(markTipAt(pane, 0), QString());
 }
 
 // A UDP server: listening and the first datagram's peer both come before
