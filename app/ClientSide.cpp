@@ -2,6 +2,7 @@
 // caption shows the link's state ("Connect" / "Disconnect").
 #include "Cp1251.h"
 #include "Endpoint.h"
+#include "LinkEventTexts.h"
 #include "RadioGroup.h"
 #include "SocketError.h"
 #include "Unit1.h"
@@ -23,8 +24,10 @@ void TForm1::connectClientSocket()
 void TForm1::ButtonConnClick()
 {
     if (clientLink->isUp()) {
-        WSocketCli->Close();
+        // Down before the closed event it raises, which then is not the peer's.
         clientLink->set(false);
+        clientPage->logEvent(LinkEventKind::ClosedByUser, linkText(WSocketCli->Ends()));
+        WSocketCli->Close();
         clientPage->sendBox->setFocus();
         return;
     }
@@ -34,12 +37,18 @@ void TForm1::ButtonConnClick()
     WSocketCli->SetAddr(EditCliAdr->text());
     WSocketCli->SetPort(EditCliPort->text());
     if (WSocketCli->protocol() == Protocol::Tls) prepareClientTls();
-    WSocketCli->Connect();
+    try {
+        WSocketCli->Connect();
+    } catch (const SocketError& error) {
+        clientPage->logEvent(LinkEventKind::Failed, failureText(error));
+        throw; // to the error box
+    }
     clientPage->sendBox->setFocus(); // only once Connect has not failed
 }
 
 void TForm1::WSocketCliSessionConnected(quint16 error)
 {
+    logClientConnected(error);
     if (isTlsCode(error))
         clientTlsFailed(error);
     else if (error == 10061)
@@ -51,10 +60,31 @@ void TForm1::WSocketCliSessionConnected(quint16 error)
     showClientLinkInfo();
 }
 
-void TForm1::WSocketCliSessionClosed(quint16)
+void TForm1::WSocketCliSessionClosed(quint16 error)
 {
+    // Still up: the window is closing, or the peer ended the link (a reset
+    // shows as an orderly end where the socket cannot tell them apart).
+    if (clientLink->isUp())
+        clientPage->logEvent(closing                  ? LinkEventKind::ClosedByUser
+                             : error == WsaeConnReset ? LinkEventKind::Reset
+                                                      : LinkEventKind::ClosedByPeer,
+                             linkText(WSocketCli->Ends()));
     clientLink->set(false);
     showClientLinkInfo();
+}
+
+void TForm1::logClientConnected(quint16 error)
+{
+    if (error != 0) {
+        clientPage->logEvent(LinkEventKind::Failed,
+                             QStringLiteral("%1:%2: %3 (%4)")
+                                 .arg(typedAddressText(EditCliAdr->text()), EditCliPort->text(),
+                                      WinSockErrorDescription(error), QString::number(error)));
+        return;
+    }
+    clientPage->logEvent(LinkEventKind::Connected, linkText(WSocketCli->Ends()));
+    if (WSocketCli->protocol() == Protocol::Tls)
+        clientPage->logEvent(LinkEventKind::TlsDone, tlsText(WSocketCli->TlsInfo()));
 }
 
 void TForm1::RadioGroupCliProtoClick() {}

@@ -93,12 +93,13 @@ void ConnectionList::rebuild(const Roster& roster, const TWSocketClient* leaveOu
     view->setCurrentIndex(index >= 0 ? index : (wasEmpty && !entries.isEmpty() ? 0 : -1));
 }
 
-void ConnectionList::peerHeard(const QHostAddress& address, quint16 port)
+bool ConnectionList::peerHeard(const QHostAddress& address, quint16 port)
 {
     const QString label = labelOf(peerAddressText(address.toString()), QString::number(port));
-    if (labels.contains(label)) return;
+    if (labels.contains(label)) return false;
     append({label, {nullptr, address, port}});
     if (entries.size() == 1) view->setCurrentIndex(0);
+    return true;
 }
 
 void ConnectionList::clear()

@@ -51,7 +51,8 @@ public:
     // listed rebuilds the list from the roster, leaving the departing one out.
     void clientDisconnected(const Roster& roster, const TWSocketClient* departing);
     // A UDP peer was heard: listed once; the first one heard is selected.
-    void peerHeard(const QHostAddress& address, quint16 port);
+    // True when the peer is new to the list.
+    bool peerHeard(const QHostAddress& address, quint16 port);
     void clear();
 
     int count() const { return int(entries.size()); }

@@ -247,3 +247,8 @@ void PageCapture::check()
     lagReported = lag;
     if (lagChanged) lagChanged(lag);
 }
+
+void PageCapture::appendEvent(const LinkEvent& event)
+{
+    if (writer && !writer->appendEvent(event)) check();
+}

@@ -62,6 +62,8 @@ public:
     void append(const CaptureEntry& entry, qint64 logEntry);
     // A received datagram, refused and counted when the queue is full.
     void appendDatagram(const CaptureEntry& entry, qint64 logEntry);
+    // A link event, before the entries after it.
+    void appendEvent(const LinkEvent& event);
     // Points the log at the bytes the writer has put in the file so far.
     void moveWritten();
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,15 +41,18 @@ struct DatagramSender
 
 // One datagram read whole from socket (a TWSocket or a TWSocketServer over
 // UDP) bound at the local end of bound, and logged on page, an empty one as
-// any other: its sender, or nothing when none was pending.
+// any other: its sender, or nothing when none was pending. `heard` learns
+// of the sender before the datagram is logged (its events come before it).
 template <typename Socket>
-std::optional<DatagramSender> receiveDatagram(Socket& socket, const LinkEnds& bound,
-                                              ReceiveBuffer& buffer, TrafficPage& page)
+std::optional<DatagramSender> receiveDatagram(
+    Socket& socket, const LinkEnds& bound, ReceiveBuffer& buffer, TrafficPage& page,
+    const std::function<void(const DatagramSender&)>& heard = {})
 {
     DatagramSender from;
     const int count = socket.ReceiveFrom(buffer.data(), ReceiveBuffer::DatagramReadSize,
                                          &from.address, &from.port);
     if (count < 0) return std::nullopt;
+    if (heard) heard(from);
     page.logDatagram(bound, from.address, from.port, buffer.block(count));
     return from;
 }

@@ -2,6 +2,7 @@
 // bound UDP socket hearing from any peer. ButtonSrvList's caption shows the
 // state ("Listen" / "Close"); CBoxSrvConn names the possible destinations.
 #include "Cp1251.h"
+#include "LinkEventTexts.h"
 #include "RadioGroup.h"
 #include "SocketError.h"
 #include "Unit1.h"
@@ -117,6 +118,7 @@ void TForm1::CloseAllConnectionsClick()
 void TForm1::ButtonSrvListClick()
 {
     if (serverLink->isUp()) {
+        serverPage->logEvent(LinkEventKind::ListenClosed, listenedText());
         WSocketServer->Close();
         for (int i = 0; i < WSocketServer->ClientCount(); ++i)
             WSocketServer->Client(i)->Close();
@@ -129,8 +131,14 @@ void TForm1::ButtonSrvListClick()
     WSocketServer->SetAddr(CBoxSrvAdr->currentText());
     WSocketServer->SetPort(EditSrvPort->text());
     if (WSocketServer->protocol() == Protocol::Tls) prepareServerTls();
-    WSocketServer->Listen();
+    try {
+        WSocketServer->Listen();
+    } catch (const SocketError& error) {
+        serverPage->logEvent(LinkEventKind::Failed, failureText(error));
+        throw; // to the error box
+    }
     serverLink->set(true);
+    serverPage->logEvent(LinkEventKind::Listening, listenedText());
     serverPage->sendBox->setFocus(); // only once Listen has not failed
 }
 
@@ -138,6 +146,9 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 {
     connections->clientConnected(rosterOf(WSocketServer));
     showServerLinkInfo(client);
+    serverPage->logEvent(LinkEventKind::ClientJoined, linkText(client->Ends()));
+    if (client->TlsInfo().isTls())
+        serverPage->logEvent(LinkEventKind::TlsDone, tlsText(client->TlsInfo()));
     connect(client, &TWSocketClient::DataAvailable, this,
             [this, client] { ClientDataAvailable(client); });
     // A capture that lags holds back every link of the page, new ones too.
@@ -146,7 +157,20 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 
 void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
 {
+    serverPage->logEvent(LinkEventKind::ClientLeft, linkText(client->Ends()));
     connections->clientDisconnected(rosterOf(WSocketServer), client);
+}
+
+// "TCP on 127.0.0.1:5000": what the page listens on, as the user chose it.
+QString TForm1::listenedText() const
+{
+    const Protocol protocol = WSocketServer->protocol();
+    return QStringLiteral("%1 on %2:%3")
+        .arg(protocol == Protocol::Udp   ? QStringLiteral("UDP")
+             : protocol == Protocol::Tls ? QStringLiteral("TLS")
+                                         : QStringLiteral("TCP"),
+             typedAddressText(CBoxSrvAdr->currentText()),
+             QString::number(WSocketServer->LocalPort()));
 }
 
 void TForm1::RadioGroupSrvProtoClick()
@@ -184,7 +208,13 @@ void TForm1::ClientDataAvailable(TWSocketClient* client)
 void TForm1::WSocketServerDataAvailable(quint16)
 {
     if (WSocketServer->protocol() != Protocol::Udp) return;
-    if (const std::optional<DatagramSender> from =
-            receiveDatagram(*WSocketServer, WSocketServer->BoundEnd(), receiveBuffer, *serverPage))
-        connections->peerHeard(from->address, from->port);
+    // A new peer joins before its first datagram is logged.
+    receiveDatagram(*WSocketServer, WSocketServer->BoundEnd(), receiveBuffer, *serverPage,
+                    [this](const DatagramSender& from) {
+                        if (!connections->peerHeard(from.address, from.port)) return;
+                        LinkEnds ends = WSocketServer->BoundEnd();
+                        ends.peerAddress = from.address;
+                        ends.peerPort = from.port;
+                        serverPage->logEvent(LinkEventKind::ClientJoined, linkText(ends));
+                    });
 }

@@ -162,6 +162,8 @@ void TForm1::WSocketServerClientHandshakeFailed(const QString& peer, int code)
 {
     ++serverTlsFailureCount;
     serverTlsFailures << peer + QStringLiteral(": ") + WinSockErrorDescription(code);
+    serverPage->logEvent(LinkEventKind::Failed, QStringLiteral("TLS handshake with ") +
+                                                    serverTlsFailures.last());
     if (serverTlsFailures.size() > KeptFailures) serverTlsFailures.removeFirst();
     showServerTlsFailures();
 }

@@ -142,6 +142,15 @@ void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, Entry
     capture.append(entry, log.endEntry() - 1);
 }
 
+void TrafficPage::logEvent(LinkEventKind kind, const QString& text)
+{
+    const qint64 time = nowMicros();
+    log.appendEvent(kind, text, time);
+    stringPane->EventsChanged();
+    hexPane->EventsChanged();
+    capture.appendEvent({log.endEntry(), time, kind, text});
+}
+
 void TrafficPage::send(const QObject* button, const SendTarget& target)
 {
     const QByteArray data = composeSend(button);

@@ -58,6 +58,9 @@ public:
     // A send, logged once: its echo line (or an empty line) shows in the
     // string pane, then the hex pane.
     void logSend(const QByteArray& destination, const LinkEnds& ends, const QByteArray& data);
+    // Something happened to the link (LinkEvents): kept in the log beside
+    // the entries, marked in both panes, written to the capture.
+    void logEvent(LinkEventKind kind, const QString& text);
     // The send button clicked: what it composes goes to target, by the rule
     // both pages send by (SendTarget); then the box is done with.
     void send(const QObject* button, const SendTarget& target);

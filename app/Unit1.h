@@ -187,6 +187,9 @@ private:
     void showClientLinkInfo();
     void showServerLinkInfo(TWSocketClient* client);
     void showServerTlsFailures();
+    // The link's events in the pages' logs (ClientSide.cpp, ServerSide.cpp).
+    void logClientConnected(quint16 error);
+    QString listenedText() const;
 
     // The window's own controls; the pages' panes, send boxes and send
     // groups are their TrafficPage's. Tests find each by its objectName.

@@ -1016,6 +1016,11 @@ QJsonObject runPanePaint(int paints)
         for (char& byte : block)
             byte = char(random() % 10 == 0 ? (random() % 33 == 32 ? 0x7F : random() % 32)
                                            : random() % 256);
+        // With times, a link event before every entry: a mark on every
+        // entry's line, the gutter's worst case.
+        if (panesShowTimes)
+            log.appendEvent(LinkEventKind::ClientJoined,
+                            QStringLiteral("127.0.0.1:5000 -> 127.0.0.1:%1").arg(40000 + i));
         log.appendReceive(QStringLiteral("127.0.0.1"), 5000, block);
     }
     string->FollowLog();
@@ -1037,7 +1042,7 @@ QJsonObject runPanePaint(int paints)
         return times[times.size() / 2];
     };
     QJsonObject result{{"paints", paints}};
-    // The gutter: line numbers, and the times when they show.
+    // The gutter: line numbers, and the times and marks when they show.
     result["gutter_ms"] = medianPaint(string, string->findChild<QWidget*>(QStringLiteral("GutterBox")));
     result["string_ms"] = medianPaint(string);
     result["hex_ms"] = medianPaint(hex);

@@ -14,7 +14,8 @@ struct ScenarioOptions
 };
 
 // Every window and pane the scenarios make after this shows the entries'
-// times in its gutter (the panes' "Show Times").
+// times in its gutter (the panes' "Show Times"); the paint row's log gets a
+// link event before every entry, so that its marks show too.
 void setPanesShowTimes(bool on);
 
 QJsonObject runSink(const ScenarioOptions& options);

@@ -2,7 +2,8 @@
 // and a large pane, next to the reference readers it is measured against.
 // Every row runs several times, each in a fresh process; the figures are
 // medians. Usage: orvanel-bench [--mb N] [--pane-mb N] [--runs N] [--only a,b] [--times]
-// (--times: every pane shows the entries' times in its gutter)
+// (--times: every pane shows the entries' times in its gutter; the paint
+// row's panes a link event's mark on every entry's line too)
 #include "CrowdProcess.h"
 #include "Measure.h"
 #include "Scenarios.h"

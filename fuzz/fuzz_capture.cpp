@@ -1,8 +1,9 @@
 // The capture reader fed any file: a valid header in front of the input or
 // the input alone, walked in steps of any size and taken in again after a
 // refresh. Every entry it gives lies inside the file, its payload where
-// payloadOffset says, and the walk never goes past a record that does not
-// check.
+// payloadOffset says, every link event is of a known kind and comes before
+// an entry that exists (or after the last), in order, and the walk never
+// goes past a record that does not check.
 #include "FuzzInput.h"
 #include "log/CaptureFormat.h"
 #include "log/CaptureReader.h"
@@ -69,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             begin = e.bytes.data() - at;
         FUZZ_CHECK(e.bytes.data() == begin + at);
         FUZZ_CHECK(e.peerText.data() >= begin && e.peerText.data() + e.peerText.size() <= begin + r.walkedBytes());
+    }
+    qint64 lastEntry = 0;
+    for (const LinkEvent& event : r.events()) {
+        FUZZ_CHECK(isLinkEventKind(quint8(event.kind)));
+        FUZZ_CHECK(event.entry >= lastEntry && event.entry <= r.entryCount());
+        FUZZ_CHECK(event.text.size() <= 0xFFFF);
+        lastEntry = event.entry;
     }
     return 0;
 }

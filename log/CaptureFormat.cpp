@@ -247,6 +247,31 @@ RecordFault readRecord(QByteArrayView data, qint64 offset, Record& record, bool 
     return RecordFault::None;
 }
 
+void appendEvent(QByteArray& out, const LinkEvent& event)
+{
+    QByteArray text = event.text.toUtf8();
+    if (text.size() > 0xFFFF) text = event.text.left(0xFFFF / 3).toUtf8(); // whole characters
+    const qint64 start = startRecord(out, RecordType::Event);
+    put<qint64>(out, event.timeMicros);
+    put<quint8>(out, quint8(event.kind));
+    put<quint16>(out, quint16(text.size()));
+    out.append(text);
+    finishRecord(out, start);
+}
+
+bool readEvent(QByteArrayView body, LinkEvent& event)
+{
+    if (body.size() < EventFixedSize) return false;
+    const char* p = body.data();
+    const quint8 kind = quint8(p[8]);
+    const quint16 textLength = get<quint16>(p + 9);
+    if (!isLinkEventKind(kind) || textLength > body.size() - EventFixedSize) return false;
+    event.timeMicros = get<qint64>(p);
+    event.kind = LinkEventKind(kind);
+    event.text = QString::fromUtf8(body.sliced(EventFixedSize, textLength));
+    return true;
+}
+
 bool readLink(QByteArrayView body, quint32& id, Link& link)
 {
     if (body.size() < LinkFixedSize)

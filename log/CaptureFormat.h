@@ -16,6 +16,7 @@
 #pragma once
 
 #include "CaptureEntry.h"
+#include "LinkEvents.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -34,7 +35,7 @@ inline constexpr qint64 RecordOverhead = RecordHeadSize + RecordTailSize;
 enum class RecordType : quint16 {
     Link = 1,  // a link that entries refer to by its id
     Entry = 2, // one logged entry
-    Event = 3, // reserved for link events (connected, closed, ...); body not yet defined
+    Event = 3, // a link event (connected, closed, ...) before the entry that follows it
 };
 
 // Link body: id u32 (0, 1, 2, ... in file order), transport u8 (6 TCP, 17 UDP),
@@ -46,6 +47,10 @@ inline constexpr qint64 LinkFixedSize = 4 + 1 + 1 + 2 * EndSize + 2;
 // Entry body: link id u32, time i64 (µs since the epoch), kind u8 (0 receive,
 // 1 send with echo, 2 send without echo), payload (the rest of the body).
 inline constexpr qint64 EntryFixedSize = 4 + 8 + 1;
+// Event body: time i64 (µs since the epoch), kind u8 (LinkEventKind, 1..10),
+// text length u16, text (UTF-8). It belongs before the next entry record.
+// One that does not decode (a kind added later) is skipped, not damage.
+inline constexpr qint64 EventFixedSize = 8 + 1 + 2;
 
 // CRC-32C (Castagnoli, reflected, initial and final value 0xFFFFFFFF), with
 // the processor's crc32 instruction where it has one, else tables. `crc` is
@@ -71,6 +76,8 @@ struct Link
 // payload in out.
 void appendLink(QByteArray& out, quint32 id, const Link& link);
 qint64 appendEntry(QByteArray& out, quint32 linkId, const CaptureEntry& entry);
+// The event's time, kind and text (its first 65,535 bytes of UTF-8).
+void appendEvent(QByteArray& out, const LinkEvent& event);
 
 struct Header
 {
@@ -109,5 +116,7 @@ struct EntryBody
     qint64 payloadStart = 0; // in the body
 };
 bool readEntry(QByteArrayView body, EntryBody& entry);
+// The event's time, kind and text; its entry is left as is.
+bool readEvent(QByteArrayView body, LinkEvent& event);
 
 } // namespace CaptureFormat

@@ -12,6 +12,10 @@ public:
     {
         log.appendEntry(entry.kind, entry.peerText, entry.bytes, entry.timeMicros, keeper);
     }
+    void addEvent(const LinkEvent& event) override
+    {
+        log.appendEvent(event.kind, event.text, event.timeMicros);
+    }
 
 private:
     TrafficLog& log;
@@ -104,14 +108,24 @@ bool CaptureLoad::advance(Cursor& cursor)
     qint64 bytes = 0;
     const qint64 first = cursor.next;
     while (cursor.next < end && cursor.next - first < TurnEntries && bytes < TurnBytes) {
+        feedEvents(cursor, *source, cursor.next);
         const CaptureEntry entry = source->entry(cursor.next++);
         bytes += entry.bytes.size();
         cursor.feed->add(entry);
     }
+    const size_t eventsBefore = cursor.nextEvent;
+    if (cursor.next == end) feedEvents(cursor, *source, end);
     if (!cursor.finished && cursor.next == end && source->end() != CaptureEnd::More) {
         cursor.feed->finish();
         cursor.finished = true;
         return true;
     }
-    return cursor.next > first;
+    return cursor.next > first || cursor.nextEvent > eventsBefore;
+}
+
+void CaptureLoad::feedEvents(Cursor& cursor, const CaptureReader& reader, qint64 entry)
+{
+    const std::vector<LinkEvent>& events = reader.events();
+    while (cursor.nextEvent < events.size() && events[cursor.nextEvent].entry <= entry)
+        cursor.feed->addEvent(events[cursor.nextEvent++]);
 }

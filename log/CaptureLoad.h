@@ -25,6 +25,9 @@ class CaptureFeed
 public:
     virtual ~CaptureFeed() = default;
     virtual void add(const CaptureEntry& entry) = 0;
+    // A link event, before the entry added after it; the capture's own log
+    // takes them, a view of another kind may pass them over.
+    virtual void addEvent(const LinkEvent&) {}
     // Every entry of the capture was added.
     virtual void finish() {}
 };
@@ -63,6 +66,7 @@ private:
     {
         CaptureFeed* feed;
         qint64 next = 0;
+        size_t nextEvent = 0;
         bool finished = false;
     };
     class LogFeed;
@@ -71,6 +75,8 @@ private:
     void scheduleTurn();
     void turn();
     bool advance(Cursor& cursor); // true when it fed anything
+    // Feeds the events before entry (and at it).
+    static void feedEvents(Cursor& cursor, const CaptureReader& reader, qint64 entry);
 
     std::shared_ptr<CaptureReader> source;
     std::unique_ptr<LogFeed> logFeed;

@@ -155,6 +155,14 @@ void CaptureReader::walk(CaptureWalk& step, qint64 budget) const
                     step.checkpoints.push_back(step.position);
                 ++step.entries;
             }
+        } else if (record.type == quint16(CaptureFormat::RecordType::Event)) {
+            // One of a kind this reader does not know (a later version's) is
+            // skipped, as a record of an unknown type is.
+            LinkEvent event;
+            if (CaptureFormat::readEvent(record.body, event)) {
+                event.entry = step.entries;
+                step.newEvents.push_back(std::move(event));
+            }
         }
         if (!sound) {
             step.end = CaptureEnd::Damaged;
@@ -171,6 +179,8 @@ void CaptureReader::take(CaptureWalk&& step)
     walkEnd = step.end;
     checkpoints.insert(checkpoints.end(), step.checkpoints.begin(), step.checkpoints.end());
     links.insert(links.end(), step.newLinks.begin(), step.newLinks.end());
+    linkEvents.insert(linkEvents.end(), std::make_move_iterator(step.newEvents.begin()),
+                      std::make_move_iterator(step.newEvents.end()));
 }
 
 bool CaptureReader::walk(qint64 budget)

@@ -40,6 +40,7 @@ struct CaptureWalk
     // What it found.
     std::vector<qint64> checkpoints; // record offsets of the entries numbered k * IndexStride
     std::vector<CaptureFormat::Link> newLinks;
+    std::vector<LinkEvent> newEvents; // each with the number of the entry after it
     CaptureEnd end = CaptureEnd::More;
 };
 
@@ -91,6 +92,9 @@ public:
     CaptureEntry entry(qint64 index) const;
     qint64 payloadOffset(qint64 index) const; // where its bytes lie in the file
     qint64 linkCount() const { return qint64(links.size()); }
+    // The link events walked so far, in file order, each before the entry
+    // its number names (entryCount() for one after every entry).
+    const std::vector<LinkEvent>& events() const { return linkEvents; }
 
 private:
     qint64 recordOffset(qint64 index) const;
@@ -110,6 +114,7 @@ private:
     CaptureEnd walkEnd = CaptureEnd::More;
     std::vector<qint64> checkpoints;
     std::vector<CaptureFormat::Link> links;
+    std::vector<LinkEvent> linkEvents;
     // The last entry found, so reading entries in order walks each record once.
     mutable qint64 lastIndex = -1;
     mutable qint64 lastOffset = 0;

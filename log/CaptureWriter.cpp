@@ -43,6 +43,10 @@ struct CaptureWriter::Shared
     std::vector<Piece> pending;
     qint64 pendingBytes = 0;
     Clock::time_point firstQueued; // when pending got its first piece
+    // Link events queued and maybe not written yet: each record's end in the
+    // file and its size, and the sum of the sizes.
+    std::deque<std::pair<qint64, qint64>> events;
+    qint64 eventBytes = 0;
     bool closing = false;
     QString message;
     std::function<void()> notify;
@@ -203,10 +207,24 @@ quint32 CaptureWriter::linkId(const CaptureEntry& entry, bool& isNew)
     return shared->lastId;
 }
 
+qint64 CaptureWriter::eventsUnwritten()
+{
+    Shared& s = *shared;
+    std::lock_guard lock(s.mutex);
+    const qint64 done = writtenBytes();
+    while (!s.events.empty() && s.events.front().first <= done) {
+        s.eventBytes -= s.events.front().second;
+        s.events.pop_front();
+    }
+    return s.eventBytes;
+}
+
 qint64 CaptureWriter::tryAppend(const CaptureEntry& entry, const Keeper& keeper)
 {
-    if (queued.load(std::memory_order_relaxed) > shared->limits.hardLimit &&
-        !halted.load(std::memory_order_acquire)) {
+    // The limit is the traffic's: the few bytes of link events come on top.
+    const qint64 limit = shared->limits.hardLimit;
+    if (queued.load(std::memory_order_relaxed) > limit && !halted.load(std::memory_order_acquire) &&
+        queued.load(std::memory_order_relaxed) - eventsUnwritten() > limit) {
         refusedCount.fetch_add(1, std::memory_order_relaxed);
         return -1;
     }
@@ -289,6 +307,28 @@ void appendEntryRecord(QByteArray& out, const Piece& piece)
 }
 
 } // namespace
+
+bool CaptureWriter::appendEvent(const LinkEvent& event)
+{
+    Shared& s = *shared;
+    std::unique_lock lock(s.mutex);
+    if (halted.load(std::memory_order_relaxed) || s.closing) return false;
+    const bool wasEmpty = s.pending.empty();
+    Piece piece;
+    CaptureFormat::appendEvent(piece.record, event);
+    const qint64 size = piece.record.size();
+    s.pending.push_back(std::move(piece));
+    s.nextOffset += size;
+    s.pendingBytes += size;
+    queued.fetch_add(size, std::memory_order_relaxed);
+    s.events.emplace_back(s.nextOffset, size);
+    s.eventBytes += size;
+    if (wasEmpty) s.firstQueued = Clock::now();
+    lock.unlock();
+    // A few bytes: the flush interval writes them, as it does a quiet link's entry.
+    if (wasEmpty) s.wake.notify_one();
+    return true;
+}
 
 void CaptureWriter::run()
 {
@@ -376,6 +416,8 @@ void CaptureWriter::stop(int error)
     s.pendingBytes = 0;
     s.out.clear();
     s.held.reset();
+    s.events.clear();
+    s.eventBytes = 0;
     queued.store(0, std::memory_order_relaxed);
     lag.store(false, std::memory_order_relaxed);
 }

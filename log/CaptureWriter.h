@@ -13,12 +13,14 @@
 // When the disk is slower than the traffic the queue grows: lagging() says
 // it is over the lag limit (a TCP page then stops reading, so the peer
 // waits), tryAppend() refuses entries past the hard limit and counts them
-// (for UDP datagrams that cannot be kept). A write error (a full disk, an I/O
+// (for UDP datagrams that cannot be kept; link events, a few bytes each, do
+// not count towards it). A write error (a full disk, an I/O
 // error) stops the capture for good: stopMessage() says why in one line and
 // every later append is a no-op.
 #pragma once
 
 #include "CaptureEntry.h"
+#include "LinkEvents.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,6 +65,9 @@ public:
     // The same, but refuses the entry (-1, counted in refused()) while more
     // than Limits::hardLimit bytes are queued.
     qint64 tryAppend(const CaptureEntry& entry, const Keeper& keeper = {});
+    // Queues a link event, before the entries appended after it; false when
+    // the capture is stopped.
+    bool appendEvent(const LinkEvent& event);
     // Writes everything queued and closes the file; later appends are no-ops.
     void close();
 
@@ -89,6 +94,7 @@ private:
     void stop(int error);
     void pace(qint64 bytes);
     quint32 linkId(const CaptureEntry& entry, bool& isNew);
+    qint64 eventsUnwritten(); // bytes of link events queued and not yet in the file
 
     QString filePath;
     std::unique_ptr<Shared> shared;

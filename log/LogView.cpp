@@ -5,7 +5,8 @@
 #include <algorithm>
 
 LogView::LogView(TrafficLog& log, LogRendering rendering)
-    : source(&log), kind(rendering), start(log.firstEntry()), end(log.endEntry()), scanned(start)
+    : source(&log), kind(rendering), start(log.firstEntry()), end(log.endEntry()),
+      eventsFrom(log.events().first()), scanned(start)
 {
     log.attach(this);
 }
@@ -30,6 +31,7 @@ void LogView::showLogEnd()
 void LogView::clear()
 {
     start = scanned = end;
+    if (source) eventsFrom = source->events().end();
     scannedLines = 0;
     longest = 0;
     if (source) source->release();
@@ -161,6 +163,60 @@ std::optional<qint64> LogView::entryBeginning(qint64 line) const
     const qint64 entry = source->entryAtLine(global, start, end);
     if (source->lineStart(entry) != global) return std::nullopt;
     return entry;
+}
+
+bool LogView::hasEvents() const
+{
+    if (!source) return false;
+    const LinkEvents& events = source->events();
+    const qint64 from = std::max(eventsFrom, events.first());
+    return from < events.end() && events.at(from).entry <= end;
+}
+
+// An entry's events show where it starts; the lines of the entry before it
+// and the last line after every entry lead to it.
+qint64 LogView::eventEntryAt(qint64 line) const
+{
+    if (start >= end || line >= lineCount() - 1) return end;
+    const qint64 global = firstLine() + std::max<qint64>(line, 0);
+    return source->entryAtLine(global, start, end);
+}
+
+std::vector<LogView::EventMark> LogView::eventMarks(qint64 firstLine, qint64 lastLine) const
+{
+    std::vector<EventMark> marks;
+    if (!hasEvents() || lastLine < firstLine) return marks;
+    const LinkEvents& events = source->events();
+    const qint64 lastEntry = eventEntryAt(lastLine);
+    const qint64 top = this->firstLine();
+    for (qint64 n = events.firstFrom(std::max(eventsFrom, events.first()), eventEntryAt(firstLine));
+         n < events.end(); ++n) {
+        const LinkEvent& event = events.at(n);
+        if (event.entry > lastEntry) break;
+        if (event.entry < start) continue;
+        const qint64 line = source->lineStart(event.entry) - top;
+        if (line < firstLine || line > lastLine) continue;
+        if (!marks.empty() && marks.back().line == line) {
+            marks.back().latest = &event;
+            ++marks.back().count;
+        } else {
+            marks.push_back({line, &event, 1});
+        }
+    }
+    return marks;
+}
+
+std::vector<const LinkEvent*> LogView::eventsAtLine(qint64 line) const
+{
+    std::vector<const LinkEvent*> found;
+    if (!hasEvents() || line < 0 || line >= lineCount()) return found;
+    const LinkEvents& events = source->events();
+    const qint64 entry = eventEntryAt(line);
+    if (source->lineStart(entry) - firstLine() != line) return found;
+    for (qint64 n = events.firstFrom(std::max(eventsFrom, events.first()), entry);
+         n < events.end() && events.at(n).entry == entry; ++n)
+        found.push_back(&events.at(n));
+    return found;
 }
 
 qint64 LogView::lineLength(qint64 line) const

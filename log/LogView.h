@@ -7,10 +7,12 @@
 // its own) is shown the same way, as it is.
 #pragma once
 
+#include "LinkEvents.h"
 #include "LogEntryText.h"
 #include "PaneText.h"
 
 #include <optional>
+#include <vector>
 
 class TrafficLog;
 
@@ -67,6 +69,21 @@ public:
     // an entry, the empty line after the last one, or plain text.
     std::optional<qint64> entryBeginning(qint64 line) const;
 
+    // The link's events this view shows: those since it was made or last
+    // cleared, up to its end; each at the line where the entry after it
+    // starts (the last line for one after every entry shown).
+    bool hasEvents() const;
+    std::vector<const LinkEvent*> eventsAtLine(qint64 line) const;
+    // The lines in [firstLine, lastLine] that have events, in order, each
+    // with the latest of them and how many there are.
+    struct EventMark
+    {
+        qint64 line;
+        const LinkEvent* latest;
+        int count;
+    };
+    std::vector<EventMark> eventMarks(qint64 firstLine, qint64 lastLine) const;
+
     qint64 size() const override;
     qint64 read(qint64 pos, qint64 count, char* out) const override;
     qint64 lineCount() const override;
@@ -83,11 +100,14 @@ private:
     // Renders the entries' text from global character pos on.
     qint64 render(qint64 pos, qint64 count, char* out) const;
     qint64 longestPlainLine() const;
+    // The entry whose events show on the line (its start), clamped to [start, end].
+    qint64 eventEntryAt(qint64 line) const;
 
     TrafficLog* source;
     LogRendering kind;
     qint64 start = 0;
     qint64 end = 0;
+    qint64 eventsFrom = 0; // the first event shown, by its number
     // The longest line of the entries [start, scanned), found as they are asked about.
     mutable qint64 scanned = 0;
     mutable qint64 longest = 0;

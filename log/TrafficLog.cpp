@@ -21,6 +21,13 @@ FreshChunks& readyChunks()
     static FreshChunks reserve(TrafficLog::DefaultChunkSize, 2);
     return reserve;
 }
+
+qint64 nowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 TrafficLog::TrafficLog(qint64 chunkSize, LogContent content)
@@ -85,6 +92,12 @@ void TrafficLog::appendPlain(QByteArrayView text)
     append(prefixId(EntryKind::Plain, {}, {}), text, Now, nullptr);
 }
 
+void TrafficLog::appendEvent(LinkEventKind kind, const QString& text, qint64 timeMicros)
+{
+    if (timeMicros == Now) timeMicros = nowMicros();
+    linkEvents.append({endEntry(), timeMicros, kind, text});
+}
+
 quint32 TrafficLog::prefixId(EntryKind kind, QByteArrayView start, QByteArrayView peer)
 {
     QByteArray text;
@@ -114,10 +127,7 @@ void TrafficLog::append(quint32 prefix, QByteArrayView bytes, qint64 timeMicros,
         const QByteArrayView last = this->bytes(endEntry() - 1);
         pairAcross = !last.isEmpty() && last.back() == '\r';
     }
-    if (timeMicros == Now)
-        timeMicros = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    if (timeMicros == Now) timeMicros = nowMicros();
 
     const char* at = nullptr;
     if (!bytes.isEmpty()) {
@@ -417,6 +427,10 @@ void TrafficLog::detach(LogView* view)
 void TrafficLog::release()
 {
     if (views.empty()) return; // nobody has said what it shows yet
+    qint64 eventsShown = linkEvents.end();
+    for (const LogView* view : views)
+        eventsShown = std::min(eventsShown, view->eventsFrom);
+    linkEvents.dropBefore(eventsShown);
     qint64 keep = endEntry();
     for (const LogView* view : views)
         keep = std::min(keep, view->startEntry());

@@ -25,6 +25,7 @@
 
 #include "ChunkMemory.h"
 #include "EntryIndex.h"
+#include "LinkEvents.h"
 #include "LogEntryText.h"
 
 #include <QByteArray>
@@ -74,6 +75,10 @@ public:
     // for an empty piece.
     void appendPlain(QByteArrayView text);
     bool plainText() const { return content == LogContent::PlainText; }
+
+    // Something that happened to the link now, before the next entry.
+    void appendEvent(LinkEventKind kind, const QString& text, qint64 timeMicros = Now);
+    const LinkEvents& events() const { return linkEvents; }
 
     // Moves the bytes of the entries first, first + 1, ... to sameBytes[0],
     // sameBytes[1], ..., places holding the same bytes that keeper keeps
@@ -196,4 +201,5 @@ private:
     qint64 lastEntryPrefix = -1;
 
     std::vector<LogView*> views;
+    LinkEvents linkEvents;
 };

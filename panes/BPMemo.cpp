@@ -2,8 +2,10 @@
 
 #include "BPMemoAccessible.h"
 #include "CaretMoves.h"
+#include "GutterAccessible.h"
 #include "EntryTimes.h"
 #include "HoverText.h"
+#include "LinkEvents.h"
 #include "PaneFont.h"
 #include "PaneGeometry.h"
 #include "PanePainter.h"
@@ -100,6 +102,11 @@ struct TBPMemo::Private
 
     // The view whose entries' times show; none when they do not.
     const LogView* timesShown() const;
+    // The view whose events the gutter marks; none while it has none.
+    const LogView* eventsShown() const;
+    bool gutterTip(const QHelpEvent& help) const;
+    qint64 eventsSeen = 0; // the log's events the gutter was drawn for
+    void noticeEvents();
     PaneGeometry geometry() const;
     QSize barThickness() const;
     // The frame's contents and the bars' size hint go through the style
@@ -152,12 +159,59 @@ const LogView* TBPMemo::Private::timesShown() const
     return view && view->log() && !view->log()->plainText() ? view : nullptr;
 }
 
+const LogView* TBPMemo::Private::eventsShown() const
+{
+    const LogView* view = text.logView();
+    return view && view->hasEvents() ? view : nullptr;
+}
+
+// Over a mark: the events of its line, kept while the mouse stays on it.
+bool TBPMemo::Private::gutterTip(const QHelpEvent& help) const
+{
+    const PaneGeometry layout = geometry();
+    const QRect column = layout.markColumn();
+    const int rowHeight = cells.size.height;
+    if (!column.contains(help.pos()) || rowHeight <= 0) {
+        QToolTip::hideText();
+        return false;
+    }
+    const int row = help.pos().y() / rowHeight;
+    const QString tip = q->LineEvents(view.firstLine + row);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    const QString shown = Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip) : tip;
+    QToolTip::showText(help.globalPos(), shown, gutter,
+                       QRect(0, row * rowHeight, column.width(), rowHeight));
+    return true;
+}
+
+void TBPMemo::Private::noticeEvents()
+{
+    const LogView* view = text.logView();
+    const qint64 now = view && view->log() ? view->log()->events().end() : 0;
+    if (now == eventsSeen) return;
+    // The first one brings the mark column: laid out at once, before the
+    // user can hold the pane on the old layout.
+    const bool first = eventsSeen == 0;
+    eventsSeen = now;
+    if (first)
+        syncView();
+    else
+        scheduleSync();
+}
+
 PaneGeometry TBPMemo::Private::geometry() const
 {
     PaneFigures figures;
     figures.area = frameSizes().area;
     figures.barThickness = frameSizes().bars;
     figures.gutterSize = gutterSize;
+    // From the log's first event on: later ones must not move the text, nor
+    // release a held pane as the resize would.
+    if (const LogView* shown = text.logView(); shown && shown->log() && shown->log()->events().end() > 0)
+        figures.markColumn = cells.size.height;
     if (timesShown())
         figures.timeColumn =
             TimeOfDayLength * cells.size.digitWidth + 2 * PaneGeometry::NumberMargin;
@@ -262,7 +316,8 @@ void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
 PanePainter TBPMemo::Private::painter(const PaneGeometry& geometry) const
 {
     return PanePainter{text,         geometry,   view,         cells,   q->font(),
-                       q->palette(), background, timesShown(), encoding};
+                       q->palette(), background, timesShown(), encoding,
+                       eventsShown()};
 }
 
 void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
@@ -331,6 +386,7 @@ TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_uni
 {
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(&TBPMemoAccessible::create);
+        QAccessible::installFactory(&GutterAccessible::create);
         return true;
     }();
     Q_UNUSED(accessibleInstalled);
@@ -365,6 +421,7 @@ TBPMemo::TBPMemo(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_uni
         d->painter(d->geometry())
             .paintLineNumbers(painter, d->gutter->rect(), d->gutterColor, d->gutterTextColor);
     });
+    d->gutter->tip = [this](const QHelpEvent& help) { return d->gutterTip(help); };
     connect(this, &TBPMemo::textInserted, this,
             [this](qint64 position, qint64 length) { d->tellAssistiveTools(position, length); });
     d->syncTimer.setSingleShot(true);
@@ -472,6 +529,17 @@ QRect TBPMemo::TimeColumn() const
     return d->geometry().timeColumn().translated(contentsRect().topLeft());
 }
 
+QRect TBPMemo::MarkColumn() const
+{
+    return d->geometry().markColumn().translated(contentsRect().topLeft());
+}
+
+QString TBPMemo::LineEvents(qint64 line) const
+{
+    const LogView* view = d->eventsShown();
+    return view ? linkEventLines(view->eventsAtLine(line)) : QString();
+}
+
 void TBPMemo::ShowLog(TrafficLog& log, LogRendering rendering)
 {
     d->text.showLog(log, rendering);
@@ -489,6 +557,24 @@ void TBPMemo::FollowLog()
     const qint64 before = view.size();
     view.showLogEnd();
     afterAppend(before);
+    d->noticeEvents();
+}
+
+std::vector<qint64> TBPMemo::MarkedLines() const
+{
+    std::vector<qint64> lines;
+    const LogView* view = d->eventsShown();
+    if (!view) return lines;
+    const qint64 first = d->view.firstLine;
+    const int rows = (d->gutter->height() + d->cells.size.height - 1) / d->cells.size.height;
+    for (const LogView::EventMark& mark : view->eventMarks(first, first + rows - 1))
+        lines.push_back(mark.line);
+    return lines;
+}
+
+void TBPMemo::EventsChanged()
+{
+    d->noticeEvents();
 }
 
 QByteArray TBPMemo::PendingText() const

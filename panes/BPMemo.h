@@ -14,6 +14,7 @@
 #include <QColor>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LogView;
 class PaneText;
@@ -61,6 +62,17 @@ public:
     // The gutter's part that holds the times, in the pane's coordinates;
     // empty while no times show.
     QRect TimeColumn() const;
+    // The link's events of the log shown, marked in the gutter's left
+    // column on the line where the entry after them starts (the last line
+    // for events after every entry); resting the mouse on a mark tells them.
+    // The column is there from the log's first event on.
+    QRect MarkColumn() const; // in the pane's coordinates; empty for none
+    // The events marked on the line, one per line of text; empty for none.
+    QString LineEvents(qint64 line) const;
+    // The lines in view that have a mark, in order.
+    std::vector<qint64> MarkedLines() const;
+    // The log got events: the gutter shows them on the next frame.
+    void EventsChanged();
 
     // The page's traffic log, shown in one rendering: the pane shows every
     // entry the log keeps, and new ones as FollowLog() brings them in.

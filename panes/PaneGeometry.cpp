@@ -25,7 +25,7 @@ int digitsOf(qint64 number)
 // until nothing changes gives the layout the scroll area shows once the
 // bars' ranges are set, without settling back and forth.
 PaneGeometry::PaneGeometry(const PaneFigures& figures)
-    : in(figures), gutter(figures.gutterSize + figures.timeColumn)
+    : in(figures), gutter(figures.gutterSize + figures.markColumn + figures.timeColumn)
 {
     for (;;) {
         text =
@@ -54,14 +54,15 @@ qint64 PaneGeometry::contentWidth() const
 
 // Wide enough for the largest number any scroll position shows (the gutter
 // numbers every row it has, below the text too), so that the text does not
-// shift sideways while the view scrolls; the time column comes on top.
+// shift sideways while the view scrolls; the marks and times come on top.
 int PaneGeometry::wantedGutter(QSize textArea) const
 {
-    if (in.gutterSize == 0) return in.timeColumn;
+    const int columns = in.markColumn + in.timeColumn;
+    if (in.gutterSize == 0) return columns;
     const int rowsDrawn = std::max(1, (textArea.height() + in.cell.height - 1) / in.cell.height);
     const qint64 largest =
         std::max<qint64>(0, in.lineCount - rowsIn(textArea.height())) + rowsDrawn;
-    return in.timeColumn + std::max(int(in.gutterSize),
+    return columns + std::max(int(in.gutterSize),
                                     digitsOf(largest) * in.cell.digitWidth + 2 * NumberMargin);
 }
 

@@ -27,7 +27,8 @@ struct PaneFigures
     QSize area;         // inside the frame: gutter, text area and bars share it
     QSize barThickness; // the vertical bar's width, the horizontal bar's height
     int gutterSize = 0; // the gutter's least width; 0 for no gutter
-    int timeColumn = 0; // the entries' times at the gutter's left; 0 for none
+    int markColumn = 0; // the link's events' marks at the gutter's left; 0 for none
+    int timeColumn = 0; // the entries' times after the marks; 0 for none
     CellSize cell;
     qint64 lineCount = 1;
     qint64 longestLine = 0; // in bytes
@@ -50,8 +51,11 @@ public:
     explicit PaneGeometry(const PaneFigures& figures);
 
     int gutterWidth() const { return gutter; }
-    // The gutter's left part that holds the entries' times; empty for none.
-    QRect timeColumn() const { return QRect(0, 0, in.timeColumn, text.height()); }
+    // The gutter's left part that holds the marks of the link's events;
+    // empty for none.
+    QRect markColumn() const { return QRect(0, 0, in.markColumn, text.height()); }
+    // The gutter's part after the marks that holds the entries' times; empty for none.
+    QRect timeColumn() const { return QRect(in.markColumn, 0, in.timeColumn, text.height()); }
     bool verticalBar() const { return vertical; }
     bool horizontalBar() const { return horizontal; }
     QSize textArea() const { return text; } // the viewport

@@ -3,6 +3,7 @@
 #include "ControlNames.h"
 #include "ControlPictures.h"
 #include "EntryTimes.h"
+#include "EventMarks.h"
 #include "LogView.h"
 #include "TrafficLog.h"
 #include "PaneText.h"
@@ -38,16 +39,31 @@ void PanePainter::paintLineNumbers(QPainter& painter, const QRect& gutter, const
     const int right = gutter.width() - PaneGeometry::NumberMargin;
     const int rowHeight = cells.size.height;
     const bool showTimes = times && !geometry.timeColumn().isEmpty();
+    const int timeX = geometry.timeColumn().left() + PaneGeometry::NumberMargin;
+    int rows = 0;
     for (qint64 row = 0; row * rowHeight < gutter.height(); ++row) {
+        ++rows;
         const qint64 line = view.firstLine + row;
         const QString number = QString::number(line + 1);
         const int y = int(row) * rowHeight;
         painter.drawText(right - metrics.horizontalAdvance(number), y + cells.baseline, number);
         if (!showTimes || line >= text.lineCount()) continue;
         if (const std::optional<qint64> entry = times->entryBeginning(line))
-            painter.drawText(PaneGeometry::NumberMargin, y + cells.baseline,
+            painter.drawText(timeX, y + cells.baseline,
                              timeOfDayText(times->log()->timeMicros(*entry)));
     }
+    if (events && !geometry.markColumn().isEmpty()) paintEventMarks(painter, rows);
+}
+
+void PanePainter::paintEventMarks(QPainter& painter, int rows) const
+{
+    const int rowHeight = cells.size.height;
+    const int width = geometry.markColumn().width();
+    for (const LogView::EventMark& mark :
+         events->eventMarks(view.firstLine, view.firstLine + rows - 1))
+        drawEventMark(painter,
+                      QRect(0, int(mark.line - view.firstLine) * rowHeight, width, rowHeight),
+                      mark.latest->kind);
 }
 
 void PanePainter::paintRow(QPainter& painter, qint64 line, int y, qint64 selStart, qint64 selEnd,

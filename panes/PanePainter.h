@@ -29,15 +29,19 @@ struct PanePainter
     const LogView* times = nullptr;
     // How the bytes read: a UTF-8 character is drawn once across its cells.
     TextEncoding encoding = TextEncoding::Windows1251;
+    // The log whose events the gutter marks; none for no marks.
+    const LogView* events = nullptr;
 
     // The rows that meet the area, with [selStart, selEnd) highlighted.
     void paintText(QPainter& painter, const QRect& area, qint64 selStart, qint64 selEnd) const;
-    // Numbers for every row of the gutter, below the text too, and in the
-    // time column each entry's time on its first line.
+    // Numbers for every row of the gutter, below the text too, in the
+    // time column each entry's time on its first line, and in the mark
+    // column a mark on each line with events.
     void paintLineNumbers(QPainter& painter, const QRect& gutter, const QColor& background,
                           const QColor& numbers) const;
 
 private:
+    void paintEventMarks(QPainter& painter, int rows) const;
     // The colours of a cell's text and of its control pictures.
     struct Ink
     {

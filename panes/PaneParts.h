@@ -3,6 +3,7 @@
 // the pane paints its line numbers into.
 #pragma once
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -53,14 +54,24 @@ public:
         : QWidget(parent), paint(std::move(paint))
     {
         setObjectName(QStringLiteral("GutterBox"));
+        setAccessibleName(QStringLiteral("Line numbers and link events"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
+
+    // Shows the tip for a point of the gutter, or hides it: true when it showed one.
+    std::function<bool(const QHelpEvent&)> tip;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         paint(painter);
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !tip) return QWidget::event(event);
+        if (!tip(*static_cast<QHelpEvent*>(event))) event->ignore();
+        return true;
     }
 
 private:

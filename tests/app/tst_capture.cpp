@@ -100,15 +100,6 @@ QStringList capturesIn(const QString& folder)
     return CaptureFolder::captures(folder);
 }
 
-void listenUdp(TForm1& w, quint16 port)
-{
-    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(1);
-    auto* address = control<QComboBox>(w, "CBoxSrvAdr");
-    address->setCurrentIndex(address->findText(QStringLiteral("127.0.0.1")));
-    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
-    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
-}
-
 void send(TForm1& w, const char* box, const QString& text)
 {
     control<SendBox>(w, box)->setText(text);

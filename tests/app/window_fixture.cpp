@@ -107,18 +107,55 @@ bool SelectionPainted(TBPMemo* pane)
     return true;
 }
 
-QString tipAt(TBPMemo* pane, qint64 line, qint64 column)
+void listenUdp(TForm1& w, quint16 port)
 {
-    const CellSize cell = cellMetricsFor(pane->font()).size;
-    const QPoint at(PaneGeometry::TextMargin + int(column) * cell.width + cell.width / 2,
-                    int(line) * cell.height + cell.height / 2);
-    QHelpEvent event(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(pane->viewport(), &event);
-    if (!QToolTip::isVisible()) return QString();
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(1);
+    auto* address = control<QComboBox>(w, "CBoxSrvAdr");
+    address->setCurrentIndex(address->findText(QStringLiteral("127.0.0.1")));
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+}
+
+namespace {
+
+QString tipOf(QWidget* widget, QPoint at)
+{
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    // A tip hidden just now may still be on screen for a moment.
+    if (!event.isAccepted() || !QToolTip::isVisible()) return QString();
     // Rich text is read as the tip's label reads it.
     const QString text = QToolTip::text();
     if (!Qt::mightBeRichText(text)) return text;
     QTextDocument shown;
     shown.setHtml(text);
     return shown.toPlainText();
+}
+
+QPoint markCenter(TBPMemo* pane, qint64 line)
+{
+    const QRect column = pane->MarkColumn();
+    return {column.left() + column.width() / 2,
+            column.top() + int(line) * pane->FontHeight() + pane->FontHeight() / 2};
+}
+
+} // namespace
+
+QString tipAt(TBPMemo* pane, qint64 line, qint64 column)
+{
+    const CellSize cell = cellMetricsFor(pane->font()).size;
+    return tipOf(pane->viewport(),
+                 QPoint(PaneGeometry::TextMargin + int(column) * cell.width + cell.width / 2,
+                        int(line) * cell.height + cell.height / 2));
+}
+
+QString markTipAt(TBPMemo* pane, qint64 line)
+{
+    QWidget* gutter = pane->findChild<QWidget*>(QStringLiteral("GutterBox"));
+    return tipOf(gutter, gutter->mapFrom(pane, markCenter(pane, line)));
+}
+
+QColor markColorAt(TBPMemo* pane, qint64 line)
+{
+    return pane->grab().toImage().pixelColor(markCenter(pane, line));
 }

@@ -112,6 +112,8 @@ private:
 // Connect), and returns the server's side of the link once the page shows
 // "Disconnect"; nullptr if it never does.
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
+// The server page listening over UDP on 127.0.0.1:port, as a user sets it up.
+void listenUdp(TForm1& w, quint16 port);
 // Reads a peer's socket, running the event loop, until count bytes came or 5 s went by.
 QByteArray ReadExactly(QTcpSocket* link, int count);
 
@@ -125,3 +127,8 @@ bool SelectionPainted(TBPMemo* pane);
 // The pane's tip at a cell of its text (times not shown), as resting the
 // mouse there brings it up: the words its label shows.
 QString tipAt(TBPMemo* pane, qint64 line, qint64 column);
+// The same over the gutter's mark of a line's link events (the view at its top).
+QString markTipAt(TBPMemo* pane, qint64 line);
+// The colour drawn at the middle of the line's place in the mark column, as
+// the pane shows it now.
+QColor markColorAt(TBPMemo* pane, qint64 line);

@@ -1,8 +1,10 @@
 // A capture file written and read back: every field of every entry, the
 // payload's place in the file, a torn end cut at every length, files that
 // are not captures, a damaged record in the middle, records of types a
-// later version may add, and a capture read while it is still written.
+// later version may add, a capture read while it is still written, and the
+// link events between entries, loaded into a log where they were.
 #include "CaptureFormat.h"
+#include "CaptureLoad.h"
 #include "CaptureReader.h"
 #include "CaptureWriter.h"
 #include "capture_fixture.h"
@@ -26,6 +28,7 @@ private slots:
     void unknownRecordTypesAreSkipped();
     void walkOnAWorkerThreadInSteps();
     void growingCaptureIsTakenInOnRefresh();
+    void eventsComeBackBeforeTheirEntries();
 
 private:
     QTemporaryDir dir;
@@ -374,6 +377,60 @@ void TestCaptureFile::growingCaptureIsTakenInOnRefresh()
     QCOMPARE(r.entry(1).bytes, QByteArrayView(second));
     QCOMPARE(r.payloadOffset(1), offset);
     QCOMPARE(kept.bytes, QByteArrayView(first)); // views from before the refresh still hold
+}
+
+// Events before the first entry, between entries and after the last, a
+// text in Cyrillic, one of a kind a later version may add (skipped), and
+// the payloads' offsets as the writer gave them.
+void TestCaptureFile::eventsComeBackBeforeTheirEntries()
+{
+    const QString path = dir.filePath("events.orvcap");
+    const QByteArray peer = "127.0.0.2:7000", a = "ab", b = "cd";
+    const std::vector<LinkEvent> written = {
+        {0, 10, LinkEventKind::Connected, QStringLiteral("127.0.0.1:5000 -> 127.0.0.2:7000")},
+        {1, 20, LinkEventKind::TlsDone, QStringLiteral("TLS 1.3, \u0416")},
+        {1, 21, LinkEventKind::Failed, QString()},
+        {2, 30, LinkEventKind::Reset, QStringLiteral("127.0.0.1:5000 -> 127.0.0.2:7000")},
+    };
+    qint64 secondPayload = 0;
+    {
+        CaptureWriter w(path, "Client", 1);
+        QVERIFY(w.appendEvent(written[0]));
+        w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 5000),
+                              ipv4(2, 7000), peer, a, 11));
+        QVERIFY(w.appendEvent(written[1]));
+        QVERIFY(w.appendEvent(written[2]));
+        secondPayload = w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp,
+                                              ipv4(1, 5000), ipv4(2, 7000), peer, b, 22));
+        QVERIFY(w.appendEvent(written[3]));
+    }
+    // A later version's kind of event, at the end.
+    QByteArray file = readFile(path);
+    CaptureFormat::appendEvent(file, {0, 40, LinkEventKind(LinkEventKindCount + 1), "later"});
+    writeFile(path, file);
+
+    auto reader = std::make_shared<CaptureReader>(path);
+    QVERIFY(!reader->walk(1 << 20));
+    QCOMPARE(reader->end(), CaptureEnd::Clean);
+    QCOMPARE(reader->entryCount(), 2);
+    QCOMPARE(reader->payloadOffset(1), secondPayload);
+    QCOMPARE(reader->entry(1).bytes, QByteArrayView(b));
+    const auto same = [](const LinkEvent& x, const LinkEvent& y) {
+        return x.entry == y.entry && x.timeMicros == y.timeMicros && x.kind == y.kind &&
+               x.text == y.text;
+    };
+    QCOMPARE(reader->events().size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        QVERIFY2(same(reader->events()[i], written[i]), qPrintable(QString::number(i)));
+
+    // Loaded into a log, each event comes before the entry it was written before.
+    TrafficLog log;
+    CaptureLoad load(reader, log);
+    QTRY_VERIFY(load.done());
+    QCOMPARE(log.endEntry(), 2);
+    QCOMPARE(log.events().end(), qint64(written.size()));
+    for (size_t i = 0; i < written.size(); ++i)
+        QVERIFY2(same(log.events().at(qint64(i)), written[i]), qPrintable(QString::number(i)));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureFile)

@@ -1,0 +1,37 @@
+#include "EventMarks.h"
+
+#include <QPainter>
+#include <algorithm>
+
+// Kin share a hue (a link coming up greens, going away warms to red), and
+// each reads at 3:1 on the gutter's pale yellow.
+QColor eventMarkColor(LinkEventKind kind)
+{
+    // By code, from 1.
+    static const QRgb colors[LinkEventKindCount] = {
+        0x2E7D32, // connected
+        0x616161, // closed by the user
+        0xC25E00, // closed by the peer
+        0xC62828, // reset
+        0xAD1457, // failed
+        0x1565C0, // listening
+        0x5C4DB1, // stopped listening
+        0x00894F, // client joined
+        0x9E6A00, // client left
+        0x00798B, // TLS handshake done
+    };
+    return isLinkEventKind(quint8(kind)) ? QColor(colors[quint8(kind) - 1]) : QColor(Qt::black);
+}
+
+void drawEventMark(QPainter& painter, const QRect& cell, LinkEventKind latest)
+{
+    const int size = std::max(4, std::min(cell.width(), cell.height()) - 4);
+    QRect dot(0, 0, size, size);
+    dot.moveCenter(cell.center());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(eventMarkColor(latest));
+    painter.drawEllipse(dot);
+    painter.restore();
+}
