@@ -106,6 +106,17 @@ bool mapped(const QString& path)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(path));
 }
 
+// Two receives ("ab", "c\r") written at 2021-03-04 05:06:07.089456, opened
+// through the menu.
+CaptureWindow* openTimedCapture(WindowFixture& f)
+{
+    const QDateTime at(QDate(2021, 3, 4), QTime(5, 6, 7, 89));
+    const QString path = f.folder() + QStringLiteral("/timed.orvcap");
+    writeReceives(path, {{CaptureTransport::Tcp, "ab"}, {CaptureTransport::Tcp, "c\r"}},
+                  at.toMSecsSinceEpoch() * 1000 + 456);
+    return openCapture(f, path, true);
+}
+
 } // namespace
 
 class TestCaptureWindow : public QObject
@@ -186,11 +197,7 @@ void TestCaptureWindow::readsAsThePageShowedIt()
 void TestCaptureWindow::tipsTellTheFilesTimes()
 {
     WindowFixture f;
-    const QDateTime at(QDate(2021, 3, 4), QTime(5, 6, 7, 89));
-    const QString path = f.folder() + QStringLiteral("/timed.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "ab"}, {CaptureTransport::Tcp, "c\r"}},
-                  at.toMSecsSinceEpoch() * 1000 + 456);
-    CaptureWindow* window = openCapture(f, path, true);
+    CaptureWindow* window = openTimedCapture(f);
     QVERIFY(window);
     const QString prefix = QStringLiteral("recv from 127.0.0.1:5000-> ");
     QCOMPARE(tipAt(window->panes().stringPane, 1, prefix.size() + 1),
@@ -207,11 +214,7 @@ void TestCaptureWindow::tipsTellTheFilesTimes()
 void TestCaptureWindow::timesShowAndSaveTheFilesTimes()
 {
     WindowFixture f;
-    const QDateTime at(QDate(2021, 3, 4), QTime(5, 6, 7, 89));
-    const QString path = f.folder() + QStringLiteral("/timed.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "ab"}, {CaptureTransport::Tcp, "c\r"}},
-                  at.toMSecsSinceEpoch() * 1000 + 456);
-    CaptureWindow* window = openCapture(f, path, true);
+    CaptureWindow* window = openTimedCapture(f);
     QVERIFY(window);
     TBPMemo* pane = window->panes().stringPane;
     auto* menu = window->findChild<QMenu*>(QStringLiteral("PMCapStr"));
