@@ -60,14 +60,13 @@ void TForm1::WSocketCliSessionConnected(quint16 error)
     showClientLinkInfo();
 }
 
-void TForm1::WSocketCliSessionClosed(quint16 error)
+void TForm1::WSocketCliSessionClosed(quint16)
 {
-    // Still up: the window is closing, or the peer ended the link (a reset
-    // shows as an orderly end where the socket cannot tell them apart).
+    // Still up: the window is closing, or the peer ended the link.
     if (clientLink->isUp())
-        clientPage->logEvent(closing                  ? LinkEventKind::ClosedByUser
-                             : error == WsaeConnReset ? LinkEventKind::Reset
-                                                      : LinkEventKind::ClosedByPeer,
+        clientPage->logEvent(closing                       ? LinkEventKind::ClosedByUser
+                             : WSocketCli->EndedByReset() ? LinkEventKind::Reset
+                                                          : LinkEventKind::ClosedByPeer,
                              linkText(WSocketCli->Ends()));
     clientLink->set(false);
     showClientLinkInfo();

@@ -157,7 +157,8 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 
 void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
 {
-    serverPage->logEvent(LinkEventKind::ClientLeft, linkText(client->Ends()));
+    serverPage->logEvent(client->EndedByReset() ? LinkEventKind::Reset : LinkEventKind::ClientLeft,
+                         linkText(client->Ends()));
     connections->clientDisconnected(rosterOf(WSocketServer), client);
 }
 

@@ -86,6 +86,7 @@ void TcpLink::restart(bool connected)
     established = connected;
     tcpUp = false;
     ended = false;
+    endedByReset_ = false;
     leftover.clear();
     leftoverAt = 0;
     ++generation;
@@ -109,6 +110,7 @@ void TcpLink::onConnected()
 {
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     setLingerZero(socket->socketDescriptor());
+    endProbe.watch(socket->socketDescriptor());
     recordEnds(socket->localAddress(), socket->localPort(), socket->peerAddress(),
                socket->peerPort());
     if (established) return;
@@ -227,6 +229,7 @@ void TcpLink::onLost()
 {
     if (!isOpen() || !established) return;
     leftover.append(socket ? socket->readAll() : polled->readAll());
+    endedByReset_ = socket ? endProbe.wasReset() : polled->wasReset();
     release(false);
     ended = true;
     const quint64 link = generation;
@@ -242,6 +245,7 @@ void TcpLink::close(bool endSending)
 {
     release(endSending);
     ended = true;
+    endedByReset_ = false;
     leftover.clear();
     leftoverAt = 0;
     ++generation;
@@ -263,7 +267,9 @@ void TcpLink::closeOrderly()
             gone->abort();
         }
     }
+    endProbe.release(); // Qt's descriptor alone keeps the link until its last bytes are out
     ended = true;
+    endedByReset_ = false;
     leftover.clear();
     leftoverAt = 0;
     ++generation;
@@ -275,6 +281,7 @@ void TcpLink::release(bool endSending)
         if (endSending && gone->isConnected()) shutdownSending(gone->socketDescriptor());
         gone->abort(); // with linger 0 this resets the link
     }
+    endProbe.release(); // the link closes with Qt's descriptor now
     LaterOwned<QTcpSocket> gone = detach(socket, owner);
     if (!gone) return;
     if (endSending && gone->state() == QAbstractSocket::ConnectedState)

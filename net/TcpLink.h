@@ -7,6 +7,7 @@
 
 #include "Endpoint.h"
 #include "LaterOwned.h"
+#include "LinkEndProbe.h"
 #include "ReadDispatcher.h"
 #include "TlsSession.h"
 
@@ -62,6 +63,9 @@ public:
     void closeOrderly();
 
     bool isOpen() const { return socket != nullptr || polled != nullptr; }
+    // The peer's end of the last link was a reset, not a FIN (read once the
+    // link has ended).
+    bool endedByReset() const { return endedByReset_; }
     bool isConnected() const;
     bool hasPending() const;
     // One read of at most size bytes: 1..size, 0 once the link has ended
@@ -108,6 +112,8 @@ private:
     bool established = false;        // connected (or accepted), not merely attempting
     bool tcpUp = false;              // connected, maybe still in the TLS handshake
     bool ended = false;              // the stream has ended: reads give 0 after the leftover
+    bool endedByReset_ = false;
+    LinkEndProbe endProbe; // on a QTcpSocket's link, which cannot tell a reset itself
     // What the peer sent before closing and the handler has not read yet.
     QByteArray leftover;
     qsizetype leftoverAt = 0;

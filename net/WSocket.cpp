@@ -223,6 +223,11 @@ const LinkEnds& TWSocket::Ends() const
     return d->ends;
 }
 
+bool TWSocket::EndedByReset() const
+{
+    return d->link.endedByReset();
+}
+
 void TWSocket::SetReadPaused(bool paused)
 {
     d->link.setReadPaused(paused);

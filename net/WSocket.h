@@ -37,6 +37,9 @@ public:
     // SessionClosed(0) before returning; nothing when no socket is open.
     void Close();
     bool IsOpen() const;
+    // TCP: the peer ended the last session with a reset, not a FIN (read
+    // in the closed event; false after a close of our own).
+    bool EndedByReset() const;
 
     // One read of at most size bytes: 1..size, 0 at the end of a TCP
     // stream (over UDP: an empty datagram), -1 when nothing is pending.

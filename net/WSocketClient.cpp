@@ -81,6 +81,11 @@ bool TWSocketClient::IsConnected() const
     return d->link.isConnected();
 }
 
+bool TWSocketClient::EndedByReset() const
+{
+    return d->link.endedByReset();
+}
+
 const TlsLinkInfo& TWSocketClient::TlsInfo() const
 {
     return d->link.tlsInfo();

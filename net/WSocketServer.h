@@ -34,6 +34,9 @@ public:
     // sent goes first, then the end of the stream; disconnect follows later.
     void CloseOrderly();
     bool IsConnected() const;
+    // The peer ended the link with a reset, not a FIN (read in the
+    // disconnect event; false when the server closed it).
+    bool EndedByReset() const;
     // TLS: the link's version, cipher and peer (empty over TCP).
     const TlsLinkInfo& TlsInfo() const;
 

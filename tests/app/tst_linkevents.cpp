@@ -15,9 +15,20 @@
 #include <QAccessible>
 #include <QThreadPool>
 #include <QTest>
+#include <QProcess>
 #include <QUdpSocket>
+#include <sys/socket.h>
 
 namespace {
+
+// Closing the socket then resets the link instead of ending it in order.
+void resetOnClose(qintptr descriptor)
+{
+    linger value{};
+    value.l_onoff = 1;
+    value.l_linger = 0;
+    ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &value, sizeof value);
+}
 
 QString lineOf(const TrafficLog& log, qint64 event)
 {
@@ -42,15 +53,19 @@ QStringList markNames(TBPMemo* pane, const QList<qint64>& lines)
     return names;
 }
 
+// How the peer of a TCP link ends it.
+enum class End { UserCloses, PeerCloses, PeerResets };
+
 // A TCP link of the client page: connected, "ab" CR LF "cd" received (lines
-// 0 and 1), then closed by the user or by the peer (the last line, 2).
+// 0 and 1), then closed by the user, closed by the peer or reset by it (the
+// last line, 2).
 struct ClientSession
 {
     QTcpServer server;
     QTcpSocket* link = nullptr;
     QString ends; // "127.0.0.1:client -> 127.0.0.1:server"
 
-    bool run(TForm1& w, bool userCloses)
+    bool run(TForm1& w, End end)
     {
         link = ConnectClientPage(w, server);
         if (!link) return false;
@@ -60,13 +75,47 @@ struct ClientSession
         const TrafficLog& log = w.ClientPage().log;
         link->write("ab\r\ncd");
         if (!QTest::qWaitFor([&] { return log.endEntry() == 1; })) return false;
-        if (userCloses)
+        switch (end) {
+        case End::UserCloses:
             QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
-        else
+            break;
+        case End::PeerCloses:
             link->disconnectFromHost();
+            break;
+        case End::PeerResets:
+            resetOnClose(link->socketDescriptor());
+            link->abort();
+            break;
+        }
         return QTest::qWaitFor([&] { return log.events().end() == 2; });
     }
 };
+
+// A peer of the server page, over TCP or TLS, that ends its link as told on
+// its standard input: "close" (a FIN) or "reset" (an RST). Over TLS it ends
+// the TCP link alone, with no close_notify.
+const char* const EndingPeer = R"(
+import socket, ssl, struct, sys
+link = socket.create_connection(('127.0.0.1', int(sys.argv[1])))
+if sys.argv[2] == 'tls':
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    link = context.wrap_socket(link)
+print(link.getsockname()[1], flush=True)
+how = sys.stdin.readline().strip()
+if how == 'reset':
+    link.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+else:  # a FIN, and what the server still sends (TLS tickets) read, so none resets
+    link.shutdown(socket.SHUT_WR)
+    try:
+        while link.recv(65536):
+            pass
+    except OSError:
+        pass
+link.close()
+print('done', flush=True)
+)";
 
 } // namespace
 
@@ -77,6 +126,8 @@ private slots:
     void tcpEventsMarkTheirLines_data();
     void tcpEventsMarkTheirLines();
     void eventsAtOneLineShareAMark();
+    void serverMarksAClientsEnd_data();
+    void serverMarksAClientsEnd();
     void captureWindowShowsTheCapturesEvents();
     void refusedConnectIsMarkedFailed();
     void tlsHandshakeIsMarkedWithItsCipher();
@@ -84,26 +135,28 @@ private slots:
 
 void TestLinkEvents::tcpEventsMarkTheirLines_data()
 {
-    QTest::addColumn<bool>("userCloses");
+    QTest::addColumn<End>("end");
     QTest::addColumn<bool>("hex");
     QTest::addColumn<LinkEventKind>("closed");
     QTest::addColumn<QString>("name");
     QTest::newRow("closed by the user, string pane")
-        << true << false << LinkEventKind::ClosedByUser << "closed by the user";
+        << End::UserCloses << false << LinkEventKind::ClosedByUser << "closed by the user";
     QTest::newRow("closed by the peer, hex pane")
-        << false << true << LinkEventKind::ClosedByPeer << "closed by the peer";
+        << End::PeerCloses << true << LinkEventKind::ClosedByPeer << "closed by the peer";
+    QTest::newRow("reset by the peer, string pane")
+        << End::PeerResets << false << LinkEventKind::Reset << "reset";
 }
 
 void TestLinkEvents::tcpEventsMarkTheirLines()
 {
-    QFETCH(bool, userCloses);
+    QFETCH(End, end);
     QFETCH(bool, hex);
     QFETCH(LinkEventKind, closed);
     QFETCH(QString, name);
     WindowFixture f;
     TForm1& w = f.form();
     ClientSession session;
-    QVERIFY(session.run(w, userCloses));
+    QVERIFY(session.run(w, end));
     TBPMemo* pane = control<TBPMemo>(w, hex ? "MemoCliHex" : "MemoCliString");
     QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(pane->LineCount(), 3); // the events add no line of text
@@ -177,14 +230,67 @@ void TestLinkEvents::eventsAtOneLineShareAMark()
                                          .arg(port));
 }
 
-// The page's capture keeps its events; the capture window marks the same
-// lines with the same tips.
+// The server page tells a client that left in order from one that reset
+// its link, over TCP (read on its descriptor) and over TLS (on Qt's socket).
+void TestLinkEvents::serverMarksAClientsEnd_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<LinkEventKind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("TCP client closes") << 0 << "close" << LinkEventKind::ClientLeft << "client left";
+    QTest::newRow("TCP client resets") << 0 << "reset" << LinkEventKind::Reset << "reset";
+    QTest::newRow("TLS client closes") << 2 << "close" << LinkEventKind::ClientLeft << "client left";
+    QTest::newRow("TLS client resets") << 2 << "reset" << LinkEventKind::Reset << "reset";
+}
+
+void TestLinkEvents::serverMarksAClientsEnd()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, how);
+    QFETCH(LinkEventKind, kind);
+    QFETCH(QString, name);
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(protocol);
+    const quint16 port = freeTcpPort();
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
+
+    QProcess peer;
+    peer.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"), QLatin1String(EndingPeer), QString::number(port),
+                protocol == 2 ? QStringLiteral("tls") : QStringLiteral("tcp")});
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine(), 10000);
+    const QString peerPort = QString::fromLatin1(peer.readLine().trimmed());
+    peer.write(how.toLatin1() + '\n');
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 0, 10000);
+
+    const TrafficLog& log = w.ServerPage().log;
+    const LinkEvent& last = log.events().at(log.events().end() - 1);
+    QCOMPARE(last.kind, kind);
+    const QString line = timeOfDayText(last.timeMicros) + QLatin1Char(' ') + name +
+                         QStringLiteral(" 127.0.0.1:%1 -> 127.0.0.1:%2").arg(port).arg(peerPort);
+    QCOMPARE(lineOf(log, log.events().end() - 1), line);
+    TBPMemo* pane = control<TBPMemo>(w, "MemoSrvString");
+    QTRY_VERIFY(!pane->FramePending());
+    QCOMPARE(markColorAt(pane, 0), eventMarkColor(kind));
+    QVERIFY2(markTipAt(pane, 0).endsWith(line), qPrintable(markTipAt(pane, 0)));
+    peer.waitForFinished(5000);
+}
+
+// The page's capture keeps its events (a reset among them); the capture
+// window marks the same lines with the same tips.
 void TestLinkEvents::captureWindowShowsTheCapturesEvents()
 {
     WindowFixture f;
     TForm1& w = f.form();
     ClientSession session;
-    QVERIFY(session.run(w, true));
+    QVERIFY(session.run(w, End::PeerResets));
     TrafficPage& page = w.ClientPage();
     QVERIFY(page.capture.isOn());
     QTRY_VERIFY(!page.stringPane->FramePending());
@@ -206,7 +312,7 @@ void TestLinkEvents::captureWindowShowsTheCapturesEvents()
         for (qint64 line = 0; line < 3; ++line)
             QCOMPARE(markTipAt(pane, line), tips[line]);
         QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Connected));
-        QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::ClosedByUser));
+        QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::Reset));
     }
 }
 
