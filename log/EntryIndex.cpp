@@ -53,6 +53,16 @@ EntryTotals EntryIndex::before(qint64 entry) const
 {
     if (entry >= count) return totals;
     const Slot s = slot(entry);
+    // The newest entries, which a flood asks for with every read, are
+    // nearer the end of all than the start of their block.
+    if (count - entry < s.at) {
+        EntryTotals at = totals;
+        for (qint64 e = entry; e < count; ++e) {
+            const Slot from = slot(e);
+            addEntry(at, *from.block, from.at, e, -1);
+        }
+        return at;
+    }
     EntryTotals at = s.block->before;
     const qint64 start = entry - s.at;
     for (qint64 i = 0; i < s.at; ++i)

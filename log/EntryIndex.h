@@ -130,15 +130,17 @@ private:
     {
         return {blocks[size_t((entry >> BlockShift) - firstBlock)].get(), entry & (BlockSize - 1)};
     }
-    // The totals before entry, from the walk over its block.
-    void addEntry(EntryTotals& totals, const Block& block, qint64 at, qint64 entry) const
+    // The totals before entry, from the walk over its block (sign 1), or
+    // back from the totals of all (sign -1).
+    void addEntry(EntryTotals& totals, const Block& block, qint64 at, qint64 entry,
+                  qint64 sign = 1) const
     {
         const Shape shape = shapes[block.prefix[at]];
-        totals.payload += block.size[at];
-        totals.prefix += shape.length;
-        totals.prefixLines += shape.lines;
+        totals.payload += sign * block.size[at];
+        totals.prefix += sign * shape.length;
+        totals.prefixLines += sign * shape.lines;
         totals.breaks +=
-            block.breaks[at] != ManyBreaks ? block.breaks[at] : manyBreaks.at(entry);
+            sign * (block.breaks[at] != ManyBreaks ? block.breaks[at] : manyBreaks.at(entry));
     }
 
     std::deque<std::unique_ptr<Block>> blocks;
