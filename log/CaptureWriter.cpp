@@ -1,10 +1,10 @@
 #include "CaptureWriter.h"
 
 #include "CaptureFormat.h"
+#include "RecordGather.h"
 
 #include <QFile>
 #include <QHash>
-#include <QtEndian>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -62,7 +62,9 @@ struct CaptureWriter::Shared
     quint32 lastId = 0;
 
     // The writer's thread only.
-    QByteArray out;
+    RecordGather gather;
+    std::vector<Keeper> gatheredKeepers; // of bytes gathered and not yet written
+    qint64 droppedTo = 0; // the file's cache before this offset may be dropped
     Keeper held; // keeps the bytes of the pieces being written
     Clock::time_point paceStart; // for Limits::maxWriteRate
     qint64 paced = 0;
@@ -103,6 +105,37 @@ int writeAll(int fd, const char* data, qint64 size, std::atomic<qint64>& written
         written.fetch_add(n, std::memory_order_release);
     }
     return 0;
+}
+
+// What the writer has put in the file stays in the system's cache only
+// this far behind the end: the panes read the newest bytes, and the rest
+// is read back from the disk when someone scrolls there.
+constexpr qint64 CachedBehind = qint64(16) << 20;
+
+// Starts writing [from, to) to the disk, waits until what lies more than
+// CachedBehind behind it is there, and lets the system drop those pages, so
+// that a long capture recycles a few megabytes of cache instead of taking
+// fresh memory for every page (dear on a virtual machine, and crowding out
+// every other file's cache). A page a reader has mapped stays. The wait is
+// this thread's alone: a disk slower than the traffic makes the queue grow,
+// and the page holds its reads back as it does for any slow disk.
+void passToDisk(int fd, qint64 from, qint64 to, qint64& droppedTo)
+{
+#ifdef __linux__
+    ::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+    const qint64 drop = to - CachedBehind - droppedTo;
+    if (drop <= 0) return;
+    ::sync_file_range(fd, droppedTo, drop,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                          SYNC_FILE_RANGE_WAIT_AFTER);
+    ::posix_fadvise(fd, droppedTo, drop, POSIX_FADV_DONTNEED);
+    droppedTo += drop;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    Q_UNUSED(droppedTo);
+#endif
 }
 
 // The link fields of an entry in a form to look up.
@@ -147,7 +180,6 @@ CaptureWriter::CaptureWriter(const QString& path, QByteArrayView pageName, qint6
         return;
     }
     shared->nextOffset = head.size();
-    shared->out.reserve(limits.bufferSize + (64 << 10));
     shared->thread = std::thread([this] { run(); });
 }
 
@@ -287,26 +319,6 @@ qint64 CaptureWriter::append(const CaptureEntry& entry, const Keeper& keeper)
     return recordStart + payload;
 }
 
-namespace {
-
-// The record of an entry whose bytes are read where they are.
-void appendEntryRecord(QByteArray& out, const Piece& piece)
-{
-    char head[CaptureFormat::RecordHeadSize + CaptureFormat::EntryFixedSize];
-    qToLittleEndian<quint32>(quint32(CaptureFormat::EntryFixedSize + piece.size), head);
-    qToLittleEndian<quint16>(quint16(CaptureFormat::RecordType::Entry), head + 4);
-    qToLittleEndian<quint32>(piece.linkId, head + 6);
-    qToLittleEndian<qint64>(piece.timeMicros, head + 10);
-    head[18] = char(piece.kind);
-    const qint64 start = out.size();
-    out.append(head, sizeof head);
-    out.append(piece.bytes, piece.size);
-    char crc[4];
-    qToLittleEndian<quint32>(CaptureFormat::crc32c(QByteArrayView(out).sliced(start)), crc);
-    out.append(crc, sizeof crc);
-}
-
-} // namespace
 
 bool CaptureWriter::appendEvent(const LinkEvent& event)
 {
@@ -358,18 +370,25 @@ void CaptureWriter::run()
         int error = 0;
         qint64 done = 0;
         for (Piece& piece : batch) {
-            if (piece.keeper)
+            if (piece.keeper) {
+                // The bytes gathered so far stay held until they are written.
+                s.gatheredKeepers.push_back(std::move(s.held));
                 s.held = std::move(piece.keeper);
+            }
             if (piece.bytes)
-                appendEntryRecord(s.out, piece);
+                s.gather.addEntry(piece.linkId, piece.timeMicros, piece.kind, piece.bytes,
+                                  piece.size);
             else
-                s.out.append(piece.record);
-            if (s.out.size() >= s.limits.bufferSize || &piece == &batch.back()) {
-                if ((error = writeAll(s.fd, s.out.constData(), s.out.size(), written)))
-                    break;
-                done += s.out.size();
-                pace(s.out.size());
-                s.out.resize(0);
+                s.gather.addRecord(piece.record.constData(), piece.record.size());
+            if (s.gather.size() >= s.limits.bufferSize || &piece == &batch.back()) {
+                const qint64 from = writtenBytes();
+                error = s.gather.writeTo(s.fd, written);
+                s.gatheredKeepers.clear();
+                if (error) break;
+                const qint64 size = writtenBytes() - from;
+                passToDisk(s.fd, from, from + size, s.droppedTo);
+                done += size;
+                pace(size);
             }
         }
         batch.clear();
@@ -414,7 +433,8 @@ void CaptureWriter::stop(int error)
     halted.store(true, std::memory_order_release);
     s.pending.clear();
     s.pendingBytes = 0;
-    s.out.clear();
+    s.gather = RecordGather();
+    s.gatheredKeepers.clear();
     s.held.reset();
     s.events.clear();
     s.eventBytes = 0;
