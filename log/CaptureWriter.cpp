@@ -2,6 +2,7 @@
 
 #include "CaptureFormat.h"
 #include "RecordGather.h"
+#include "SpscBlockQueue.h"
 
 #include <QFile>
 #include <QHash>
@@ -37,12 +38,12 @@ struct CaptureWriter::Shared
     Limits limits;
     int fd = -1;
 
-    // Guarded by mutex: what is queued and what the thread is told.
+    // From the page's thread to the writer's, in order.
+    SpscBlockQueue<Piece> queue;
+
+    // Guarded by mutex: what the thread is told.
     std::mutex mutex;
     std::condition_variable wake;
-    std::vector<Piece> pending;
-    qint64 pendingBytes = 0;
-    Clock::time_point firstQueued; // when pending got its first piece
     // Link events queued and maybe not written yet: each record's end in the
     // file and its size, and the sum of the sizes.
     std::deque<std::pair<qint64, qint64>> events;
@@ -54,6 +55,8 @@ struct CaptureWriter::Shared
 
     // The page's thread only.
     qint64 nextOffset = 0; // where the next record starts in the file
+    qint64 wokenAt = 0;    // appended bytes when the thread was last woken
+    bool closed = false;
     Keeper lastKeeper;     // the keeper last queued
     QHash<QByteArray, quint32> linkIds;
     bool haveLast = false;
@@ -64,6 +67,7 @@ struct CaptureWriter::Shared
     // The writer's thread only.
     RecordGather gather;
     std::vector<Keeper> gatheredKeepers; // of bytes gathered and not yet written
+    std::vector<QByteArray> gathered;    // records gathered and not yet written
     qint64 droppedTo = 0; // the file's cache before this offset may be dropped
     Keeper held; // keeps the bytes of the pieces being written
     Clock::time_point paceStart; // for Limits::maxWriteRate
@@ -190,10 +194,11 @@ CaptureWriter::~CaptureWriter()
 
 void CaptureWriter::close()
 {
+    shared->closed = true; // no append comes after this
+    shared->lastKeeper.reset();
     {
         std::lock_guard lock(shared->mutex);
         shared->closing = true;
-        shared->lastKeeper.reset(); // no append comes after this
     }
     shared->wake.notify_one();
     if (shared->thread.joinable())
@@ -255,8 +260,8 @@ qint64 CaptureWriter::tryAppend(const CaptureEntry& entry, const Keeper& keeper)
 {
     // The limit is the traffic's: the few bytes of link events come on top.
     const qint64 limit = shared->limits.hardLimit;
-    if (queued.load(std::memory_order_relaxed) > limit && !halted.load(std::memory_order_acquire) &&
-        queued.load(std::memory_order_relaxed) - eventsUnwritten() > limit) {
+    if (queuedBytes() > limit && !halted.load(std::memory_order_acquire) &&
+        queuedBytes() - eventsUnwritten() > limit) {
         refusedCount.fetch_add(1, std::memory_order_relaxed);
         return -1;
     }
@@ -265,16 +270,11 @@ qint64 CaptureWriter::tryAppend(const CaptureEntry& entry, const Keeper& keeper)
 
 qint64 CaptureWriter::append(const CaptureEntry& entry, const Keeper& keeper)
 {
-    if (halted.load(std::memory_order_acquire))
+    Shared& s = *shared;
+    if (s.closed || halted.load(std::memory_order_acquire))
         return -1;
     bool isNew = false;
     const quint32 id = linkId(entry, isNew);
-
-    Shared& s = *shared;
-    std::unique_lock lock(s.mutex);
-    if (halted.load(std::memory_order_relaxed) || s.closing)
-        return -1;
-    const bool wasEmpty = s.pending.empty();
     qint64 added = 0;
     if (isNew) {
         Piece link;
@@ -282,7 +282,7 @@ qint64 CaptureWriter::append(const CaptureEntry& entry, const Keeper& keeper)
                                   {entry.transport, entry.local, entry.remote, entry.localOpened,
                                    entry.peerText});
         added += link.record.size();
-        s.pending.push_back(std::move(link));
+        s.queue.push(std::move(link));
     }
     Piece piece;
     const qint64 recordStart = s.nextOffset + added;
@@ -303,42 +303,45 @@ qint64 CaptureWriter::append(const CaptureEntry& entry, const Keeper& keeper)
         payload = CaptureFormat::appendEntry(piece.record, id, entry);
         added += piece.record.size();
     }
-    s.pending.push_back(std::move(piece));
+    s.queue.push(std::move(piece));
     s.nextOffset += added;
-    const qint64 before = s.pendingBytes;
-    s.pendingBytes += added;
-    if (queued.fetch_add(added, std::memory_order_relaxed) + added > s.limits.lagLimit)
-        lag.store(true, std::memory_order_relaxed);
-    if (wasEmpty)
-        s.firstQueued = Clock::now();
-    const bool wakeThread =
-        wasEmpty || (before < s.limits.bufferSize && s.pendingBytes >= s.limits.bufferSize);
-    lock.unlock();
-    if (wakeThread)
-        s.wake.notify_one();
+    queued(added);
     return recordStart + payload;
+}
+
+// Counts bytes the page queued; past the lag limit the writer lags, and a
+// buffer's worth wakes its thread.
+void CaptureWriter::queued(qint64 added)
+{
+    Shared& s = *shared;
+    const qint64 total = appended.load(std::memory_order_relaxed) + added;
+    appended.store(total, std::memory_order_relaxed);
+    if (total - drained.load(std::memory_order_relaxed) > s.limits.lagLimit)
+        lag.store(true, std::memory_order_relaxed);
+    if (total - s.wokenAt < s.limits.bufferSize) return;
+    s.wokenAt = total;
+    // Through the mutex, so that a thread about to wait sees the bytes.
+    { std::lock_guard lock(s.mutex); }
+    s.wake.notify_one();
 }
 
 
 bool CaptureWriter::appendEvent(const LinkEvent& event)
 {
     Shared& s = *shared;
-    std::unique_lock lock(s.mutex);
-    if (halted.load(std::memory_order_relaxed) || s.closing) return false;
-    const bool wasEmpty = s.pending.empty();
+    if (s.closed || halted.load(std::memory_order_acquire)) return false;
     Piece piece;
     CaptureFormat::appendEvent(piece.record, event);
     const qint64 size = piece.record.size();
-    s.pending.push_back(std::move(piece));
+    {
+        std::lock_guard lock(s.mutex);
+        s.events.emplace_back(s.nextOffset + size, size);
+        s.eventBytes += size;
+    }
+    s.queue.push(std::move(piece));
     s.nextOffset += size;
-    s.pendingBytes += size;
-    queued.fetch_add(size, std::memory_order_relaxed);
-    s.events.emplace_back(s.nextOffset, size);
-    s.eventBytes += size;
-    if (wasEmpty) s.firstQueued = Clock::now();
-    lock.unlock();
     // A few bytes: the flush interval writes them, as it does a quiet link's entry.
-    if (wasEmpty) s.wake.notify_one();
+    queued(size);
     return true;
 }
 
@@ -346,71 +349,79 @@ void CaptureWriter::run()
 {
     pthread_setname_np(pthread_self(), "capture-writer");
     Shared& s = *shared;
-    std::vector<Piece> batch;
-    std::unique_lock lock(s.mutex);
     for (;;) {
-        const auto full = [&] { return s.pendingBytes >= s.limits.bufferSize || s.closing; };
-        if (!full()) {
-            if (s.pending.empty())
-                s.wake.wait(lock, [&] { return full() || !s.pending.empty(); });
-            if (!full())
-                s.wake.wait_until(lock, s.firstQueued + s.limits.flushInterval, full);
+        bool closing = false;
+        {
+            // A buffer's worth, the close or the flush interval: whatever is
+            // queued then is written.
+            std::unique_lock lock(s.mutex);
+            s.wake.wait_for(lock, s.limits.flushInterval, [&] {
+                return s.closing || queuedBytes() >= s.limits.bufferSize;
+            });
+            closing = s.closing;
         }
-        const bool closing = s.closing;
-        batch.swap(s.pending);
-        s.pendingBytes = 0;
-        if (batch.empty()) {
-            if (closing) {
-                s.held.reset();
-                return;
-            }
-            continue;
-        }
-        lock.unlock();
         int error = 0;
-        qint64 done = 0;
-        for (Piece& piece : batch) {
-            if (piece.keeper) {
+        s.queue.drain([&](Piece& piece) {
+            CaptureWriter::Keeper keeper = std::move(piece.keeper);
+            QByteArray record = std::move(piece.record);
+            if (error) return; // what comes after a failure is let go
+            if (keeper) {
                 // The bytes gathered so far stay held until they are written.
                 s.gatheredKeepers.push_back(std::move(s.held));
-                s.held = std::move(piece.keeper);
+                s.held = std::move(keeper);
             }
-            if (piece.bytes)
+            if (piece.bytes) {
                 s.gather.addEntry(piece.linkId, piece.timeMicros, piece.kind, piece.bytes,
                                   piece.size);
-            else
-                s.gather.addRecord(piece.record.constData(), piece.record.size());
-            if (s.gather.size() >= s.limits.bufferSize || &piece == &batch.back()) {
-                const qint64 from = writtenBytes();
-                error = s.gather.writeTo(s.fd, written);
-                s.gatheredKeepers.clear();
-                if (error) break;
-                const qint64 size = writtenBytes() - from;
-                passToDisk(s.fd, from, from + size, s.droppedTo);
-                done += size;
-                pace(size);
+            } else {
+                s.gathered.push_back(std::move(record)); // its bytes stay where they are
+                s.gather.addRecord(s.gathered.back().constData(), s.gathered.back().size());
             }
-        }
-        batch.clear();
-        lock.lock();
+            if (s.gather.size() >= s.limits.bufferSize) error = writeGathered();
+        });
+        if (!error && !s.gather.empty()) error = writeGathered();
         if (error) {
-            stop(error);
-            std::function<void()> notify = s.notify;
-            lock.unlock();
-            if (notify)
-                notify();
+            std::function<void()> notify;
+            {
+                std::lock_guard lock(s.mutex);
+                stop(error);
+                notify = s.notify;
+            }
+            if (notify) notify();
             return;
         }
-        const qint64 left = queued.fetch_sub(done, std::memory_order_relaxed) - done;
-        if (lag.load(std::memory_order_relaxed) && left <= s.limits.lagLimit / 2) {
-            lag.store(false, std::memory_order_relaxed);
-            if (std::function<void()> notify = s.notify) {
-                lock.unlock();
-                notify();
-                lock.lock();
-            }
+        if (closing) {
+            s.held.reset();
+            return;
         }
     }
+}
+
+// Writes what is gathered: 0, or the error that stopped it.
+int CaptureWriter::writeGathered()
+{
+    Shared& s = *shared;
+    const qint64 from = writtenBytes();
+    const int error = s.gather.writeTo(s.fd, written);
+    s.gatheredKeepers.clear();
+    s.gathered.clear();
+    if (error) return error;
+    const qint64 size = writtenBytes() - from;
+    passToDisk(s.fd, from, from + size, s.droppedTo);
+    pace(size);
+    const qint64 taken = drained.load(std::memory_order_relaxed) + size;
+    drained.store(taken, std::memory_order_relaxed);
+    if (lag.load(std::memory_order_relaxed) &&
+        appended.load(std::memory_order_relaxed) - taken <= s.limits.lagLimit / 2) {
+        lag.store(false, std::memory_order_relaxed);
+        std::function<void()> notify;
+        {
+            std::lock_guard lock(s.mutex);
+            notify = s.notify;
+        }
+        if (notify) notify();
+    }
+    return 0;
 }
 
 // Holds the writer's thread back to Limits::maxWriteRate, when there is one.
@@ -431,13 +442,13 @@ void CaptureWriter::stop(int error)
     Shared& s = *shared;
     s.message = stopText(error, filePath);
     halted.store(true, std::memory_order_release);
-    s.pending.clear();
-    s.pendingBytes = 0;
     s.gather = RecordGather();
     s.gatheredKeepers.clear();
+    s.gathered.clear();
+    s.queue.drain([](Piece& piece) { piece = Piece(); }); // lets the log's bytes go
     s.held.reset();
     s.events.clear();
     s.eventBytes = 0;
-    queued.store(0, std::memory_order_relaxed);
+    drained.store(appended.load(std::memory_order_relaxed), std::memory_order_relaxed);
     lag.store(false, std::memory_order_relaxed);
 }

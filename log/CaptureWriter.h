@@ -1,10 +1,10 @@
 // CaptureWriter: appends a page's entries to its capture file without ever
-// making the caller wait on the disk. append() queues the entry; a thread of
-// the writer's own makes the records (the copy and the checksum are its
-// work, not the page's) and writes them once a buffer's worth is queued and
-// whatever is queued at least every FlushInterval, so a crash or kill -9
-// loses at most the last moments (what write(2) took is kept without
-// fsync). Links (transport, both ends, who opened, peer text) are written
+// making the caller wait on the disk. append() queues the entry, with no
+// lock and no locked instruction; a thread of the writer's own makes the
+// records (the checksum is its work, not the page's) and writes them, the
+// bytes from where they are, once a buffer's worth is queued and whatever
+// is queued at least every FlushInterval, so a crash or kill -9 loses at
+// most the last moments (what write(2) took is kept without fsync). Links (transport, both ends, who opened, peer text) are written
 // once as link records and entries refer to them by id.
 //
 // append(), tryAppend() and close() are called from one thread (the page's);
@@ -80,7 +80,10 @@ public:
     // True from when more than Limits::lagLimit bytes are queued until the
     // queue has drained to half of that.
     bool lagging() const { return lag.load(std::memory_order_relaxed); }
-    qint64 queuedBytes() const { return queued.load(std::memory_order_relaxed); }
+    qint64 queuedBytes() const
+    {
+        return appended.load(std::memory_order_relaxed) - drained.load(std::memory_order_relaxed);
+    }
     // How far the file is written: bytes before this offset are in it.
     qint64 writtenBytes() const { return written.load(std::memory_order_acquire); }
     qint64 refused() const { return refusedCount.load(std::memory_order_relaxed); }
@@ -91,15 +94,21 @@ public:
 private:
     struct Shared;
     void run();
+    int writeGathered();
     void stop(int error);
     void pace(qint64 bytes);
     quint32 linkId(const CaptureEntry& entry, bool& isNew);
+    void queued(qint64 added);
     qint64 eventsUnwritten(); // bytes of link events queued and not yet in the file
 
     QString filePath;
     std::unique_ptr<Shared> shared;
     std::atomic<bool> lag{false};
-    std::atomic<qint64> queued{0};
+    // Bytes queued so far and bytes the thread has taken off the queue: each
+    // counter has one writer, so neither needs a locked instruction, which
+    // would cost the page's thread a wait for its own stores with every entry.
+    std::atomic<qint64> appended{0}; // the page's thread
+    std::atomic<qint64> drained{0};  // the writer's thread
     std::atomic<qint64> written{0};
     std::atomic<qint64> refusedCount{0};
     std::atomic<bool> halted{false};

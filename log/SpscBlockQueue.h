@@ -1,0 +1,103 @@
+// SpscBlockQueue: items passed from one thread (the producer) to one other
+// (the consumer) with no locked instruction per item. Items live in blocks
+// of BlockSize; the producer publishes each one with a release store of its
+// block's count and the consumer reads up to that count. A locked
+// instruction right after the producer's other work makes it wait until
+// its stores are done; once per item, on a flood of entries, that wait cost
+// more than the rest of the capture. Blocks the consumer is done with are
+// reused, handed back under a mutex once per block.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+template <typename T, int BlockSize = 256>
+class SpscBlockQueue
+{
+public:
+    SpscBlockQueue() : head(new Block), tail(head) {}
+    ~SpscBlockQueue()
+    {
+        for (Block* block = head; block;) {
+            Block* next = block->next.load(std::memory_order_relaxed);
+            delete block;
+            block = next;
+        }
+        for (Block* block : spare) delete block;
+    }
+    SpscBlockQueue(const SpscBlockQueue&) = delete;
+    SpscBlockQueue& operator=(const SpscBlockQueue&) = delete;
+
+    // The producer's: the item is the consumer's to see from now on.
+    void push(T&& item)
+    {
+        if (tailFilled == BlockSize) {
+            Block* fresh = takeSpare();
+            tail->next.store(fresh, std::memory_order_release);
+            tail = fresh;
+            tailFilled = 0;
+        }
+        tail->items[tailFilled] = std::move(item);
+        tail->filled.store(++tailFilled, std::memory_order_release);
+    }
+
+    // The consumer's: hands every item published so far to take(T&), in
+    // order; take leaves the item empty (moved from) for its block's reuse.
+    template <typename Take> void drain(Take&& take)
+    {
+        for (;;) {
+            const int filled = head->filled.load(std::memory_order_acquire);
+            while (headTaken < filled) take(head->items[headTaken++]);
+            if (headTaken < BlockSize) return;
+            Block* next = head->next.load(std::memory_order_acquire);
+            if (!next) return; // the producer has not started the next block
+            giveBack(head);
+            head = next;
+            headTaken = 0;
+        }
+    }
+
+private:
+    struct Block
+    {
+        T items[BlockSize];
+        std::atomic<int> filled{0};
+        std::atomic<Block*> next{nullptr};
+    };
+    static constexpr size_t MostSpare = 64;
+
+    Block* takeSpare()
+    {
+        {
+            std::lock_guard guard(spareLock);
+            if (!spare.empty()) {
+                Block* block = spare.back();
+                spare.pop_back();
+                return block;
+            }
+        }
+        return new Block;
+    }
+    void giveBack(Block* block)
+    {
+
+        block->next.store(nullptr, std::memory_order_relaxed);
+        {
+            std::lock_guard guard(spareLock);
+            if (spare.size() < MostSpare) {
+                spare.push_back(block);
+                return;
+            }
+        }
+        delete block;
+    }
+
+    Block* head; // the consumer's
+    int headTaken = 0;
+    Block* tail; // the producer's
+    int tailFilled = 0;
+    std::mutex spareLock;
+    std::vector<Block*> spare;
+};
