@@ -157,6 +157,12 @@ template <typename Key>
 qint64 EntryIndex::lastAtOrBefore(qint64 from, qint64 to, qint64 value, Key key) const
 {
     if (to - from <= 1) return from;
+    // The newest entries first: a pane that follows the log asks for them
+    // with every entry, and before() counts back to them in a few steps.
+    if (to == count) {
+        for (qint64 entry = to - 1; entry > from && entry >= to - 4; --entry)
+            if (key(before(entry), entry) <= value) return entry;
+    }
     // The last block that starts inside (from, to) at or before value.
     qint64 low = (from >> BlockShift) + 1;  // blocks starting after from
     qint64 high = ((to - 1) >> BlockShift); // the last block starting before to
