@@ -34,10 +34,15 @@ public:
     void push(T&& item)
     {
         if (tailFilled == BlockSize) {
+            // The next block is linked with its first item in it: the
+            // consumer never sees a block before its count is right.
             Block* fresh = takeSpare();
+            fresh->items[0] = std::move(item);
+            fresh->filled.store(1, std::memory_order_relaxed);
             tail->next.store(fresh, std::memory_order_release);
             tail = fresh;
-            tailFilled = 0;
+            tailFilled = 1;
+            return;
         }
         tail->items[tailFilled] = std::move(item);
         tail->filled.store(++tailFilled, std::memory_order_release);
@@ -82,7 +87,7 @@ private:
     }
     void giveBack(Block* block)
     {
-
+        block->filled.store(0, std::memory_order_relaxed);
         block->next.store(nullptr, std::memory_order_relaxed);
         {
             std::lock_guard guard(spareLock);
