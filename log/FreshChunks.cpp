@@ -17,7 +17,9 @@ void touch(const ChunkMemory::Chunk& chunk)
 
 } // namespace
 
-FreshChunks::FreshChunks(qint64 chunkSize, int ahead) : size(chunkSize), ahead(ahead) {}
+FreshChunks::FreshChunks(qint64 chunkSize, int ahead, int kept)
+    : size(chunkSize), ahead(ahead), kept(kept >= 0 ? kept : 2 * ahead)
+{}
 
 FreshChunks::~FreshChunks()
 {
@@ -52,8 +54,15 @@ ChunkMemory::Chunk FreshChunks::take()
 void FreshChunks::giveBack(ChunkMemory::Chunk chunk)
 {
     if (!chunk || chunk.get_deleter().bytes != size) return;
-    std::lock_guard guard(lock);
-    if (int(prepared.size()) < 2 * ahead) prepared.push_front(std::move(chunk)); // used first
+    std::unique_lock guard(lock);
+    if (int(prepared.size()) < kept) {
+        prepared.push_front(std::move(chunk)); // used first
+        return;
+    }
+    if (!worker.joinable()) return; // freed here, as it goes out of scope
+    retired.push_back(std::move(chunk));
+    guard.unlock();
+    wanted.notify_one();
 }
 
 int FreshChunks::ready()
@@ -66,8 +75,18 @@ void FreshChunks::prepareAhead()
 {
     std::unique_lock guard(lock);
     for (;;) {
-        wanted.wait(guard, [this] { return stopping || (!failed && int(prepared.size()) < ahead); });
+        wanted.wait(guard, [this] {
+            return stopping || !retired.empty() || (!failed && int(prepared.size()) < ahead);
+        });
         if (stopping) return;
+        if (!retired.empty()) {
+            std::vector<ChunkMemory::Chunk> gone;
+            gone.swap(retired);
+            guard.unlock();
+            gone.clear();
+            guard.lock();
+            continue;
+        }
         guard.unlock();
         ChunkMemory::Chunk chunk;
         try {

@@ -12,12 +12,14 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class FreshChunks
 {
 public:
-    // Keeps `ahead` chunks of chunkSize bytes ready once the first is taken.
-    FreshChunks(qint64 chunkSize, int ahead);
+    // Keeps `ahead` chunks of chunkSize bytes ready once the first is taken,
+    // and up to `kept` chunks given back (twice `ahead` when not given).
+    FreshChunks(qint64 chunkSize, int ahead, int kept = -1);
     ~FreshChunks();
     FreshChunks(const FreshChunks&) = delete;
     FreshChunks& operator=(const FreshChunks&) = delete;
@@ -29,8 +31,9 @@ public:
     ChunkMemory::Chunk take();
     // Takes back a chunk of chunkSize() bytes the log no longer needs: its
     // pages are backed already, so the next take() costs nothing and the
-    // thread has nothing to prepare. Keeps at most twice `ahead` ready; a
-    // chunk past that is freed.
+    // thread has nothing to prepare. Keeps at most `kept` ready; a chunk
+    // past that is freed, by the thread once it runs (unmapping costs the
+    // caller a wait for every other thread of the process).
     void giveBack(ChunkMemory::Chunk chunk);
     // Chunks prepared and not yet taken (for tests and the benchmark).
     int ready();
@@ -40,9 +43,11 @@ private:
 
     const qint64 size;
     const int ahead;
+    const int kept;
     std::mutex lock;
     std::condition_variable wanted;
     std::deque<ChunkMemory::Chunk> prepared;
+    std::vector<ChunkMemory::Chunk> retired; // to be freed by the thread
     bool stopping = false;
     bool failed = false; // the system refused memory: stop preparing
     std::thread worker;

@@ -15,10 +15,13 @@ namespace {
 constexpr qint64 PrefaultStep = 256 << 10;
 
 // Chunks of the usual size come ready from one reserve for every page's
-// log: one thread, two chunks ahead.
+// log: one thread, two chunks ahead. With a capture on, chunks come back as
+// fast as they go, a few at a time as the file catches up: eight kept
+// (16 MiB) ride that out, where fewer had a fresh chunk made and another
+// freed for about every second one.
 FreshChunks& readyChunks()
 {
-    static FreshChunks reserve(TrafficLog::DefaultChunkSize, 2);
+    static FreshChunks reserve(TrafficLog::DefaultChunkSize, 2, 8);
     return reserve;
 }
 
