@@ -53,8 +53,8 @@ struct CaptureWriter::Shared
     std::function<void()> notify;
     std::thread thread;
 
-    // The page's thread only.
-    qint64 nextOffset = 0; // where the next record starts in the file
+    // The page's thread only (each side's fields on cache lines of their own).
+    alignas(64) qint64 nextOffset = 0; // where the next record starts in the file
     qint64 wokenAt = 0;    // appended bytes when the thread was last woken
     bool closed = false;
     Keeper lastKeeper;     // the keeper last queued
@@ -65,7 +65,7 @@ struct CaptureWriter::Shared
     quint32 lastId = 0;
 
     // The writer's thread only.
-    RecordGather gather;
+    alignas(64) RecordGather gather;
     std::vector<Keeper> gatheredKeepers; // of bytes gathered and not yet written
     std::vector<QByteArray> gathered;    // records gathered and not yet written
     qint64 droppedTo = 0; // the file's cache before this offset may be dropped

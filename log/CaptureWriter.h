@@ -107,8 +107,8 @@ private:
     // Bytes queued so far and bytes the thread has taken off the queue: each
     // counter has one writer, so neither needs a locked instruction, which
     // would cost the page's thread a wait for its own stores with every entry.
-    std::atomic<qint64> appended{0}; // the page's thread
-    std::atomic<qint64> drained{0};  // the writer's thread
+    alignas(64) std::atomic<qint64> appended{0}; // the page's thread
+    alignas(64) std::atomic<qint64> drained{0};  // the writer's thread
     std::atomic<qint64> written{0};
     std::atomic<qint64> refusedCount{0};
     std::atomic<bool> halted{false};

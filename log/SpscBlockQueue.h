@@ -68,7 +68,7 @@ private:
     struct Block
     {
         T items[BlockSize];
-        std::atomic<int> filled{0};
+        alignas(64) std::atomic<int> filled{0};
         std::atomic<Block*> next{nullptr};
     };
     static constexpr size_t MostSpare = 64;
@@ -99,10 +99,13 @@ private:
         delete block;
     }
 
-    Block* head; // the consumer's
+    // Each side's own on a cache line of its own: the consumer counting
+    // next to the producer's fields moved the line between their cores
+    // with every item.
+    alignas(64) Block* head; // the consumer's
     int headTaken = 0;
-    Block* tail; // the producer's
+    alignas(64) Block* tail; // the producer's
     int tailFilled = 0;
-    std::mutex spareLock;
+    alignas(64) std::mutex spareLock;
     std::vector<Block*> spare;
 };
