@@ -79,9 +79,11 @@ public:
 
     // True from when more than Limits::lagLimit bytes are queued until the
     // queue has drained to half of that.
-    bool lagging() const { return lag.load(std::memory_order_relaxed); }
+    bool lagging() const { return lag.load(std::memory_order_relaxed) && !stopped(); }
+    // Nothing once the capture has stopped: what is left is never written.
     qint64 queuedBytes() const
     {
+        if (stopped()) return 0;
         return appended.load(std::memory_order_relaxed) - drained.load(std::memory_order_relaxed);
     }
     // How far the file is written: bytes before this offset are in it.
