@@ -83,6 +83,12 @@ void StreamJoin::add(const CaptureEntry& entry)
     log.appendEntry(entry.kind, entry.peerText, entry.bytes, entry.timeMicros, captureKeeper);
 }
 
+void StreamJoin::addEvent(const LinkEvent& event)
+{
+    flush();
+    log.appendEvent(event.kind, event.text, event.timeMicros);
+}
+
 void StreamJoin::finish()
 {
     flush();

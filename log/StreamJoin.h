@@ -28,6 +28,9 @@ public:
     ~StreamJoin() override;
 
     void add(const CaptureEntry& entry) override;
+    // An event ends the stream joined so far: it stands between the reads
+    // before and after it, as in the capture.
+    void addEvent(const LinkEvent& event) override;
     void finish() override;
 
     // Bytes copied into the scratch file so far.

@@ -284,7 +284,7 @@ void TestLinkEvents::serverMarksAClientsEnd()
 }
 
 // The page's capture keeps its events (a reset among them); the capture
-// window marks the same lines with the same tips.
+// window marks the same lines with the same tips, also shown as a stream.
 void TestLinkEvents::captureWindowShowsTheCapturesEvents()
 {
     WindowFixture f;
@@ -313,6 +313,16 @@ void TestLinkEvents::captureWindowShowsTheCapturesEvents()
             QCOMPARE(markTipAt(pane, line), tips[line]);
         QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Connected));
         QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::Reset));
+    }
+
+    // Shown as a stream, the same marks at the same lines.
+    control<QAction>(w, "CapShowAsStream")->trigger();
+    QTRY_VERIFY(window->loaded());
+    for (TBPMemo* pane : {window->panes().stringPane, window->panes().hexPane}) {
+        QTRY_VERIFY(!pane->FramePending());
+        QCOMPARE(pane->LineCount(), 3);
+        for (qint64 line = 0; line < 3; ++line)
+            QCOMPARE(markTipAt(pane, line), tips[line]);
     }
 }
 
