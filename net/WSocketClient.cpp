@@ -8,7 +8,10 @@
 // is closed: the exception never reaches Qt's event loop.
 TWSocketClient::Private::Private(TWSocketClient* q)
     : shield(q, [q] { q->Close(); }),
+      // An accepted link has no attempt to report.
       link(q, {.dataAvailable = [this, q] { shield.raise([q] { emit q->DataAvailable(0); }); },
+               .connected = {},
+               .attemptFailed = {},
                .ended = [this] { reportGone(); }})
 {}
 
