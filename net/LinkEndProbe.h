@@ -2,7 +2,8 @@
 // order. Qt's sockets read a reset as the end of the stream and close their
 // descriptor before anyone can ask, so the probe keeps a second descriptor
 // on the same socket from when the link is up: once the socket object has
-// let go, the system still says what state the link ended in.
+// let go, the system still says what state the link ended in
+// (endedByReset). A socket whose descriptor is our own needs no probe.
 #pragma once
 
 #include <QtGlobal>

@@ -16,6 +16,9 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#ifdef Q_OS_LINUX
+#include <netinet/tcp.h>
+#endif
 #include <unistd.h>
 #endif
 
@@ -43,6 +46,22 @@ void setKeepAlive(qintptr descriptor)
     const int on = 1;
     ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on),
                  sizeof on);
+}
+
+// A peer's FIN leaves the socket in CLOSE_WAIT (our end still open); a
+// reset takes it straight to CLOSE.
+bool endedByReset(qintptr descriptor)
+{
+#ifdef Q_OS_LINUX
+    if (descriptor < 0) return false;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(int(descriptor), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return false;
+    return info.tcpi_state == TCP_CLOSE;
+#else
+    Q_UNUSED(descriptor);
+    return false;
+#endif
 }
 
 void closeDescriptor(qintptr descriptor)

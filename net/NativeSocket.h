@@ -15,6 +15,12 @@ void setLingerZero(qintptr descriptor);
 // order (a FIN after what is still queued).
 void setLingerOff(qintptr descriptor);
 
+// A TCP socket whose link was torn down by a reset (or another failure),
+// not ended by the peer's FIN: the system still tells them apart by the
+// state the socket is in, as long as a descriptor on it is open. False
+// where the system cannot tell.
+bool endedByReset(qintptr descriptor);
+
 // Keep-alive probes on an idle link.
 void setKeepAlive(qintptr descriptor);
 

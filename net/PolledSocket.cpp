@@ -73,7 +73,6 @@ bool PolledSocket::fill(qint64 limit)
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         peerEnded = true; // 0: the peer's end; otherwise a reset or another failure
-        reset = reset || (got < 0 && errno == ECONNRESET);
         break;
     }
     return arrived;
@@ -89,7 +88,6 @@ void PolledSocket::onReady(SocketPoller::Ready ready)
     if (arrived) emit readyRead();
     if (!alive || ended || descriptor < 0) return;
     if (peerEnded || ready.failed) {
-        if (!peerEnded) reset = reset || pendingError() == ECONNRESET; // unread, with the buffer full
         end();
         emit disconnected();
     }
@@ -103,14 +101,6 @@ void PolledSocket::watch()
     if (bytesAvailable() < readBufferSize) interest |= SocketPoller::Readable;
     if (!unsent.isEmpty()) interest |= SocketPoller::Writable;
     poller->change(key, interest);
-}
-
-int PolledSocket::pendingError() const
-{
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_ERROR, &error, &length) != 0) return 0;
-    return error;
 }
 
 void PolledSocket::end()
@@ -167,7 +157,6 @@ void PolledSocket::flush()
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
         // The link is lost: told from the event loop, as Qt tells it, not
         // from inside the caller's send.
-        reset = reset || errno == ECONNRESET;
         unsent.clear();
         end();
         QMetaObject::invokeMethod(

@@ -24,8 +24,6 @@ public:
     qintptr socketDescriptor() const { return descriptor; }
     // Open and neither ended by the peer nor failed.
     bool isConnected() const { return descriptor >= 0 && !ended; }
-    // The link ended with the peer's reset, not its FIN.
-    bool wasReset() const { return reset; }
     QHostAddress peerAddress() const { return peer; }
     quint16 peerPort() const { return peerPort_; }
     QHostAddress localAddress() const { return local; }
@@ -53,7 +51,6 @@ private:
     void onReady(SocketPoller::Ready ready);
     bool fill(qint64 limit);
     void end();
-    int pendingError() const; // the socket's error, taken from it
     void watch();
 
     qintptr descriptor;
@@ -62,7 +59,6 @@ private:
     qint64 readBufferSize;
     bool ended = false;
     bool peerEnded = false;
-    bool reset = false;
     QByteArray buffer;
     qsizetype bufferAt = 0;
     QByteArray unsent;

@@ -229,7 +229,8 @@ void TcpLink::onLost()
 {
     if (!isOpen() || !established) return;
     leftover.append(socket ? socket->readAll() : polled->readAll());
-    endedByReset_ = socket ? endProbe.wasReset() : polled->wasReset();
+    // The polled socket's descriptor is still open here; Qt's may not be.
+    endedByReset_ = socket ? endProbe.wasReset() : ::endedByReset(polled->socketDescriptor());
     release(false);
     ended = true;
     const quint64 link = generation;
