@@ -186,15 +186,21 @@ void appendLink(QByteArray& out, quint32 id, const Link& link)
     finishRecord(out, start);
 }
 
-qint64 appendEntry(QByteArray& out, quint32 linkId, const CaptureEntry& entry)
+// The head in one piece: this runs for every entry of a flood.
+void entryHead(char (&head)[EntryHeadSize], quint32 linkId, qint64 size, qint64 timeMicros,
+               EntryKind kind)
 {
-    // The head in one piece: this runs for every entry of a flood.
-    char head[RecordHeadSize + EntryFixedSize];
-    qToLittleEndian<quint32>(quint32(EntryFixedSize + entry.bytes.size()), head);
+    qToLittleEndian<quint32>(quint32(EntryFixedSize + size), head);
     qToLittleEndian<quint16>(quint16(RecordType::Entry), head + 4);
     qToLittleEndian<quint32>(linkId, head + 6);
-    qToLittleEndian<qint64>(entry.timeMicros, head + 10);
-    head[18] = char(entry.kind);
+    qToLittleEndian<qint64>(timeMicros, head + 10);
+    head[18] = char(kind);
+}
+
+qint64 appendEntry(QByteArray& out, quint32 linkId, const CaptureEntry& entry)
+{
+    char head[EntryHeadSize];
+    entryHead(head, linkId, entry.bytes.size(), entry.timeMicros, entry.kind);
     const qint64 start = out.size();
     out.append(head, sizeof head);
     out.append(entry.bytes);

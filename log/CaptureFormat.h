@@ -76,6 +76,11 @@ struct Link
 // payload in out.
 void appendLink(QByteArray& out, quint32 id, const Link& link);
 qint64 appendEntry(QByteArray& out, quint32 linkId, const CaptureEntry& entry);
+// An entry record's head and fixed fields, for a payload of `size` bytes
+// that follows it (then the CRC over both).
+inline constexpr qint64 EntryHeadSize = RecordHeadSize + EntryFixedSize;
+void entryHead(char (&head)[EntryHeadSize], quint32 linkId, qint64 size, qint64 timeMicros,
+               EntryKind kind);
 // The event's time, kind and text (its first 65,535 bytes of UTF-8).
 void appendEvent(QByteArray& out, const LinkEvent& event);
 

@@ -261,5 +261,5 @@ CaptureEntry CaptureReader::entry(qint64 index) const
 
 qint64 CaptureReader::payloadOffset(qint64 index) const
 {
-    return recordOffset(index) + CaptureFormat::RecordHeadSize + CaptureFormat::EntryFixedSize;
+    return recordOffset(index) + CaptureFormat::EntryHeadSize;
 }

@@ -92,25 +92,6 @@ QString stopText(int error, const QString& path)
     }
 }
 
-// Writes all of data, or gives the error that stopped it.
-int writeAll(int fd, const char* data, qint64 size, std::atomic<qint64>& written)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(qMin<qint64>(size, qint64(1) << 30)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        data += n;
-        size -= n;
-        written.fetch_add(n, std::memory_order_release);
-    }
-    return 0;
-}
-
 // What the writer has put in the file stays in the system's cache only
 // this far behind the end: the panes read the newest bytes, and the rest
 // is read back from the disk when someone scrolls there.
@@ -178,7 +159,9 @@ CaptureWriter::CaptureWriter(const QString& path, QByteArrayView pageName, qint6
         return;
     }
     const QByteArray head = CaptureFormat::header(pageName, startMicros);
-    if (const int error = writeAll(shared->fd, head.constData(), head.size(), written)) {
+    RecordGather first;
+    first.addRecord(head.constData(), head.size());
+    if (const int error = first.writeTo(shared->fd, written)) {
         shared->message = stopText(error, path);
         halted.store(true, std::memory_order_release);
         return;
@@ -297,7 +280,7 @@ qint64 CaptureWriter::append(const CaptureEntry& entry, const Keeper& keeper)
             s.lastKeeper = keeper;
             piece.keeper = keeper;
         }
-        payload = CaptureFormat::RecordHeadSize + CaptureFormat::EntryFixedSize;
+        payload = CaptureFormat::EntryHeadSize;
         added += CaptureFormat::RecordOverhead + CaptureFormat::EntryFixedSize + piece.size;
     } else {
         payload = CaptureFormat::appendEntry(piece.record, id, entry);

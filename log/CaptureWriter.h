@@ -4,8 +4,9 @@
 // records (the checksum is its work, not the page's) and writes them, the
 // bytes from where they are, once a buffer's worth is queued and whatever
 // is queued at least every FlushInterval, so a crash or kill -9 loses at
-// most the last moments (what write(2) took is kept without fsync). Links (transport, both ends, who opened, peer text) are written
-// once as link records and entries refer to them by id.
+// most the last moments (what write(2) took is kept without fsync). Links
+// (transport, both ends, who opened, peer text) are written once as link
+// records and entries refer to them by id.
 //
 // append(), tryAppend() and close() are called from one thread (the page's);
 // every other member may be read from any thread.

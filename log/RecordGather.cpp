@@ -3,24 +3,19 @@
 #include "CaptureFormat.h"
 
 #include <QtEndian>
+
 #include <cerrno>
 #include <climits>
 #include <unistd.h>
 
-static_assert(CaptureFormat::RecordHeadSize + CaptureFormat::EntryFixedSize == 19);
-static_assert(CaptureFormat::RecordTailSize == 4);
 
 void RecordGather::addEntry(quint32 linkId, qint64 timeMicros, EntryKind kind, const char* bytes,
                             qint64 size)
 {
     Framing& f = framing.emplace_back();
-    qToLittleEndian<quint32>(quint32(CaptureFormat::EntryFixedSize + size), f.head);
-    qToLittleEndian<quint16>(quint16(CaptureFormat::RecordType::Entry), f.head + 4);
-    qToLittleEndian<quint32>(linkId, f.head + 6);
-    qToLittleEndian<qint64>(timeMicros, f.head + 10);
-    f.head[18] = char(kind);
-    const quint32 crc = CaptureFormat::crc32c(QByteArrayView(bytes, size),
-                                              CaptureFormat::crc32c(QByteArrayView(f.head, 19)));
+    CaptureFormat::entryHead(f.head, linkId, size, timeMicros, kind);
+    const quint32 crc = CaptureFormat::crc32c(
+        QByteArrayView(bytes, size), CaptureFormat::crc32c(QByteArrayView(f.head, sizeof f.head)));
     qToLittleEndian<quint32>(crc, f.crc);
     parts.push_back({f.head, sizeof f.head});
     if (size > 0) parts.push_back({const_cast<char*>(bytes), size_t(size)});

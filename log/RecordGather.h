@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CaptureEntry.h"
+#include "CaptureFormat.h"
 
 #include <QtGlobal>
 #include <atomic>
@@ -32,8 +33,8 @@ public:
 private:
     struct Framing
     {
-        char head[19]; // record head and the entry's fixed fields
-        char crc[4];
+        char head[CaptureFormat::EntryHeadSize];
+        char crc[CaptureFormat::RecordTailSize];
     };
     std::vector<iovec> parts;
     std::deque<Framing> framing; // never moves what parts point at
