@@ -3,7 +3,6 @@
 #include "CaptureFormat.h"
 
 #include <QtEndian>
-
 #include <cerrno>
 #include <climits>
 #include <unistd.h>

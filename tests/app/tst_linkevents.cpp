@@ -253,10 +253,8 @@ void TestLinkEvents::serverMarksAClientsEnd()
     WindowFixture f;
     TForm1& w = f.form();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
-    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(protocol);
     const quint16 port = freeTcpPort();
-    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
-    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+    listenServer(w, protocol, port);
     QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
 
     QProcess peer;
@@ -305,25 +303,25 @@ void TestLinkEvents::captureWindowShowsTheCapturesEvents()
     control<QAction>(w, "OpenCaptureStr")->trigger();
     auto* window = w.findChild<CaptureWindow*>();
     QVERIFY(window);
-    QTRY_VERIFY(window->loaded());
+    const auto sameTips = [&] {
+        QTRY_VERIFY(window->loaded());
+        for (TBPMemo* pane : {window->panes().stringPane, window->panes().hexPane}) {
+            QTRY_VERIFY(!pane->FramePending());
+            QCOMPARE(pane->LineCount(), 3);
+            for (qint64 line = 0; line < 3; ++line)
+                QCOMPARE(markTipAt(pane, line), tips[line]);
+        }
+    };
+    sameTips();
+    if (QTest::currentTestFailed()) return;
     for (TBPMemo* pane : {window->panes().stringPane, window->panes().hexPane}) {
-        QTRY_VERIFY(!pane->FramePending());
-        QCOMPARE(pane->LineCount(), 3);
-        for (qint64 line = 0; line < 3; ++line)
-            QCOMPARE(markTipAt(pane, line), tips[line]);
         QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Connected));
         QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::Reset));
     }
 
     // Shown as a stream, the same marks at the same lines.
     control<QAction>(w, "CapShowAsStream")->trigger();
-    QTRY_VERIFY(window->loaded());
-    for (TBPMemo* pane : {window->panes().stringPane, window->panes().hexPane}) {
-        QTRY_VERIFY(!pane->FramePending());
-        QCOMPARE(pane->LineCount(), 3);
-        for (qint64 line = 0; line < 3; ++line)
-            QCOMPARE(markTipAt(pane, line), tips[line]);
-    }
+    sameTips();
 }
 
 // The box says what it always said; the mark keeps where and why.

@@ -109,7 +109,12 @@ bool SelectionPainted(TBPMemo* pane)
 
 void listenUdp(TForm1& w, quint16 port)
 {
-    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(1);
+    listenServer(w, 1, port);
+}
+
+void listenServer(TForm1& w, int protocol, quint16 port)
+{
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(protocol);
     auto* address = control<QComboBox>(w, "CBoxSrvAdr");
     address->setCurrentIndex(address->findText(QStringLiteral("127.0.0.1")));
     control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));

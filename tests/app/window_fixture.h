@@ -112,7 +112,10 @@ private:
 // Connect), and returns the server's side of the link once the page shows
 // "Disconnect"; nullptr if it never does.
 QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
-// The server page listening over UDP on 127.0.0.1:port, as a user sets it up.
+// The server page listening on 127.0.0.1:port, protocol 0 TCP, 1 UDP, 2 TLS,
+// as the user starts it.
+void listenServer(TForm1& w, int protocol, quint16 port);
+// The same over UDP.
 void listenUdp(TForm1& w, quint16 port);
 // Reads a peer's socket, running the event loop, until count bytes came or 5 s went by.
 QByteArray ReadExactly(QTcpSocket* link, int count);
