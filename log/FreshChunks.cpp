@@ -40,8 +40,11 @@ ChunkMemory::Chunk FreshChunks::take()
         if (!prepared.empty()) {
             ChunkMemory::Chunk chunk = std::move(prepared.front());
             prepared.pop_front();
+            // Waking the thread costs the caller dearly on a virtual machine
+            // (a signal to another core): only when there is work for it.
+            const bool wantMore = int(prepared.size()) < ahead;
             guard.unlock();
-            wanted.notify_one();
+            if (wantMore) wanted.notify_one();
             return chunk;
         }
     }
