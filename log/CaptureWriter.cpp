@@ -19,18 +19,18 @@
 
 using Clock = std::chrono::steady_clock;
 
-// One record to write: made whole on the page's thread (links, entries
-// whose bytes are copied), or an entry whose bytes the writer reads where
-// they are.
+// One record to write: an entry whose bytes the writer reads where they
+// are, or (bytes null) the next of the records made whole on the page's
+// thread (links, events, entries whose bytes are copied). Plain data, so
+// that queuing an entry costs the page a few stores.
 struct Piece
 {
-    QByteArray record;
     const char* bytes = nullptr;
     qint64 size = 0;
     qint64 timeMicros = 0;
     quint32 linkId = 0;
     EntryKind kind{};
-    CaptureWriter::Keeper keeper; // set where it differs from the piece before's
+    bool keeperFollows = false; // the next keeper holds these bytes and the ones after them
 };
 
 struct CaptureWriter::Shared
@@ -38,8 +38,11 @@ struct CaptureWriter::Shared
     Limits limits;
     int fd = -1;
 
-    // From the page's thread to the writer's, in order.
+    // From the page's thread to the writer's, in order: the pieces, and
+    // beside them what the pieces name, queued before the piece that does.
     SpscBlockQueue<Piece> queue;
+    SpscBlockQueue<QByteArray> records;
+    SpscBlockQueue<CaptureWriter::Keeper> keepers;
 
     // Guarded by mutex: what the thread is told.
     std::mutex mutex;
@@ -253,43 +256,59 @@ qint64 CaptureWriter::tryAppend(const CaptureEntry& entry, const Keeper& keeper)
 
 qint64 CaptureWriter::append(const CaptureEntry& entry, const Keeper& keeper)
 {
+    if (shared->closed || halted.load(std::memory_order_acquire)) return -1;
+    return append(link(entry), entry, keeper);
+}
+
+quint32 CaptureWriter::link(const CaptureEntry& entry)
+{
     Shared& s = *shared;
-    if (s.closed || halted.load(std::memory_order_acquire))
-        return -1;
     bool isNew = false;
     const quint32 id = linkId(entry, isNew);
-    qint64 added = 0;
-    if (isNew) {
-        Piece link;
-        CaptureFormat::appendLink(link.record, id,
-                                  {entry.transport, entry.local, entry.remote, entry.localOpened,
-                                   entry.peerText});
-        added += link.record.size();
-        s.queue.push(std::move(link));
-    }
-    Piece piece;
-    const qint64 recordStart = s.nextOffset + added;
+    if (!isNew || s.closed || halted.load(std::memory_order_acquire)) return id;
+    QByteArray record;
+    CaptureFormat::appendLink(record, id,
+                              {entry.transport, entry.local, entry.remote, entry.localOpened,
+                               entry.peerText});
+    const qint64 size = record.size();
+    queueRecord(std::move(record));
+    s.nextOffset += size;
+    queued(size);
+    return id;
+}
+
+qint64 CaptureWriter::append(quint32 link, const CaptureEntry& entry, const Keeper& keeper)
+{
+    Shared& s = *shared;
+    if (s.closed || halted.load(std::memory_order_acquire)) return -1;
+    const qint64 recordStart = s.nextOffset;
     qint64 payload = 0;
+    qint64 added = 0;
     if (keeper && !entry.bytes.isEmpty()) {
-        piece.bytes = entry.bytes.data();
-        piece.size = entry.bytes.size();
-        piece.timeMicros = entry.timeMicros;
-        piece.linkId = id;
-        piece.kind = entry.kind;
+        Piece piece{entry.bytes.data(), entry.bytes.size(), entry.timeMicros, link, entry.kind};
         if (keeper != s.lastKeeper) {
             s.lastKeeper = keeper;
-            piece.keeper = keeper;
+            s.keepers.push(Keeper(keeper));
+            piece.keeperFollows = true;
         }
+        s.queue.push(std::move(piece));
         payload = CaptureFormat::EntryHeadSize;
-        added += CaptureFormat::RecordOverhead + CaptureFormat::EntryFixedSize + piece.size;
+        added = CaptureFormat::RecordOverhead + CaptureFormat::EntryFixedSize + entry.bytes.size();
     } else {
-        payload = CaptureFormat::appendEntry(piece.record, id, entry);
-        added += piece.record.size();
+        QByteArray record;
+        payload = CaptureFormat::appendEntry(record, link, entry);
+        added = record.size();
+        queueRecord(std::move(record));
     }
-    s.queue.push(std::move(piece));
     s.nextOffset += added;
     queued(added);
     return recordStart + payload;
+}
+
+void CaptureWriter::queueRecord(QByteArray record)
+{
+    shared->records.push(std::move(record));
+    shared->queue.push(Piece{});
 }
 
 // Counts bytes the page queued; past the lag limit the writer lags, and a
@@ -313,15 +332,15 @@ bool CaptureWriter::appendEvent(const LinkEvent& event)
 {
     Shared& s = *shared;
     if (s.closed || halted.load(std::memory_order_acquire)) return false;
-    Piece piece;
-    CaptureFormat::appendEvent(piece.record, event);
-    const qint64 size = piece.record.size();
+    QByteArray record;
+    CaptureFormat::appendEvent(record, event);
+    const qint64 size = record.size();
     {
         std::lock_guard lock(s.mutex);
         s.events.emplace_back(s.nextOffset + size, size);
         s.eventBytes += size;
     }
-    s.queue.push(std::move(piece));
+    queueRecord(std::move(record));
     s.nextOffset += size;
     // A few bytes: the flush interval writes them, as it does a quiet link's entry.
     queued(size);
@@ -345,8 +364,10 @@ void CaptureWriter::run()
         }
         int error = 0;
         s.queue.drain([&](Piece& piece) {
-            CaptureWriter::Keeper keeper = std::move(piece.keeper);
-            QByteArray record = std::move(piece.record);
+            CaptureWriter::Keeper keeper;
+            QByteArray record;
+            if (piece.keeperFollows) s.keepers.pop(keeper);
+            if (!piece.bytes) s.records.pop(record);
             if (error) return; // what comes after a failure is let go
             if (keeper) {
                 // The bytes gathered so far stay held until they are written.
@@ -428,7 +449,9 @@ void CaptureWriter::stop(int error)
     s.gather = RecordGather();
     s.gatheredKeepers.clear();
     s.gathered.clear();
-    s.queue.drain([](Piece& piece) { piece = Piece(); }); // lets the log's bytes go
+    s.queue.drain([](Piece&) {});
+    s.records.drain([](QByteArray& record) { record = QByteArray(); });
+    s.keepers.drain([](Keeper& keeper) { keeper.reset(); }); // lets the log's bytes go
     s.held.reset();
     s.events.clear();
     s.eventBytes = 0;

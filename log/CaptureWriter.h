@@ -63,6 +63,13 @@ public:
     // keeper the bytes are copied now; with one they are read where they
     // are, on the writer's thread, and the keeper held until they are.
     qint64 append(const CaptureEntry& entry, const Keeper& keeper = {});
+    // The same in two steps, for a caller that logs many entries on one
+    // link: link() gives the id of the entry's link (transport, ends, who
+    // opened, peer text), queuing its record the first time; append(id, ...)
+    // queues an entry on it, whatever the entry's own link fields say. The
+    // id holds for this writer only.
+    quint32 link(const CaptureEntry& entry);
+    qint64 append(quint32 link, const CaptureEntry& entry, const Keeper& keeper);
     // The same, but refuses the entry (-1, counted in refused()) while more
     // than Limits::hardLimit bytes are queued.
     qint64 tryAppend(const CaptureEntry& entry, const Keeper& keeper = {});
@@ -101,6 +108,7 @@ private:
     void stop(int error);
     void pace(qint64 bytes);
     quint32 linkId(const CaptureEntry& entry, bool& isNew);
+    void queueRecord(QByteArray record);
     void queued(qint64 added);
     qint64 eventsUnwritten(); // bytes of link events queued and not yet in the file
 

@@ -64,6 +64,24 @@ public:
         }
     }
 
+    // The consumer's: moves the next item published into out; false when
+    // there is none yet.
+    bool pop(T& out)
+    {
+        for (;;) {
+            if (headTaken < head->filled.load(std::memory_order_acquire)) {
+                out = std::move(head->items[headTaken++]);
+                return true;
+            }
+            if (headTaken < BlockSize) return false;
+            Block* next = head->next.load(std::memory_order_acquire);
+            if (!next) return false;
+            giveBack(head);
+            head = next;
+            headTaken = 0;
+        }
+    }
+
 private:
     struct Block
     {
