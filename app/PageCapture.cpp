@@ -60,6 +60,7 @@ QString PageCapture::start(const QString& folder)
     stop();
     ++generation;
     stopReported = false;
+    lastLink = {}; // the ids were the writer before's
 
     QString error;
     if (!CaptureFolder::prepare(folder, &error)) {
@@ -121,13 +122,24 @@ const CaptureWriter::Keeper& PageCapture::keeperOf(CaptureEntry& entry, qint64 l
     return log.lastEntryKeeper();
 }
 
-void PageCapture::append(const CaptureEntry& entry, qint64 logEntry)
+void PageCapture::append(const LinkEnds& ends, QByteArrayView peerText, EntryKind kind,
+                         qint64 timeMicros, QByteArrayView bytes, qint64 logEntry)
 {
     if (!writer) return;
-    CaptureEntry toWrite = entry;
-    const CaptureWriter::Keeper& keeper = keeperOf(toWrite, logEntry);
-    const qint64 offset = writer->append(toWrite, keeper);
-    if (offset >= 0) queued(offset, entry, logEntry);
+    CaptureEntry entry{kind, timeMicros, CaptureTransport::Tcp, {}, {}, ends.localOpened,
+                       peerText, bytes};
+    if (ends.serial == 0 || ends.serial != lastLink.serial ||
+        peerText != QByteArrayView(lastLink.peerText)) {
+        entry.transport = ends.protocol == Protocol::Udp ? CaptureTransport::Udp
+                                                         : CaptureTransport::Tcp;
+        entry.local = captureAddressOf(ends.localAddress, ends.localPort);
+        entry.remote = captureAddressOf(ends.peerAddress, ends.peerPort);
+        lastLink = {ends.serial, peerText.toByteArray(), writer->link(entry)};
+    }
+    const qint64 size = entry.bytes.size();
+    const CaptureWriter::Keeper& keeper = keeperOf(entry, logEntry);
+    const qint64 offset = writer->append(lastLink.id, entry, keeper);
+    if (offset >= 0) queued(offset, kind, size, logEntry);
     if (offset < 0 || (!lagReported && writer->lagging())) check();
 }
 
@@ -138,7 +150,7 @@ void PageCapture::appendDatagram(const CaptureEntry& entry, qint64 logEntry)
     const CaptureWriter::Keeper& keeper = keeperOf(toWrite, logEntry);
     const qint64 offset = writer->tryAppend(toWrite, keeper);
     if (offset >= 0) {
-        queued(offset, entry, logEntry);
+        queued(offset, entry.kind, entry.bytes.size(), logEntry);
         return;
     }
     if (writer->stopped())
@@ -152,6 +164,7 @@ void PageCapture::forgetUnmoved()
 {
     moveWritten();
     unmoved.clear();
+    unmovedFrom = 0;
     unmovedBytes = 0;
     static_cast<QTimer*>(moveTimer.get())->stop();
     piece.reset();
@@ -160,14 +173,12 @@ void PageCapture::forgetUnmoved()
 }
 
 // The log keeps no bytes of a send without echo, nor of an empty entry.
-void PageCapture::queued(qint64 offset, const CaptureEntry& entry, qint64 logEntry)
+void PageCapture::queued(qint64 offset, EntryKind kind, qint64 size, qint64 logEntry)
 {
-    if (entry.bytes.isEmpty() || entry.kind == EntryKind::SendLine) return;
-    if (entry.bytes.size() > MapOverlap) return;
-    unmoved.push_back({logEntry, offset, entry.bytes.size()});
-    unmovedBytes += entry.bytes.size();
-    auto* timer = static_cast<QTimer*>(moveTimer.get());
-    if (!timer->isActive()) timer->start();
+    if (size == 0 || kind == EntryKind::SendLine || size > MapOverlap) return;
+    if (unmovedFrom == unmoved.size()) static_cast<QTimer*>(moveTimer.get())->start();
+    unmoved.push_back({logEntry, offset, size});
+    unmovedBytes += size;
     if (unmovedBytes >= MoveEvery) moveWritten();
 }
 
@@ -175,26 +186,34 @@ void PageCapture::moveWritten()
 {
     if (!writer) return;
     const qint64 written = writer->writtenBytes();
-    std::vector<const char*> run;
     qint64 runFirst = 0;
     const auto flush = [&] {
-        if (!run.empty()) log.rehome(runFirst, run, piece);
-        run.clear();
+        if (!moving.empty()) log.rehome(runFirst, moving, piece);
+        moving.clear();
     };
-    while (!unmoved.empty() && unmoved.front().offset + unmoved.front().size <= written) {
-        const Unmoved next = unmoved.front();
-        unmoved.pop_front();
+    for (; unmovedFrom < unmoved.size(); ++unmovedFrom) {
+        const Unmoved next = unmoved[unmovedFrom];
+        if (next.offset + next.size > written) break;
         unmovedBytes -= next.size;
-        if ((!run.empty() && next.entry != runFirst + qint64(run.size())) ||
+        if ((!moving.empty() && next.entry != runFirst + qint64(moving.size())) ||
             next.offset / MapPieceSize * MapPieceSize != pieceStart)
             flush();
         const char* at = mapped(next.offset);
         if (!at) continue; // stays in the log's own memory
-        if (run.empty()) runFirst = next.entry;
-        run.push_back(at);
+        if (moving.empty()) runFirst = next.entry;
+        moving.push_back(at);
     }
     flush();
-    if (unmoved.empty()) static_cast<QTimer*>(moveTimer.get())->stop();
+    // What is moved makes room for what comes: all of it, or the front
+    // once it is most of the queue.
+    if (unmovedFrom == unmoved.size()) {
+        unmoved.clear();
+        unmovedFrom = 0;
+        static_cast<QTimer*>(moveTimer.get())->stop();
+    } else if (unmovedFrom > unmoved.size() / 2) {
+        unmoved.erase(unmoved.begin(), unmoved.begin() + std::ptrdiff_t(unmovedFrom));
+        unmovedFrom = 0;
+    }
 }
 
 const char* PageCapture::mapped(qint64 offset)

@@ -21,7 +21,7 @@
 
 #include <QObject>
 #include <QString>
-#include <deque>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -58,8 +58,11 @@ public:
     void setLimits(const CaptureWriter::Limits& limits) { limits_ = limits; }
 
     // An entry kept whatever the queue: TCP traffic (the page holds its
-    // reads back while lagging) and sends. logEntry: its number in the log.
-    void append(const CaptureEntry& entry, qint64 logEntry);
+    // reads back while lagging) and sends, logged on the link of ends with
+    // peerText naming the peer. logEntry: its number in the log. The link's
+    // fields are made once for a TCP link's entries, not for each one.
+    void append(const LinkEnds& ends, QByteArrayView peerText, EntryKind kind, qint64 timeMicros,
+                QByteArrayView bytes, qint64 logEntry);
     // A received datagram, refused and counted when the queue is full.
     void appendDatagram(const CaptureEntry& entry, qint64 logEntry);
     // A link event, before the entries after it.
@@ -81,7 +84,7 @@ private:
     void check();
     void finishOffThread();
     void forgetUnmoved();
-    void queued(qint64 offset, const CaptureEntry& entry, qint64 logEntry);
+    void queued(qint64 offset, EntryKind kind, qint64 size, qint64 logEntry);
     const CaptureWriter::Keeper& keeperOf(CaptureEntry& entry, qint64 logEntry) const;
     // The bytes at offset of the file, in the piece mapped for them; null
     // when it cannot be mapped.
@@ -94,8 +97,17 @@ private:
         qint64 size;
     };
 
+    // The link last appended on, as this capture's writer knows it.
+    struct LinkMemo
+    {
+        quint64 serial = 0; // the ends' (0: none, never matched)
+        QByteArray peerText;
+        quint32 id = 0;
+    };
+
     QString pageName;
     TrafficLog& log;
+    LinkMemo lastLink;
     CaptureWriter::Limits limits_;
     std::unique_ptr<CaptureWriter> writer;
     // Receives the writer's notices, queued from its thread.
@@ -105,9 +117,12 @@ private:
     bool stopReported = false;
     qint64 refusedBefore = 0; // by the captures before this one
 
-    // Entries queued whose bytes the log still holds, in file order.
-    std::deque<Unmoved> unmoved;
+    // Entries queued whose bytes the log still holds, in file order, from
+    // unmovedFrom on (a queue that reuses its room: no allocation per entry).
+    std::vector<Unmoved> unmoved;
+    size_t unmovedFrom = 0;
     qint64 unmovedBytes = 0;
+    std::vector<const char*> moving; // the run of entries moved at once, reused
     std::unique_ptr<QObject> moveTimer;
     qint64 pieceStart = -1;
     const char* pieceBase = nullptr;

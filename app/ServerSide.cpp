@@ -41,6 +41,7 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
         LinkEnds ends = server->BoundEnd();
         ends.peerAddress = to.address;
         ends.peerPort = to.port;
+        ends.serial = 0;
         return {label, [server](const QByteArray& data) { server->CheckSendTo(data); },
                 [server, to](const QByteArray& data) { server->SendTo(to.address, to.port, data); },
                 true, ends};
@@ -216,6 +217,7 @@ void TForm1::WSocketServerDataAvailable(quint16)
                         LinkEnds ends = WSocketServer->BoundEnd();
                         ends.peerAddress = from.address;
                         ends.peerPort = from.port;
+                        ends.serial = 0;
                         serverPage->logEvent(LinkEventKind::ClientJoined, linkText(ends));
                     });
 }

@@ -4,6 +4,7 @@
 #include "SocketError.h"
 
 #include <QHostInfo>
+#include <atomic>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -128,4 +129,10 @@ const PeerName& SenderNames::of(const QHostAddress& address, quint16 port)
     }
     name.port = port;
     return name;
+}
+
+quint64 newEndsSerial()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }

@@ -69,7 +69,15 @@ struct LinkEnds
     QHostAddress peerAddress;
     quint16 peerPort = 0;
     bool localOpened = true;
+    // Set by a TCP link when it records its ends, a new number for each
+    // link: ends with the same number are the same ends, so a log that
+    // converts them once per link need not compare them. 0: made on the
+    // spot (a copy changed for another peer must set it back to 0).
+    quint64 serial = 0;
 };
+
+// A number no ends recorded before had.
+quint64 newEndsSerial();
 
 // Names the senders of datagrams, one after another; the address text is
 // made again only when the sender's address changes.

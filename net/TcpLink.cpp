@@ -140,7 +140,8 @@ void TcpLink::recordEnds(const QHostAddress& localAddress, quint16 localPort,
              .localPort = localPort,
              .peerAddress = plainIPv4(peerAddress),
              .peerPort = peerPort,
-             .localOpened = !established};
+             .localOpened = !established,
+             .serial = newEndsSerial()};
 }
 
 void TcpLink::startTls(QSslSocket* ssl)

@@ -125,6 +125,7 @@ class TestCapture : public QObject
     Q_OBJECT
 private slots:
     void clientTcpFloodAndSendsAreCapturedWhole();
+    void eachLinkToTheSamePeerIsCapturedWithItsOwnEnds();
     void serverUdpPeersAreCapturedWhole();
     void serverTcpLinksAreCapturedAsThePeersOpenedThem();
     void turnedOffWritesNothingAndStaysOff();
@@ -189,6 +190,39 @@ void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
     const QString second = clearAndFinish(w, page);
     QCOMPARE(received(readCapture(second)), QByteArray("after clear"));
     QCOMPARE(received(readCapture(first)), flood); // the first is left as it was
+}
+
+// The page names both links' peer alike; the capture keeps each link's
+// own local port for its reads and sends.
+void TestCapture::eachLinkToTheSamePeerIsCapturedWithItsOwnEnds()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TrafficPage& page = w.ClientPage();
+    QTcpServer server;
+    std::vector<quint16> clientPorts;
+    for (const QByteArray& text : {QByteArray("first link"), QByteArray("second")}) {
+        QTcpSocket* link = ConnectClientPage(w, server);
+        QVERIFY(link);
+        clientPorts.push_back(link->peerPort());
+        const qint64 before = receivedBytes(page.log);
+        link->write(text);
+        QTRY_COMPARE(receivedBytes(page.log), before + text.size());
+        send(w, "EditCliSend", QStringLiteral("ok"));
+        QCOMPARE(ReadExactly(link, 2), QByteArray("ok"));
+        QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+        QTRY_COMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
+    }
+    QVERIFY(clientPorts[0] != clientPorts[1]);
+
+    const std::vector<ReadEntry> entries = readCapture(clearAndFinish(w, page));
+    QCOMPARE(entries.size(), size_t(4));
+    QCOMPARE(entries[0].bytes, QByteArray("first link"));
+    QCOMPARE(entries[2].bytes, QByteArray("second"));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QCOMPARE(entries[i].local, loopback(clientPorts[i / 2]));
+        QCOMPARE(entries[i].remote, loopback(server.serverPort()));
+    }
 }
 
 void TestCapture::serverUdpPeersAreCapturedWhole()
