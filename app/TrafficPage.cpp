@@ -96,13 +96,21 @@ void TrafficPage::logReceived(const PeerName& peer, const LinkEnds& ends, const 
     const qint64 time = nowMicros();
     if (logBlock(peer, block, time))
         logged(capturedPeerText, ends, EntryKind::Receive, block, time);
+    deliverReceived();
+}
+
+// The capture is handed a block before the panes are told of it: what it
+// stores for the writer's thread then reaches memory while the panes work,
+// instead of holding up the next locked instruction (the socket's signal).
+void TrafficPage::deliverReceived()
+{
+    DeliverLogged(*hexPane, hexHold);
+    DeliverLogged(*stringPane, stringHold);
 }
 
 bool TrafficPage::logBlock(const PeerName& peer, const QByteArray& block, qint64 timeMicros)
 {
     log.appendReceive(peer.address, peer.port, block, timeMicros);
-    DeliverLogged(*hexPane, hexHold);
-    DeliverLogged(*stringPane, stringHold);
     if (!capture.isOn()) return false;
     if (peer.port != capturedPeer.port || peer.address != capturedPeer.address) {
         capturedPeer = peer;
@@ -115,7 +123,10 @@ void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender,
                               const QByteArray& block)
 {
     const qint64 time = nowMicros();
-    if (!logBlock(datagramSenders.of(sender, port), block, time)) return;
+    if (!logBlock(datagramSenders.of(sender, port), block, time)) {
+        deliverReceived();
+        return;
+    }
     CaptureEntry entry{EntryKind::Receive,
                        time,
                        CaptureTransport::Udp,
@@ -125,21 +136,13 @@ void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender,
                        capturedPeerText,
                        block};
     capture.appendDatagram(entry, log.endEntry() - 1);
+    deliverReceived();
 }
 
 void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
                          const QByteArray& bytes, qint64 timeMicros)
 {
-    const CaptureEntry entry{kind,
-                             timeMicros,
-                             ends.protocol == Protocol::Udp ? CaptureTransport::Udp
-                                                            : CaptureTransport::Tcp,
-                             captureAddressOf(ends.localAddress, ends.localPort),
-                             captureAddressOf(ends.peerAddress, ends.peerPort),
-                             ends.localOpened,
-                             peerText,
-                             bytes};
-    capture.append(entry, log.endEntry() - 1);
+    capture.append(ends, peerText, kind, timeMicros, bytes, log.endEntry() - 1);
 }
 
 void TrafficPage::logEvent(LinkEventKind kind, const QString& text)

@@ -78,9 +78,10 @@ public:
     void shown();
 
 private:
-    // Logs a received block and shows it; true when the capture is on, the
-    // peer then named in capturedPeerText.
+    // Logs a received block; true when the capture is on, the peer then
+    // named in capturedPeerText. deliverReceived() shows it.
     bool logBlock(const PeerName& peer, const QByteArray& block, qint64 timeMicros);
+    void deliverReceived();
     void logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
                 const QByteArray& bytes, qint64 timeMicros);
 
