@@ -94,14 +94,11 @@ void TrafficPage::logReceived(const QString& address, quint16 port, const QByteA
 void TrafficPage::logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block)
 {
     const qint64 time = nowMicros();
-    if (logBlock(peer, block, time))
-        logged(capturedPeerText, ends, EntryKind::Receive, block, time);
+    const bool capturing = logBlock(peer, block, time);
     deliverReceived();
+    if (capturing) logged(capturedPeerText, ends, EntryKind::Receive, block, time);
 }
 
-// The capture is handed a block before the panes are told of it: what it
-// stores for the writer's thread then reaches memory while the panes work,
-// instead of holding up the next locked instruction (the socket's signal).
 void TrafficPage::deliverReceived()
 {
     DeliverLogged(*hexPane, hexHold);
@@ -123,10 +120,9 @@ void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender,
                               const QByteArray& block)
 {
     const qint64 time = nowMicros();
-    if (!logBlock(datagramSenders.of(sender, port), block, time)) {
-        deliverReceived();
-        return;
-    }
+    const bool capturing = logBlock(datagramSenders.of(sender, port), block, time);
+    deliverReceived();
+    if (!capturing) return;
     CaptureEntry entry{EntryKind::Receive,
                        time,
                        CaptureTransport::Udp,
@@ -136,7 +132,6 @@ void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender,
                        capturedPeerText,
                        block};
     capture.appendDatagram(entry, log.endEntry() - 1);
-    deliverReceived();
 }
 
 void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,

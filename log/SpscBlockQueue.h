@@ -37,6 +37,9 @@ public:
             // The next block is linked with its first item in it: the
             // consumer never sees a block before its count is right.
             Block* fresh = takeSpare();
+            for (const char* at = reinterpret_cast<const char*>(&fresh->items[1]);
+                 at < reinterpret_cast<const char*>(&fresh->items[1 + Ahead]); at += 64)
+                prefetchForWrite(at);
             fresh->items[0] = std::move(item);
             fresh->filled.store(1, std::memory_order_relaxed);
             tail->next.store(fresh, std::memory_order_release);
@@ -46,6 +49,7 @@ public:
         }
         tail->items[tailFilled] = std::move(item);
         tail->filled.store(++tailFilled, std::memory_order_release);
+        if (tailFilled + Ahead < BlockSize) prefetchForWrite(&tail->items[tailFilled + Ahead]);
     }
 
     // The consumer's: hands every item published so far to take(T&), in
@@ -90,6 +94,21 @@ private:
         std::atomic<Block*> next{nullptr};
     };
     static constexpr size_t MostSpare = 64;
+    // Items this far ahead are fetched for writing before they are
+    // written. The consumer has read a reused block's lines, so each one
+    // would otherwise be taken back from its core when the producer stores
+    // there, and the producer's next locked instruction (whoever's: a
+    // signal's, a mutex's) would wait for that.
+    static constexpr int Ahead = int(512 / sizeof(T)) + 1;
+    static_assert(Ahead < BlockSize);
+    static void prefetchForWrite(const void* at)
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
+#else
+        __builtin_prefetch(at, 1, 3);
+#endif
+    }
 
     Block* takeSpare()
     {
