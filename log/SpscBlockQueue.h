@@ -8,6 +8,7 @@
 // reused, handed back under a mutex once per block.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -99,8 +100,7 @@ private:
     // would otherwise be taken back from its core when the producer stores
     // there, and the producer's next locked instruction (whoever's: a
     // signal's, a mutex's) would wait for that.
-    static constexpr int Ahead = int(512 / sizeof(T)) + 1;
-    static_assert(Ahead < BlockSize);
+    static constexpr int Ahead = std::min(int(512 / sizeof(T)) + 1, BlockSize - 1);
     static void prefetchForWrite(const void* at)
     {
 #if defined(__x86_64__) && defined(__GNUC__)
