@@ -8,6 +8,8 @@
 // reused, handed back under a mutex once per block.
 #pragma once
 
+#include "PrefetchForWrite.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -38,9 +40,7 @@ public:
             // The next block is linked with its first item in it: the
             // consumer never sees a block before its count is right.
             Block* fresh = takeSpare();
-            for (const char* at = reinterpret_cast<const char*>(&fresh->items[1]);
-                 at < reinterpret_cast<const char*>(&fresh->items[1 + Ahead]); at += 64)
-                prefetchForWrite(at);
+            prefetchRangeForWrite(&fresh->items[1], Ahead * sizeof(T));
             fresh->items[0] = std::move(item);
             fresh->filled.store(1, std::memory_order_relaxed);
             tail->next.store(fresh, std::memory_order_release);
@@ -96,19 +96,8 @@ private:
     };
     static constexpr size_t MostSpare = 64;
     // Items this far ahead are fetched for writing before they are
-    // written. The consumer has read a reused block's lines, so each one
-    // would otherwise be taken back from its core when the producer stores
-    // there, and the producer's next locked instruction (whoever's: a
-    // signal's, a mutex's) would wait for that.
+    // written: the consumer has read a reused block's lines.
     static constexpr int Ahead = std::min(int(512 / sizeof(T)) + 1, BlockSize - 1);
-    static void prefetchForWrite(const void* at)
-    {
-#if defined(__x86_64__) && defined(__GNUC__)
-        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
-#else
-        __builtin_prefetch(at, 1, 3);
-#endif
-    }
 
     Block* takeSpare()
     {

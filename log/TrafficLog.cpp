@@ -1,6 +1,7 @@
 #include "TrafficLog.h"
 
 #include "FreshChunks.h"
+#include "PrefetchForWrite.h"
 #include "LogView.h"
 #include "PartitionIndex.h"
 #include "EntryLayout.h"
@@ -13,6 +14,8 @@ namespace {
 // Memory is backed this far ahead of the writes, in one call each time:
 // small enough to keep each call short, large enough to save most faults.
 constexpr qint64 PrefaultStep = 256 << 10;
+// Lines are fetched for writing this far ahead of the entry stored.
+constexpr qint64 WriteAhead = 4 << 10;
 
 // Chunks of the usual size come ready from one reserve for every page's
 // log: one thread, two chunks ahead. With a capture on, chunks come back as
@@ -191,6 +194,10 @@ const char* TrafficLog::store(QByteArrayView bytes)
     }
     char* at = chunk.chunk->get() + used;
     std::memcpy(at, bytes.data(), size_t(size));
+    // The room the next entries take, a few entries ahead: a chunk back
+    // from the capture was last read by the writer's thread.
+    const qint64 ahead = std::min<qint64>(tailRoom - size, WriteAhead + size) - WriteAhead;
+    if (ahead > 0) prefetchRangeForWrite(at + size + WriteAhead, ahead);
     chunk.lastEntry = endEntry(); // the entry about to be recorded
     ++chunk.users;
     tailRoom -= size;

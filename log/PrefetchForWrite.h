@@ -1,0 +1,23 @@
+// prefetchForWrite: asks for a cache line to be made this core's to write,
+// ahead of the stores to it. A line another core has read (memory the
+// capture's thread wrote out from, a queue block it drained) must be taken
+// back from it first; when the store itself has to wait for that, the next
+// locked instruction on this thread (a signal's, a mutex's) waits for it too.
+#pragma once
+
+inline void prefetchForWrite(const void* at)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
+#else
+    __builtin_prefetch(at, 1, 3);
+#endif
+}
+
+// The same for every line of [from, from + size).
+inline void prefetchRangeForWrite(const void* from, long long size)
+{
+    constexpr long long line = 64;
+    const char* at = static_cast<const char*>(from);
+    for (long long offset = 0; offset < size; offset += line) prefetchForWrite(at + offset);
+}
