@@ -288,7 +288,13 @@ int main(int argc, char* argv[])
     if (args.contains(QStringLiteral("--times")))
         for (Row& row : rows) row.args << QStringLiteral("--times");
     QMap<QString, Row> done;
+    const auto finish = [&](Row& row) {
+        row.figures["ok"] = row.ok;
+        if (!row.ok) row.figures["why"] = row.why;
+        done[row.name] = row;
+    };
     for (Row& row : rows) {
+        if (done.contains(row.name)) continue; // run in turns with another
         const QString family = row.name.startsWith(QLatin1String("udp-flood"))
                                    ? QStringLiteral("udp-flood")
                                    : row.name;
@@ -326,18 +332,30 @@ int main(int argc, char* argv[])
                             {"runs", w["runs"]}};
             row.ok = okW && okM;
         } else {
-            QList<QJsonObject> results;
+            QList<QJsonObject> results, partnerResults;
             const int times = row.name.startsWith(QLatin1String("tcp-flood-1g")) ||
                                       row.name == QLatin1String("tcp-flood-4g")
                                   ? 1
                                   : runs;
-            for (int i = 0; i < times; ++i)
+            // The capture's cost is the ratio of two rows: their runs take
+            // turns, so that whatever else the machine does in the while
+            // weighs on both alike.
+            Row* partner = nullptr;
+            if (row.name == QLatin1String("tcp-flood") && wanted(QStringLiteral("tcp-flood-nocapture")))
+                for (Row& other : rows)
+                    if (other.name == QLatin1String("tcp-flood-nocapture")) partner = &other;
+            if (partner) std::fprintf(stderr, "running %s in turns ...\n", qPrintable(partner->name));
+            for (int i = 0; i < times; ++i) {
                 results << runChild(row.args);
+                if (partner) partnerResults << runChild(partner->args);
+            }
             row.figures = medianOf(results, &row.ok, &row.why);
+            if (partner) {
+                partner->figures = medianOf(partnerResults, &partner->ok, &partner->why);
+                finish(*partner);
+            }
         }
-        row.figures["ok"] = row.ok;
-        if (!row.ok) row.figures["why"] = row.why;
-        done[row.name] = row;
+        finish(row);
     }
 
     const double xxd = done.value(QStringLiteral("xxd")).figures.value("mbps").toDouble();
