@@ -116,25 +116,29 @@ const CaptureWriter::Keeper& PageCapture::keeperOf(CaptureEntry& entry, qint64 l
 {
     static const CaptureWriter::Keeper none;
     if (logEntry != log.endEntry() - 1) return none;
-    const QByteArrayView kept = log.bytes(logEntry);
+    QByteArrayView kept;
+    const CaptureWriter::Keeper& keeper = log.lastEntryKept(kept);
     if (kept.isEmpty() || kept.size() != entry.bytes.size()) return none;
     entry.bytes = kept;
-    return log.lastEntryKeeper();
+    return keeper;
 }
 
-void PageCapture::append(const LinkEnds& ends, QByteArrayView peerText, EntryKind kind,
-                         qint64 timeMicros, QByteArrayView bytes, qint64 logEntry)
+void PageCapture::append(const LinkEnds& ends, const QByteArray& peerText, EntryKind kind,
+                         qint64 timeMicros, const QByteArray& bytes, qint64 logEntry)
 {
     if (!writer) return;
     CaptureEntry entry{kind, timeMicros, CaptureTransport::Tcp, {}, {}, ends.localOpened,
                        peerText, bytes};
-    if (ends.serial == 0 || ends.serial != lastLink.serial ||
-        peerText != QByteArrayView(lastLink.peerText)) {
+    // The memo shares the text it was made with: the same data is the same text.
+    const bool samePeer = peerText.constData() == lastLink.peerText.constData()
+                              ? peerText.size() == lastLink.peerText.size()
+                              : peerText == lastLink.peerText;
+    if (ends.serial == 0 || ends.serial != lastLink.serial || !samePeer) {
         entry.transport = ends.protocol == Protocol::Udp ? CaptureTransport::Udp
                                                          : CaptureTransport::Tcp;
         entry.local = captureAddressOf(ends.localAddress, ends.localPort);
         entry.remote = captureAddressOf(ends.peerAddress, ends.peerPort);
-        lastLink = {ends.serial, peerText.toByteArray(), writer->link(entry)};
+        lastLink = {ends.serial, peerText, writer->link(entry)};
     }
     const qint64 size = entry.bytes.size();
     const CaptureWriter::Keeper& keeper = keeperOf(entry, logEntry);
@@ -198,7 +202,10 @@ void PageCapture::moveWritten()
         if ((!moving.empty() && next.entry != runFirst + qint64(moving.size())) ||
             next.offset / MapPieceSize * MapPieceSize != pieceStart)
             flush();
-        const char* at = mapped(next.offset);
+        const qint64 inPiece = next.offset - pieceStart;
+        const char* at = pieceBase && inPiece >= 0 && inPiece < MapPieceSize
+                             ? pieceBase + inPiece
+                             : mapped(next.offset);
         if (!at) continue; // stays in the log's own memory
         if (moving.empty()) runFirst = next.entry;
         moving.push_back(at);

@@ -61,8 +61,10 @@ public:
     // reads back while lagging) and sends, logged on the link of ends with
     // peerText naming the peer. logEntry: its number in the log. The link's
     // fields are made once for a TCP link's entries, not for each one.
-    void append(const LinkEnds& ends, QByteArrayView peerText, EntryKind kind, qint64 timeMicros,
-                QByteArrayView bytes, qint64 logEntry);
+    // (The texts come as arrays, not views: a view passed on the stack is
+    // read back wider than it was written, a wait on every store before it.)
+    void append(const LinkEnds& ends, const QByteArray& peerText, EntryKind kind,
+                qint64 timeMicros, const QByteArray& bytes, qint64 logEntry);
     // A received datagram, refused and counted when the queue is full.
     void appendDatagram(const CaptureEntry& entry, qint64 logEntry);
     // A link event, before the entries after it.

@@ -285,13 +285,18 @@ qint64 CaptureWriter::append(quint32 link, const CaptureEntry& entry, const Keep
     qint64 payload = 0;
     qint64 added = 0;
     if (keeper && !entry.bytes.isEmpty()) {
-        Piece piece{entry.bytes.data(), entry.bytes.size(), entry.timeMicros, link, entry.kind};
-        if (keeper != s.lastKeeper) {
+        Piece& piece = s.queue.next();
+        piece.bytes = entry.bytes.data();
+        piece.size = entry.bytes.size();
+        piece.timeMicros = entry.timeMicros;
+        piece.linkId = link;
+        piece.kind = entry.kind;
+        piece.keeperFollows = keeper != s.lastKeeper;
+        if (piece.keeperFollows) {
             s.lastKeeper = keeper;
             s.keepers.push(Keeper(keeper));
-            piece.keeperFollows = true;
         }
-        s.queue.push(std::move(piece));
+        s.queue.publish();
         payload = CaptureFormat::EntryHeadSize;
         added = CaptureFormat::RecordOverhead + CaptureFormat::EntryFixedSize + entry.bytes.size();
     } else {

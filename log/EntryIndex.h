@@ -60,6 +60,18 @@ public:
 
     const char* data(qint64 entry) const { return slot(entry).block->data[slot(entry).at]; }
     void setData(qint64 entry, const char* data) { slot(entry).block->data[slot(entry).at] = data; }
+    // An entry's bytes pointer to read and change in place, and its size:
+    // one look-up for a caller that does both to many entries.
+    struct Bytes
+    {
+        const char*& data;
+        qint64 size;
+    };
+    Bytes bytesOf(qint64 entry)
+    {
+        const Slot s = slot(entry);
+        return {s.block->data[s.at], s.block->size[s.at]};
+    }
     qint64 size(qint64 entry) const { return slot(entry).block->size[slot(entry).at]; }
     quint32 prefix(qint64 entry) const { return slot(entry).block->prefix[slot(entry).at]; }
     qint64 breaks(qint64 entry) const;

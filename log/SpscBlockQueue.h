@@ -29,6 +29,7 @@ public:
             block = next;
         }
         for (Block* block : spare) delete block;
+        delete fresh;
     }
     SpscBlockQueue(const SpscBlockQueue&) = delete;
     SpscBlockQueue& operator=(const SpscBlockQueue&) = delete;
@@ -36,19 +37,34 @@ public:
     // The producer's: the item is the consumer's to see from now on.
     void push(T&& item)
     {
+        next() = std::move(item);
+        publish();
+    }
+    // The same in two steps, filling the item where it will stay (an item
+    // made elsewhere and copied in is read back with wider loads than it
+    // was written with, which waits for the stores to reach the cache):
+    // next() is the slot to fill, publish() hands it over.
+    T& next()
+    {
+        if (tailFilled < BlockSize) return tail->items[tailFilled];
+        if (!fresh) {
+            fresh = takeSpare();
+            prefetchRangeForWrite(&fresh->items[1], Ahead * sizeof(T));
+        }
+        return fresh->items[0];
+    }
+    void publish()
+    {
         if (tailFilled == BlockSize) {
             // The next block is linked with its first item in it: the
             // consumer never sees a block before its count is right.
-            Block* fresh = takeSpare();
-            prefetchRangeForWrite(&fresh->items[1], Ahead * sizeof(T));
-            fresh->items[0] = std::move(item);
             fresh->filled.store(1, std::memory_order_relaxed);
             tail->next.store(fresh, std::memory_order_release);
             tail = fresh;
+            fresh = nullptr;
             tailFilled = 1;
             return;
         }
-        tail->items[tailFilled] = std::move(item);
         tail->filled.store(++tailFilled, std::memory_order_release);
         if (tailFilled + Ahead < BlockSize) prefetchForWrite(&tail->items[tailFilled + Ahead]);
     }
@@ -132,6 +148,7 @@ private:
     int headTaken = 0;
     alignas(64) Block* tail; // the producer's
     int tailFilled = 0;
+    Block* fresh = nullptr; // the producer's next block, while its first item is filled
     alignas(64) std::mutex spareLock;
     std::vector<Block*> spare;
 };

@@ -238,8 +238,9 @@ void TrafficLog::rehome(qint64 first, std::span<const char* const> sameBytes, co
     for (size_t i = 0; i < sameBytes.size(); ++i) {
         const qint64 entry = first + qint64(i);
         if (entry < firstEntry() || entry >= endEntry()) continue;
-        const char* now = index.data(entry);
-        const qint64 size = index.size(entry);
+        const EntryIndex::Bytes bytes = index.bytesOf(entry);
+        const char* now = bytes.data;
+        const qint64 size = bytes.size;
         if (size == 0 || now == sameBytes[i]) continue;
         if (!from || !from->holds(entry, now)) from = holdingOf(entry, now);
         if (!to) to = &outsideHolding(keeper);
@@ -251,7 +252,7 @@ void TrafficLog::rehome(qint64 first, std::span<const char* const> sameBytes, co
             ++to->users;
             if (from) --from->users;
         }
-        index.setData(entry, sameBytes[i]);
+        bytes.data = sameBytes[i];
     }
     dropUnused();
 }
@@ -407,11 +408,13 @@ qint64 TrafficLog::chunkBytes() const
     return bytes;
 }
 
-const TrafficLog::Keeper& TrafficLog::lastEntryKeeper() const
+const TrafficLog::Keeper& TrafficLog::lastEntryKept(QByteArrayView& bytes) const
 {
     static const Keeper none;
+    bytes = {};
     if (endEntry() == firstEntry()) return none;
     const char* at = index.data(endEntry() - 1);
+    bytes = QByteArrayView(at, index.size(endEntry() - 1));
     if (!chunks.empty() && chunks.back().holds(endEntry() - 1, at)) return chunks.back().keeper;
     for (auto it = outside.rbegin(); it != outside.rend(); ++it)
         if (it->holds(endEntry() - 1, at)) return it->keeper;

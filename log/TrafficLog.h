@@ -118,10 +118,11 @@ public:
     // none is longer: lines no longer than that need not be measured.
     qint64 longestLine(LogRendering rendering, qint64 from, qint64 to, qint64 atLeast = 0) const;
 
-    // What keeps the last entry's bytes where bytes(endEntry() - 1) says,
-    // unchanged, for as long as it is held (also after the log lets the
-    // entry go): for a reader on another thread. Empty when it has none.
-    const Keeper& lastEntryKeeper() const;
+    // What keeps the last entry's bytes where the log has them, unchanged,
+    // for as long as it is held (also after the log lets the entry go): for
+    // a reader on another thread. Empty when it has none. bytes: the last
+    // entry's, as bytes(endEntry() - 1) gives them (empty when there is none).
+    const Keeper& lastEntryKept(QByteArrayView& bytes) const;
 
     // The payload of the entries kept, wherever their bytes are.
     qint64 keptBytes() const { return bytesKept; }
