@@ -52,6 +52,9 @@ struct CaptureWriter::Shared
     std::deque<std::pair<qint64, qint64>> events;
     qint64 eventBytes = 0;
     bool closing = false;
+    // The thread waits to be woken (it does not look again by itself
+    // before the flush interval).
+    std::atomic<bool> waiting{false};
     QString message;
     std::function<void()> notify;
     std::thread thread;
@@ -99,6 +102,9 @@ QString stopText(int error, const QString& path)
 // this far behind the end: the panes read the newest bytes, and the rest
 // is read back from the disk when someone scrolls there.
 constexpr qint64 CachedBehind = qint64(16) << 20;
+
+// How soon the thread looks again while a flood goes on.
+constexpr std::chrono::milliseconds FloodLook{2};
 
 // Starts writing [from, to) to the disk, waits until what lies more than
 // CachedBehind behind it is there, and lets the system drop those pages, so
@@ -327,6 +333,12 @@ void CaptureWriter::queued(qint64 added)
         lag.store(true, std::memory_order_relaxed);
     if (total - s.wokenAt < s.limits.bufferSize) return;
     s.wokenAt = total;
+    // A thread that looks again by itself need not be woken: waking it
+    // costs this thread dearly on a virtual machine. The fence pairs with
+    // the thread's before it waits: either it sees the bytes, or this sees
+    // it waiting.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!s.waiting.load(std::memory_order_relaxed)) return;
     // Through the mutex, so that a thread about to wait sees the bytes.
     { std::lock_guard lock(s.mutex); }
     s.wake.notify_one();
@@ -356,17 +368,27 @@ void CaptureWriter::run()
 {
     pthread_setname_np(pthread_self(), "capture-writer");
     Shared& s = *shared;
+    bool flooded = false; // the last look found a flood going on
     for (;;) {
         bool closing = false;
         {
-            // A buffer's worth, the close or the flush interval: whatever is
-            // queued then is written.
             std::unique_lock lock(s.mutex);
-            s.wake.wait_for(lock, s.limits.flushInterval, [&] {
-                return s.closing || queuedBytes() >= s.limits.bufferSize;
-            });
+            if (flooded) {
+                // While a flood lasts, the thread looks again by itself.
+                s.wake.wait_for(lock, FloodLook, [&] { return s.closing; });
+            } else {
+                // A buffer's worth, the close or the flush interval:
+                // whatever is queued then is written.
+                s.waiting.store(true, std::memory_order_relaxed);
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                s.wake.wait_for(lock, s.limits.flushInterval, [&] {
+                    return s.closing || queuedBytes() >= s.limits.bufferSize;
+                });
+                s.waiting.store(false, std::memory_order_relaxed);
+            }
             closing = s.closing;
         }
+        flooded = queuedBytes() >= s.limits.bufferSize / 4;
         int error = 0;
         s.queue.drain([&](Piece& piece) {
             CaptureWriter::Keeper keeper;

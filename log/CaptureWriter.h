@@ -2,9 +2,10 @@
 // making the caller wait on the disk. append() queues the entry, with no
 // lock and no locked instruction; a thread of the writer's own makes the
 // records (the checksum is its work, not the page's) and writes them, the
-// bytes from where they are, once a buffer's worth is queued and whatever
-// is queued at least every FlushInterval, so a crash or kill -9 loses at
-// most the last moments (what write(2) took is kept without fsync). Links
+// bytes from where they are, once a buffer's worth is queued (every few
+// milliseconds, unasked, while a flood lasts) and whatever is queued at
+// least every FlushInterval, so a crash or kill -9 loses at most the last
+// moments (what write(2) took is kept without fsync). Links
 // (transport, both ends, who opened, peer text) are written once as link
 // records and entries refer to them by id.
 //
