@@ -116,10 +116,11 @@ const CaptureWriter::Keeper& PageCapture::keeperOf(CaptureEntry& entry, qint64 l
 {
     static const CaptureWriter::Keeper none;
     if (logEntry != log.endEntry() - 1) return none;
-    QByteArrayView kept;
-    const CaptureWriter::Keeper& keeper = log.lastEntryKept(kept);
-    if (kept.isEmpty() || kept.size() != entry.bytes.size()) return none;
-    entry.bytes = kept;
+    const char* data = nullptr;
+    qint64 size = 0;
+    const CaptureWriter::Keeper& keeper = log.lastEntryKept(data, size);
+    if (size == 0 || size != entry.bytes.size()) return none;
+    entry.bytes = QByteArrayView(data, size);
     return keeper;
 }
 

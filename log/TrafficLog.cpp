@@ -233,26 +233,50 @@ TrafficLog::Holding* TrafficLog::holdingOf(qint64 entry, const char* at)
 
 void TrafficLog::rehome(qint64 first, std::span<const char* const> sameBytes, const Keeper& keeper)
 {
+    // The new place's bounds and the users moved are summed here and
+    // written once: a flood moves thousands of entries at a time.
     Holding* to = nullptr;
     Holding* from = nullptr;
+    qint64 fromMoved = 0;
+    qint64 moved = 0;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    qint64 firstMoved = 0;
+    qint64 lastMoved = 0;
+    const auto leave = [&] {
+        if (from && from != to) from->users -= fromMoved;
+        fromMoved = 0;
+    };
     for (size_t i = 0; i < sameBytes.size(); ++i) {
         const qint64 entry = first + qint64(i);
         if (entry < firstEntry() || entry >= endEntry()) continue;
         const EntryIndex::Bytes bytes = index.bytesOf(entry);
         const char* now = bytes.data;
         const qint64 size = bytes.size;
-        if (size == 0 || now == sameBytes[i]) continue;
-        if (!from || !from->holds(entry, now)) from = holdingOf(entry, now);
+        const char* at = sameBytes[i];
+        if (size == 0 || now == at) continue;
         if (!to) to = &outsideHolding(keeper);
-        if (to->users == 0 || sameBytes[i] < to->begin) to->begin = sameBytes[i];
-        to->end = std::max(to->end, sameBytes[i] + size);
-        to->firstEntry = std::min(to->firstEntry, entry);
-        to->lastEntry = std::max(to->lastEntry, entry);
-        if (to != from) {
-            ++to->users;
-            if (from) --from->users;
+        if (!from || !from->holds(entry, now)) {
+            leave();
+            from = holdingOf(entry, now);
         }
-        bytes.data = sameBytes[i];
+        if (from != to) {
+            ++fromMoved;
+            ++moved;
+        }
+        if (!begin) firstMoved = entry; // entries come in order
+        if (!begin || at < begin) begin = at;
+        end = std::max(end, at + size);
+        lastMoved = entry;
+        bytes.data = at;
+    }
+    leave();
+    if (to && begin) {
+        if (to->users == 0 || begin < to->begin) to->begin = begin;
+        to->end = std::max(to->end, end);
+        to->firstEntry = std::min(to->firstEntry, firstMoved);
+        to->lastEntry = std::max(to->lastEntry, lastMoved);
+        to->users += moved;
     }
     dropUnused();
 }
@@ -408,13 +432,15 @@ qint64 TrafficLog::chunkBytes() const
     return bytes;
 }
 
-const TrafficLog::Keeper& TrafficLog::lastEntryKept(QByteArrayView& bytes) const
+const TrafficLog::Keeper& TrafficLog::lastEntryKept(const char*& data, qint64& size) const
 {
     static const Keeper none;
-    bytes = {};
+    data = nullptr;
+    size = 0;
     if (endEntry() == firstEntry()) return none;
     const char* at = index.data(endEntry() - 1);
-    bytes = QByteArrayView(at, index.size(endEntry() - 1));
+    data = at;
+    size = index.size(endEntry() - 1);
     if (!chunks.empty() && chunks.back().holds(endEntry() - 1, at)) return chunks.back().keeper;
     for (auto it = outside.rbegin(); it != outside.rend(); ++it)
         if (it->holds(endEntry() - 1, at)) return it->keeper;

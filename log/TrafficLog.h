@@ -120,9 +120,11 @@ public:
 
     // What keeps the last entry's bytes where the log has them, unchanged,
     // for as long as it is held (also after the log lets the entry go): for
-    // a reader on another thread. Empty when it has none. bytes: the last
-    // entry's, as bytes(endEntry() - 1) gives them (empty when there is none).
-    const Keeper& lastEntryKept(QByteArrayView& bytes) const;
+    // a reader on another thread. Empty when it has none. data and size:
+    // the last entry's bytes, as bytes(endEntry() - 1) gives them (plain
+    // values: a view filled in through a reference is read back wider than
+    // it was written, which waits for every store before it).
+    const Keeper& lastEntryKept(const char*& data, qint64& size) const;
 
     // The payload of the entries kept, wherever their bytes are.
     qint64 keptBytes() const { return bytesKept; }
