@@ -38,7 +38,7 @@ WindowFixture::WindowFixture(const QString& folder, const QString& programFolder
         std::make_unique<TForm1>(std::move(dialogs), nullptr, SettingsFolders{program, QString()});
     window->show();
     window->activateWindow();
-    QTest::qWaitForWindowExposed(window.get());
+    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("the window was never shown");
 }
 
 WindowFixture::~WindowFixture()
@@ -69,7 +69,8 @@ QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server)
 QByteArray ReadExactly(QTcpSocket* link, int count)
 {
     QByteArray got;
-    QTest::qWaitFor(
+    // What came is the answer, short or not: the caller compares it.
+    (void)QTest::qWaitFor(
         [&] {
             got += link->readAll();
             return got.size() >= count;
@@ -83,7 +84,8 @@ void ClickPaneScrollBar(TBPMemo* pane, QStyle::SubControl part)
     // The pane brings its scroll bars up to date once per frame; a bar that
     // appears is laid out by a posted request.
     QScrollBar* bar = pane->verticalScrollBar();
-    QTest::qWaitFor([&] { return !pane->FramePending() && bar->isVisible(); });
+    if (!QTest::qWaitFor([&] { return !pane->FramePending() && bar->isVisible(); }))
+        qWarning("the pane's scroll bar never showed");
     QCoreApplication::sendPostedEvents();
     QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollBarPart(bar, part).center());
 }
