@@ -130,11 +130,7 @@ void PageCapture::append(const LinkEnds& ends, const QByteArray& peerText, Entry
     if (!writer) return;
     CaptureEntry entry{kind, timeMicros, CaptureTransport::Tcp, {}, {}, ends.localOpened,
                        peerText, bytes};
-    // The memo shares the text it was made with: the same data is the same text.
-    const bool samePeer = peerText.constData() == lastLink.peerText.constData()
-                              ? peerText.size() == lastLink.peerText.size()
-                              : peerText == lastLink.peerText;
-    if (ends.serial == 0 || ends.serial != lastLink.serial || !samePeer) {
+    if (ends.serial == 0 || ends.serial != lastLink.serial || peerText != lastLink.peerText) {
         entry.transport = ends.protocol == Protocol::Udp ? CaptureTransport::Udp
                                                          : CaptureTransport::Tcp;
         entry.local = captureAddressOf(ends.localAddress, ends.localPort);
@@ -203,10 +199,7 @@ void PageCapture::moveWritten()
         if ((!moving.empty() && next.entry != runFirst + qint64(moving.size())) ||
             next.offset / MapPieceSize * MapPieceSize != pieceStart)
             flush();
-        const qint64 inPiece = next.offset - pieceStart;
-        const char* at = pieceBase && inPiece >= 0 && inPiece < MapPieceSize
-                             ? pieceBase + inPiece
-                             : mapped(next.offset);
+        const char* at = mapped(next.offset);
         if (!at) continue; // stays in the log's own memory
         if (moving.empty()) runFirst = next.entry;
         moving.push_back(at);
@@ -226,22 +219,23 @@ void PageCapture::moveWritten()
 
 const char* PageCapture::mapped(qint64 offset)
 {
+    const qint64 inPiece = offset - pieceStart;
+    if (pieceStart >= 0 && inPiece >= 0 && inPiece < MapPieceSize)
+        return pieceBase ? pieceBase + inPiece : nullptr;
     const qint64 start = offset / MapPieceSize * MapPieceSize;
-    if (start != pieceStart) {
-        piece.reset();
-        pieceBase = nullptr;
-        pieceStart = start;
-        const int fd = ::open(QFile::encodeName(writer->path()).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        const size_t length = size_t(MapPieceSize + MapOverlap);
-        void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(start));
-        ::close(fd);
-        if (base == MAP_FAILED) return nullptr;
-        pieceBase = static_cast<const char*>(base);
-        piece = TrafficLog::Keeper(
-            base, [length](const void* p) { ::munmap(const_cast<void*>(p), length); });
-    }
-    return pieceBase ? pieceBase + (offset - start) : nullptr;
+    piece.reset();
+    pieceBase = nullptr;
+    pieceStart = start;
+    const int fd = ::open(QFile::encodeName(writer->path()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const size_t length = size_t(MapPieceSize + MapOverlap);
+    void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(start));
+    ::close(fd);
+    if (base == MAP_FAILED) return nullptr;
+    pieceBase = static_cast<const char*>(base);
+    piece = TrafficLog::Keeper(
+        base, [length](const void* p) { ::munmap(const_cast<void*>(p), length); });
+    return pieceBase + (offset - start);
 }
 
 qint64 PageCapture::datagramsNotCaptured() const

@@ -21,9 +21,9 @@
 
 #include <QObject>
 #include <QString>
-#include <vector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // An address and port as a capture keeps them: IPv4 for a plain or
 // IPv4-mapped address, otherwise IPv6 (its scope is not kept).

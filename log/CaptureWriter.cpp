@@ -262,7 +262,6 @@ qint64 CaptureWriter::tryAppend(const CaptureEntry& entry, const Keeper& keeper)
 
 qint64 CaptureWriter::append(const CaptureEntry& entry, const Keeper& keeper)
 {
-    if (shared->closed || halted.load(std::memory_order_acquire)) return -1;
     return append(link(entry), entry, keeper);
 }
 
@@ -343,7 +342,6 @@ void CaptureWriter::queued(qint64 added)
     { std::lock_guard lock(s.mutex); }
     s.wake.notify_one();
 }
-
 
 bool CaptureWriter::appendEvent(const LinkEvent& event)
 {

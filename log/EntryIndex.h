@@ -59,7 +59,6 @@ public:
     qint64 end() const { return count; }
 
     const char* data(qint64 entry) const { return slot(entry).block->data[slot(entry).at]; }
-    void setData(qint64 entry, const char* data) { slot(entry).block->data[slot(entry).at] = data; }
     // An entry's bytes pointer to read and change in place, and its size:
     // one look-up for a caller that does both to many entries.
     struct Bytes

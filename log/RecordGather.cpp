@@ -7,7 +7,6 @@
 #include <climits>
 #include <unistd.h>
 
-
 void RecordGather::addEntry(quint32 linkId, qint64 timeMicros, EntryKind kind, const char* bytes,
                             qint64 size)
 {

@@ -73,34 +73,16 @@ public:
     // order; take leaves the item empty (moved from) for its block's reuse.
     template <typename Take> void drain(Take&& take)
     {
-        for (;;) {
-            const int filled = head->filled.load(std::memory_order_acquire);
-            while (headTaken < filled) take(head->items[headTaken++]);
-            if (headTaken < BlockSize) return;
-            Block* next = head->next.load(std::memory_order_acquire);
-            if (!next) return; // the producer has not started the next block
-            giveBack(head);
-            head = next;
-            headTaken = 0;
-        }
+        while (published()) take(head->items[headTaken++]);
     }
 
     // The consumer's: moves the next item published into out; false when
     // there is none yet.
     bool pop(T& out)
     {
-        for (;;) {
-            if (headTaken < head->filled.load(std::memory_order_acquire)) {
-                out = std::move(head->items[headTaken++]);
-                return true;
-            }
-            if (headTaken < BlockSize) return false;
-            Block* next = head->next.load(std::memory_order_acquire);
-            if (!next) return false;
-            giveBack(head);
-            head = next;
-            headTaken = 0;
-        }
+        if (!published()) return false;
+        out = std::move(head->items[headTaken++]);
+        return true;
     }
 
 private:
@@ -114,6 +96,21 @@ private:
     // Items this far ahead are fetched for writing before they are
     // written: the consumer has read a reused block's lines.
     static constexpr int Ahead = std::min(int(512 / sizeof(T)) + 1, BlockSize - 1);
+
+    // The consumer's: whether the item at headTaken is published, past a
+    // block it is done with (handed back) into the next.
+    bool published()
+    {
+        for (;;) {
+            if (headTaken < head->filled.load(std::memory_order_acquire)) return true;
+            if (headTaken < BlockSize) return false;
+            Block* next = head->next.load(std::memory_order_acquire);
+            if (!next) return false; // the producer has not started the next block
+            giveBack(head);
+            head = next;
+            headTaken = 0;
+        }
+    }
 
     Block* takeSpare()
     {

@@ -60,7 +60,8 @@ struct UdpPeer
     QList<QByteArray> datagrams(int count)
     {
         QList<QByteArray> got;
-        QTest::qWaitFor(
+        // What came is the answer, short or not: the caller compares it.
+        (void)QTest::qWaitFor(
             [&] {
                 while (socket.hasPendingDatagrams())
                     got << socket.receiveDatagram().data();

@@ -61,8 +61,9 @@ connectClient(TForm1& w, quint16 port,
     const int before = control<QComboBox>(w, "CBoxSrvConn")->count();
     socket->connectToHost(to, port);
     socket->waitForConnected(5000);
-    QTest::qWaitFor([&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == before + 1; },
-                    5000);
+    if (!QTest::qWaitFor(
+            [&] { return control<QComboBox>(w, "CBoxSrvConn")->count() == before + 1; }, 5000))
+        qWarning("the server page never listed the client");
     return socket;
 }
 
