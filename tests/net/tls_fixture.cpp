@@ -97,7 +97,8 @@ void OpenSslServer::send(const QByteArray& data)
 
 QByteArray OpenSslServer::receive(qsizetype count)
 {
-    QTest::qWaitFor(
+    // What came is the answer, short or not: the caller compares it.
+    (void)QTest::qWaitFor(
         [&] {
             received += process.readAllStandardOutput();
             return received.size() >= count;
@@ -127,7 +128,8 @@ void OpenSslClient::send(const QByteArray& data)
 
 QByteArray OpenSslClient::receive(qsizetype count)
 {
-    QTest::qWaitFor(
+    // What came is the answer, short or not: the caller compares it.
+    (void)QTest::qWaitFor(
         [&] {
             received += client.readAllStandardOutput();
             return received.size() >= count;
