@@ -125,6 +125,8 @@ struct TBPMemo::Private
     void syncView();
     void ensureVisible(qint64 pos);
     void barAction(Qt::Orientation orientation, int action);
+    // The caret or a drag moved the view from firstLineBefore: told as the bar would.
+    void viewMovedByHand(qint64 firstLineBefore, bool mayRelease);
     void emitScroll(Qt::Orientation orientation, int code);
 
     PanePainter painter(const PaneGeometry& geometry) const;
@@ -293,16 +295,31 @@ void TBPMemo::Private::barAction(Qt::Orientation orientation, int action)
     gutter->update();
 
     int code = actionCode(action, bar->isSliderDown());
-    // The wheel has no button to let go of: bringing the end into view ends its scroll.
-    if (code < 0 && orientation == Qt::Vertical && action == QAbstractSlider::SliderMove &&
-        position == bar->maximum())
-        code = SbEndScroll;
+    // The wheel moves the view as a line step does; it has no button to let
+    // go of: bringing the end into view ends its scroll.
+    if (code < 0 && orientation == Qt::Vertical && action == QAbstractSlider::SliderMove) {
+        if (position == bar->maximum())
+            code = SbEndScroll;
+        else if (position != bar->value())
+            code = position < bar->value() ? SbLineUp : SbLineDown;
+    }
     if (code < 0) return;
     emitScroll(orientation, code);
     // A handler that moved the view must win over the value the bar is
     // about to apply.
     if ((orientation == Qt::Vertical ? view.firstLine : qint64(view.x)) != bar->sliderPosition())
         syncView();
+}
+
+void TBPMemo::Private::viewMovedByHand(qint64 firstLineBefore, bool mayRelease)
+{
+    // Moving up or down is told as a line step: the rule holds a pane whose
+    // end left the view. A move that does not select also ends its scroll
+    // there, so reaching the end releases; a selection is not dropped so.
+    if (view.firstLine < firstLineBefore)
+        emitScroll(Qt::Vertical, SbLineUp);
+    else if (view.firstLine > firstLineBefore)
+        emitScroll(Qt::Vertical, mayRelease ? SbEndScroll : SbLineDown);
 }
 
 void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
@@ -871,12 +888,15 @@ void TBPMemo::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    const qint64 firstLine = d->view.firstLine;
     d->wantedColumn = move->state.wantedColumn;
     d->view.firstLine = move->state.firstLine;
     d->moveCaret(d->positionOf(move->state.caret), move->extend);
-    // The way back to the end from the keyboard, as the bar's is letting go
-    // of it there. With Shift it only selects: a release would drop the selection.
-    if (event->key() == Qt::Key_End && event->modifiers() == Qt::ControlModifier) SendEndScroll();
+    // Ctrl+End is the way back to the end even when the view is there already.
+    if (event->key() == Qt::Key_End && event->modifiers() == Qt::ControlModifier)
+        SendEndScroll();
+    else
+        d->viewMovedByHand(firstLine, !move->extend);
 }
 
 void TBPMemo::mousePressEvent(QMouseEvent* event)
@@ -892,7 +912,9 @@ void TBPMemo::mousePressEvent(QMouseEvent* event)
 void TBPMemo::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton)) return;
+    const qint64 firstLine = d->view.firstLine;
     d->moveCaret(positionAt(event->position().toPoint()), true);
+    d->viewMovedByHand(firstLine, false);
 }
 
 void TBPMemo::mouseReleaseEvent(QMouseEvent* event)

@@ -130,9 +130,12 @@ public:
 
 signals:
     // Raised after each scroll-bar action, with the action code (ScrollAction).
-    // Clicks and drags on the scroll bar raise them; the wheel and caret moves
-    // do not, but for the ways back to the end: the wheel reaching it and
-    // Ctrl+End each end a scroll there (SbEndScroll), as letting go of the bar.
+    // Clicks and drags on the scroll bar raise them, and so does every other
+    // move of the view by the user's hand: the wheel, the keys and a drag
+    // that selects move it as a line step (SbLineUp, SbLineDown). The ways
+    // back to the end end a scroll there (SbEndScroll), as letting go of the
+    // bar: the wheel reaching it, Ctrl+End, and a key that moves the view down
+    // without selecting.
     void OnVericalScroll(int action);
     void OnHorizontalScroll(int action);
     // The pane changed size: more or fewer lines are in view.

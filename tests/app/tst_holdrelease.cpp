@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -85,13 +86,51 @@ struct ClientPage
     void trigger(const char* action) { w.findChild<QAction*>(QLatin1String(action))->trigger(); }
 };
 
-void wheelDown(TBPMemo* pane)
+// One notch of the wheel, down or up.
+void wheel(TBPMemo* pane, bool down)
 {
     const QPointF at(pane->viewport()->rect().center());
-    QWheelEvent event(at, pane->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+    QWheelEvent event(at, pane->viewport()->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(pane->viewport(), &event);
 }
+
+void wheelDown(TBPMemo* pane)
+{
+    wheel(pane, true);
+}
+
+// A drag with the left button from the top row to above the pane, as when
+// selecting upwards: each move past the top edge scrolls a line.
+void dragAboveTheTop(TBPMemo* pane)
+{
+    QWidget* view = pane->viewport();
+    const QPoint top(view->width() / 2, 2);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, top);
+    for (int move = 0; move < 5; ++move) {
+        const QPointF above(top.x(), -4);
+        QMouseEvent event(QEvent::MouseMove, above, view->mapToGlobal(above), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, top);
+}
+
+// A peer of the test's writing a line every 100 ms, as a device does.
+struct Talker
+{
+    QTimer timer;
+    int sent = 0;
+
+    explicit Talker(QTcpSocket* link)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, link] {
+            link->write("tick " + QByteArray::number(sent++) + "\r\n");
+        });
+        timer.start(100);
+    }
+    QByteArray last() const { return "tick " + QByteArray::number(sent - 1) + "\r\n"; }
+};
 
 } // namespace
 
@@ -105,6 +144,8 @@ private slots:
     void aWindowTallEnoughReleasesAHeldPane();
     void wayBackToTheEnd_data();
     void wayBackToTheEnd();
+    void scrolledBackStaysWhileThePeerTalks_data();
+    void scrolledBackStaysWhileThePeerTalks();
 };
 
 void TestHoldRelease::clearReleasesAHeldPane_data()
@@ -224,6 +265,85 @@ void TestHoldRelease::wayBackToTheEnd()
     QVERIFY(page.string->Text().endsWith(page.entry(page.string, "while held")));
     QTRY_COMPARE(bar->value(), bar->maximum());
     QCOMPARE(page.string->LineFromChar(page.string->SelStart()), page.string->LineCount() - 1);
+}
+
+void TestHoldRelease::scrolledBackStaysWhileThePeerTalks_data()
+{
+    QTest::addColumn<QString>("back"); // how the user scrolls back
+    QTest::addColumn<QString>("end");  // and how to the end again
+    QTest::newRow("the wheel, eight notches") << "wheel" << "wheel";
+    QTest::newRow("Up past the top row") << "Up" << "Down";
+    QTest::newRow("Page Up") << "Page Up" << "Page Down";
+    QTest::newRow("Ctrl+Home") << "Ctrl+Home" << "Ctrl+End";
+    QTest::newRow("Shift+Page Up selecting") << "Shift+Page Up" << "Ctrl+End";
+    QTest::newRow("a drag selecting upwards") << "drag" << "Ctrl+End";
+}
+
+// However the user scrolls back, the pane holds: while the peer talks the
+// text under the user's eyes stays where it was put, and the way back to
+// the end shows everything that came meanwhile.
+void TestHoldRelease::scrolledBackStaysWhileThePeerTalks()
+{
+    QFETCH(QString, back);
+    QFETCH(QString, end);
+    ClientPage page;
+    QVERIFY(page.link);
+    QVERIFY(page.receive(numberedLines(100), page.hex));
+    TBPMemo* pane = page.string;
+    QScrollBar* bar = pane->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible() && bar->value() == bar->maximum());
+    pane->Focus();
+    Talker talker(page.link);
+    QTRY_VERIFY(talker.sent > 0 && pane->Text().endsWith(page.entry(pane, talker.last())));
+
+    const qint64 before = pane->ScrollPos();
+    if (back == "wheel") {
+        for (int notch = 0; notch < 8; ++notch)
+            wheel(pane, false);
+    } else if (back == "Up") {
+        for (int press = 0; press < rowsInView(pane) + 2; ++press)
+            QTest::keyClick(pane, Qt::Key_Up);
+    } else if (back == "Page Up") {
+        QTest::keyClick(pane, Qt::Key_PageUp);
+    } else if (back == "Ctrl+Home") {
+        QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier);
+    } else if (back == "Shift+Page Up") {
+        QTest::keyClick(pane, Qt::Key_PageUp, Qt::ShiftModifier);
+    } else {
+        dragAboveTheTop(pane);
+    }
+    const qint64 put = pane->ScrollPos();
+    QVERIFY(put < before);
+    QCOMPARE(background(pane), Silver);
+    const QByteArray shown = pane->Text();
+    const qint64 selStart = pane->SelStart(), selLength = pane->SelLength();
+
+    // Several lines later the pane is where the user put it.
+    const int sent = talker.sent;
+    QTRY_VERIFY(talker.sent >= sent + 3 &&
+                page.hex->Text().endsWith(page.entry(page.hex, talker.last())));
+    QCOMPARE(pane->ScrollPos(), put);
+    QCOMPARE(bar->value(), int(put));
+    QCOMPARE(pane->Text(), shown);
+    QCOMPARE(background(pane), Silver);
+    QCOMPARE(pane->SelStart(), selStart);
+    QCOMPARE(pane->SelLength(), selLength);
+
+    // The way back to the end releases it.
+    for (int step = 0; step < 200 && background(pane) == Silver; ++step) {
+        if (end == "wheel")
+            wheelDown(pane);
+        else if (end == "Down")
+            QTest::keyClick(pane, Qt::Key_Down);
+        else if (end == "Page Down")
+            QTest::keyClick(pane, Qt::Key_PageDown);
+        else
+            QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+    }
+    QCOMPARE(background(pane), White);
+    QVERIFY(pane->Text().size() > shown.size());
+    QTRY_VERIFY(pane->Text().endsWith(page.entry(pane, talker.last())));
+    QTRY_COMPARE(bar->value(), bar->maximum());
 }
 
 QTEST_MAIN(TestHoldRelease)
