@@ -37,7 +37,8 @@ void find(LogPanes& panes, TFindDialog& dialog, UserDialogs& dialogs)
 {
     TBPMemo* pane = dialog.Tag() == 1 ? panes.stringPane : panes.hexPane;
     const QString text = dialog.FindText();
-    const FindOptions options{dialog.MatchCase(), dialog.WholeWord(), !dialog.Down()};
+    const FindOptions options{dialog.MatchCase(), dialog.WholeWord(), !dialog.Down(),
+                              pane->Encoding()};
     const FindStep step =
         FindInPane(*pane, findBytes(*pane, text), options, dialog.FindNextFlag(), panes.findPos);
     dialog.SetFindNextFlag(step.findNext);

@@ -1,6 +1,7 @@
 #include "PaneSearch.h"
 
 #include "BPMemo.h"
+#include "CaseFold.h"
 #include "Cp1251.h"
 #include "LogView.h"
 #include "PaneText.h"
@@ -15,17 +16,6 @@ namespace {
 // Large enough that the search runs at memory speed, small enough that a
 // 200 MB pane is never copied whole.
 constexpr qint64 SearchWindow = 1 << 20;
-
-void foldBytes(char* data, qint64 size)
-{
-    for (qint64 i = 0; i < size; ++i)
-        if (data[i] >= 'A' && data[i] <= 'Z') data[i] = char(data[i] + ('a' - 'A'));
-}
-
-void foldAscii(QByteArray& bytes)
-{
-    foldBytes(bytes.data(), bytes.size());
-}
 
 PaneSelection clampTo(const TBPMemo& pane, qint64 start, qint64 length)
 {
@@ -77,7 +67,7 @@ qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from,
 {
     if (needle.isEmpty()) return -1;
     QByteArray wanted = needle.toByteArray();
-    if (!options.matchCase) foldAscii(wanted);
+    if (!options.matchCase) foldCase(wanted.data(), wanted.size(), options.encoding);
     const qint64 n = wanted.size();
     const qint64 size = text.size();
     // One window, rendered into again and again: the text is read piece by
@@ -89,7 +79,7 @@ qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from,
         const qint64 first = std::max<qint64>(lo - 1, 0);
         const qint64 got = text.read(first, std::min(hi + n + 1, size) - first, window.data());
         char* data = window.data();
-        if (!options.matchCase) foldBytes(data, got);
+        if (!options.matchCase) foldCase(data, got, options.encoding);
         const QByteArrayView view(data, got);
         const auto wholeWord = [&](qint64 i) {
             return !options.wholeWord || ((i == 0 || !IsWordByte(data[i - 1])) &&

@@ -3,6 +3,8 @@
 // dialogs and keeps the find position.
 #pragma once
 
+#include "TextEncoding.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -13,12 +15,14 @@ class TBPMemo;
 // What the find dialog asks for besides the text.
 struct FindOptions
 {
-    // Without it only the ASCII letters A-Z are folded.
+    // Without it the letters are folded as the encoding has them.
     bool matchCase = false;
     // Only matches whose neighbours are not word bytes (IsWordByte).
     bool wholeWord = false;
     // Towards the start of the text.
     bool up = false;
+    // The pane's: how its bytes are letters.
+    TextEncoding encoding = TextEncoding::Windows1251;
 };
 
 // Letters and digits of the panes' 8-bit text: ASCII letters, digits and

@@ -50,6 +50,8 @@ private slots:
     void findWalksTheWayTheDialogSays_data();
     void findWalksTheWayTheDialogSays();
     void eachPageFindsFromItsOwnMatch();
+    void findFoldsCaseInThePageEncoding_data();
+    void findFoldsCaseInThePageEncoding();
 };
 
 void TestFindWalk::findWalksTheWayTheDialogSays_data()
@@ -171,6 +173,66 @@ void TestFindWalk::eachPageFindsFromItsOwnMatch()
     find.press();
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"cat\" in Memo."});
+}
+
+void TestFindWalk::findFoldsCaseInThePageEncoding_data()
+{
+    QTest::addColumn<QString>("encoding"); // as the pane's menu names its item
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QList<int>>("matches"); // places in the block
+
+    // "кот КОТ Кот ёЖ" in Windows-1251 and in UTF-8 (two bytes a letter).
+    const QByteArray cp1251 = "\xEA\xEE\xF2 \xCA\xCE\xD2 \xCA\xEE\xF2 \xB8\xC6";
+    const QByteArray utf8 = QStringLiteral("кот КОТ Кот ёЖ").toUtf8();
+    QTest::newRow("Windows-1251") << "Windows1251" << cp1251 << "КОТ" << false
+                                  << QList<int>{0, 4, 8};
+    QTest::newRow("Windows-1251, match case")
+        << "Windows1251" << cp1251 << "КОТ" << true << QList<int>{4};
+    QTest::newRow("Windows-1251, Ё") << "Windows1251" << cp1251 << "Ёж" << false << QList<int>{12};
+    QTest::newRow("UTF-8") << "UTF8" << utf8 << "КОТ" << false << QList<int>{0, 7, 14};
+    QTest::newRow("UTF-8, match case") << "UTF8" << utf8 << "КОТ" << true << QList<int>{7};
+    QTest::newRow("UTF-8, Ё") << "UTF8" << utf8 << "Ёж" << false << QList<int>{21};
+    QTest::newRow("UTF-8, Latin") << "UTF8" << QStringLiteral("é É").toUtf8() << "É" << false
+                                  << QList<int>{0, 3};
+    QTest::newRow("Latin-1") << "Latin1" << QByteArray("caf\xE9 CAF\xC9") << "CAFÉ" << false
+                             << QList<int>{0, 5};
+    QTest::newRow("Latin-1, match case")
+        << "Latin1" << QByteArray("caf\xE9 CAF\xC9") << "CAFÉ" << true << QList<int>{5};
+}
+
+void TestFindWalk::findFoldsCaseInThePageEncoding()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, block);
+    QFETCH(QString, needle);
+    QFETCH(bool, matchCase);
+    QFETCH(QList<int>, matches);
+
+    WindowFixture f;
+    TForm1& w = f.form();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QVERIFY(receiveOnClientPage(w, server, block));
+    auto* pane = w.findChild<TBPMemo*>(QStringLiteral("MemoCliString"));
+    const qint64 blockStart = pane->Text().indexOf(block);
+    w.findChild<QAction*>("EncodingStr" + encoding)->trigger();
+
+    w.findChild<QAction*>(QStringLiteral("FindinthisMemoStr"))->trigger();
+    FindControls find(w);
+    QTRY_VERIFY(find.dialog->isVisible());
+    find.dialog->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))->setChecked(matchCase);
+    find.text->setText(needle);
+    const qint64 length = encoding == "UTF8" ? needle.toUtf8().size() : needle.size();
+    for (const int match : matches) {
+        find.press();
+        QCOMPARE(pane->SelStart(), blockStart + match);
+        QCOMPARE(pane->SelLength(), length);
+    }
+    QVERIFY(f.dialogs().findErrors.isEmpty());
+    find.press();
+    QCOMPARE(f.dialogs().findErrors.size(), 1);
 }
 
 QTEST_MAIN(TestFindWalk)

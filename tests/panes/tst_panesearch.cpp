@@ -1,6 +1,7 @@
 // Find in a pane and locate a selection in the other pane of a page, on real
 // panes holding entries as the traffic paths write them.
 #include "BPMemo.h"
+#include "HexText.h"
 #include "support/PlainLines.h"
 #include "PaneSearch.h"
 #include "TrafficEntries.h"
@@ -278,9 +279,9 @@ void TestPaneSearch::findWalksTheMatches_data()
                                 << QList<qint64>{1, 3};
     QTest::newRow("across a line end")
         << QByteArray("ab\r\ncd") << false << QByteArray("B\r\nC") << false << QList<qint64>{2};
-    // Only A-Z fold: Cyrillic capital A (0xC0) does not match small a (0xE0).
-    QTest::newRow("cyrillic as it is")
-        << QByteArray("\xC0\xE0\xC0") << false << QByteArray("\xE0") << false << QList<qint64>{2};
+    // Windows-1251 letters fold too: Cyrillic capital A (0xC0) matches small a (0xE0).
+    QTest::newRow("cyrillic folded") << QByteArray("\xC0\xE0\xC0") << false << QByteArray("\xE0")
+                                     << false << QList<qint64>{1, 2, 3};
     // A hex pane is searched as the hex text it shows.
     QTest::newRow("hex items") << QByteArray("hello") << true << QByteArray("6c 6c") << false
                                << QList<qint64>{7};
@@ -311,7 +312,8 @@ void TestPaneSearch::findWalksTheMatches()
         QCOMPARE(step.findPos, prefix + expected);
         QCOMPARE(pane.SelStart(), prefix + expected - 1);
         QCOMPARE(pane.SelLength(), needle.size());
-        QCOMPARE(pane.SelText().toLower(), needle.toLower());
+        QCOMPARE(pane.SelText(),
+                 (inHex ? BytesToHexText(text) : text).mid(expected - 1, needle.size()));
         QTRY_VERIFY(pane.hasFocus());
         findPos = step.findPos;
     }
@@ -351,6 +353,15 @@ void TestPaneSearch::findCrossesWindows()
     QCOMPARE(FindInText(words, "cat", 0, whole), edge + 5);
     QCOMPARE(FindInText(words, "cat", words.size(), FindOptions{false, true, true}), edge + 5);
     QCOMPARE(FindInText(words, "cat", edge + 6, whole), qint64(-1));
+
+    // A UTF-8 capital folded where it straddles two windows.
+    const QByteArray cat = QStringLiteral("кот").toUtf8();
+    const PlainLines utf8(QByteArray(at, 'x') + QStringLiteral("КОТ").toUtf8());
+    FindOptions folded;
+    folded.encoding = TextEncoding::Utf8;
+    QCOMPARE(FindInText(utf8, cat, 0, folded), at);
+    folded.matchCase = true;
+    QCOMPARE(FindInText(utf8, cat, 0, folded), qint64(-1));
 }
 
 void TestPaneSearch::notFoundMessages()
