@@ -120,7 +120,8 @@ qint64 LogEntryText::byteStart(LogRendering rendering, qint64 byte) const
     return prefix.size() + ItemWidth * byte + 2 * breaksBefore;
 }
 
-qint64 LogEntryText::render(LogRendering rendering, qint64 from, qint64 count, char* out) const
+qint64 LogEntryText::render(LogRendering rendering, qint64 from, qint64 count, char* out,
+                            bool asCame) const
 {
     const qint64 total = length(rendering);
     from = std::clamp<qint64>(from, 0, total);
@@ -135,7 +136,9 @@ qint64 LogEntryText::render(LogRendering rendering, qint64 from, qint64 count, c
     const qint64 body = bodyLength(rendering);
     if (o.left > 0 && from < p + body) {
         const qint64 n = std::min(o.left, p + body - from);
-        if (rendering == LogRendering::String)
+        if (rendering == LogRendering::String && asCame)
+            std::copy_n(bytes.data() + (from - p), n, o.at);
+        else if (rendering == LogRendering::String)
             HexWriter::writeShownBytes(bytes.data() + (from - p), n, o.at);
         else
             renderHex(from - p, n, o.at);

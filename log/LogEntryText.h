@@ -57,8 +57,10 @@ struct LogEntryText
     // before the first or past the last counts on from the bytes' ends.
     qint64 byteStart(LogRendering rendering, qint64 byte) const;
     // Writes the characters [from, from + count), clamped to the entry, to
-    // out; returns how many.
-    qint64 render(LogRendering rendering, qint64 from, qint64 count, char* out) const;
+    // out; returns how many. The string rendering shows a NUL byte as 0x01;
+    // asCame writes the bytes as they came instead.
+    qint64 render(LogRendering rendering, qint64 from, qint64 count, char* out,
+                  bool asCame = false) const;
     QByteArray text(LogRendering rendering) const;
 
 private:

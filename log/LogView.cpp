@@ -103,7 +103,15 @@ qint64 LogView::read(qint64 pos, qint64 count, char* out) const
     return render(firstChar() + pos, count, out);
 }
 
-qint64 LogView::render(qint64 pos, qint64 count, char* out) const
+qint64 LogView::readAsCame(qint64 pos, qint64 count, char* out) const
+{
+    const qint64 length = size();
+    pos = std::clamp<qint64>(pos, 0, length);
+    count = std::clamp<qint64>(count, 0, length - pos);
+    return render(firstChar() + pos, count, out, true);
+}
+
+qint64 LogView::render(qint64 pos, qint64 count, char* out, bool asCame) const
 {
     if (count <= 0) return 0;
     const TrafficLog& log = *source;
@@ -112,7 +120,7 @@ qint64 LogView::render(qint64 pos, qint64 count, char* out) const
     qint64 left = count;
     LogEntryText text = log.entryText(entry);
     for (;;) {
-        const qint64 n = text.render(kind, from, left, out);
+        const qint64 n = text.render(kind, from, left, out, asCame);
         out += n;
         left -= n;
         from = 0;

@@ -86,6 +86,7 @@ public:
 
     qint64 size() const override;
     qint64 read(qint64 pos, qint64 count, char* out) const override;
+    qint64 readAsCame(qint64 pos, qint64 count, char* out) const override;
     qint64 lineCount() const override;
     qint64 lineFromChar(qint64 pos) const override;
     qint64 lineIndex(qint64 line) const override;
@@ -98,7 +99,7 @@ private:
     qint64 firstChar() const;
     qint64 firstLine() const;
     // Renders the entries' text from global character pos on.
-    qint64 render(qint64 pos, qint64 count, char* out) const;
+    qint64 render(qint64 pos, qint64 count, char* out, bool asCame = false) const;
     qint64 longestPlainLine() const;
     // The entry whose events show on the line (its start), clamped to [start, end].
     qint64 eventEntryAt(qint64 line) const;

@@ -33,6 +33,16 @@ QByteArray PaneText::copy(qint64 pos, qint64 count) const
     return out;
 }
 
+QByteArray PaneText::copyAsCame(qint64 pos, qint64 count) const
+{
+    const qint64 length = size();
+    pos = std::clamp<qint64>(pos, 0, length);
+    count = std::clamp<qint64>(count, 0, length - pos);
+    QByteArray out(count, Qt::Uninitialized);
+    if (count > 0) readAsCame(pos, count, out.data());
+    return out;
+}
+
 char PaneText::at(qint64 pos) const
 {
     char c = 0;

@@ -23,6 +23,12 @@ public:
     // Writes the characters [pos, pos + count), clamped to the text, to out;
     // returns how many it wrote.
     virtual qint64 read(qint64 pos, qint64 count, char* out) const = 0;
+    // The same with each entry's bytes as they came: a NUL where the text
+    // has 0x01 in its place. Painting shows what came; the text is unchanged.
+    virtual qint64 readAsCame(qint64 pos, qint64 count, char* out) const
+    {
+        return read(pos, count, out);
+    }
     // The whole text in large writes; false when the device takes fewer bytes.
     virtual bool writeTo(QIODevice& device) const;
 
@@ -36,6 +42,7 @@ public:
     bool isEmpty() const { return size() == 0; }
     // Positions are clamped to the text; out-of-range reads give nothing.
     QByteArray copy(qint64 pos, qint64 count) const;
+    QByteArray copyAsCame(qint64 pos, qint64 count) const;
     char at(qint64 pos) const; // 0 outside the text
     QByteArray text() const;
     // The characters as the clipboard gets them, in the pane's encoding (a

@@ -92,8 +92,9 @@ void PanePainter::paintRow(QPainter& painter, qint64 line, int y, qint64 selStar
     // cuts; one cut at the left is drawn from its first cell, off the view.
     const bool utf8 = encoding == TextEncoding::Utf8;
     const qint64 base = utf8 ? std::max<qint64>(0, firstColumn - 3) : firstColumn;
+    // A NUL is drawn as the NUL it was, though the text holds 0x01 for it.
     const QByteArray bytes =
-        text.copy(start + base, (utf8 ? std::min(length, endColumn + 3) : endColumn) - base);
+        text.copyAsCame(start + base, (utf8 ? std::min(length, endColumn + 3) : endColumn) - base);
     std::vector<quint8> spans;
     qint64 drawFrom = firstColumn;
     if (utf8) {

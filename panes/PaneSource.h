@@ -36,6 +36,10 @@ public:
     {
         return view->read(pos, count, out);
     }
+    qint64 readAsCame(qint64 pos, qint64 count, char* out) const override
+    {
+        return view->readAsCame(pos, count, out);
+    }
     bool writeTo(QIODevice& device) const override { return view->writeTo(device); }
     qint64 lineCount() const override { return view->lineCount(); }
     qint64 lineFromChar(qint64 pos) const override { return view->lineFromChar(pos); }

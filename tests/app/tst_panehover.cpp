@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,7 @@ private slots:
     void tipTellsTheByteUnderTheMouse();
     void destinationReadsAsTyped_data();
     void destinationReadsAsTyped();
+    void aNulLooksLikeANul();
 };
 
 void TestPaneHover::tipTellsTheByteUnderTheMouse_data()
@@ -147,6 +149,44 @@ void TestPaneHover::destinationReadsAsTyped()
     const QString tip = tipAt(pane, 0, 2);
     const QString sentTo = QStringLiteral("sent to %1:%2\n").arg(address).arg(server.serverPort());
     QVERIFY2(tip.startsWith(sentTo), qPrintable(tip));
+}
+
+// The string pane's text holds 0x01 for a NUL, as it cannot hold one: the
+// cell still shows the NUL that came, as its tip names it, while Save writes
+// the text unchanged.
+void TestPaneHover::aNulLooksLikeANul()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket* link = ConnectClientPage(w, server);
+    QVERIFY(link);
+    auto* pane = control<TBPMemo>(w, "MemoCliString");
+    link->write(QByteArray("\x00\x01\x00", 3));
+    const QByteArray shown = "\x01\x01\x01\r\n";
+    QTRY_VERIFY(pane->Text().endsWith(shown));
+    pane->SetSelStart(0);
+
+    const qint64 column = pane->Line(0).indexOf("-> ") + 3;
+    QVERIFY(tipAt(pane, 0, column).startsWith("0x00 = 0 NUL\n"));
+    QVERIFY(tipAt(pane, 0, column + 1).startsWith("0x01 = 1 SOH\n"));
+    const CellSize cell = cellMetricsFor(pane->font()).size;
+    const QImage view = pane->viewport()->grab().toImage();
+    const auto cellAt = [&](qint64 c) {
+        return view.copy(PaneGeometry::TextMargin + int(c) * cell.width, 0, cell.width,
+                         cell.height);
+    };
+    QVERIFY(cellAt(column) != cellAt(column + 1));
+    QCOMPARE(cellAt(column), cellAt(column + 2));
+
+    const QString path = f.folder() + "/string.txt";
+    f.dialogs().saveNamesToGive << path;
+    control<QAction>(w, "SavetoFileStr")->trigger();
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), pane->Text());
+    QVERIFY(pane->Text().endsWith(shown));
 }
 
 QTEST_MAIN(TestPaneHover)
