@@ -148,7 +148,15 @@ void SaveTextWithTimes(const QString& path, const PaneText& text,
         std::vector<char> piece(static_cast<size_t>(Block));
         qint64 line = 0;
         bool atLineStart = true;
+        bool crFirst = false; // the line starts with a CR: blank if an LF follows
         bool afterCr = false; // a CR may end one piece and its LF start the next
+        // A blank line gets its time alone: no spaces before its line end.
+        const auto putPrefix = [&](bool blank) {
+            const std::optional<qint64> time = lineTime(line);
+            const QByteArray prefix = time ? timeOfDayText(*time).toLatin1() + ' ' : noTime;
+            const qint64 n = blank ? (time ? prefix.size() - 1 : 0) : prefix.size();
+            return out.put(prefix.constData(), n);
+        };
         for (qint64 pos = 0, size = text.size(); pos < size;) {
             const qint64 n = text.read(pos, std::min(size - pos, Block), piece.data());
             if (n <= 0) return false;
@@ -157,11 +165,23 @@ void SaveTextWithTimes(const QString& path, const PaneText& text,
             const char* const end = data + n;
             while (data < end) {
                 if (atLineStart) {
-                    const std::optional<qint64> time = lineTime(line);
-                    const QByteArray prefix =
-                        time ? timeOfDayText(*time).toLatin1() + ' ' : noTime;
-                    if (!out.put(prefix.constData(), prefix.size())) return false;
+                    if (!crFirst && *data == '\r') {
+                        crFirst = true;
+                        ++data;
+                        continue;
+                    }
+                    const bool blank = crFirst && *data == '\n';
+                    if (!putPrefix(blank)) return false;
+                    if (blank) {
+                        crFirst = false;
+                        if (!out.put("\r\n", 2)) return false;
+                        ++data;
+                        ++line;
+                        continue;
+                    }
                     atLineStart = false;
+                    if (crFirst && !out.put("\r", 1)) return false;
+                    crFirst = false;
                 }
                 const char* stop = data;
                 while (stop < end) {
@@ -178,6 +198,8 @@ void SaveTextWithTimes(const QString& path, const PaneText& text,
                 data = stop;
             }
         }
+        // A lone CR that ends the text.
+        if (crFirst && (!putPrefix(false) || !out.put("\r", 1))) return false;
         return out.flush();
     });
 }

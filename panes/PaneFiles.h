@@ -23,7 +23,8 @@ void SaveSelectedLines(const QString& path, const PaneText& text, qint64 start, 
 
 // The text with every line prefixed by the time (microseconds since the
 // epoch) lineTime gives for it, as "HH:MM:SS.mmm ", or by as many spaces
-// when it gives none; line ends as they are. The empty line after a last
-// line end gets nothing.
+// when it gives none; line ends as they are. A blank line gets its time
+// alone, or nothing: no trailing spaces. The empty line after a last line
+// end gets nothing.
 void SaveTextWithTimes(const QString& path, const PaneText& text,
                        const std::function<std::optional<qint64>(qint64 line)>& lineTime);

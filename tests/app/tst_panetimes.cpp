@@ -9,6 +9,7 @@
 #include "window_fixture.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -81,6 +82,8 @@ private slots:
     void choiceComesBackAfterANewStart();
     void saveWithTimesPrefixesTheEntriesLines_data();
     void saveWithTimesPrefixesTheEntriesLines();
+    void saveWithTimesLeavesBlankLinesBare_data();
+    void saveWithTimesLeavesBlankLinesBare();
 };
 
 void TestPaneTimes::timesShowOnEntriesFirstLines_data()
@@ -212,6 +215,47 @@ void TestPaneTimes::saveWithTimesPrefixesTheEntriesLines()
     QVERIFY(f.dialogs().errors.isEmpty());
     QCOMPARE(readAll(withTimes), expected);
     QCOMPARE(readAll(plain), pane->Text());
+}
+
+void TestPaneTimes::saveWithTimesLeavesBlankLinesBare_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::newRow("string pane") << false;
+    QTest::newRow("hex pane") << true;
+}
+
+// A block ending in CR LF leaves a blank line before the next entry; a send
+// without echo is a blank line of its own, with a time.
+void TestPaneTimes::saveWithTimesLeavesBlankLinesBare()
+{
+    QFETCH(bool, hex);
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(false);
+    QTcpServer server;
+    QTcpSocket* link = ConnectClientPage(w, server);
+    QVERIFY(link);
+    const TrafficLog& log = w.ClientPage().log;
+    link->write("ab\r\n");
+    QTRY_COMPARE(log.endEntry(), 1);
+    control<SendBox>(w, "EditCliSend")->setText(QStringLiteral("hi"));
+    QTest::keyClick(control<SendBox>(w, "EditCliSend"), Qt::Key_Return);
+    QTRY_COMPARE(log.endEntry(), 2);
+    link->write("cd");
+    QTRY_COMPARE(log.endEntry(), 3);
+    TBPMemo* pane = control<TBPMemo>(w, hex ? "MemoCliHex" : "MemoCliString");
+    QTRY_COMPARE(pane->LineCount(), 5);
+    QCOMPARE(pane->Line(1), QByteArray());
+    QCOMPARE(pane->Line(2), QByteArray());
+
+    const QByteArray expected = timeOfDay(log, 0).toLatin1() + ' ' + pane->Line(0) + "\r\n" +
+                                "\r\n" + timeOfDay(log, 1).toLatin1() + "\r\n" +
+                                timeOfDay(log, 2).toLatin1() + ' ' + pane->Line(3) + "\r\n";
+    const QString path = f.folder() + "/times.txt";
+    f.dialogs().saveNamesToGive << path;
+    control<QAction>(w, hex ? "SaveWithTimesHex" : "SaveWithTimesStr")->trigger();
+    QVERIFY(f.dialogs().errors.isEmpty());
+    QCOMPARE(readAll(path), expected);
 }
 
 QTEST_MAIN(TestPaneTimes)
