@@ -176,6 +176,11 @@ void CaptureWindow::buildMenus()
              [this, hex] { saveWhole(hex); });
         item(menu, hex ? "CapSaveSelectedtoFileHex" : "CapSaveSelectedtoFileStr",
              QStringLiteral("Save Selected to File"), [this, hex] { saveSelected(hex); });
+        item(menu, hex ? "CapSaveSelectedBytesHex" : "CapSaveSelectedBytesStr",
+             QStringLiteral("Save Selected Bytes..."), [this, hex] {
+                 PaneCommands::saveSelectedBytes(dialogs, saveName,
+                                                 hex ? *pair->hexPane : *pair->stringPane);
+             });
         item(menu, hex ? "CapSaveWithTimesHex" : "CapSaveWithTimesStr",
              QStringLiteral("Save with Times..."), [this, hex] {
                  PaneCommands::saveWithTimes(dialogs, saveName,

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "FindDialog.h"
 #include "LogPanes.h"
+#include "LogView.h"
 #include "PaneFiles.h"
 #include "PaneSearch.h"
 #include "UserDialogs.h"
@@ -86,6 +87,17 @@ void saveSelected(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
 {
     saveAs(dialogs, lastName, [&pane](const QString& name) {
         SaveSelectedLines(name, pane.Model(), pane.SelStart(), pane.SelLength());
+    });
+}
+
+void saveSelectedBytes(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
+{
+    saveAs(dialogs, lastName, [&pane](const QString& name) {
+        // A text of the pane's own has no entries: its characters are its bytes.
+        if (const LogView* view = pane.ShownView())
+            SaveSelectedBytes(name, *view, pane.SelStart(), pane.SelLength());
+        else
+            SaveWholeText(name, pane.SelText());
     });
 }
 

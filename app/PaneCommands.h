@@ -32,6 +32,8 @@ void locateInString(const LogPanes& panes);
 // answer is a cancel.
 void saveWhole(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane);
 void saveSelected(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane);
+// The selected entries' bytes as they came, nothing added.
+void saveSelectedBytes(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane);
 // The pane's text with each entry's time before its first line.
 void saveWithTimes(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane);
 // A "Show Times" check in the menu for the pane that pane() gives when the

@@ -38,6 +38,9 @@ void TForm1::buildPaneMenus()
     SaveSelectedtoFileStr =
         item(PMMemoStr, "SaveSelectedtoFileStr", QStringLiteral("Save Selected to File"),
              [this] { SaveSelectedtoFileStrClick(); });
+    item(PMMemoStr, "SaveSelectedBytesStr", QStringLiteral("Save Selected Bytes..."), [this] {
+        PaneCommands::saveSelectedBytes(Dialogs(), SD1FileName, *ShownPage().stringPane);
+    });
     item(PMMemoStr, "SaveWithTimesStr", QStringLiteral("Save with Times..."), [this] {
         PaneCommands::saveWithTimes(Dialogs(), SD1FileName, *ShownPage().stringPane);
     });
@@ -59,6 +62,9 @@ void TForm1::buildPaneMenus()
     SaveSelectedtoFileHex =
         item(PMMemoHex, "SaveSelectedtoFileHex", QStringLiteral("Save Selected to File"),
              [this] { SaveSelectedtoFileHexClick(); });
+    item(PMMemoHex, "SaveSelectedBytesHex", QStringLiteral("Save Selected Bytes..."), [this] {
+        PaneCommands::saveSelectedBytes(Dialogs(), SD1FileName, *ShownPage().hexPane);
+    });
     item(PMMemoHex, "SaveWithTimesHex", QStringLiteral("Save with Times..."), [this] {
         PaneCommands::saveWithTimes(Dialogs(), SD1FileName, *ShownPage().hexPane);
     });

@@ -1,7 +1,9 @@
 #include "PaneFiles.h"
 
 #include "EntryTimes.h"
+#include "LogView.h"
 #include "PaneText.h"
+#include "TrafficLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,6 +138,50 @@ void SaveSelectedLines(const QString& path, const PaneText& text, qint64 start, 
             pos += n;
         }
         return lines.finish();
+    });
+}
+
+namespace {
+
+// The first byte that the selection starting at pos takes.
+EntryByte firstSelectedByte(const LogView& view, qint64 pos)
+{
+    const LogPlace place = *view.placeAt(pos);
+    if (place.part.kind != EntryPart::Byte)
+        return {place.entry, std::max<qint64>(0, view.byteAt(pos)->byte)};
+    // From the space after a hex item on, the next byte's item.
+    const EntryByte at{place.entry, place.part.byte};
+    return pos - view.charOf(at) >= 2 ? EntryByte{at.entry, at.byte + 1} : at;
+}
+
+// The byte after the last that the selection ending with the character at last takes.
+EntryByte selectedBytesEnd(const LogView& view, qint64 last)
+{
+    const LogPlace place = *view.placeAt(last);
+    if (place.part.kind == EntryPart::Byte) return {place.entry, place.part.byte + 1};
+    return {place.entry, std::max<qint64>(0, view.byteAt(last)->byte)};
+}
+
+} // namespace
+
+void SaveSelectedBytes(const QString& path, const LogView& view, qint64 start, qint64 length)
+{
+    writeFile(path, [&](QFile& file) {
+        start = std::max<qint64>(start, 0);
+        const qint64 end = std::min(start + length, view.size());
+        const TrafficLog* log = view.log();
+        if (!log || start >= end) return true;
+        const EntryByte first = firstSelectedByte(view, start);
+        const EntryByte last = selectedBytesEnd(view, end - 1);
+        BlockOutput out(file);
+        for (qint64 entry = first.entry; entry <= last.entry; ++entry) {
+            const QByteArrayView bytes = log->bytes(entry);
+            const qint64 from = entry == first.entry ? std::min(first.byte, bytes.size()) : 0;
+            const qint64 to =
+                entry == last.entry ? std::min(last.byte, bytes.size()) : bytes.size();
+            if (from < to && !out.put(bytes.data() + from, to - from)) return false;
+        }
+        return out.flush();
     });
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class LogView;
 class PaneText;
 
 // The bytes as they are; no line end is added after a last line without one.
@@ -20,6 +21,12 @@ void SaveWholeText(const QString& path, const PaneText& text);
 // an empty file.
 void SaveSelectedLines(const QString& path, const QByteArray& selection);
 void SaveSelectedLines(const QString& path, const PaneText& text, qint64 start, qint64 length);
+
+// The bytes of the entries whose characters [start, start + length) of the
+// view show, exactly as they went over the wire, in order: no prefix, no
+// line end or hex text the pane adds. A byte counts when its character, or
+// in the hex pane a digit of its item, is selected.
+void SaveSelectedBytes(const QString& path, const LogView& view, qint64 start, qint64 length);
 
 // The text with every line prefixed by the time (microseconds since the
 // epoch) lineTime gives for it, as "HH:MM:SS.mmm ", or by as many spaces

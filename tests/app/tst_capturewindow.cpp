@@ -232,6 +232,15 @@ void TestCaptureWindow::timesShowAndSaveTheFilesTimes()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(),
              "05:06:07.089 " + pane->Line(0) + "\r\n05:06:07.090 " + pane->Line(1) + "\r\n");
+
+    // The bytes the file holds, as the page's menu saves them.
+    window->panes().hexPane->SelectAll();
+    const QString bytes = f.folder() + QStringLiteral("/bytes.bin");
+    f.dialogs().saveNamesToGive << bytes;
+    control<QAction>(f.form(), "CapSaveSelectedBytesHex")->trigger();
+    QFile bytesFile(bytes);
+    QVERIFY(bytesFile.open(QIODevice::ReadOnly));
+    QCOMPARE(bytesFile.readAll(), QByteArray("abc\r"));
 }
 
 // Bytes after the last whole record: the entries before are shown, and

@@ -92,6 +92,8 @@ private slots:
     void selectionIsShownOverTheFindDialog();
     void locateWorksOnTheShownPage();
     void saveWritesWhatTheDialogNames();
+    void saveSelectedBytesWritesWhatCame_data();
+    void saveSelectedBytesWritesWhatCame();
     void clearEmptiesThePagesPanesAndReleasesAHeldOne_data();
     void clearEmptiesThePagesPanesAndReleasesAHeldOne();
     void copyAndSelectAllActOnTheMenusPane();
@@ -107,6 +109,7 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                                  "-",
                                                  "SavetoFileStr=Save to File",
                                                  "SaveSelectedtoFileStr=Save Selected to File",
+                                                 "SaveSelectedBytesStr=Save Selected Bytes...",
                                                  "SaveWithTimesStr=Save with Times...",
                                                  "-",
                                                  "CopyStr=Copy",
@@ -125,6 +128,7 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                               "-",
                                               "SavetoFileHex=Save to File",
                                               "SaveSelectedtoFileHex=Save Selected to File",
+                                              "SaveSelectedBytesHex=Save Selected Bytes...",
                                               "SaveWithTimesHex=Save with Times...",
                                               "-",
                                               "CopyHex=Copy",
@@ -408,6 +412,69 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     QCOMPARE(dialogs.errors,
              QStringList{"Cannot create file " + folder.filePath("plain/out.txt") + "."});
     QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), hexEntry);
+}
+
+void TestPaneMenus::saveSelectedBytesWritesWhatCame_data()
+{
+    QTest::addColumn<bool>("hex");
+    // The selection starts where the first text found in the pane ends and
+    // ends where the second, found after it, ends; none selects all.
+    QTest::addColumn<QByteArray>("startAfter");
+    QTest::addColumn<QByteArray>("endAfter");
+    QTest::addColumn<QByteArray>("bytes");
+
+    // The blocks: "hello", "a" NUL "b" CR LF "c", "xyz".
+    QTest::newRow("string: inside one entry")
+        << false << QByteArray("-> he") << QByteArray("ll") << QByteArray("ll");
+    QTest::newRow("string: across entries, no prefix or line end")
+        << false << QByteArray("-> hel") << QByteArray("-> a") << QByteArray("loa");
+    QTest::newRow("string: from a prefix to a closing line end, NUL as it came")
+        << false << QByteArray("hello\r\nrecv") << QByteArray("c\r\n")
+        << QByteArray("a\0b\r\nc", 6);
+    QTest::newRow("string: all") << false << QByteArray() << QByteArray()
+                                 << QByteArray("helloa\0b\r\ncxyz", 14);
+    QTest::newRow("string: nothing")
+        << false << QByteArray("-> he") << QByteArray() << QByteArray();
+    QTest::newRow("hex: items") << true << QByteArray("-> 68 ") << QByteArray("65 6c")
+                                << QByteArray("el");
+    // From the space after an item the next one starts; one digit takes its byte.
+    QTest::newRow("hex: a space and a digit")
+        << true << QByteArray("-> 68") << QByteArray("65 6") << QByteArray("el");
+    QTest::newRow("hex: across the line the pane breaks")
+        << true << QByteArray("-> 61 ") << QByteArray("\r\n6") << QByteArray("\0b\r\nc", 5);
+    QTest::newRow("hex: all") << true << QByteArray() << QByteArray()
+                              << QByteArray("helloa\0b\r\ncxyz", 14);
+}
+
+void TestPaneMenus::saveSelectedBytesWritesWhatCame()
+{
+    QFETCH(bool, hex);
+    QFETCH(QByteArray, startAfter);
+    QFETCH(QByteArray, endAfter);
+    QFETCH(QByteArray, bytes);
+    WindowFixture f;
+    TForm1& w = f.form();
+    receive(w.ClientPage(), "hello");
+    receive(w.ClientPage(), QByteArray("a\0b\r\nc", 6));
+    receive(w.ClientPage(), "xyz");
+    TBPMemo* pane = control<TBPMemo>(w, hex ? "MemoCliHex" : "MemoCliString");
+    QTRY_COMPARE(pane->LineCount(), 5);
+    const QByteArray text = pane->Text();
+    if (startAfter.isEmpty()) {
+        control<QAction>(w, hex ? "SelectAllHex" : "SelectAllStr")->trigger();
+    } else {
+        const qint64 start = text.indexOf(startAfter) + startAfter.size();
+        const qint64 end =
+            endAfter.isEmpty() ? start : text.indexOf(endAfter, start) + endAfter.size();
+        select(pane, start, end - start);
+    }
+
+    const QString path = f.folder() + "/bytes.bin";
+    f.dialogs().saveNamesToGive << path;
+    control<QAction>(w, hex ? "SaveSelectedBytesHex" : "SaveSelectedBytesStr")->trigger();
+    QVERIFY(f.dialogs().errors.isEmpty());
+    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(w.SD1FileName, path);
 }
 
 void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne_data()
