@@ -122,8 +122,8 @@ private slots:
     void barClicksRaiseActionCodes_data();
     void barClicksRaiseActionCodes();
     void thumbDragRaisesTrackPositionEnd();
-    void otherViewMovesRaiseNothing_data();
-    void otherViewMovesRaiseNothing();
+    void viewMovesRaiseWhatTheHandDid_data();
+    void viewMovesRaiseWhatTheHandDid();
     void mouseAndKeysSelect();
     void selectionShownOnlyWithFocus();
     void copyPutsCharactersOnClipboard();
@@ -491,22 +491,28 @@ void TestBPMemo::thumbDragRaisesTrackPositionEnd()
     QCOMPARE(bar->value(), memo->ScrollPos());
 }
 
-enum ViewMove { Wheel, PageDownKey, CtrlEndKey, ScrollToEndCall, SelLengthCall };
+enum ViewMove { Wheel, PageDownKey, ShiftPageDownKey, CtrlEndKey, ScrollToEndCall, SelLengthCall };
 
-void TestBPMemo::otherViewMovesRaiseNothing_data()
+void TestBPMemo::viewMovesRaiseWhatTheHandDid_data()
 {
     QTest::addColumn<int>("move");
-    QTest::newRow("wheel, short of the end") << int(Wheel);
-    QTest::newRow("page down key") << int(PageDownKey);
-    // Ctrl+End is a way back to the end: it ends a scroll there (below).
-    QTest::newRow("ctrl+end") << int(CtrlEndKey);
-    QTest::newRow("scroll to end") << int(ScrollToEndCall);
-    QTest::newRow("selection scrolled into view") << int(SelLengthCall);
+    QTest::addColumn<QList<int>>("codes");
+    // The user's hand moving the view down is told as a line step; a key
+    // that does not select also ends its scroll, and so does Ctrl+End: the
+    // ways back to the end.
+    QTest::newRow("wheel, short of the end") << int(Wheel) << QList<int>{SbLineDown};
+    QTest::newRow("page down key") << int(PageDownKey) << QList<int>{SbEndScroll};
+    QTest::newRow("shift+page down key") << int(ShiftPageDownKey) << QList<int>{SbLineDown};
+    QTest::newRow("ctrl+end") << int(CtrlEndKey) << QList<int>{SbEndScroll};
+    // The program's own moves raise nothing.
+    QTest::newRow("scroll to end") << int(ScrollToEndCall) << QList<int>{};
+    QTest::newRow("selection scrolled into view") << int(SelLengthCall) << QList<int>{};
 }
 
-void TestBPMemo::otherViewMovesRaiseNothing()
+void TestBPMemo::viewMovesRaiseWhatTheHandDid()
 {
     QFETCH(int, move);
+    QFETCH(QList<int>, codes);
 
     auto memo = shownPane(numberedLines(200));
     QVERIFY(QTest::qWaitForWindowExposed(memo.get()));
@@ -525,6 +531,9 @@ void TestBPMemo::otherViewMovesRaiseNothing()
     case PageDownKey:
         QTest::keyClick(memo.get(), Qt::Key_PageDown);
         break;
+    case ShiftPageDownKey:
+        QTest::keyClick(memo.get(), Qt::Key_PageDown, Qt::ShiftModifier);
+        break;
     case CtrlEndKey:
         QTest::keyClick(memo.get(), Qt::Key_End, Qt::ControlModifier);
         break;
@@ -538,12 +547,10 @@ void TestBPMemo::otherViewMovesRaiseNothing()
     }
     QVERIFY(memo->ScrollPos() > 0);
     QTRY_COMPARE(memo->verticalScrollBar()->value(), memo->ScrollPos());
-    if (move == CtrlEndKey) {
-        QCOMPARE(vertical.count(), 1);
-        QCOMPARE(vertical.first().first().toInt(), int(SbEndScroll));
-    } else {
-        QCOMPARE(vertical.count(), 0);
-    }
+    QList<int> raised;
+    for (const QList<QVariant>& signal : vertical)
+        raised << signal.first().toInt();
+    QCOMPARE(raised, codes);
     QCOMPARE(horizontal.count(), 0);
 }
 
