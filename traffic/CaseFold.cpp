@@ -17,20 +17,16 @@ std::optional<QChar> charOf(unsigned char byte, TextEncoding encoding)
     return c == QChar::ReplacementCharacter ? std::nullopt : std::optional<QChar>(c);
 }
 
+// Each byte to the byte of its character's lower case, where the encoding has one.
 FoldTable tableFor(TextEncoding encoding)
 {
     FoldTable table;
-    std::array<int, 0x10000> byteFor;
-    byteFor.fill(-1);
     for (int b = 0; b < 256; ++b) {
         table[b] = char(b);
-        if (const std::optional<QChar> c = charOf(uchar(b), encoding)) byteFor[c->unicode()] = b;
-    }
-    for (int b = 0; b < 256; ++b) {
         const std::optional<QChar> c = charOf(uchar(b), encoding);
-        if (!c) continue;
-        const int lower = byteFor[c->toLower().unicode()];
-        if (lower >= 0) table[b] = char(lower);
+        if (!c || c->toLower() == *c) continue;
+        for (int lower = 0; lower < 256; ++lower)
+            if (charOf(uchar(lower), encoding) == c->toLower()) table[b] = char(lower);
     }
     return table;
 }
@@ -58,14 +54,38 @@ int utf8Size(char32_t value)
     return value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
 }
 
+// The lower case of every character of two UTF-8 bytes (U+0080-U+07FF),
+// itself where it has none of two bytes: the Latin, Greek and Cyrillic
+// letters fold by one look-up.
+using TwoByteTable = std::array<char16_t, 0x800>;
+
+TwoByteTable twoByteTable()
+{
+    TwoByteTable table{};
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+        const char32_t lower = QChar::toLower(c);
+        table[c] = char16_t(utf8Size(lower) == 2 ? lower : c);
+    }
+    return table;
+}
+
 void foldUtf8(char* data, qint64 size)
 {
+    static const FoldTable& ascii = singleByteTable(TextEncoding::Latin1); // A-Z below 0x80
+    static const TwoByteTable twoBytes = twoByteTable();
     const QByteArrayView bytes(data, size);
     for (qint64 i = 0; i < size;) {
         const auto b = uchar(data[i]);
         if (b < 0x80) {
-            if (b >= 'A' && b <= 'Z') data[i] = char(b + ('a' - 'A'));
+            data[i] = ascii[b];
             ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b < 0xE0 && i + 1 < size && (uchar(data[i + 1]) & 0xC0) == 0x80) {
+            const char16_t lower = twoBytes[((b & 0x1F) << 6) | (uchar(data[i + 1]) & 0x3F)];
+            data[i] = char(0xC0 | (lower >> 6));
+            data[i + 1] = char(0x80 | (lower & 0x3F));
+            i += 2;
             continue;
         }
         const int length = utf8Length(bytes, i);
