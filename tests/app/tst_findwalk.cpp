@@ -196,6 +196,10 @@ void TestFindWalk::findFoldsCaseInThePageEncoding_data()
     QTest::newRow("UTF-8, Ё") << "UTF8" << utf8 << "Ёж" << false << QList<int>{21};
     QTest::newRow("UTF-8, Latin") << "UTF8" << QStringLiteral("é É").toUtf8() << "É" << false
                                   << QList<int>{0, 3};
+    // Letters of three bytes (A with ring below), and a cut character that starts none.
+    QTest::newRow("UTF-8, three bytes")
+        << "UTF8" << QByteArray("\xe1\xb8 ") + QStringLiteral("ḁ Ḁ").toUtf8() << "Ḁ" << false
+        << QList<int>{3, 7};
     QTest::newRow("Latin-1") << "Latin1" << QByteArray("caf\xE9 CAF\xC9") << "CAFÉ" << false
                              << QList<int>{0, 5};
     QTest::newRow("Latin-1, match case")
