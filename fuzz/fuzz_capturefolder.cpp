@@ -28,10 +28,10 @@ enum Kind { Idle, Live, AnyFile, Foreign, Link, Fifo, Folder, NoHeader, KindCoun
 struct File
 {
     QString path;
-    bool idle = false;  // may be removed
-    bool ours = false;  // counts towards the budget
+    bool idle = false; // may be removed
+    bool ours = false; // counts towards the budget
     qint64 size = 0;
-    QByteArray bytes;   // what a kept plain file still holds (not for a live one)
+    QByteArray bytes; // what a kept plain file still holds (not for a live one)
     bool plain = false;
 };
 
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < 16 && !input.empty(); ++i) {
         const Kind kind = Kind(input.number<uint8_t>() % KindCount);
         const int minute = input.number<uint8_t>() % 8;
-        const QString page = input.number<uint8_t>() % 2 ? QStringLiteral("Server")
-                                                         : QStringLiteral("Client");
+        const QString page =
+            input.number<uint8_t>() % 2 ? QStringLiteral("Server") : QStringLiteral("Client");
         const qint64 extra = input.number<uint16_t>() % 4096;
         File f;
         f.path = CaptureFolder::newCapturePath(folder, page, t0.addSecs(60 * minute));
@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             f.path = QDir(folder).filePath(QFile::decodeName(name));
             if (QFileInfo(f.path).exists() || QFileInfo(f.path).isSymLink()) continue;
             // Any bytes, or a capture's header and then any bytes.
-            const QByteArray any = (input.number<uint8_t>() % 2 ? head : QByteArray()) + input.bytes();
+            const QByteArray any =
+                (input.number<uint8_t>() % 2 ? head : QByteArray()) + input.bytes();
             FUZZ_CHECK(writeBytes(f.path, any));
             const bool capture = CaptureFolder::isCaptureName(QFileInfo(f.path).fileName()) &&
                                  any.startsWith(QByteArrayView(CaptureFormat::Magic, 8));

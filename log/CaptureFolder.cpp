@@ -31,8 +31,9 @@ const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzz");
 // not give.
 QDateTime startOf(const QString& fileName)
 {
-    static const QRegularExpression name(QStringLiteral(
-        "^(?:Client|Server)-(\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.\\d{3})Z(?:-\\d+)?\\.orvcap$"));
+    static const QRegularExpression name(
+        QStringLiteral("^(?:Client|Server)-(\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.\\d{3})Z(?:"
+                       "-\\d+)?\\.orvcap$"));
     const QRegularExpressionMatch m = name.match(fileName);
     if (!m.hasMatch()) return {};
     QDateTime t = QDateTime::fromString(m.captured(1), TimeFormat);
@@ -100,7 +101,9 @@ std::vector<Capture> listed(int dir)
     while (const dirent* entry = ::readdir(entries)) {
         const QDateTime start = startOf(QFile::decodeName(entry->d_name));
         if (!start.isValid()) continue;
-        struct stat st{};
+        struct stat st
+        {
+        };
         const Fd file(openOwnFile(dir, entry->d_name, st));
         if (file.fd < 0 || !ownCapture(file.fd, st)) continue;
         out.push_back({QByteArray(entry->d_name), start, qint64(st.st_size), st.st_dev, st.st_ino});
@@ -121,7 +124,9 @@ int openOwnFolder(const QString& folder)
     if (!real) return -1;
     const int dir = ::open(real, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::free(real);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (dir >= 0 && (::fstat(dir, &st) != 0 || st.st_uid != ::geteuid())) {
         ::close(dir);
         return -1;
@@ -140,7 +145,9 @@ int holdPruneLock(int dir)
     int fd = ::openat(dir, name.constData(),
                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return -1; // a folder that cannot be written: nothing could be removed
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
         return -1;
@@ -158,18 +165,37 @@ int holdPruneLock(int dir)
 // the file that was listed.
 bool removeIfIdle(int dir, const Capture& capture)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     const Fd file(openOwnFile(dir, capture.name.constData(), st));
     if (file.fd < 0 || st.st_ino != capture.inode || st.st_dev != capture.device) return false;
     // A writer takes its shared lock before it writes the header, so a file
     // with the header that we hold exclusively is one nobody writes.
     if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) return false;
     if (!ownCapture(file.fd, st)) return false;
-    struct stat now{};
+    struct stat now
+    {
+    };
     if (::fstatat(dir, capture.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
         now.st_ino != capture.inode || now.st_dev != capture.device)
         return false;
     return ::unlinkat(dir, capture.name.constData(), 0) == 0;
+}
+
+// Whether a missing folder may be made under parent: its nearest folder
+// that is there is the user's own, or one that all may write to.
+bool mayMakeIn(QString parent)
+{
+    struct stat st
+    {
+    };
+    while (::stat(QFile::encodeName(parent).constData(), &st) != 0) {
+        const QString up = QFileInfo(parent).absolutePath();
+        if (up == parent) return true;
+        parent = up;
+    }
+    return st.st_uid == ::geteuid() || (st.st_mode & S_IWOTH);
 }
 
 } // namespace
@@ -193,12 +219,21 @@ Prepared prepare(const QString& folder)
 {
     Prepared out;
     const QByteArray name = QFile::encodeName(folder);
-    struct stat st{};
+    struct stat st
+    {
+    };
     bool made = false;
     if (::stat(name.constData(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             out.error = QStringLiteral("The capture folder %1 cannot be used: %2.")
                             .arg(folder, errorText());
+            return out;
+        }
+        // Root too makes nothing inside another user's folder, unless it is
+        // open to all for that (as /tmp is).
+        if (!mayMakeIn(QFileInfo(folder).absolutePath())) {
+            out.error =
+                QStringLiteral("The capture folder %1 belongs to another user.").arg(folder);
             return out;
         }
         // The parents as any folder is made; the captures folder private.
@@ -235,7 +270,8 @@ Prepared prepare(const QString& folder)
         return out;
     }
     if (!made && (st.st_mode & (S_IRGRP | S_IROTH)))
-        out.notice = QStringLiteral("The capture folder %1 can be read by other users.").arg(folder);
+        out.notice =
+            QStringLiteral("The capture folder %1 can be read by other users.").arg(folder);
     out.ok = true;
     return out;
 }
@@ -247,9 +283,8 @@ bool isCaptureName(const QString& fileName)
 
 QString newCapturePath(const QString& folder, const QString& pageName, const QDateTime& start)
 {
-    const QString stem = QDir(folder).filePath(pageName + QLatin1Char('-') +
-                                               start.toUTC().toString(TimeFormat) +
-                                               QLatin1Char('Z'));
+    const QString stem = QDir(folder).filePath(
+        pageName + QLatin1Char('-') + start.toUTC().toString(TimeFormat) + QLatin1Char('Z'));
     QString path = stem + Extension;
     for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = stem + QLatin1Char('-') + QString::number(n) + Extension;

@@ -37,9 +37,9 @@ QStringList oldCaptures(const QString& folder, int count, qint64 size)
 {
     QStringList paths;
     for (int i = 0; i < count; ++i) {
-        paths << CaptureFolder::newCapturePath(folder, i % 2 ? QStringLiteral("Server")
-                                                             : QStringLiteral("Client"),
-                                               LongAgo.addSecs(60 * i));
+        paths << CaptureFolder::newCapturePath(
+            folder, i % 2 ? QStringLiteral("Server") : QStringLiteral("Client"),
+            LongAgo.addSecs(60 * i));
         writeOldCapture(paths.last(), size);
     }
     return paths;
@@ -47,7 +47,9 @@ QStringList oldCaptures(const QString& folder, int count, qint64 size)
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -164,7 +166,8 @@ void TestFolderSharing::chosenFolderIsUsedAsTheUserLeftIt()
     control<QAction>(w, "CaptureSettingsStr")->trigger();
     CaptureSettingsDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = w.findChild<CaptureSettingsDialog*>()) && dialog->isVisible());
-    dialog->findChild<QLineEdit*>(QStringLiteral("CaptureFolder"))->setText(QStringLiteral("~/shared"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("CaptureFolder"))
+        ->setText(QStringLiteral("~/shared"));
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
 
     QTRY_VERIFY(w.ClientPage().capture.path().startsWith(shared + QLatin1Char('/')));

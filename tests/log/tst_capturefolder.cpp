@@ -28,7 +28,9 @@ constexpr uid_t Nobody = 65534;
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -104,11 +106,16 @@ void TestCaptureFolder::homeIsExpandedAtTheStart_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expanded"); // "HOME" stands for the home folder
-    QTest::newRow("home alone") << "~" << "HOME";
-    QTest::newRow("in home") << "~/x/captures" << "HOME/x/captures";
-    QTest::newRow("another user's home, not ours") << "~bob/x" << "~bob/x";
-    QTest::newRow("not at the start") << "/data/~/x" << "/data/~/x";
-    QTest::newRow("a name that starts so") << "~x" << "~x";
+    QTest::newRow("home alone") << "~"
+                                << "HOME";
+    QTest::newRow("in home") << "~/x/captures"
+                             << "HOME/x/captures";
+    QTest::newRow("another user's home, not ours") << "~bob/x"
+                                                   << "~bob/x";
+    QTest::newRow("not at the start") << "/data/~/x"
+                                      << "/data/~/x";
+    QTest::newRow("a name that starts so") << "~x"
+                                           << "~x";
 }
 
 void TestCaptureFolder::homeIsExpandedAtTheStart()
@@ -123,21 +130,24 @@ void TestCaptureFolder::chosenFolderIsRespected_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<mode_t>("modeAfter"); // of the folder the path leads to
-    QTest::addColumn<QString>("error");     // empty: used; %1 the folder
+    QTest::addColumn<QString>("error");    // empty: used; %1 the folder
     QTest::addColumn<bool>("notice");
     QTest::newRow("made here: private") << "missing" << mode_t(0700) << "" << false;
     QTest::newRow("own, private") << "own 0700" << mode_t(0700) << "" << false;
-    QTest::newRow("own, open to all: kept, and told")
-        << "own 0755" << mode_t(0755) << "" << true;
+    QTest::newRow("own, open to all: kept, and told") << "own 0755" << mode_t(0755) << "" << true;
     QTest::newRow("own, shared and sticky: kept, and told")
         << "own 1777" << mode_t(01777) << "" << true;
     QTest::newRow("a link to an own folder") << "link own 0750" << mode_t(0750) << "" << true;
-    QTest::newRow("another user's")
-        << "other 1777" << mode_t(01777) << "The capture folder %1 belongs to another user."
-        << false;
+    QTest::newRow("another user's") << "other 1777" << mode_t(01777)
+                                    << "The capture folder %1 belongs to another user." << false;
     QTest::newRow("a link to another user's")
         << "link other 0777" << mode_t(0777) << "The capture folder %1 belongs to another user."
         << false;
+    QTest::newRow("missing, in another user's folder")
+        << "missing in other 0755" << mode_t(0755)
+        << "The capture folder %1 belongs to another user." << false;
+    QTest::newRow("missing, in a folder all may write to")
+        << "missing in other 1777" << mode_t(01777) << "" << false;
     QTest::newRow("a file in the way")
         << "file" << mode_t(0644) << "The capture folder %1 cannot be made." << false;
 }
@@ -168,6 +178,12 @@ void TestCaptureFolder::chosenFolderIsRespected()
             folder = root.filePath("chosen");
             QVERIFY(QFile::link(target, folder));
         }
+    } else if (words.size() > 1) { // missing, in a folder of another user's
+        QVERIFY(QDir().mkdir(target));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), words.last().toUInt(nullptr, 8)) ==
+                0);
+        chownTo(target, Nobody);
+        folder = target + QStringLiteral("/deeper/captures");
     } else {
         folder = root.filePath("deeper/captures");
     }
@@ -179,10 +195,10 @@ void TestCaptureFolder::chosenFolderIsRespected()
     if (notice)
         QCOMPARE(prepared.notice,
                  QStringLiteral("The capture folder %1 can be read by other users.").arg(folder));
-    const QString reached = words[0] == QLatin1String("missing") ? folder : target;
+    const QString reached = setup == QLatin1String("missing") ? folder : target;
     QCOMPARE(modeOf(reached), modeAfter);
-    if (prepared.ok) QCOMPARE(prepared.path, QFileInfo(reached).canonicalFilePath());
-    if (words.contains(QLatin1String("other"))) {
+    if (prepared.ok) QCOMPARE(prepared.path, QFileInfo(folder).canonicalFilePath());
+    if (words.contains(QLatin1String("other")) && !prepared.ok) {
         CaptureFolder::prune(folder, 0);
         QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
@@ -249,7 +265,7 @@ void TestCaptureFolder::pruneLeavesEverythingButTheUsersIdleCaptures()
         return kept.last();
     };
     writeFile(keep("report.orvcap"), "a report that is not a capture!!!"); // 33 bytes
-    writeCapture(keep(".Client-2026-01-01T00-01-00.000Z.orvcap"), 2048); // hidden
+    writeCapture(keep(".Client-2026-01-01T00-01-00.000Z.orvcap"), 2048);   // hidden
     writeCapture(keep("Client-2026-01-01T00-02-00.000Z.orvcap.bak"), 2048);
     writeCapture(keep("notes-2026-01-01T00-03-00.000Z.orvcap"), 2048);
     writeFile(keep("Client-2026-01-01T00-04-00.000Z.orvcap"), "no header, only a capture's name");
@@ -322,7 +338,8 @@ void TestCaptureFolder::pruneKeepsItsPromisesOnRandomFolders()
         for (int i = 0; i < count; ++i) {
             const Kind kind = Kind(random.bounded(int(KindCount)));
             // Random times, some shared (then "-2", "-3" names).
-            QString path = nameAt(folder, random.bounded(6), random.bounded(2) ? "Client" : "Server");
+            QString path =
+                nameAt(folder, random.bounded(6), random.bounded(2) ? "Client" : "Server");
             const qint64 size = CaptureFormat::header("Client", 0).size() + random.bounded(5000);
             switch (kind) {
             case Idle:
