@@ -33,21 +33,34 @@ void TForm1::connectCaptures()
     notCapturedShown->setInterval(200);
     connect(notCapturedShown, &QTimer::timeout, this, [this] { showNotCaptured(); });
     for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
-        page->capture.stopped = [this](const QString& notice) { dialogs->ShowNotice(notice); };
+        page->capture.stopped = [this](const QString& notice) { showCaptureNotice(notice); };
+        page->capture.folderNotice = [this](const QString& notice) {
+            if (folderNoticesShown.contains(notice)) return;
+            folderNoticesShown << notice;
+            showCaptureNotice(notice);
+        };
         page->capture.notCapturedChanged = [this] {
             if (!notCapturedShown->isActive()) notCapturedShown->start();
         };
     }
 }
 
+// Both pages' captures, then one pruning; a cause both pages meet (a folder
+// that cannot be written) is told once.
 void TForm1::startCaptures()
 {
+    QStringList notices;
+    captureNoticesGathered = &notices;
     for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
         if (captureSettings.enabled)
-            startCapture(*page);
+            page->capture.start(captureSettings.folderInUse());
         else
             page->capture.stop();
     }
+    captureNoticesGathered = nullptr;
+    if (captureSettings.enabled) pruneCaptures();
+    for (const QString& notice : notices)
+        dialogs->ShowNotice(notice);
 }
 
 void TForm1::startCapture(TrafficPage& page)
@@ -56,16 +69,22 @@ void TForm1::startCapture(TrafficPage& page)
     pruneCaptures();
 }
 
+void TForm1::showCaptureNotice(const QString& notice)
+{
+    if (!captureNoticesGathered) {
+        dialogs->ShowNotice(notice);
+    } else if (!captureNoticesGathered->contains(notice)) {
+        *captureNoticesGathered << notice;
+    }
+}
+
 // Off the window thread: a folder of many captures takes a while to list.
+// The live captures, ours and any other copy's, hold their locks.
 void TForm1::pruneCaptures()
 {
     const QString folder = captureSettings.folderInUse();
     const qint64 budget = captureSettings.budgetBytes();
-    QStringList inUse;
-    for (const TrafficPage* page : {clientPage.get(), serverPage.get()})
-        if (page->capture.isOn()) inUse << page->capture.path();
-    QThreadPool::globalInstance()->start(
-        [folder, budget, inUse] { CaptureFolder::prune(folder, budget, inUse); });
+    QThreadPool::globalInstance()->start([folder, budget] { CaptureFolder::prune(folder, budget); });
 }
 
 void TForm1::showNotCaptured()

@@ -10,7 +10,7 @@ const QString BudgetKey = QStringLiteral("Capture/BudgetGiB");
 
 QString CaptureSettings::folderInUse() const
 {
-    return folder.isEmpty() ? CaptureFolder::defaultPath() : folder;
+    return folder.isEmpty() ? CaptureFolder::defaultPath() : CaptureFolder::expandHome(folder);
 }
 
 CaptureSettings CaptureSettings::readFrom(const MoreSettings& settings)

@@ -16,7 +16,7 @@ struct CaptureSettings
     QString folder; // empty: CaptureFolder::defaultPath()
     qint64 budgetGiB = DefaultBudgetGiB;
 
-    // The folder captures go to now.
+    // The folder captures go to now ("~" and "~/..." in the home folder).
     QString folderInUse() const;
     qint64 budgetBytes() const { return budgetGiB << 30; }
 

@@ -62,17 +62,18 @@ QString PageCapture::start(const QString& folder)
     stopReported = false;
     lastLink = {}; // the ids were the writer before's
 
-    QString error;
-    if (!CaptureFolder::prepare(folder, &error)) {
+    const CaptureFolder::Prepared place = CaptureFolder::prepare(folder);
+    if (!place.ok) {
         stopReported = true;
-        if (stopped) stopped(QStringLiteral("Capture not started: %1").arg(error));
+        if (stopped) stopped(QStringLiteral("Capture not started: %1").arg(place.error));
         return {};
     }
+    if (!place.notice.isEmpty() && folderNotice) folderNotice(place.notice);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
-    writer = std::make_unique<CaptureWriter>(CaptureFolder::newCapturePath(folder, pageName, now),
+    writer = std::make_unique<CaptureWriter>(CaptureFolder::newCapturePath(place.path, pageName, now),
                                              pageName.toUtf8(), micros, limits_);
     // From the writer's thread: look again on ours.
     QObject* receiver = notices.get();

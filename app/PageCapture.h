@@ -45,7 +45,8 @@ public:
     PageCapture(const PageCapture&) = delete;
     PageCapture& operator=(const PageCapture&) = delete;
 
-    // A new capture in folder (made if missing); the current one, if any, is
+    // A new capture in folder (made if missing; links followed, into the
+    // user's own folders only); the current one, if any, is
     // closed off the window thread. A capture that cannot start reports so
     // as a stop does. Returns the new file's path, empty when none started.
     QString start(const QString& folder);
@@ -80,6 +81,8 @@ public:
     // Set by the window.
     std::function<void(bool lagging)> lagChanged;
     std::function<void(const QString& notice)> stopped;
+    // The folder is used, but something about it is worth knowing (others can read it).
+    std::function<void(const QString& notice)> folderNotice;
     std::function<void()> notCapturedChanged;
 
 private:

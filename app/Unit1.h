@@ -172,6 +172,7 @@ private:
     void startCaptures();
     void startCapture(TrafficPage& page);
     void pruneCaptures();
+    void showCaptureNotice(const QString& notice);
     void showNotCaptured();
     // The pane with the focus, else the shown page's string pane.
     TBPMemo* activePane();
@@ -264,4 +265,7 @@ private:
     QAction* SelfSignedCertificate;
     CaptureSettings captureSettings; // kept in moreSettings
     QTimer* notCapturedShown;        // the count shown at most a few times a second
+    // While both pages start: their notices, each text once.
+    QStringList* captureNoticesGathered = nullptr;
+    QStringList folderNoticesShown; // a folder open to others is told once a session
 };

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -166,6 +167,12 @@ CaptureWriter::CaptureWriter(const QString& path, QByteArrayView pageName, qint6
                               .arg(QString::fromLocal8Bit(strerror(errno)), path);
         halted.store(true, std::memory_order_release);
         return;
+    }
+    // Held until the file is closed: a pruning in any copy of the program
+    // leaves a capture alone while someone holds it. Taken before the header
+    // is written, so a pruning that holds the file first sees no capture in
+    // it; a file system without flock() keeps the capture unlocked.
+    while (::flock(shared->fd, LOCK_SH) != 0 && errno == EINTR) {
     }
     const QByteArray head = CaptureFormat::header(pageName, startMicros);
     RecordGather first;

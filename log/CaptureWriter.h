@@ -46,7 +46,8 @@ public:
     };
 
     // Creates the file (mode 0600; an existing file is an error, never
-    // overwritten) and writes the header. On a failure the writer is
+    // overwritten), holds a shared flock() on it until it is closed, which
+    // keeps the captures folder's pruning off it, and writes the header. On a failure the writer is
     // stopped from the start, with the reason in stopMessage().
     CaptureWriter(const QString& path, QByteArrayView pageName, qint64 startMicros);
     CaptureWriter(const QString& path, QByteArrayView pageName, qint64 startMicros,

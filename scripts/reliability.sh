@@ -4,11 +4,11 @@
 # bounded time from its committed corpus (build-fuzz, clang). Any sanitizer
 # report or fuzz crash fails the run; a crashing input is copied into
 # fuzz/corpus/<target>/ to be committed as a regression case.
-#   ORVANEL_FUZZ_SECONDS  time per fuzz target (default 60)
+#   ORVANEL_FUZZ_TOTAL_SECONDS  fuzz time shared out evenly among the targets (default 540)
+#   ORVANEL_FUZZ_SECONDS        time per fuzz target instead, when set
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-seconds=${ORVANEL_FUZZ_SECONDS:-60}
 
 packages=(clang libclang-rt-14-dev)
 missing=()
@@ -33,11 +33,14 @@ echo "== Test suite under ASan and UBSan (build-asan)"
 cmake --build build-asan -j2
 (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
 
+targets=(fuzz_hex fuzz_encodings fuzz_fields fuzz_entries fuzz_settings fuzz_textmodel fuzz_trafficlog fuzz_capture fuzz_truststore
+         fuzz_capturefolder)
+total=${ORVANEL_FUZZ_TOTAL_SECONDS:-540}
+seconds=${ORVANEL_FUZZ_SECONDS:-$((total / ${#targets[@]}))}
 echo "== Fuzz targets, ${seconds}s each (build-fuzz)"
 [ -f build-fuzz/build.ninja ] ||
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVANEL_SANITIZE=ON -DORVANEL_FUZZ=ON >/dev/null
-targets=(fuzz_hex fuzz_encodings fuzz_fields fuzz_entries fuzz_settings fuzz_textmodel fuzz_trafficlog fuzz_capture fuzz_truststore)
 cmake --build build-fuzz -j2 --target "${targets[@]}"
 failed=0
 for t in "${targets[@]}"; do
