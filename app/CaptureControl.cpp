@@ -1,5 +1,6 @@
 // The window's side of the captures: each page's capture started with the
-// window, at each Clear and when capturing is turned on; a lagging capture
+// window, at each Clear and when capturing is turned on (paused while it is
+// off, then resumed); a lagging capture
 // holds back the reads of its page's TCP links; a stopped one is told once;
 // datagrams not captured are counted on the page's tab.
 #include "CaptureControl.h"
@@ -63,7 +64,7 @@ void TForm1::pruneCaptures()
     const qint64 budget = captureSettings.budgetBytes();
     QStringList inUse;
     for (const TrafficPage* page : {clientPage.get(), serverPage.get()})
-        if (page->capture.isOn()) inUse << page->capture.path();
+        if (!page->capture.path().isEmpty()) inUse << page->capture.path(); // paused too
     QThreadPool::globalInstance()->start(
         [folder, budget, inUse] { CaptureFolder::prune(folder, budget, inUse); });
 }
@@ -89,17 +90,29 @@ void TForm1::CaptureSettingsClick()
     dialog->open();
 }
 
-// Off closes the captures; on, or another folder, starts new ones; a
-// smaller budget prunes at once. The choice is kept with the settings.
+// Off pauses the captures and on again resumes them, each page's file
+// marking the gap its panes hold; on in another folder, or another folder,
+// starts new ones; a smaller budget prunes at once. The choice is kept with
+// the settings.
 void TForm1::ApplyCaptureSettings(const CaptureSettings& chosen)
 {
     const CaptureSettings before = captureSettings;
     captureSettings = chosen;
     captureSettings.writeTo(moreSettings);
-    if (!chosen.enabled)
-        startCaptures(); // stops them
-    else if (!before.enabled || chosen.folderInUse() != before.folderInUse())
+    const bool sameFolder = chosen.folderInUse() == before.folderInUse();
+    if (!chosen.enabled) {
+        for (TrafficPage* page : {clientPage.get(), serverPage.get()})
+            page->pauseCapture();
+    } else if (!before.enabled && sameFolder) {
+        for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
+            if (page->capture.isPaused())
+                page->resumeCapture();
+            else
+                startCapture(*page);
+        }
+    } else if (!before.enabled || !sameFolder) {
         startCaptures();
-    else if (chosen.budgetGiB != before.budgetGiB)
+    } else if (chosen.budgetGiB != before.budgetGiB) {
         pruneCaptures();
+    }
 }
