@@ -519,7 +519,7 @@ void TestPcapngExport::gapsAreCounted_data()
         << QStringLiteral("capturing was off from %1 to %2").arg(from, to);
     QTest::newRow("paused at the end")
         << QList<LinkEvent>{paused(2, a)} << qint64(1)
-        << QStringLiteral("capturing was off from %1 to the capture's end").arg(from);
+        << QStringLiteral("capturing was off from %1 on").arg(from);
     QTest::newRow("twice, the second to the end")
         << QList<LinkEvent>{paused(1, a), resumed(1, b), paused(2, b + 1)} << qint64(2)
         << QStringLiteral("capturing was off from %1 to %2").arg(from, to);
