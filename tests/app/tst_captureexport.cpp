@@ -106,6 +106,7 @@ class TestCaptureExport : public QObject
 private slots:
     void linkLivesInTheExportAsItDid_data();
     void linkLivesInTheExportAsItDid();
+    void serverClientLivesInTheExport();
     void gapIsMarkedAndTold();
 };
 
@@ -180,6 +181,38 @@ void TestCaptureExport::linkLivesInTheExportAsItDid()
     QCOMPARE(ending.value(1), epoch(events[1].timeMicros));
     QCOMPARE(QString::fromUtf8(ending.value(3)), linkEventLine(events[1]));
     QVERIFY(epoch(events[0].timeMicros) < lines[data].split('\t').value(1));
+}
+
+// A client of the server page: it opened the link, so its SYN comes in.
+void TestCaptureExport::serverClientLivesInTheExport()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    TrafficPage& page = w.ServerPage();
+    const quint16 port = freeTcpPort();
+    listenServer(w, 0, port);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(5000));
+    QTRY_COMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 1);
+    client.write("hi");
+    QTRY_COMPARE(receivedBytes(page.log), qint64(2));
+    client.disconnectFromHost();
+    QTRY_COMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 0);
+
+    const std::vector<LinkEvent> events =
+        eventsEndingWith(page.capture.path(), LinkEventKind::ClientLeft);
+    QCOMPARE(events.size(), size_t(3)); // listening, joined, left
+    const QByteArrayList lines = packets(exportShownPage(f, QStringLiteral("server.pcapng")));
+    // The listening comment rides on the SYN with the joined one.
+    QCOMPARE(lines.value(0), "0x00000001\t" + epoch(events[1].timeMicros) + "\t0x0002\t" +
+                                 linkEventLine(events[0]).toUtf8() + '|' +
+                                 linkEventLine(events[1]).toUtf8() + "\tServer");
+    QCOMPARE(lines.value(3).split('\t').value(2), QByteArray("0x0018"));
+    QCOMPARE(lines.value(4), "0x00000001\t" + epoch(events[2].timeMicros) + "\t0x0011\t" +
+                                 linkEventLine(events[2]).toUtf8() + "\tServer");
+    QCOMPARE(lines.size(), 7);
 }
 
 // Capturing off while the peer talks, then on again: one capture, the gap
