@@ -319,7 +319,7 @@ private:
             header.clear();
         }
         write(held);
-        held.clear();
+        held.resize(0); // its room kept for the next
     }
 
     void write(const QByteArray& bytes)
