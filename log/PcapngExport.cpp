@@ -197,8 +197,8 @@ private:
                 result.firstGap = QStringLiteral("capturing was off from %1 to %2")
                                       .arg(timeOfDayText(gapFrom), timeOfDayText(*until));
             else if (gapOpen)
-                result.firstGap = QStringLiteral("capturing was off from %1 on")
-                                      .arg(timeOfDayText(gapFrom));
+                result.firstGap =
+                    QStringLiteral("capturing was off from %1 on").arg(timeOfDayText(gapFrom));
             else
                 result.firstGap = QStringLiteral("capturing was off until %1")
                                       .arg(timeOfDayText(until.value_or(0)));

@@ -247,8 +247,7 @@ void TestCaptureExport::gapIsMarkedAndTold()
              qPrintable(markTipAt(livePane, 2)));
 
     // The capture: "before", the marks, "after"; the capture window shows them.
-    const std::vector<LinkEvent> events =
-        eventsEndingWith(path, LinkEventKind::CaptureResumed);
+    const std::vector<LinkEvent> events = eventsEndingWith(path, LinkEventKind::CaptureResumed);
     QCOMPARE(events.size(), size_t(3));
     QCOMPARE(events[1].kind, LinkEventKind::CapturePaused);
     QCOMPARE(events[1].entry, 1);
@@ -270,9 +269,9 @@ void TestCaptureExport::gapIsMarkedAndTold()
              qPrintable(f.dialogs().notices[0]));
     QVERIFY(f.dialogs().errors.isEmpty());
     const QByteArray all = packets(out).join('\n');
-    QVERIFY2(all.contains(linkEventLine(events[1]).toUtf8() + '|' +
-                          linkEventLine(events[2]).toUtf8()),
-             all.constData());
+    QVERIFY2(
+        all.contains(linkEventLine(events[1]).toUtf8() + '|' + linkEventLine(events[2]).toUtf8()),
+        all.constData());
 }
 
 QTEST_MAIN(TestCaptureExport)

@@ -5,8 +5,8 @@
 // one line why not and leaves no output behind.
 #include "CaptureEntry.h"
 #include "CaptureWriter.h"
-#include "EntryTimes.h"
 #include "CommandLine.h"
+#include "EntryTimes.h"
 #include "TrafficLog.h"
 #include "tshark_fixture.h"
 

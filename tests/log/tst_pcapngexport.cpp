@@ -517,9 +517,8 @@ void TestPcapngExport::gapsAreCounted_data()
     QTest::newRow("paused and resumed")
         << QList<LinkEvent>{paused(1, a), resumed(1, b)} << qint64(1)
         << QStringLiteral("capturing was off from %1 to %2").arg(from, to);
-    QTest::newRow("paused at the end")
-        << QList<LinkEvent>{paused(2, a)} << qint64(1)
-        << QStringLiteral("capturing was off from %1 on").arg(from);
+    QTest::newRow("paused at the end") << QList<LinkEvent>{paused(2, a)} << qint64(1)
+                                       << QStringLiteral("capturing was off from %1 on").arg(from);
     QTest::newRow("twice, the second to the end")
         << QList<LinkEvent>{paused(1, a), resumed(1, b), paused(2, b + 1)} << qint64(2)
         << QStringLiteral("capturing was off from %1 to %2").arg(from, to);
