@@ -11,6 +11,8 @@
 #include "WSocket.h"
 #include "WSocketServer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
@@ -99,18 +101,20 @@ void TForm1::ApplyCaptureSettings(const CaptureSettings& chosen)
     const CaptureSettings before = captureSettings;
     captureSettings = chosen;
     captureSettings.writeTo(moreSettings);
-    const bool sameFolder = chosen.folderInUse() == before.folderInUse();
+    const QString folder = QDir(chosen.folderInUse()).absolutePath();
     if (!chosen.enabled) {
         for (TrafficPage* page : {clientPage.get(), serverPage.get()})
             page->pauseCapture();
-    } else if (!before.enabled && sameFolder) {
+    } else if (!before.enabled) {
+        // The folder may have been changed while capturing was off.
         for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
-            if (page->capture.isPaused())
+            if (page->capture.isPaused() &&
+                QFileInfo(page->capture.path()).absolutePath() == folder)
                 page->resumeCapture();
             else
                 startCapture(*page);
         }
-    } else if (!before.enabled || !sameFolder) {
+    } else if (chosen.folderInUse() != before.folderInUse()) {
         startCaptures();
     } else if (chosen.budgetGiB != before.budgetGiB) {
         pruneCaptures();
