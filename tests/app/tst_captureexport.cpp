@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTest>
 #include <sys/socket.h>
 
@@ -80,13 +82,19 @@ void resetOnClose(qintptr descriptor)
     ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &value, sizeof value);
 }
 
-void chooseCapturing(TForm1& w, bool on)
+// The capture settings dialog answered: capturing on or off, in the folder
+// given (else the one it shows).
+void chooseCapturing(TForm1& w, bool on, const QString& folder = {})
 {
     control<QAction>(w, "CaptureSettingsStr")->trigger();
     CaptureSettingsDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = w.findChild<CaptureSettingsDialog*>()) && dialog->isVisible());
     dialog->findChild<QCheckBox*>(QStringLiteral("CaptureEnabled"))->setChecked(on);
+    if (!folder.isEmpty())
+        dialog->findChild<QLineEdit*>(QStringLiteral("CaptureFolder"))->setText(folder);
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!w.findChild<CaptureSettingsDialog*>() ||
+                !w.findChild<CaptureSettingsDialog*>()->isVisible());
 }
 
 qint64 receivedBytes(const TrafficLog& log)
@@ -108,6 +116,7 @@ private slots:
     void linkLivesInTheExportAsItDid();
     void serverClientLivesInTheExport();
     void gapIsMarkedAndTold();
+    void anotherFolderWhileOffStartsAnew();
 };
 
 void TestCaptureExport::linkLivesInTheExportAsItDid_data()
@@ -272,6 +281,24 @@ void TestCaptureExport::gapIsMarkedAndTold()
     QVERIFY2(
         all.contains(linkEventLine(events[1]).toUtf8() + '|' + linkEventLine(events[2]).toUtf8()),
         all.constData());
+}
+
+// The folder changed while capturing was off: on again starts a capture
+// there; the paused one stays where it was, ending with its pause.
+void TestCaptureExport::anotherFolderWhileOffStartsAnew()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TrafficPage& page = w.ClientPage();
+    const QString first = page.capture.path();
+    QVERIFY(!first.isEmpty());
+    chooseCapturing(w, false);
+    const QString elsewhere = f.folder() + QStringLiteral("/elsewhere");
+    chooseCapturing(w, false, elsewhere);
+    chooseCapturing(w, true);
+    QVERIFY(page.capture.isOn());
+    QCOMPARE(QFileInfo(page.capture.path()).absolutePath(), elsewhere);
+    QCOMPARE(eventsEndingWith(first, LinkEventKind::CapturePaused).size(), size_t(1));
 }
 
 QTEST_MAIN(TestCaptureExport)
