@@ -1,5 +1,6 @@
 // The window's side of the captures: each page's capture started with the
-// window, at each Clear and when capturing is turned on; a lagging capture
+// window, at each Clear and when capturing is turned on (paused while it is
+// off, then resumed); a lagging capture
 // holds back the reads of its page's TCP links; a stopped one is told once;
 // datagrams not captured are counted on the page's tab.
 #include "CaptureControl.h"
@@ -10,6 +11,8 @@
 #include "WSocket.h"
 #include "WSocketServer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
@@ -108,17 +111,31 @@ void TForm1::CaptureSettingsClick()
     dialog->open();
 }
 
-// Off closes the captures; on, or another folder, starts new ones; a
-// smaller budget prunes at once. The choice is kept with the settings.
+// Off pauses the captures and on again resumes them, each page's file
+// marking the gap its panes hold; on in another folder, or another folder,
+// starts new ones; a smaller budget prunes at once. The choice is kept with
+// the settings.
 void TForm1::ApplyCaptureSettings(const CaptureSettings& chosen)
 {
     const CaptureSettings before = captureSettings;
     captureSettings = chosen;
     captureSettings.writeTo(moreSettings);
-    if (!chosen.enabled)
-        startCaptures(); // stops them
-    else if (!before.enabled || chosen.folderInUse() != before.folderInUse())
+    const QString folder = QDir(chosen.folderInUse()).absolutePath();
+    if (!chosen.enabled) {
+        for (TrafficPage* page : {clientPage.get(), serverPage.get()})
+            page->pauseCapture();
+    } else if (!before.enabled) {
+        // The folder may have been changed while capturing was off.
+        for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
+            if (page->capture.isPaused() &&
+                QFileInfo(page->capture.path()).absolutePath() == folder)
+                page->resumeCapture();
+            else
+                startCapture(*page);
+        }
+    } else if (chosen.folderInUse() != before.folderInUse()) {
         startCaptures();
-    else if (chosen.budgetGiB != before.budgetGiB)
+    } else if (chosen.budgetGiB != before.budgetGiB) {
         pruneCaptures();
+    }
 }

@@ -26,7 +26,7 @@ void TForm1::ButtonConnClick()
     if (clientLink->isUp()) {
         // Down before the closed event it raises, which then is not the peer's.
         clientLink->set(false);
-        clientPage->logEvent(LinkEventKind::ClosedByUser, linkText(WSocketCli->Ends()));
+        clientPage->logEvent(LinkEventKind::ClosedByUser, WSocketCli->Ends());
         WSocketCli->Close();
         clientPage->sendBox->setFocus();
         return;
@@ -67,7 +67,7 @@ void TForm1::WSocketCliSessionClosed(quint16)
         clientPage->logEvent(closing                       ? LinkEventKind::ClosedByUser
                              : WSocketCli->EndedByReset() ? LinkEventKind::Reset
                                                           : LinkEventKind::ClosedByPeer,
-                             linkText(WSocketCli->Ends()));
+                             WSocketCli->Ends());
     clientLink->set(false);
     showClientLinkInfo();
 }
@@ -81,9 +81,10 @@ void TForm1::logClientConnected(quint16 error)
                                       WinSockErrorDescription(error), QString::number(error)));
         return;
     }
-    clientPage->logEvent(LinkEventKind::Connected, linkText(WSocketCli->Ends()));
+    clientPage->logEvent(LinkEventKind::Connected, WSocketCli->Ends());
     if (WSocketCli->protocol() == Protocol::Tls)
-        clientPage->logEvent(LinkEventKind::TlsDone, tlsText(WSocketCli->TlsInfo()));
+        clientPage->logEvent(LinkEventKind::TlsDone, tlsText(WSocketCli->TlsInfo()),
+                             &WSocketCli->Ends());
 }
 
 void TForm1::RadioGroupCliProtoClick() {}

@@ -60,6 +60,7 @@ QString PageCapture::start(const QString& folder)
     stop();
     ++generation;
     stopReported = false;
+    paused = false;
     lastLink = {}; // the ids were the writer before's
 
     const CaptureFolder::Prepared place = CaptureFolder::prepare(folder);
@@ -92,6 +93,7 @@ QString PageCapture::start(const QString& folder)
 
 void PageCapture::stop()
 {
+    paused = false;
     if (!writer) return;
     forgetUnmoved();
     refusedBefore += writer->refused();
@@ -272,5 +274,16 @@ void PageCapture::check()
 
 void PageCapture::appendEvent(const LinkEvent& event)
 {
-    if (writer && !writer->appendEvent(event)) check();
+    if (isOn() && !writer->appendEvent(event)) check();
+}
+
+// The page marks the pause in its log and the capture, before it and after.
+void PageCapture::pause()
+{
+    if (writer) paused = true;
+}
+
+void PageCapture::resume()
+{
+    paused = false;
 }

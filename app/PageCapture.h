@@ -1,7 +1,10 @@
 // PageCapture: the capture file of one page. Everything the page logs is
 // handed to a CaptureWriter, whose own thread writes it; a new file starts at
-// each start() (the program's start, each Clear, capturing turned on), and
-// the file before it is finished off the window thread.
+// each start() (the program's start, each Clear, capturing turned on in
+// another folder), and the file before it is finished off the window thread.
+// Capturing turned off and on again pauses and resumes the same file, each
+// marked in it by an event, so that the gap the panes hold and the file
+// lacks is seen where it is.
 //
 // What the window learns, always on its own thread: the writer lags (a TCP
 // page then holds its reads back) and has caught up again; the capture
@@ -52,7 +55,14 @@ public:
     QString start(const QString& folder);
     // No capture from now on; the current one is closed off the window thread.
     void stop();
-    bool isOn() const { return writer != nullptr; }
+    // Nothing more is captured until resume(); the file stays open (the
+    // page marks the pause in it: "capture paused", then "capture resumed").
+    void pause();
+    void resume();
+    bool isPaused() const { return writer && paused; }
+    // Taking entries: started and not paused.
+    bool isOn() const { return writer && !paused; }
+    // The file of the capture started last, paused or not; empty when none.
     QString path() const;
 
     // The sizes and times the writer of the next start() works with.
@@ -120,6 +130,7 @@ private:
     quint64 generation = 0; // the capture the notices are about
     bool lagReported = false;
     bool stopReported = false;
+    bool paused = false;
     qint64 refusedBefore = 0; // by the captures before this one
 
     // Entries queued whose bytes the log still holds, in file order, from

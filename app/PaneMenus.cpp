@@ -177,7 +177,10 @@ void TForm1::SelectAllHexClick()
 void TForm1::ClearCliClick()
 {
     ShownPage().clearPanes();
-    if (captureSettings.enabled) startCapture(ShownPage());
+    if (captureSettings.enabled)
+        startCapture(ShownPage());
+    else
+        ShownPage().capture.stop(); // a paused capture ends with what the panes held
 }
 
 void TForm1::OpenCaptureClick()

@@ -24,6 +24,7 @@ int ExportCaptureToPcapng(const QString& capturePath, const QString& outputPath)
     if (!outcome.cutEnd.isEmpty())
         note(QStringLiteral("%1: %2 The entries before it were exported.")
                  .arg(capturePath, outcome.cutEnd));
+    if (outcome.gaps > 0) note(QStringLiteral("%1: %2").arg(capturePath, outcome.gapNotice()));
     if (outcome.skipped > 0)
         note(QStringLiteral("%1: %2 of %3 entries left out: %4")
                  .arg(capturePath)

@@ -147,9 +147,9 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 {
     connections->clientConnected(rosterOf(WSocketServer));
     showServerLinkInfo(client);
-    serverPage->logEvent(LinkEventKind::ClientJoined, linkText(client->Ends()));
+    serverPage->logEvent(LinkEventKind::ClientJoined, client->Ends());
     if (client->TlsInfo().isTls())
-        serverPage->logEvent(LinkEventKind::TlsDone, tlsText(client->TlsInfo()));
+        serverPage->logEvent(LinkEventKind::TlsDone, tlsText(client->TlsInfo()), &client->Ends());
     connect(client, &TWSocketClient::DataAvailable, this,
             [this, client] { ClientDataAvailable(client); });
     // A capture that lags holds back every link of the page, new ones too.
@@ -159,7 +159,7 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
 {
     serverPage->logEvent(client->EndedByReset() ? LinkEventKind::Reset : LinkEventKind::ClientLeft,
-                         linkText(client->Ends()));
+                         client->Ends());
     connections->clientDisconnected(rosterOf(WSocketServer), client);
 }
 
@@ -218,6 +218,6 @@ void TForm1::WSocketServerDataAvailable(quint16)
                         ends.peerAddress = from.address;
                         ends.peerPort = from.port;
                         ends.serial = 0;
-                        serverPage->logEvent(LinkEventKind::ClientJoined, linkText(ends));
+                        serverPage->logEvent(LinkEventKind::ClientJoined, ends);
                     });
 }

@@ -1,6 +1,7 @@
 #include "TrafficPage.h"
 
 #include "BPMemo.h"
+#include "LinkEventTexts.h"
 #include "PanePanel.h"
 #include "SendBox.h"
 #include "SendData.h"
@@ -140,13 +141,41 @@ void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, Entry
     capture.append(ends, peerText, kind, timeMicros, bytes, log.endEntry() - 1);
 }
 
-void TrafficPage::logEvent(LinkEventKind kind, const QString& text)
+void TrafficPage::logEvent(LinkEventKind kind, const QString& text, const LinkEnds* ends)
 {
     const qint64 time = nowMicros();
     log.appendEvent(kind, text, time);
     stringPane->EventsChanged();
     hexPane->EventsChanged();
-    capture.appendEvent({log.endEntry(), time, kind, text});
+    LinkEvent event{log.endEntry(), time, kind, text};
+    if (ends) {
+        event.hasLink = true;
+        event.transport =
+            ends->protocol == Protocol::Udp ? CaptureTransport::Udp : CaptureTransport::Tcp;
+        event.local = captureAddressOf(ends->localAddress, ends->localPort);
+        event.remote = captureAddressOf(ends->peerAddress, ends->peerPort);
+        event.localOpened = ends->localOpened;
+    }
+    capture.appendEvent(event);
+}
+
+void TrafficPage::logEvent(LinkEventKind kind, const LinkEnds& ends)
+{
+    logEvent(kind, linkText(ends), &ends);
+}
+
+void TrafficPage::pauseCapture()
+{
+    if (!capture.isOn()) return;
+    logEvent(LinkEventKind::CapturePaused, QString());
+    capture.pause();
+}
+
+void TrafficPage::resumeCapture()
+{
+    if (!capture.isPaused()) return;
+    capture.resume();
+    logEvent(LinkEventKind::CaptureResumed, QString());
 }
 
 void TrafficPage::send(const QObject* button, const SendTarget& target)

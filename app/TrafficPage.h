@@ -60,7 +60,14 @@ public:
     void logSend(const QByteArray& destination, const LinkEnds& ends, const QByteArray& data);
     // Something happened to the link (LinkEvents): kept in the log beside
     // the entries, marked in both panes, written to the capture.
-    void logEvent(LinkEventKind kind, const QString& text);
+    // With the link's ends, the event names its link in the capture.
+    void logEvent(LinkEventKind kind, const QString& text, const LinkEnds* ends = nullptr);
+    // The same with the ends as its text: "127.0.0.1:40000 -> 127.0.0.1:5000".
+    void logEvent(LinkEventKind kind, const LinkEnds& ends);
+    // Capturing turned off and on again: the same file goes on, the gap
+    // marked in it and in the panes.
+    void pauseCapture();
+    void resumeCapture();
     // The send button clicked: what it composes goes to target, by the rule
     // both pages send by (SendTarget); then the box is done with.
     void send(const QObject* button, const SendTarget& target);

@@ -163,7 +163,7 @@ QByteArray header(QByteArrayView pageName, qint64 startMicros)
     const QByteArrayView name = pageName.first(qMin<qsizetype>(pageName.size(), 0xFFFF));
     QByteArray out(Magic, sizeof Magic);
     put<quint16>(out, Version);
-    put<quint16>(out, 0);
+    put<quint16>(out, Revision);
     put<quint32>(out, quint32(FixedHeaderSize + name.size() + 4));
     put<qint64>(out, startMicros);
     put<quint16>(out, quint16(name.size()));
@@ -227,6 +227,7 @@ HeaderFault readHeader(QByteArrayView data, Header& header)
     if (crc32c(data.first(length - 4)) != get<quint32>(data.data() + length - 4))
         return HeaderFault::Damaged;
     header.version = version;
+    header.revision = get<quint16>(data.data() + 10);
     header.size = length;
     header.startMicros = get<qint64>(data.data() + 16);
     header.pageName = QString::fromUtf8(data.sliced(FixedHeaderSize, nameLength));
@@ -262,6 +263,12 @@ void appendEvent(QByteArray& out, const LinkEvent& event)
     put<quint8>(out, quint8(event.kind));
     put<quint16>(out, quint16(text.size()));
     out.append(text);
+    if (event.hasLink) {
+        put<quint8>(out, quint8(event.transport));
+        put<quint8>(out, event.localOpened ? 1 : 0);
+        putEnd(out, event.local);
+        putEnd(out, event.remote);
+    }
     finishRecord(out, start);
 }
 
@@ -275,6 +282,27 @@ bool readEvent(QByteArrayView body, LinkEvent& event)
     event.timeMicros = get<qint64>(p);
     event.kind = LinkEventKind(kind);
     event.text = QString::fromUtf8(body.sliced(EventFixedSize, textLength));
+    // The link's fields, when the writer gave them (and gave sound ones).
+    event.hasLink = false;
+    const qint64 linkAt = EventFixedSize + textLength;
+    if (body.size() - linkAt >= EventLinkSize) {
+        const char* l = p + linkAt;
+        const quint8 transport = quint8(l[0]);
+        const CaptureAddress local = getEnd(l + 2);
+        const CaptureAddress remote = getEnd(l + 2 + EndSize);
+        const auto sound = [](const CaptureAddress& end) {
+            return end.family == 4 || end.family == 6;
+        };
+        if ((transport == quint8(CaptureTransport::Tcp) ||
+             transport == quint8(CaptureTransport::Udp)) &&
+            sound(local) && sound(remote)) {
+            event.hasLink = true;
+            event.transport = CaptureTransport(transport);
+            event.localOpened = (l[1] & 1) != 0;
+            event.local = local;
+            event.remote = remote;
+        }
+    }
     return true;
 }
 

@@ -3,7 +3,7 @@
 // in another language. Little-endian throughout.
 //
 //   file   = header, record*
-//   header = magic (8) "\x89ORV\r\n\x1a\n", version u16, reserved u16 (0),
+//   header = magic (8) "\x89ORV\r\n\x1a\n", version u16, revision u16,
 //            header length u32 (all of the header, the CRC included),
 //            start time i64 (µs since the epoch), name length u16, name (UTF-8),
 //            CRC-32C u32 over every header byte before it
@@ -27,6 +27,10 @@ namespace CaptureFormat {
 
 inline constexpr char Magic[8] = {'\x89', 'O', 'R', 'V', '\r', '\n', '\x1a', '\n'};
 inline constexpr quint16 Version = 1;
+// Additions within a version, which a reader of an earlier revision skips
+// unharmed: 1 adds the capture paused and resumed events and the link
+// fields of an event. Files of revision 0 read as before.
+inline constexpr quint16 Revision = 1;
 inline constexpr qint64 FixedHeaderSize = 8 + 2 + 2 + 4 + 8 + 2; // before the name
 inline constexpr qint64 RecordHeadSize = 4 + 2;                    // length, type
 inline constexpr qint64 RecordTailSize = 4;                        // the CRC
@@ -47,10 +51,13 @@ inline constexpr qint64 LinkFixedSize = 4 + 1 + 1 + 2 * EndSize + 2;
 // Entry body: link id u32, time i64 (µs since the epoch), kind u8 (0 receive,
 // 1 send with echo, 2 send without echo), payload (the rest of the body).
 inline constexpr qint64 EntryFixedSize = 4 + 8 + 1;
-// Event body: time i64 (µs since the epoch), kind u8 (LinkEventKind, 1..10),
-// text length u16, text (UTF-8). It belongs before the next entry record.
-// One that does not decode (a kind added later) is skipped, not damage.
+// Event body: time i64 (µs since the epoch), kind u8 (LinkEventKind, 1..12),
+// text length u16, text (UTF-8); then, from revision 1 and when the event is
+// about one link, that link's transport u8, flags u8 (as a link's) and its
+// two ends. It belongs before the next entry record. One that does not
+// decode (a kind added later) is skipped, not damage.
 inline constexpr qint64 EventFixedSize = 8 + 1 + 2;
+inline constexpr qint64 EventLinkSize = 1 + 1 + 2 * EndSize;
 
 // CRC-32C (Castagnoli, reflected, initial and final value 0xFFFFFFFF), with
 // the processor's crc32 instruction where it has one, else tables. `crc` is
@@ -81,12 +88,14 @@ qint64 appendEntry(QByteArray& out, quint32 linkId, const CaptureEntry& entry);
 inline constexpr qint64 EntryHeadSize = RecordHeadSize + EntryFixedSize;
 void entryHead(char (&head)[EntryHeadSize], quint32 linkId, qint64 size, qint64 timeMicros,
                EntryKind kind);
-// The event's time, kind and text (its first 65,535 bytes of UTF-8).
+// The event's time, kind and text (its first 65,535 bytes of UTF-8), and
+// its link when it has one.
 void appendEvent(QByteArray& out, const LinkEvent& event);
 
 struct Header
 {
     quint16 version = 0;
+    quint16 revision = 0;
     qint64 size = 0; // where the first record starts
     qint64 startMicros = 0;
     QString pageName;
@@ -121,7 +130,7 @@ struct EntryBody
     qint64 payloadStart = 0; // in the body
 };
 bool readEntry(QByteArrayView body, EntryBody& entry);
-// The event's time, kind and text; its entry is left as is.
+// The event's time, kind, text and link; its entry is left as is.
 bool readEvent(QByteArrayView body, LinkEvent& event);
 
 } // namespace CaptureFormat

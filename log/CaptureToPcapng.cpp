@@ -3,7 +3,10 @@
 #include "CaptureReader.h"
 #include "PcapngExport.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTimeZone>
 
 namespace {
 // Bytes of records walked at a time: the entries are exported as they are
@@ -13,6 +16,21 @@ constexpr qint64 WalkBudget = 16 << 20;
 QString cannotWrite(const QString& path, const QString& why)
 {
     return QStringLiteral("%1: cannot write: %2").arg(path, why);
+}
+
+// The interface is the page; the section names the capture it came from.
+PcapngSection sectionOf(const CaptureReader& reader, const QString& capturePath)
+{
+    PcapngSection section;
+    const QString page = reader.pageName();
+    section.interfaceName = page;
+    section.interfaceDescription = QStringLiteral("Orvanel's %1 page").arg(page);
+    section.comment =
+        QStringLiteral("The %1 page's capture %2, started %3")
+            .arg(page, QFileInfo(capturePath).fileName(),
+                 QDateTime::fromMSecsSinceEpoch(reader.startMicros() / 1000, QTimeZone::utc())
+                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz 'UTC'")));
+    return section;
 }
 } // namespace
 
@@ -40,10 +58,19 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
         entry = reader.entry(next++);
         return true;
     };
-    const PcapngExportResult result = ExportPcapng(source, out, application);
+    size_t nextEvent = 0;
+    const EventSource events = [&](qint64 beforeEntry) -> const LinkEvent* {
+        const std::vector<LinkEvent>& all = reader.events();
+        if (nextEvent == all.size() || all[nextEvent].entry > beforeEntry) return nullptr;
+        return &all[nextEvent++];
+    };
+    const PcapngExportResult result =
+        ExportPcapng(source, out, application, sectionOf(reader, capturePath), events);
     outcome.entries = result.entries;
     outcome.skipped = result.skipped;
     outcome.firstSkipped = result.firstSkipped;
+    outcome.gaps = result.gaps;
+    outcome.firstGap = result.firstGap;
 
     if (reader.end() == CaptureEnd::Damaged)
         outcome.error = QStringLiteral("%1: %2").arg(capturePath, reader.endNotice());
@@ -57,4 +84,13 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
     }
     if (reader.end() == CaptureEnd::Cut) outcome.cutEnd = reader.endNotice();
     return outcome;
+}
+
+QString CaptureToPcapngOutcome::gapNotice() const
+{
+    if (gaps <= 0) return {};
+    QString notice = QStringLiteral("The panes held more than this capture: %1").arg(firstGap);
+    if (gaps == 2) notice += QStringLiteral(", and once more");
+    if (gaps > 2) notice += QStringLiteral(", and %1 times more").arg(gaps - 1);
+    return notice + QLatin1Char('.');
 }

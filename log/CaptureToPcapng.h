@@ -18,7 +18,14 @@ struct CaptureToPcapngOutcome
     qint64 entries = 0;
     qint64 skipped = 0;   // entries with no packet form
     QString firstSkipped; // why the first of them was left out
+    // Times capturing was off while the page went on (its panes held more
+    // than the capture), and the first of them in words.
+    qint64 gaps = 0;
+    QString firstGap;
     bool written() const { return error.isEmpty(); }
+    // "The panes held more than this capture: capturing was off from ... to
+    // ...", empty when capturing never was off.
+    QString gapNotice() const;
 };
 
 CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QString& outputPath,

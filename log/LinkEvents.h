@@ -7,6 +7,8 @@
 // that clearing a pane empties its marks too.
 #pragma once
 
+#include "CaptureEntry.h"
+
 #include <QString>
 #include <deque>
 #include <vector>
@@ -22,8 +24,11 @@ enum class LinkEventKind : quint8 {
     ClientJoined = 8,
     ClientLeft = 9,
     TlsDone = 10,
+    // Capturing turned off and on again: the panes hold what came between.
+    CapturePaused = 11,
+    CaptureResumed = 12,
 };
-inline constexpr quint8 LinkEventKindCount = 10; // codes 1..10
+inline constexpr quint8 LinkEventKindCount = 12; // codes 1..12
 inline bool isLinkEventKind(quint8 code)
 {
     return code >= 1 && code <= LinkEventKindCount;
@@ -35,6 +40,14 @@ struct LinkEvent
     qint64 timeMicros = 0;
     LinkEventKind kind = LinkEventKind::Connected;
     QString text; // what there is to add: both ends, the reason, the cipher
+    // The link it happened to, when it is about one (a connect, a close, a
+    // client, its TLS handshake): its transport and both ends as its
+    // entries have them.
+    bool hasLink = false;
+    CaptureTransport transport = CaptureTransport::Tcp;
+    CaptureAddress local{};
+    CaptureAddress remote{};
+    bool localOpened = true;
 };
 
 // "connected", "closed by the user", ...

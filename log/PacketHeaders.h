@@ -20,7 +20,7 @@ inline constexpr qint64 MaxUdpPayloadIpv6 = 65535 - 8;
 inline constexpr qint64 MaxTcpPayloadIpv4 = 65535 - 20 - 20; // with no TCP options
 
 namespace TcpFlag {
-inline constexpr quint8 Fin = 0x01, Syn = 0x02, Psh = 0x08, Ack = 0x10;
+inline constexpr quint8 Fin = 0x01, Syn = 0x02, Rst = 0x04, Psh = 0x08, Ack = 0x10;
 }
 
 struct TcpSegment

@@ -1,6 +1,5 @@
 #include "PcapngBlocks.h"
 
-#include <QIODevice>
 #include <QtEndian>
 
 namespace {
@@ -57,7 +56,7 @@ QByteArray block(quint32 type, const QByteArray& body)
 
 } // namespace
 
-QByteArray SectionHeaderBlock(QByteArrayView application)
+QByteArray SectionHeaderBlock(QByteArrayView application, const QByteArrayList& comments)
 {
     QByteArray body;
     append32(body, 0x1a2b3c4d); // byte-order magic
@@ -65,49 +64,62 @@ QByteArray SectionHeaderBlock(QByteArrayView application)
     append16(body, 0);
     append32(body, 0xffffffff); // section length not given
     append32(body, 0xffffffff);
+    for (const QByteArray& comment : comments)
+        appendOption(body, 1, comment); // opt_comment
     appendOption(body, 4, application); // shb_userappl
     appendEndOfOptions(body);
     return block(SectionHeaderType, body);
 }
 
-QByteArray EthernetInterfaceBlock()
+QByteArray EthernetInterfaceBlock(QByteArrayView name, QByteArrayView description)
 {
     QByteArray body;
     append16(body, LinkTypeEthernet);
     append16(body, 0);
-    append32(body, 0);                             // no snapshot limit
-    appendOption(body, 9, QByteArray(1, char(6))); // if_tsresol: 10^-6 s
+    append32(body, 0);                                              // no snapshot limit
+    if (!name.isEmpty()) appendOption(body, 2, name);               // if_name
+    if (!description.isEmpty()) appendOption(body, 3, description); // if_description
+    appendOption(body, 9, QByteArray(1, char(6)));                  // if_tsresol: 10^-6 s
     appendEndOfOptions(body);
     return block(InterfaceDescriptionType, body);
 }
 
-bool WriteEnhancedPacketBlock(QIODevice& out, qint64 timeMicros, PacketDirection direction,
-                              QByteArrayView headers, QByteArrayView payload)
+void AppendEnhancedPacketBlock(QByteArray& out, qint64 timeMicros, PacketDirection direction,
+                               QByteArrayView headers, QByteArrayView payload,
+                               const QByteArrayList& comments)
 {
     const qint64 length = headers.size() + payload.size();
-    const qsizetype pad = padding(length);
-    constexpr qint64 OptionsSize = 4 + 4 + 4; // epb_flags, end of options
-    const quint32 total = quint32(28 + length + pad + OptionsSize + 4);
     const quint64 time = quint64(timeMicros);
-
-    QByteArray head;
-    append32(head, EnhancedPacketType);
-    append32(head, total);
-    append32(head, 0); // interface 0
-    append32(head, quint32(time >> 32));
-    append32(head, quint32(time));
-    append32(head, quint32(length)); // captured
-    append32(head, quint32(length)); // on the wire
-    head.append(headers);
-
-    QByteArray tail(pad, '\0');
+    const qsizetype start = out.size();
+    append32(out, EnhancedPacketType);
+    append32(out, 0); // the total length, below
+    append32(out, 0); // interface 0
+    append32(out, quint32(time >> 32));
+    append32(out, quint32(time));
+    append32(out, quint32(length)); // captured
+    append32(out, quint32(length)); // on the wire
+    out.append(headers);
+    out.append(payload);
+    out.append(padding(length), '\0');
     QByteArray flags;
     append32(flags, quint32(direction));
-    appendOption(tail, 2, flags); // epb_flags
-    appendEndOfOptions(tail);
-    append32(tail, total);
+    appendOption(out, 2, flags); // epb_flags
+    for (const QByteArray& comment : comments)
+        appendOption(out, 1, comment); // opt_comment
+    appendEndOfOptions(out);
+    const quint32 total = quint32(out.size() - start + 4);
+    qToLittleEndian(total, out.data() + start + 4);
+    append32(out, total);
+}
 
-    return out.write(head) == head.size() &&
-           out.write(payload.data(), payload.size()) == payload.size() &&
-           out.write(tail) == tail.size();
+void AddPacketComments(QByteArray& block, const QByteArrayList& comments)
+{
+    if (comments.isEmpty()) return;
+    block.chop(8); // the end of options and the closing length
+    for (const QByteArray& comment : comments)
+        appendOption(block, 1, comment);
+    appendEndOfOptions(block);
+    const quint32 total = quint32(block.size() + 4);
+    qToLittleEndian(total, block.data() + 4);
+    append32(block, total);
 }

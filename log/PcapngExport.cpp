@@ -1,11 +1,14 @@
 #include "PcapngExport.h"
 
+#include "EntryTimes.h"
 #include "PacketHeaders.h"
 #include "PcapngBlocks.h"
 #include "TrafficLog.h"
 
 #include <QHash>
 #include <QIODevice>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -21,9 +24,11 @@ const QByteArray SynOptions("\x02\x04\xff\xd7" // MSS 65,495
 static_assert(MaxTcpSegment == 0xffd7 && WindowShift == 4);
 
 // Fixed initial sequence numbers: the export of a capture is the same file
-// each time.
+// each time. A link opened again on the same ends starts further on, so that
+// the analysers see a new conversation, not a repeated one.
 constexpr quint32 LocalIsn = 0x10000000;
 constexpr quint32 RemoteIsn = 0x20000000;
+constexpr quint32 IsnStep = 0x00100000;
 
 // One direction of a TCP conversation.
 struct TcpFlow
@@ -38,10 +43,18 @@ struct TcpConversation
     TcpFlow fromRemote;
 };
 
-QByteArray conversationKey(const CaptureEntry& entry)
+// A link's two ends, as an entry or a link event names them.
+struct Ends
+{
+    const CaptureAddress& local;
+    const CaptureAddress& remote;
+    bool localOpened;
+};
+
+QByteArray conversationKey(const Ends& ends)
 {
     QByteArray key;
-    for (const CaptureAddress* end : {&entry.local, &entry.remote}) {
+    for (const CaptureAddress* end : {&ends.local, &ends.remote}) {
         key.append(char(end->family));
         key.append(reinterpret_cast<const char*>(end->bytes.data()), 16);
         key.append(char(end->port >> 8)).append(char(end->port));
@@ -49,10 +62,33 @@ QByteArray conversationKey(const CaptureEntry& entry)
     return key;
 }
 
+// A comment at most as long as a pcapng option holds, cut between characters.
+QByteArray commentText(const QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > 0xFFFF) utf8 = text.left(0xFFFF / 3).toUtf8();
+    return utf8;
+}
+
+QByteArrayList sectionComments(const PcapngSection& section)
+{
+    return section.comment.isEmpty() ? QByteArrayList{}
+                                     : QByteArrayList{commentText(section.comment)};
+}
+
+QByteArray sectionHeader(const PcapngSection& section, const QByteArrayList& more = {})
+{
+    return SectionHeaderBlock(section.application, sectionComments(section) + more) +
+           EthernetInterfaceBlock(section.interfaceName.toUtf8(),
+                                  section.interfaceDescription.toUtf8());
+}
+
 class Exporter
 {
 public:
-    Exporter(QIODevice& out, PcapngExportResult& result) : out(out), result(result) {}
+    Exporter(QIODevice& out, PcapngExportResult& result, const PcapngSection& section)
+        : out(out), result(result), header(sectionHeader(section)), section(section)
+    {}
 
     void entry(const CaptureEntry& entry)
     {
@@ -71,6 +107,53 @@ public:
         } else {
             tcpEntry(entry, fromLocal);
         }
+    }
+
+    // A TCP link's connect, close or reset makes its packets at the event's
+    // time and carries the event's comment; any other event rides on the
+    // next packet written.
+    void event(const LinkEvent& event)
+    {
+        noteGap(event);
+        comments << commentText(linkEventLine(event));
+        if (!event.hasLink || event.transport != CaptureTransport::Tcp ||
+            event.local.family != event.remote.family)
+            return;
+        const Ends ends{event.local, event.remote, event.localOpened};
+        time = event.timeMicros;
+        switch (event.kind) {
+        case LinkEventKind::Connected:
+        case LinkEventKind::ClientJoined:
+            if (!conversations.contains(conversationKey(ends))) conversation(ends);
+            break;
+        case LinkEventKind::ClosedByUser:
+            close(ends, true);
+            break;
+        case LinkEventKind::ClosedByPeer:
+        case LinkEventKind::ClientLeft:
+            close(ends, false);
+            break;
+        case LinkEventKind::Reset:
+            reset(ends);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Writes the packet held back; events no packet followed ride on it (or
+    // on the section header when there is no packet at all).
+    void finish()
+    {
+        if (gapOpen) closeGap({});
+        if (held.isEmpty() && !headerWritten) {
+            header = sectionHeader(section, comments);
+            comments.clear();
+        }
+        AddPacketComments(held, comments);
+        comments.clear();
+        flush();
+        write(header);
     }
 
     bool failed() const { return writeFailed; }
@@ -94,15 +177,39 @@ private:
         return {};
     }
 
+    // Capturing off and on again: from a paused event to the resumed one
+    // after it (a capture may start resumed, or end paused).
+    void noteGap(const LinkEvent& event)
+    {
+        if (event.kind == LinkEventKind::CapturePaused) {
+            if (gapOpen) closeGap({});
+            gapOpen = true;
+            gapFrom = event.timeMicros;
+        } else if (event.kind == LinkEventKind::CaptureResumed) {
+            closeGap(event.timeMicros);
+        }
+    }
+
+    void closeGap(std::optional<qint64> until)
+    {
+        if (result.gaps++ == 0) {
+            if (gapOpen && until)
+                result.firstGap = QStringLiteral("capturing was off from %1 to %2")
+                                      .arg(timeOfDayText(gapFrom), timeOfDayText(*until));
+            else if (gapOpen)
+                result.firstGap =
+                    QStringLiteral("capturing was off from %1 on").arg(timeOfDayText(gapFrom));
+            else
+                result.firstGap = QStringLiteral("capturing was off until %1")
+                                      .arg(timeOfDayText(until.value_or(0)));
+        }
+        gapOpen = false;
+    }
+
     void tcpEntry(const CaptureEntry& entry, bool fromLocal)
     {
-        const QByteArray key = conversationKey(entry);
-        auto found = conversations.find(key);
-        if (found == conversations.end()) {
-            found = conversations.insert(key, TcpConversation{});
-            handshake(entry, *found);
-        }
-        TcpConversation& conversation = *found;
+        const Ends ends{entry.local, entry.remote, entry.localOpened};
+        TcpConversation& conversation = this->conversation(ends);
         TcpFlow& sender = fromLocal ? conversation.fromLocal : conversation.fromRemote;
         TcpFlow& receiver = fromLocal ? conversation.fromRemote : conversation.fromLocal;
         QByteArrayView rest = entry.bytes;
@@ -111,11 +218,11 @@ private:
             rest = rest.sliced(piece.size());
             // The receiver acknowledges before the sender would fill its window.
             if (sender.unacked + piece.size() >= Window) {
-                segment(entry, !fromLocal, {receiver.next, sender.next, TcpFlag::Ack, 0xffff, {}},
+                segment(ends, !fromLocal, {receiver.next, sender.next, TcpFlag::Ack, 0xffff, {}},
                         {});
                 sender.unacked = 0;
             }
-            segment(entry, fromLocal,
+            segment(ends, fromLocal,
                     {sender.next, receiver.next, TcpFlag::Ack | TcpFlag::Psh, 0xffff, {}}, piece);
             sender.next += quint32(piece.size());
             sender.unacked += piece.size();
@@ -123,68 +230,147 @@ private:
         }
     }
 
-    // SYN from the side that opened the link, SYN-ACK, ACK.
-    void handshake(const CaptureEntry& entry, TcpConversation& conversation)
+    // The link's conversation, its handshake made now when it has none yet
+    // (its connect came before the capture did, or no event says when).
+    TcpConversation& conversation(const Ends& ends)
     {
-        const bool localOpens = entry.localOpened;
+        const QByteArray key = conversationKey(ends);
+        auto found = conversations.find(key);
+        if (found == conversations.end()) {
+            found = conversations.insert(key, TcpConversation{});
+            handshake(ends, *found);
+        }
+        return *found;
+    }
+
+    // SYN from the side that opened the link, SYN-ACK, ACK.
+    void handshake(const Ends& ends, TcpConversation& conversation)
+    {
+        const bool localOpens = ends.localOpened;
         TcpFlow& opener = localOpens ? conversation.fromLocal : conversation.fromRemote;
         TcpFlow& accepter = localOpens ? conversation.fromRemote : conversation.fromLocal;
-        const quint32 openerIsn = localOpens ? LocalIsn : RemoteIsn;
-        const quint32 accepterIsn = localOpens ? RemoteIsn : LocalIsn;
-        segment(entry, localOpens, {openerIsn, 0, TcpFlag::Syn, 0xffff, SynOptions}, {});
-        segment(entry, !localOpens,
+        const quint32 step = IsnStep * handshakes++;
+        const quint32 openerIsn = (localOpens ? LocalIsn : RemoteIsn) + step;
+        const quint32 accepterIsn = (localOpens ? RemoteIsn : LocalIsn) + step;
+        segment(ends, localOpens, {openerIsn, 0, TcpFlag::Syn, 0xffff, SynOptions}, {});
+        segment(ends, !localOpens,
                 {accepterIsn, openerIsn + 1, TcpFlag::Syn | TcpFlag::Ack, 0xffff, SynOptions}, {});
-        segment(entry, localOpens, {openerIsn + 1, accepterIsn + 1, TcpFlag::Ack, 0xffff, {}}, {});
+        segment(ends, localOpens, {openerIsn + 1, accepterIsn + 1, TcpFlag::Ack, 0xffff, {}}, {});
         opener.next = openerIsn + 1;
         accepter.next = accepterIsn + 1;
     }
 
-    void segment(const CaptureEntry& entry, bool fromLocal, const TcpSegment& tcp,
-                 QByteArrayView payload)
+    // FIN from the side that closed, the other's FIN, the last ACK; the
+    // conversation is over.
+    void close(const Ends& ends, bool localCloses)
+    {
+        TcpConversation& conversation = this->conversation(ends);
+        TcpFlow& closer = localCloses ? conversation.fromLocal : conversation.fromRemote;
+        TcpFlow& other = localCloses ? conversation.fromRemote : conversation.fromLocal;
+        segment(ends, localCloses,
+                {closer.next, other.next, TcpFlag::Fin | TcpFlag::Ack, 0xffff, {}}, {});
+        segment(ends, !localCloses,
+                {other.next, closer.next + 1, TcpFlag::Fin | TcpFlag::Ack, 0xffff, {}}, {});
+        segment(ends, localCloses, {closer.next + 1, other.next + 1, TcpFlag::Ack, 0xffff, {}}, {});
+        conversations.remove(conversationKey(ends));
+    }
+
+    // The peer's reset ends the conversation at once.
+    void reset(const Ends& ends)
+    {
+        TcpConversation& conversation = this->conversation(ends);
+        segment(ends, false,
+                {conversation.fromRemote.next,
+                 conversation.fromLocal.next,
+                 TcpFlag::Rst | TcpFlag::Ack,
+                 0,
+                 {}},
+                {});
+        conversations.remove(conversationKey(ends));
+    }
+
+    void segment(const Ends& ends, bool fromLocal, const TcpSegment& tcp, QByteArrayView payload)
     {
         packet(fromLocal,
-               TcpPacketHeaders(fromLocal ? entry.local : entry.remote,
-                                fromLocal ? entry.remote : entry.local, fromLocal, tcp, payload),
+               TcpPacketHeaders(fromLocal ? ends.local : ends.remote,
+                                fromLocal ? ends.remote : ends.local, fromLocal, tcp, payload),
                payload);
     }
 
+    // Each packet is held back until the next one comes, so that events
+    // after the last packet still find one to ride on.
     void packet(bool fromLocal, const QByteArray& headers, QByteArrayView payload)
     {
         if (writeFailed) return;
-        writeFailed = !WriteEnhancedPacketBlock(
-            out, time, fromLocal ? PacketDirection::Outbound : PacketDirection::Inbound, headers,
-            payload);
-        if (!writeFailed) ++result.packets;
+        flush();
+        AppendEnhancedPacketBlock(held, time,
+                                  fromLocal ? PacketDirection::Outbound : PacketDirection::Inbound,
+                                  headers, payload, comments);
+        comments.clear();
+        ++result.packets;
+    }
+
+    void flush()
+    {
+        if (held.isEmpty()) return;
+        if (!headerWritten) {
+            headerWritten = true;
+            write(header);
+            header.clear();
+        }
+        write(held);
+        held.resize(0); // its room kept for the next
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        if (!writeFailed && !bytes.isEmpty()) writeFailed = out.write(bytes) != bytes.size();
     }
 
     QIODevice& out;
     PcapngExportResult& result;
+    QByteArray header; // until the first packet is written
+    const PcapngSection section;
+    bool headerWritten = false;
     QHash<QByteArray, TcpConversation> conversations;
+    quint32 handshakes = 0;
+    QByteArray held;         // the last packet's block, not written yet
+    QByteArrayList comments; // events waiting for a packet
     qint64 time = 0;
     bool writeFailed = false;
+    bool gapOpen = false;
+    qint64 gapFrom = 0;
 };
 
 } // namespace
 
 PcapngExportResult ExportPcapng(const CaptureSource& next, QIODevice& out,
-                                QByteArrayView application)
+                                QByteArrayView application, const PcapngSection& given,
+                                const EventSource& events)
 {
     PcapngExportResult result;
-    const QByteArray header = SectionHeaderBlock(application) + EthernetInterfaceBlock();
-    if (out.write(header) != header.size()) {
-        result.error = out.errorString();
-        return result;
-    }
-    Exporter exporter(out, result);
+    PcapngSection section = given;
+    section.application = application.toByteArray();
+    const auto noEvents = [](qint64) -> const LinkEvent* { return nullptr; };
+    const EventSource& eventsBefore = events ? events : EventSource(noEvents);
+    Exporter run(out, result, section);
     CaptureEntry entry{};
+    const auto failed = [&] {
+        if (!run.failed()) return false;
+        result.error = out.errorString();
+        return true;
+    };
     while (next(entry)) {
+        while (const LinkEvent* event = eventsBefore(result.entries))
+            run.event(*event);
         ++result.entries;
-        exporter.entry(entry);
-        if (exporter.failed()) {
-            result.error = out.errorString();
-            return result;
-        }
+        run.entry(entry);
+        if (failed()) return result;
     }
+    while (const LinkEvent* event = eventsBefore(std::numeric_limits<qint64>::max()))
+        run.event(*event);
+    run.finish();
+    if (failed()) return result;
     result.written = true;
     return result;
 }

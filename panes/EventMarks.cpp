@@ -19,6 +19,8 @@ QColor eventMarkColor(LinkEventKind kind)
         0x00894F, // client joined
         0x9E6A00, // client left
         0x00798B, // TLS handshake done
+        0x6D4C41, // capture paused
+        0x455A64, // capture resumed
     };
     return isLinkEventKind(quint8(kind)) ? QColor(colors[quint8(kind) - 1]) : QColor(Qt::black);
 }

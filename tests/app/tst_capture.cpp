@@ -95,6 +95,15 @@ QString clearAndFinish(TForm1& w, TrafficPage& page)
     return ended;
 }
 
+// The kind of the last event in the capture at path, 0 for none yet.
+int lastEventKind(const QString& path)
+{
+    CaptureReader reader(path);
+    while (reader.walk(1 << 20)) {
+    }
+    return reader.events().empty() ? 0 : int(reader.events().back().kind);
+}
+
 QStringList capturesIn(const QString& folder)
 {
     return CaptureFolder::captures(folder);
@@ -319,8 +328,10 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
         });
         QTRY_VERIFY(!w.ClientPage().capture.isOn());
         QVERIFY(!w.ServerPage().capture.isOn());
-        QThreadPool::globalInstance()->waitForDone();
+        // Each capture marks the pause; nothing is written after it.
         const QStringList before = capturesIn(captures);
+        for (const QString& path : before)
+            QTRY_COMPARE(lastEventKind(path), int(LinkEventKind::CapturePaused));
         std::vector<qint64> sizes;
         for (const QString& path : before)
             sizes.push_back(QFileInfo(path).size());

@@ -6,6 +6,7 @@
 #include "CaptureEntry.h"
 #include "CaptureWriter.h"
 #include "CommandLine.h"
+#include "EntryTimes.h"
 #include "TrafficLog.h"
 #include "tshark_fixture.h"
 
@@ -111,6 +112,7 @@ private slots:
     void handsOnWhatTheWindowTakes();
     void exportsCapture();
     void exportsTheEntriesBeforeACutEnd();
+    void namesThePageAndTellsOfAGap();
     void saysWhyItCannotExport_data();
     void saysWhyItCannotExport();
 };
@@ -227,6 +229,49 @@ void TestCommandLine::exportsTheEntriesBeforeACutEnd()
              run.err.constData());
     const QByteArray udp = Tshark(pcapng, {"-Y", "udp", "-T", "fields", "-e", "udp.length"});
     QCOMPARE(udp, QByteArray("8\n"));
+}
+
+// Capturing was off a while: the export says the panes held more; the file
+// names the page and the capture it came from.
+void TestCommandLine::namesThePageAndTellsOfAGap()
+{
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("Client-gap.orvcap"));
+    const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
+    const qint64 start = 1700000000000000, paused = start + 1500, resumed = start + 4002000;
+    {
+        CaptureWriter writer(capture, "Client", start);
+        CaptureEntry e{};
+        e.kind = EntryKind::Receive;
+        e.timeMicros = start + 1000;
+        e.transport = CaptureTransport::Udp;
+        e.local = loopback(4, 40000);
+        e.remote = loopback(4, 5000);
+        e.peerText = "127.0.0.1:5000";
+        e.bytes = "before";
+        writer.append(e);
+        writer.appendEvent({1, paused, LinkEventKind::CapturePaused, QString()});
+        writer.appendEvent({1, resumed, LinkEventKind::CaptureResumed, QString()});
+        e.timeMicros = resumed + 1000;
+        e.bytes = "after";
+        writer.append(e);
+    }
+
+    const Run run = runProgram({"--export-pcapng", capture, pcapng});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, "Orvanel: " + capture.toUtf8() +
+                          ": The panes held more than this capture: capturing was off from " +
+                          timeOfDayText(paused).toUtf8() + " to " +
+                          timeOfDayText(resumed).toUtf8() + ".\n");
+    QCOMPARE(Tshark(pcapng, {"-T", "fields", "-e", "frame.interface_name", "-e",
+                             "frame.interface_description"}),
+             QByteArray("Client\tOrvanel's Client page\n"
+                        "Client\tOrvanel's Client page\n"));
+    const QByteArray info = Capinfos(pcapng);
+    QVERIFY2(info.contains("The Client page's capture Client-gap.orvcap, started 2023-11-14 "
+                           "22:13:20.000 UTC"),
+             info.constData());
+    QVERIFY2(info.contains("Orvanel " ORVANEL_VERSION), info.constData());
 }
 
 void TestCommandLine::saysWhyItCannotExport_data()

@@ -18,6 +18,16 @@ QByteArray Tshark(const QString& path, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
+QByteArray Capinfos(const QString& path)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("capinfos"));
+    if (program.isEmpty()) qFatal("capinfos is needed (it comes with tshark)");
+    QProcess process;
+    process.start(program, {path});
+    if (!process.waitForFinished(120000)) qFatal("capinfos did not finish");
+    return process.readAllStandardOutput();
+}
+
 FollowedStream FollowTcpStream(const QString& path, int stream)
 {
     // Node 0's data lines start at the margin, node 1's after a tab.

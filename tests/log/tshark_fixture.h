@@ -19,3 +19,7 @@ struct FollowedStream
     QByteArray sent[2];
 };
 FollowedStream FollowTcpStream(const QString& path, int stream);
+
+// capinfos (from the same suite) on the file: what it says of the section,
+// e.g. the lines "Capture comment: ..." and "Capture application: ...".
+QByteArray Capinfos(const QString& path);

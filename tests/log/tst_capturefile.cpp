@@ -380,18 +380,27 @@ void TestCaptureFile::growingCaptureIsTakenInOnRefresh()
 }
 
 // Events before the first entry, between entries and after the last, a
-// text in Cyrillic, one of a kind a later version may add (skipped), and
-// the payloads' offsets as the writer gave them.
+// text in Cyrillic, one of a kind a later version may add (skipped), events
+// with their link and without (as earlier writers made them all), and the
+// payloads' offsets as the writer gave them.
 void TestCaptureFile::eventsComeBackBeforeTheirEntries()
 {
     const QString path = dir.filePath("events.orvcap");
     const QByteArray peer = "127.0.0.2:7000", a = "ab", b = "cd";
-    const std::vector<LinkEvent> written = {
+    std::vector<LinkEvent> written = {
         {0, 10, LinkEventKind::Connected, QStringLiteral("127.0.0.1:5000 -> 127.0.0.2:7000")},
         {1, 20, LinkEventKind::TlsDone, QStringLiteral("TLS 1.3, \u0416")},
         {1, 21, LinkEventKind::Failed, QString()},
         {2, 30, LinkEventKind::Reset, QStringLiteral("127.0.0.1:5000 -> 127.0.0.2:7000")},
+        {2, 31, LinkEventKind::CapturePaused, QString()},
     };
+    for (LinkEvent* event : {&written[1], &written[3]}) {
+        event->hasLink = true;
+        event->transport = CaptureTransport::Tcp;
+        event->local = ipv4(1, 5000);
+        event->remote = ipv4(2, 7000);
+        event->localOpened = event == &written[3];
+    }
     qint64 secondPayload = 0;
     {
         CaptureWriter w(path, "Client", 1);
@@ -403,6 +412,7 @@ void TestCaptureFile::eventsComeBackBeforeTheirEntries()
         secondPayload = w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp,
                                               ipv4(1, 5000), ipv4(2, 7000), peer, b, 22));
         QVERIFY(w.appendEvent(written[3]));
+        QVERIFY(w.appendEvent(written[4]));
     }
     // A later version's kind of event, at the end.
     QByteArray file = readFile(path);
@@ -419,9 +429,15 @@ void TestCaptureFile::eventsComeBackBeforeTheirEntries()
         return x.entry == y.entry && x.timeMicros == y.timeMicros && x.kind == y.kind &&
                x.text == y.text;
     };
+    const auto sameLink = [](const LinkEvent& x, const LinkEvent& y) {
+        return x.hasLink == y.hasLink &&
+               (!x.hasLink || (x.transport == y.transport && x.local == y.local &&
+                               x.remote == y.remote && x.localOpened == y.localOpened));
+    };
     QCOMPARE(reader->events().size(), written.size());
     for (size_t i = 0; i < written.size(); ++i)
-        QVERIFY2(same(reader->events()[i], written[i]), qPrintable(QString::number(i)));
+        QVERIFY2(same(reader->events()[i], written[i]) && sameLink(reader->events()[i], written[i]),
+                 qPrintable(QString::number(i)));
 
     // Loaded into a log, each event comes before the entry it was written before.
     TrafficLog log;

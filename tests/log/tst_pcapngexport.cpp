@@ -3,6 +3,8 @@
 // datagrams keep their lengths, every packet has its addresses, ports, time
 // and direction, and no checksum is bad. Entries with no packet form are
 // counted and passed over; a full disk is a failure.
+#include "EntryTimes.h"
+#include "LinkEvents.h"
 #include "PcapngExport.h"
 #include "TrafficLog.h"
 #include "tshark_fixture.h"
@@ -113,14 +115,24 @@ QString endText(const CaptureAddress& end)
         .arg(end.port);
 }
 
+// Events given before the entries their numbers name, as a capture has them.
+EventSource eventsOf(const QList<LinkEvent>& events)
+{
+    return [events, at = 0](qint64 beforeEntry) mutable -> const LinkEvent* {
+        if (at == events.size() || events[at].entry > beforeEntry) return nullptr;
+        return &events[at++];
+    };
+}
+
 class Exported
 {
 public:
-    explicit Exported(const QList<CaptureEntry>& entries)
+    explicit Exported(const QList<CaptureEntry>& entries, const QList<LinkEvent>& events = {},
+                      const PcapngSection& section = {})
     {
         QFile file(path());
         if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the export");
-        result = ExportPcapng(sourceOf(entries), file);
+        result = ExportPcapng(sourceOf(entries), file, "Orvanel", section, eventsOf(events));
     }
     QString path() const { return folder.filePath(QStringLiteral("export.pcapng")); }
 
@@ -143,6 +155,11 @@ private slots:
     void followStreamGivesBackEachDirection();
     void packetsCarryEndsTimeAndDirection_data();
     void packetsCarryEndsTimeAndDirection();
+    void linkLifeIsExported_data();
+    void linkLifeIsExported();
+    void sectionAndInterfaceAreNamed();
+    void gapsAreCounted_data();
+    void gapsAreCounted();
     void unusableEntriesAreCounted();
     void fullDiskFails();
 };
@@ -291,6 +308,237 @@ void TestPcapngExport::packetsCarryEndsTimeAndDirection()
                      line.constData());
         QVERIFY2(fields.value(1).isEmpty(), line.constData());
     }
+}
+
+namespace {
+
+// An event on the TCP link between local and remote.
+LinkEvent linkEvent(qint64 entry, qint64 time, LinkEventKind kind, const CaptureAddress& local,
+                    const CaptureAddress& remote, bool localOpened, const QString& text = {})
+{
+    LinkEvent event{entry, time, kind, text};
+    event.hasLink = true;
+    event.transport = CaptureTransport::Tcp;
+    event.local = local;
+    event.remote = remote;
+    event.localOpened = localOpened;
+    return event;
+}
+
+LinkEvent pageEvent(qint64 entry, qint64 time, LinkEventKind kind, const QString& text = {})
+{
+    return LinkEvent{entry, time, kind, text};
+}
+
+QByteArray epoch(qint64 micros)
+{
+    return QByteArray::number(micros / 1000000) + '.' +
+           QByteArray::number(micros % 1000000).rightJustified(6, '0') + "000";
+}
+
+QByteArray comment(const LinkEvent& event)
+{
+    return linkEventLine(event).toUtf8();
+}
+
+} // namespace
+
+// The handshake at the link's connect, its close or reset at theirs, each
+// event a comment on the packet it made or on the next one written.
+void TestPcapngExport::linkLifeIsExported_data()
+{
+    QTest::addColumn<Capture>("capture");
+    QTest::addColumn<QList<LinkEvent>>("events");
+    QTest::addColumn<QByteArrayList>("expected"); // direction, time, flags, comments
+    const CaptureAddress client = address("127.0.0.1", 40000), server = address("127.0.0.1", 5000);
+    const qint64 t0 = FirstTime - 363000, t1 = FirstTime, t2 = FirstTime + 900000;
+    const QByteArray in = "0x00000001\t", out = "0x00000002\t";
+    const QByteArray at0 = epoch(t0) + '\t', at1 = epoch(t1) + '\t', at2 = epoch(t2) + '\t';
+
+    {
+        const QList<LinkEvent> events{
+            linkEvent(0, t0, LinkEventKind::Connected, client, server, true, "a -> b"),
+            linkEvent(1, t2, LinkEventKind::ClosedByUser, client, server, true, "a -> b")};
+        QTest::newRow("the client page connects, sends, and the user closes")
+            << Capture{CaptureTransport::Tcp, client, server, true, {{true, "hi"}}} << events
+            << QByteArrayList{out + at0 + "0x0002\t" + comment(events[0]),
+                              in + at0 + "0x0012\t",
+                              out + at0 + "0x0010\t",
+                              out + at1 + "0x0018\t",
+                              out + at2 + "0x0011\t" + comment(events[1]),
+                              in + at2 + "0x0011\t",
+                              out + at2 + "0x0010\t"};
+    }
+    {
+        const QList<LinkEvent> events{
+            linkEvent(0, t0, LinkEventKind::ClientJoined, server, client, false),
+            linkEvent(1, t2, LinkEventKind::ClientLeft, server, client, false)};
+        QTest::newRow("a client joins the server page, speaks, and leaves")
+            << Capture{CaptureTransport::Tcp, server, client, false, {{false, "hello"}}} << events
+            << QByteArrayList{in + at0 + "0x0002\t" + comment(events[0]),
+                              out + at0 + "0x0012\t",
+                              in + at0 + "0x0010\t",
+                              in + at1 + "0x0018\t",
+                              in + at2 + "0x0011\t" + comment(events[1]),
+                              out + at2 + "0x0011\t",
+                              in + at2 + "0x0010\t"};
+    }
+    {
+        const QList<LinkEvent> events{
+            linkEvent(0, t0, LinkEventKind::Connected, client, server, true),
+            linkEvent(0, t0 + 5, LinkEventKind::TlsDone, client, server, true, "TLS 1.3, X"),
+            linkEvent(1, t2, LinkEventKind::Reset, client, server, true)};
+        QTest::newRow("the peer resets; the TLS handshake rides on the next packet")
+            << Capture{CaptureTransport::Tcp, client, server, true, {{false, "x"}}} << events
+            << QByteArrayList{out + at0 + "0x0002\t" + comment(events[0]), in + at0 + "0x0012\t",
+                              out + at0 + "0x0010\t", in + at1 + "0x0018\t" + comment(events[1]),
+                              in + at2 + "0x0014\t" + comment(events[2])};
+    }
+    {
+        // A link already up when the capture began (a Clear): its
+        // handshake comes with its first entry, as it did before events.
+        const QList<LinkEvent> events{
+            pageEvent(0, t0, LinkEventKind::Failed, "10.0.0.1:7: refused"),
+            linkEvent(1, t2, LinkEventKind::ClosedByPeer, client, server, true),
+            pageEvent(1, t2 + 7, LinkEventKind::ListenClosed, "TCP on 0.0.0.0:5000")};
+        QTest::newRow("no connect in the capture; events after the last packet")
+            << Capture{CaptureTransport::Tcp, client, server, true, {{true, "y"}}} << events
+            << QByteArrayList{out + at1 + "0x0002\t" + comment(events[0]),
+                              in + at1 + "0x0012\t",
+                              out + at1 + "0x0010\t",
+                              out + at1 + "0x0018\t",
+                              in + at2 + "0x0011\t" + comment(events[1]),
+                              out + at2 + "0x0011\t",
+                              in + at2 + "0x0010\t" + comment(events[2])};
+    }
+    {
+        // The same ends opened again after a close: a new conversation.
+        const QList<LinkEvent> events{
+            linkEvent(0, t0, LinkEventKind::Connected, client, server, true),
+            linkEvent(1, t1 + 1, LinkEventKind::ClosedByPeer, client, server, true),
+            linkEvent(1, t2, LinkEventKind::Connected, client, server, true)};
+        QTest::newRow("a link opened again on the same ends")
+            << Capture{CaptureTransport::Tcp, client, server, true, {{true, "1"}, {true, "2"}}}
+            << events
+            << QByteArrayList{out + at0 + "0x0002\t" + comment(events[0]),
+                              in + at0 + "0x0012\t",
+                              out + at0 + "0x0010\t",
+                              out + at1 + "0x0018\t",
+                              in + epoch(t1 + 1) + "\t0x0011\t" + comment(events[1]),
+                              out + epoch(t1 + 1) + "\t0x0011\t",
+                              in + epoch(t1 + 1) + "\t0x0010\t",
+                              out + at2 + "0x0002\t" + comment(events[2]),
+                              in + at2 + "0x0012\t",
+                              out + at2 + "0x0010\t",
+                              out + epoch(FirstTime + 1001) + "\t0x0018\t"};
+    }
+}
+
+void TestPcapngExport::linkLifeIsExported()
+{
+    QFETCH(Capture, capture);
+    QFETCH(QList<LinkEvent>, events);
+    QFETCH(QByteArrayList, expected);
+    QList<CaptureEntry> entries = entriesOf(capture);
+    Exported exported(entries, events);
+    QVERIFY2(exported.result.written, qPrintable(exported.result.error));
+    const QByteArray out = exported.tshark(
+        {QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-E"),
+         QStringLiteral("aggregator=|"), QStringLiteral("-e"),
+         QStringLiteral("frame.packet_flags_direction"), QStringLiteral("-e"),
+         QStringLiteral("frame.time_epoch"), QStringLiteral("-e"), QStringLiteral("tcp.flags"),
+         QStringLiteral("-e"), QStringLiteral("frame.comment")});
+    QByteArrayList lines = out.split('\n');
+    lines.removeAll(QByteArray());
+    QCOMPARE(lines, expected);
+
+    // A sound conversation to tshark: nothing it finds amiss but the reset
+    // itself, and the stream's bytes whole.
+    const QByteArray expert =
+        exported.tshark({QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+                         QStringLiteral("_ws.expert.severity"), QStringLiteral("-e"),
+                         QStringLiteral("_ws.expert.message")});
+    for (const QByteArray& line : expert.split('\n'))
+        for (const QByteArray& severity : line.split('\t').value(0).split(','))
+            if (!line.contains("Connection reset (RST)"))
+                QVERIFY2(severity.isEmpty() || severity.toUInt(nullptr, 0) < 0x600000,
+                         line.constData());
+    const FollowedStream followed = FollowTcpStream(exported.path(), 0);
+    QCOMPARE(followed.sent[0] + followed.sent[1], entries[0].bytes.toByteArray());
+}
+
+void TestPcapngExport::sectionAndInterfaceAreNamed()
+{
+    PcapngSection section;
+    section.comment = QStringLiteral("The Client page's capture Client-1.orvcap");
+    section.interfaceName = QStringLiteral("Client");
+    section.interfaceDescription = QStringLiteral("Orvanel's Client page");
+    const Capture capture{CaptureTransport::Udp,
+                          address("127.0.0.1", 7000),
+                          address("127.0.0.1", 7001),
+                          true,
+                          {{true, "a"}}};
+    Exported exported(entriesOf(capture), {}, section);
+    QVERIFY2(exported.result.written, qPrintable(exported.result.error));
+    QCOMPARE(exported.tshark({QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+                              QStringLiteral("frame.interface_name"), QStringLiteral("-e"),
+                              QStringLiteral("frame.interface_description")}),
+             QByteArray("Client\tOrvanel's Client page\n"));
+    const QByteArray info = Capinfos(exported.path());
+    QVERIFY2(info.contains("The Client page's capture Client-1.orvcap"), info.constData());
+    QVERIFY2(info.contains("Orvanel"), info.constData());
+
+    // Events with no packet at all to ride on: the section's comments.
+    const LinkEvent listening =
+        pageEvent(0, FirstTime, LinkEventKind::Listening, QStringLiteral("TCP on 0.0.0.0:5000"));
+    Exported empty({}, {listening}, section);
+    QVERIFY2(empty.result.written, qPrintable(empty.result.error));
+    QCOMPARE(empty.result.packets, 0);
+    const QByteArray emptyInfo = Capinfos(empty.path());
+    QVERIFY2(emptyInfo.contains("Client-1.orvcap") && emptyInfo.contains(comment(listening)),
+             emptyInfo.constData());
+}
+
+// Capturing off and on again: each pause counted, the first told in words.
+void TestPcapngExport::gapsAreCounted_data()
+{
+    QTest::addColumn<QList<LinkEvent>>("events");
+    QTest::addColumn<qint64>("gaps");
+    QTest::addColumn<QString>("first");
+    const qint64 a = FirstTime + 1, b = FirstTime + 2000000;
+    const QString from = timeOfDayText(a), to = timeOfDayText(b);
+    const auto paused = [](qint64 entry, qint64 time) {
+        return pageEvent(entry, time, LinkEventKind::CapturePaused);
+    };
+    const auto resumed = [](qint64 entry, qint64 time) {
+        return pageEvent(entry, time, LinkEventKind::CaptureResumed);
+    };
+    QTest::newRow("none") << QList<LinkEvent>{} << qint64(0) << QString();
+    QTest::newRow("paused and resumed")
+        << QList<LinkEvent>{paused(1, a), resumed(1, b)} << qint64(1)
+        << QStringLiteral("capturing was off from %1 to %2").arg(from, to);
+    QTest::newRow("paused at the end") << QList<LinkEvent>{paused(2, a)} << qint64(1)
+                                       << QStringLiteral("capturing was off from %1 on").arg(from);
+    QTest::newRow("twice, the second to the end")
+        << QList<LinkEvent>{paused(1, a), resumed(1, b), paused(2, b + 1)} << qint64(2)
+        << QStringLiteral("capturing was off from %1 to %2").arg(from, to);
+}
+
+void TestPcapngExport::gapsAreCounted()
+{
+    QFETCH(QList<LinkEvent>, events);
+    QFETCH(qint64, gaps);
+    QFETCH(QString, first);
+    const Capture capture{CaptureTransport::Udp,
+                          address("127.0.0.1", 7000),
+                          address("127.0.0.1", 7001),
+                          true,
+                          {{true, "a"}, {false, "b"}}};
+    Exported exported(entriesOf(capture), events);
+    QVERIFY2(exported.result.written, qPrintable(exported.result.error));
+    QCOMPARE(exported.result.gaps, gaps);
+    QCOMPARE(exported.result.firstGap, first);
+    QCOMPARE(exported.result.packets, 2);
 }
 
 void TestPcapngExport::unusableEntriesAreCounted()
