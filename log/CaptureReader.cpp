@@ -29,7 +29,8 @@ qint64 fileLength(int fd)
 CaptureReader::CaptureReader(const QString& path, qint64 reserve)
     : filePath(path), reserveBytes(qMax<qint64>(reserve, 0))
 {
-    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came.
+    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         openError = openFailure(path, errno);
         return;

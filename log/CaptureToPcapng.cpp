@@ -1,9 +1,8 @@
 #include "CaptureToPcapng.h"
 
 #include "CaptureReader.h"
+#include "OutputFile.h"
 #include "PcapngExport.h"
-
-#include <QSaveFile>
 
 namespace {
 // Bytes of records walked at a time: the entries are exported as they are
@@ -25,8 +24,8 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
         outcome.error = reader.error(); // it names the file
         return outcome;
     }
-    QSaveFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    OutputFile out(outputPath);
+    if (!out.open(capturePath)) {
         outcome.error = cannotWrite(outputPath, out.errorString());
         return outcome;
     }
@@ -40,7 +39,7 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
         entry = reader.entry(next++);
         return true;
     };
-    const PcapngExportResult result = ExportPcapng(source, out, application);
+    const PcapngExportResult result = ExportPcapng(source, out.device(), application);
     outcome.entries = result.entries;
     outcome.skipped = result.skipped;
     outcome.firstSkipped = result.firstSkipped;
@@ -52,7 +51,7 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
     else if (!out.commit())
         outcome.error = cannotWrite(outputPath, out.errorString());
     if (!outcome.written()) {
-        out.cancelWriting();
+        out.cancel();
         return outcome;
     }
     if (reader.end() == CaptureEnd::Cut) outcome.cutEnd = reader.endNotice();
