@@ -4,6 +4,7 @@
 // datagrams not captured are counted on the page's tab.
 #include "CaptureControl.h"
 
+#include "BPMemo.h"
 #include "CaptureFolder.h"
 #include "CaptureSettingsDialog.h"
 #include "Unit1.h"
@@ -34,6 +35,11 @@ void TForm1::connectCaptures()
     connect(notCapturedShown, &QTimer::timeout, this, [this] { showNotCaptured(); });
     for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
         page->capture.stopped = [this](const QString& notice) { dialogs->ShowNotice(notice); };
+        // What the panes show of the lost bytes is rendered anew.
+        page->capture.bytesLost = [page] {
+            page->stringPane->viewport()->update();
+            page->hexPane->viewport()->update();
+        };
         page->capture.notCapturedChanged = [this] {
             if (!notCapturedShown->isActive()) notCapturedShown->start();
         };

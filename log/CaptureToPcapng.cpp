@@ -33,6 +33,9 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
     qint64 next = 0;
     bool more = true;
     const CaptureSource source = [&](CaptureEntry& entry) {
+        // The entry before was copied by now: one read from a file cut
+        // underneath may be zeros, and the export is let go.
+        if (reader.touchedPastEnd()) return false;
         while (next == reader.entryCount() && more)
             more = reader.walk(WalkBudget);
         if (next == reader.entryCount()) return false;
@@ -44,7 +47,11 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
     outcome.skipped = result.skipped;
     outcome.firstSkipped = result.firstSkipped;
 
-    if (reader.end() == CaptureEnd::Damaged)
+    if (reader.changed())
+        outcome.error = QStringLiteral("%1: it was cut by another program while it was read; "
+                                       "nothing was written.")
+                            .arg(capturePath);
+    else if (reader.end() == CaptureEnd::Damaged)
         outcome.error = QStringLiteral("%1: %2").arg(capturePath, reader.endNotice());
     else if (!result.written)
         outcome.error = cannotWrite(outputPath, result.error);

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
@@ -181,6 +182,7 @@ private slots:
     void exportsAsPcapng();
     void exportRefusesAnOutputNotItsOwn_data();
     void exportRefusesAnOutputNotItsOwn();
+    void captureCutUnderneathShowsAsMissing();
 };
 
 void TestCaptureWindow::readsAsThePageShowedIt_data()
@@ -482,6 +484,35 @@ void TestCaptureWindow::exportRefusesAnOutputNotItsOwn()
     QVERIFY(capture.open(QIODevice::ReadOnly));
     QVERIFY(capture.readAll() == before);
     if (link) QCOMPARE(QFileInfo(output).symLinkTarget(), path);
+}
+
+// The open capture truncated by another program: the window goes on, says
+// so once above the panes, and the hex pane shows the lost bytes as "??".
+void TestCaptureWindow::captureCutUnderneathShowsAsMissing()
+{
+    WindowFixture f;
+    const QString path = f.folder() + QStringLiteral("/cut.orvcap");
+    writeReceives(path, {{CaptureTransport::Tcp, "one\r\ntwo"}, {CaptureTransport::Udp, "three"}},
+                  1'600'000'000'000'000);
+    CaptureWindow* window = openCapture(f, path, true);
+    QVERIFY(window);
+    TBPMemo* hex = window->panes().hexPane;
+    QVERIFY(WindowFixture::text(hex).contains("-> 6f 6e 65 0d 0a \r\n74 77 6f \r\n"));
+
+    QCOMPARE(::truncate(QFile::encodeName(path).constData(), 0), 0);
+    QTest::mouseClick(hex->viewport(), Qt::LeftButton);
+    hex->grab();
+    window->panes().stringPane->grab();
+    auto* notice = window->findChild<QLabel*>(QStringLiteral("CaptureEndNotice"));
+    QTRY_VERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(path) && notice->text().contains(QStringLiteral("cut")),
+             qPrintable(notice->text()));
+    // The pair of "one\r\ntwo" now last: the entry keeps its two lines.
+    const QByteArray shown = WindowFixture::text(hex);
+    QVERIFY2(shown.contains("-> " + QByteArray("?? ").repeated(8) + "\r\n\r\n") &&
+                 shown.contains("-> ?? ?? ?? ?? ?? \r\n") && !shown.contains("00 "),
+             shown.constData());
+    QVERIFY(f.dialogs().errors.isEmpty());
 }
 
 QTEST_MAIN(TestCaptureWindow)

@@ -11,8 +11,10 @@
 #include "TrafficLog.h"
 #include "tshark_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +123,7 @@ private slots:
     void refusesAnOutputNotItsOwn_data();
     void refusesAnOutputNotItsOwn();
     void exportReplacesAFileWithTheCapturesMode();
+    void captureCutWhileReadSaysSoAndWritesNothing();
 };
 
 void TestCommandLine::answersWithoutDisplay_data()
@@ -394,6 +397,57 @@ void TestCommandLine::exportReplacesAFileWithTheCapturesMode()
     QCOMPARE(FollowTcpStream(pcapng, 0).ends[0], QStringLiteral("127.0.0.1:40000"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"client.capture", "client.pcapng"}));
+}
+
+// The capture cut to nothing by another program once the export has it
+// open (its new output file is there): a clear line, status 1, nothing
+// written, rather than the end by SIGBUS.
+void TestCommandLine::captureCutWhileReadSaysSoAndWritesNothing()
+{
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
+    {
+        CaptureWriter writer(capture, "Client", 1700000000000000);
+        const QByteArray block = everyByte().repeated(256); // 64 KiB
+        for (int i = 0; i < 1600; ++i) {
+            CaptureEntry e{};
+            e.kind = EntryKind::Receive;
+            e.timeMicros = 1700000000000000 + i;
+            e.transport = CaptureTransport::Tcp;
+            e.local = loopback(4, 40000);
+            e.remote = loopback(4, 5000);
+            e.peerText = "127.0.0.1:5000";
+            e.bytes = block;
+            writer.append(e);
+        }
+        writer.close();
+        QVERIFY(writer.stopMessage().isEmpty());
+    }
+
+    QProcess process;
+    process.start(QStringLiteral(ORVANEL_PROGRAM), {"--export-pcapng", capture, pcapng});
+    QVERIFY(process.waitForStarted());
+    QDeadlineTimer deadline(20000);
+    const auto outputBegun = [&] {
+        return QDir(folder.path())
+                   .entryList({QStringLiteral(".client.pcapng.*")}, QDir::Files | QDir::Hidden)
+                   .size() == 1;
+    };
+    while (!outputBegun() && process.state() == QProcess::Running && !deadline.hasExpired()) {
+    }
+    QVERIFY(outputBegun());
+    QCOMPARE(::truncate(QFile::encodeName(capture).constData(), 0), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.startsWith("Orvanel: " + QFile::encodeName(capture)) &&
+                 err.contains("cut by another program"),
+             err.constData());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"client.capture"});
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
