@@ -365,10 +365,10 @@ bool PageCapture::lookForCut()
         entries += log.loseBytesOf(p);
     lost.clear(); // unmapped here, unless the writer's queue still holds one
     const QString notice =
-        QStringLiteral("The capture %1 was cut by another program: the bytes of %2 entries "
-                       "shown from it can no longer be read and show as missing (\"??\").")
-            .arg(lostPath)
-            .arg(entries);
+        QStringLiteral("The capture %1 was cut by another program: the bytes of %2 shown from "
+                       "it can no longer be read and show as missing (\"??\").")
+            .arg(lostPath, entries == 1 ? QStringLiteral("1 entry")
+                                        : QStringLiteral("%1 entries").arg(entries));
     if (current) {
         refusedBefore += writer->refused();
         closeReadFile();
