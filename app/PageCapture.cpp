@@ -219,12 +219,14 @@ void PageCapture::queued(qint64 offset, EntryKind kind, qint64 size, qint64 logE
 void PageCapture::moveWritten()
 {
     if (!writer) return;
-    // Bytes moved into a file cut underneath would be lost with it.
-    if (fileCut()) {
+    const qint64 written = writer->writtenBytes();
+    // Bytes moved into a file cut underneath would be lost with it: looked
+    // at once per run moved, not per entry.
+    if (unmovedFrom < unmoved.size() &&
+        unmoved[unmovedFrom].offset + unmoved[unmovedFrom].size <= written && fileCut()) {
         lookForCut();
         return;
     }
-    const qint64 written = writer->writtenBytes();
     qint64 runFirst = 0;
     const auto flush = [&] {
         if (!moving.empty()) log.rehome(runFirst, moving, piece);
