@@ -136,6 +136,7 @@ private slots:
     void killedMidFloodKeepsWhatCameBefore();
     void captureCutUnderneathShowsAsMissing_data();
     void captureCutUnderneathShowsAsMissing();
+    void captureReplacedUnderneathIsNeverRead();
 };
 
 void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
@@ -593,6 +594,37 @@ void TestCapture::captureCutUnderneathShowsAsMissing()
     QVERIFY(page.capture.isOn());
     QVERIFY(page.capture.path() != cutPath);
     QVERIFY(f.dialogs().errors.isEmpty());
+}
+
+// Another file renamed over the live capture before its first entries are
+// moved there: the panes go on showing the page's own bytes, never the
+// other file's, and nothing is said.
+void TestCapture::captureReplacedUnderneathIsNeverRead()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TrafficPage& page = w.ClientPage();
+    QTcpServer server;
+    QTcpSocket* link = ConnectClientPage(w, server);
+    QVERIFY(link);
+    const QString live = page.capture.path();
+    const QString other = f.folder() + QStringLiteral("/other");
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1 << 20, 'Z'));
+    file.close();
+    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(live).constData()) ==
+            0);
+
+    const QByteArray sent = pattern(0, 4096);
+    link->write(sent);
+    QTRY_COMPARE(receivedBytes(page.log), qint64(sent.size()));
+    QTRY_COMPARE(page.log.chunkCount(), qint64(0)); // moved to the capture's map
+    QByteArray shown;
+    for (qint64 e = page.log.firstEntry(); e < page.log.endEntry(); ++e) shown += page.log.bytes(e);
+    QVERIFY(shown == sent);
+    QVERIFY(!WindowFixture::text(page.hexPane).contains("5a 5a"));
+    QVERIFY(f.dialogs().notices.isEmpty());
 }
 
 namespace {
