@@ -1,7 +1,8 @@
 // Each page's capture, read back with the capture reader: every entry with
 // its exact bytes, both ends and its direction; a new file at each Clear;
 // turning capture off; a full disk; a capture that lags holding the TCP
-// reads back; a window killed mid-flood; a capture cut by another program.
+// reads back; a window killed mid-flood; a capture cut or replaced by
+// another program.
 #include "CaptureEntry.h"
 #include "CaptureFolder.h"
 #include "CaptureReader.h"
@@ -621,7 +622,8 @@ void TestCapture::captureReplacedUnderneathIsNeverRead()
     QTRY_COMPARE(receivedBytes(page.log), qint64(sent.size()));
     QTRY_COMPARE(page.log.chunkCount(), qint64(0)); // moved to the capture's map
     QByteArray shown;
-    for (qint64 e = page.log.firstEntry(); e < page.log.endEntry(); ++e) shown += page.log.bytes(e);
+    for (qint64 e = page.log.firstEntry(); e < page.log.endEntry(); ++e)
+        shown += page.log.bytes(e);
     QVERIFY(shown == sent);
     QVERIFY(!WindowFixture::text(page.hexPane).contains("5a 5a"));
     QVERIFY(f.dialogs().notices.isEmpty());
