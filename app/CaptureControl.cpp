@@ -5,6 +5,7 @@
 // datagrams not captured are counted on the page's tab.
 #include "CaptureControl.h"
 
+#include "BPMemo.h"
 #include "CaptureFolder.h"
 #include "CaptureSettingsDialog.h"
 #include "Unit1.h"
@@ -41,6 +42,11 @@ void TForm1::connectCaptures()
             if (folderNoticesShown.contains(notice)) return;
             folderNoticesShown << notice;
             showCaptureNotice(notice);
+        };
+        // What the panes show of the lost bytes is rendered anew.
+        page->capture.bytesLost = [page] {
+            page->stringPane->viewport()->update();
+            page->hexPane->viewport()->update();
         };
         page->capture.notCapturedChanged = [this] {
             if (!notCapturedShown->isActive()) notCapturedShown->start();

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,6 +83,29 @@ CaptureWindow::CaptureWindow(std::shared_ptr<CaptureReader> capture, const QStri
     buildMenus();
     buildKeys();
     resize(StartSize);
+    auto* cutLook = new QTimer(this);
+    cutLook->setInterval(CutLookMs);
+    connect(cutLook, &QTimer::timeout, this, [this] { lookForCut(); });
+    cutLook->start();
+}
+
+void CaptureWindow::lookForCut()
+{
+    if (cut || !reader->changed()) return;
+    cut = true;
+    loseCutBytes();
+    endNotice->setText(reader->changedNotice() +
+                       QStringLiteral(" What the panes showed of it shows as missing (\"??\")."));
+    endNotice->show();
+}
+
+// Entries logged from the capture after it was cut point into it too.
+void CaptureWindow::loseCutBytes()
+{
+    fileLog.loseBytesOf(reader);
+    if (streamLog) streamLog->loseBytesOf(reader);
+    pair->stringPane->viewport()->update();
+    pair->hexPane->viewport()->update();
 }
 
 // The loader first: its worker reads the capture the logs point into.
@@ -97,6 +121,7 @@ bool CaptureWindow::run(const std::function<void()>& action)
 
 void CaptureWindow::deliver()
 {
+    if (cut) loseCutBytes();
     if (!pair->stringHold.held) pair->stringPane->FollowLog();
     if (!pair->hexHold.held) pair->hexPane->FollowLog();
 }
@@ -104,9 +129,12 @@ void CaptureWindow::deliver()
 void CaptureWindow::loadDone()
 {
     deliver();
-    const QString notice = reader->endNotice();
-    endNotice->setText(notice);
-    endNotice->setVisible(!notice.isEmpty());
+    lookForCut();
+    if (!cut) {
+        const QString notice = reader->endNotice();
+        endNotice->setText(notice);
+        endNotice->setVisible(!notice.isEmpty());
+    }
     loadTold = true;
     emit loadFinished();
 }

@@ -4,7 +4,9 @@
 // save, copy and select all, and "Show as Stream" to see each TCP
 // conversation's consecutive reads joined (StreamJoin). A capture whose
 // end was cut or damaged says so in one line above the panes. Closing the
-// window frees the capture's mapping.
+// window frees the capture's mapping. A capture cut by another program while
+// open says so once in that line, and what the panes showed of it shows as
+// missing from then on (TrafficLog::loseBytesOf).
 #pragma once
 
 #include "LogPanes.h"
@@ -39,6 +41,11 @@ public:
     // by a walk or a turn still to come), and the end was told.
     bool loaded() const { return loadTold; }
     bool showsStream() const { return streamLog != nullptr; }
+    // The capture was found cut underneath.
+    bool cutUnderneath() const { return cut; }
+    // Looks for that now (also done every CutLookMs).
+    void lookForCut();
+    static constexpr int CutLookMs = 250;
     void setShowStream(bool on);
 
     // The pane menus' commands, on this window's panes.
@@ -63,6 +70,7 @@ private:
     // view where the user left it.
     void deliver();
     void loadDone();
+    void loseCutBytes();
     bool run(const std::function<void()>& action);
     TBPMemo* keyPane() const;
 
@@ -82,4 +90,5 @@ private:
     QAction* exportPcapng;
     QString saveName;
     bool loadTold = false;
+    bool cut = false;
 };

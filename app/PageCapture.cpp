@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,11 +44,33 @@ PageCapture::PageCapture(const QString& pageName, TrafficLog& log)
     timer->setInterval(MoveIntervalMs);
     QObject::connect(timer, &QTimer::timeout, [this] { moveWritten(); });
     moveTimer.reset(timer);
+    auto* cutLook = new QTimer;
+    cutLook->setInterval(CutLookMs);
+    QObject::connect(cutLook, &QTimer::timeout, [this] { lookForCut(); });
+    cutTimer.reset(cutLook);
 }
 
 PageCapture::~PageCapture()
 {
     writer.reset(); // its thread ends here, so no notice comes after us
+    closeReadFile();
+}
+
+PageCapture::MappedPiece::MappedPiece(const char* base, size_t length)
+    : base(base), length(length), guard(base, length)
+{
+}
+
+PageCapture::MappedPiece::~MappedPiece()
+{
+    guard = MappingGuard(); // no longer watched once unmapped
+    ::munmap(const_cast<char*>(base), length);
+}
+
+void PageCapture::closeReadFile()
+{
+    if (readFd >= 0) ::close(readFd);
+    readFd = -1;
 }
 
 QString PageCapture::path() const
@@ -88,7 +111,15 @@ QString PageCapture::start(const QString& folder)
             Qt::QueuedConnection);
     });
     check(); // a file that could not be made stops it at once
-    return writer ? writer->path() : QString();
+    if (!writer) return {};
+    // The file just made, for its maps: O_NONBLOCK and the check, so that
+    // nothing else put at the path is waited on or read.
+    readFd =
+        ::open(QFile::encodeName(writer->path()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st{};
+    if (readFd >= 0 && (::fstat(readFd, &st) != 0 || !S_ISREG(st.st_mode))) closeReadFile();
+    static_cast<QTimer*>(cutTimer.get())->start();
+    return writer->path();
 }
 
 void PageCapture::stop()
@@ -96,6 +127,8 @@ void PageCapture::stop()
     paused = false;
     if (!writer) return;
     forgetUnmoved();
+    if (!writer) return; // it was cut underneath, and said so
+    closeReadFile();
     refusedBefore += writer->refused();
     finishOffThread();
     if (lagReported) {
@@ -190,6 +223,13 @@ void PageCapture::moveWritten()
 {
     if (!writer) return;
     const qint64 written = writer->writtenBytes();
+    // Bytes moved into a file cut underneath would be lost with it: looked
+    // at once per run moved, not per entry.
+    if (unmovedFrom < unmoved.size() &&
+        unmoved[unmovedFrom].offset + unmoved[unmovedFrom].size <= written && fileCut()) {
+        lookForCut();
+        return;
+    }
     qint64 runFirst = 0;
     const auto flush = [&] {
         if (!moving.empty()) log.rehome(runFirst, moving, piece);
@@ -229,15 +269,17 @@ const char* PageCapture::mapped(qint64 offset)
     piece.reset();
     pieceBase = nullptr;
     pieceStart = start;
-    const int fd = ::open(QFile::encodeName(writer->path()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (readFd < 0) return nullptr;
     const size_t length = size_t(MapPieceSize + MapOverlap);
-    void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, off_t(start));
-    ::close(fd);
+    void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, readFd, off_t(start));
     if (base == MAP_FAILED) return nullptr;
     pieceBase = static_cast<const char*>(base);
-    piece = TrafficLog::Keeper(
-        base, [length](const void* p) { ::munmap(const_cast<void*>(p), length); });
+    auto mappedPiece = std::make_shared<MappedPiece>(pieceBase, length);
+    mappedPiece->capture = generation;
+    mappedPiece->path = writer->path();
+    std::erase_if(pieces, [](const std::weak_ptr<MappedPiece>& p) { return p.expired(); });
+    pieces.push_back(mappedPiece);
+    piece = std::move(mappedPiece);
     return pieceBase + (offset - start);
 }
 
@@ -253,6 +295,8 @@ void PageCapture::check()
     if (!writer) return;
     if (writer->stopped()) {
         forgetUnmoved();
+        if (!writer) return; // it was cut underneath, and said so
+        closeReadFile();
         const QString notice = writer->stopMessage();
         refusedBefore += writer->refused();
         finishOffThread();
@@ -286,4 +330,78 @@ void PageCapture::pause()
 void PageCapture::resume()
 {
     paused = false;
+}
+
+// The writer writes on at its place in a file cut to nothing: the file
+// grows again with a hole where the bytes were, read as zeros without a
+// fault. A file this page wrote has no hole before its end otherwise.
+bool PageCapture::fileCut() const
+{
+    if (!writer || readFd < 0) return false;
+    const qint64 written = writer->writtenBytes(); // before the size: it only grows
+    struct stat st{};
+    if (::fstat(readFd, &st) != 0) return false;
+    if (qint64(st.st_size) < written) return true;
+    const off_t hole = ::lseek(readFd, 0, SEEK_HOLE);
+    return hole >= 0 && qint64(hole) < written;
+}
+
+bool PageCapture::lookForCut()
+{
+    const bool cut = fileCut();
+    std::vector<std::shared_ptr<MappedPiece>> lost;
+    QString lostPath;
+    std::erase_if(pieces, [](const std::weak_ptr<MappedPiece>& p) { return p.expired(); });
+    for (const std::weak_ptr<MappedPiece>& weak : pieces) {
+        std::shared_ptr<MappedPiece> p = weak.lock();
+        if (p && (p->guard.damaged() || (cut && p->capture == generation))) {
+            if (lostPath.isEmpty()) lostPath = p->path;
+            lost.push_back(std::move(p));
+        }
+    }
+    if (!cut && lost.empty()) {
+        if (!writer && pieces.empty()) static_cast<QTimer*>(cutTimer.get())->stop();
+        return false;
+    }
+    const bool current = writer && (cut || lostPath == writer->path());
+    if (current) {
+        // Nothing more is moved into the file: what is not moved yet keeps
+        // its bytes in the log.
+        unmoved.clear();
+        unmovedFrom = 0;
+        unmovedBytes = 0;
+        static_cast<QTimer*>(moveTimer.get())->stop();
+        piece.reset();
+        pieceBase = nullptr;
+        pieceStart = -1;
+        lostPath = writer->path();
+    }
+    qint64 entries = 0;
+    for (const std::shared_ptr<MappedPiece>& p : lost)
+        entries += log.loseBytesOf(p);
+    lost.clear(); // unmapped here, unless the writer's queue still holds one
+    const QString notice =
+        QStringLiteral("The capture %1 was cut by another program: the bytes of %2 shown from "
+                       "it can no longer be read and show as missing (\"??\").")
+            .arg(lostPath, entries == 1 ? QStringLiteral("1 entry")
+                                        : QStringLiteral("%1 entries").arg(entries));
+    if (current) {
+        refusedBefore += writer->refused();
+        closeReadFile();
+        finishOffThread();
+        if (lagReported) {
+            lagReported = false;
+            if (lagChanged) lagChanged(false);
+        }
+        if (!stopReported) {
+            stopReported = true;
+            if (stopped)
+                stopped(
+                    QStringLiteral("%1 Capture stopped; Clear starts a new capture.").arg(notice));
+        }
+    } else if (entries > 0 && stopped) {
+        stopped(notice);
+    }
+    if (entries > 0 && bytesLost) bytesLost();
+    return true;
 }

@@ -15,11 +15,21 @@
 // log is pointed at them in a read-only map of the file (pieces of
 // MapPieceSize, each shared by the entries in it) and lets its own copy go,
 // so a long flood costs the window the log's index, not its bytes.
+//
+// A capture cut by another program (truncated to free disk space) while the
+// log points into it does not end the program: the map reads zeros where
+// the file was cut (MappingGuard), the page finds that out within
+// CutLookMs and the log's entries that pointed there show as missing
+// (TrafficLog::loseBytesOf); the capture stops, said once, and the next
+// start() (Clear) makes a new one. The map is made from the file the writer
+// made, opened once, so a file renamed or deleted under the page changes
+// nothing, and another file put in its place is never read.
 #pragma once
 
 #include "CaptureEntry.h"
 #include "CaptureWriter.h"
 #include "Endpoint.h"
+#include "MappingGuard.h"
 #include "TrafficLog.h"
 
 #include <QObject>
@@ -39,6 +49,8 @@ public:
     // A piece maps this much more, so that an entry starting in it ends in
     // it too; a longer entry keeps its bytes in the log.
     static constexpr qint64 MapOverlap = qint64(2) << 20;
+    // How often the file is looked at for a cut.
+    static constexpr int CutLookMs = 250;
 
     // pageName names the files ("Client", "Server"); log is the page's,
     // whose entries are moved to the file once written.
@@ -94,8 +106,28 @@ public:
     // The folder is used, but something about it is worth knowing (others can read it).
     std::function<void(const QString& notice)> folderNotice;
     std::function<void()> notCapturedChanged;
+    // Entries of the log lost their bytes (and show as missing now).
+    std::function<void()> bytesLost;
+
+    // Looks whether the file was cut under the log now (also done every
+    // CutLookMs); true when it was.
+    bool lookForCut();
 
 private:
+    // A piece of the capture mapped, watched for a cut underneath.
+    struct MappedPiece
+    {
+        const char* base = nullptr;
+        size_t length = 0;
+        MappingGuard guard;
+        quint64 capture = 0; // the generation of the capture it is of
+        QString path;
+        MappedPiece(const char* base, size_t length);
+        ~MappedPiece();
+    };
+    void closeReadFile();
+    bool fileCut() const;
+
     void check();
     void finishOffThread();
     void forgetUnmoved();
@@ -140,6 +172,11 @@ private:
     qint64 unmovedBytes = 0;
     std::vector<const char*> moving; // the run of entries moved at once, reused
     std::unique_ptr<QObject> moveTimer;
+    std::unique_ptr<QObject> cutTimer;
+    int readFd = -1; // the file the writer made, to map from
+    // The pieces the log may still point into, of this capture and those
+    // before it.
+    std::vector<std::weak_ptr<MappedPiece>> pieces;
     qint64 pieceStart = -1;
     const char* pieceBase = nullptr;
     TrafficLog::Keeper piece;

@@ -1,6 +1,7 @@
 // "Export as pcapng...": a capture written out as a pcapng file for the
 // packet analysers (PcapngExport), on a thread of its own so that the
-// window never waits on the disk. The file appears only whole.
+// window never waits on the disk. The file appears only whole, as private
+// as the capture, and never over the capture or what is not a plain file.
 #pragma once
 
 #include <QString>

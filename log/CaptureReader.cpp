@@ -29,7 +29,8 @@ qint64 fileLength(int fd)
 CaptureReader::CaptureReader(const QString& path, qint64 reserve)
     : filePath(path), reserveBytes(qMax<qint64>(reserve, 0))
 {
-    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came.
+    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         openError = openFailure(path, errno);
         return;
@@ -62,12 +63,14 @@ CaptureReader::CaptureReader(const QString& path, qint64 reserve)
         openError = QStringLiteral("The capture %1 is damaged: its header is not whole.").arg(path);
         break;
     }
+    guard = MappingGuard();
     munmap(const_cast<char*>(map), size_t(mapped));
     map = nullptr;
 }
 
 CaptureReader::~CaptureReader()
 {
+    guard = MappingGuard();
     if (map)
         munmap(const_cast<char*>(map), size_t(mapped));
     if (fd >= 0)
@@ -83,8 +86,13 @@ bool CaptureReader::mapFile(qint64 length)
                         .arg(filePath, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
+    const bool wasDamaged = touchedPastEnd();
+    MappingGuard watch(p, size_t(want));
+    guard = MappingGuard();
     if (map)
         munmap(const_cast<char*>(map), size_t(mapped));
+    guard = std::move(watch);
+    readFault = readFault || wasDamaged; // what was read before stays suspect
     map = static_cast<const char*>(p);
     mapped = want;
     size = length;
@@ -225,8 +233,13 @@ qint64 CaptureReader::recordOffset(qint64 index) const
     const QByteArrayView data(map, size);
     CaptureFormat::Record record;
     for (;;) {
-        // Every record before the walk's position was checked when walked.
-        CaptureFormat::readRecord(data, offset, record, false);
+        // Every record before the walk's position was checked when walked:
+        // one that reads wrong now was cut underneath.
+        if (CaptureFormat::readRecord(data, offset, record, false) !=
+            CaptureFormat::RecordFault::None) {
+            readFault = true;
+            return -1;
+        }
         if (record.type == quint16(CaptureFormat::RecordType::Entry)) {
             if (at == index)
                 break;
@@ -243,11 +256,17 @@ CaptureEntry CaptureReader::entry(qint64 index) const
 {
     const QByteArrayView data(map, size);
     CaptureFormat::Record record;
-    CaptureFormat::readRecord(data, recordOffset(index), record, false);
     CaptureFormat::EntryBody body;
-    CaptureFormat::readEntry(record.body, body);
-    const CaptureFormat::Link& link = links[body.linkId];
     CaptureEntry e{};
+    const qint64 offset = recordOffset(index);
+    if (offset < 0 ||
+        CaptureFormat::readRecord(data, offset, record, false) !=
+            CaptureFormat::RecordFault::None ||
+        !CaptureFormat::readEntry(record.body, body) || body.linkId >= links.size()) {
+        readFault = true;
+        return e; // no bytes: the caller finds changed() set
+    }
+    const CaptureFormat::Link& link = links[body.linkId];
     e.kind = body.kind;
     e.timeMicros = body.timeMicros;
     e.transport = link.transport;
@@ -261,5 +280,19 @@ CaptureEntry CaptureReader::entry(qint64 index) const
 
 qint64 CaptureReader::payloadOffset(qint64 index) const
 {
-    return recordOffset(index) + CaptureFormat::EntryHeadSize;
+    const qint64 offset = recordOffset(index);
+    return offset < 0 ? -1 : offset + CaptureFormat::EntryHeadSize;
+}
+
+bool CaptureReader::changed() const
+{
+    if (!map) return false;
+    return touchedPastEnd() || fileLength(fd) < size;
+}
+
+QString CaptureReader::changedNotice() const
+{
+    return QStringLiteral("The capture %1 was cut or changed by another program while it was "
+                          "open: what it no longer holds cannot be read.")
+        .arg(filePath);
 }

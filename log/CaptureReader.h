@@ -13,12 +13,17 @@
 //
 // Threads: walk(CaptureWalk&) only reads the mapping and may run on a worker
 // thread while the owner reads entries; everything else belongs to the
-// owner's thread, and refresh() waits until no such walk is under way. The mapping must not shrink (captures only grow): a file
-// truncated by someone else while mapped faults the process.
+// owner's thread, and refresh() waits until no such walk is under way.
+//
+// A file cut by another program while mapped does not end the process
+// (MappingGuard): what it no longer holds reads as zeros, and changed()
+// says so; a caller checks it after reading and treats what it read since
+// as missing.
 #pragma once
 
 #include "CaptureEntry.h"
 #include "CaptureFormat.h"
+#include "MappingGuard.h"
 
 #include <QString>
 #include <vector>
@@ -86,6 +91,14 @@ public:
     // One line when the end was cut or a record was damaged, else empty.
     QString endNotice() const;
 
+    // The file was cut underneath the mapping:
+    // bytes read from it may not be the file's. A quick look (one load) and
+    // a thorough one that asks the file system too.
+    bool touchedPastEnd() const { return guard.damaged() || readFault; }
+    bool changed() const;
+    // One line saying so, naming the file.
+    QString changedNotice() const;
+
     // The entries walked so far, numbered from 0 in file order.
     qint64 entryCount() const { return entries; }
     // index in [0, entryCount()); reading in order walks each record once.
@@ -103,6 +116,8 @@ private:
     QString filePath;
     int fd = -1;
     const char* map = nullptr;
+    MappingGuard guard;
+    mutable bool readFault = false; // a record once whole read as garbage
     qint64 mapped = 0; // length of the mapping
     qint64 size = 0;   // bytes of the file in it
     qint64 reserveBytes = 0;

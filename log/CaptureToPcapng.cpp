@@ -1,11 +1,11 @@
 #include "CaptureToPcapng.h"
 
 #include "CaptureReader.h"
+#include "OutputFile.h"
 #include "PcapngExport.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 
 namespace {
@@ -43,8 +43,8 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
         outcome.error = reader.error(); // it names the file
         return outcome;
     }
-    QSaveFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    OutputFile out(outputPath);
+    if (!out.open(capturePath)) {
         outcome.error = cannotWrite(outputPath, out.errorString());
         return outcome;
     }
@@ -52,6 +52,9 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
     qint64 next = 0;
     bool more = true;
     const CaptureSource source = [&](CaptureEntry& entry) {
+        // The entry before was copied by now: one read from a file cut
+        // underneath may be zeros, and the export is let go.
+        if (reader.touchedPastEnd()) return false;
         while (next == reader.entryCount() && more)
             more = reader.walk(WalkBudget);
         if (next == reader.entryCount()) return false;
@@ -65,21 +68,25 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
         return &all[nextEvent++];
     };
     const PcapngExportResult result =
-        ExportPcapng(source, out, application, sectionOf(reader, capturePath), events);
+        ExportPcapng(source, out.device(), application, sectionOf(reader, capturePath), events);
     outcome.entries = result.entries;
     outcome.skipped = result.skipped;
     outcome.firstSkipped = result.firstSkipped;
     outcome.gaps = result.gaps;
     outcome.firstGap = result.firstGap;
 
-    if (reader.end() == CaptureEnd::Damaged)
+    if (reader.changed())
+        outcome.error = QStringLiteral("%1: it was cut by another program while it was read; "
+                                       "nothing was written.")
+                            .arg(capturePath);
+    else if (reader.end() == CaptureEnd::Damaged)
         outcome.error = QStringLiteral("%1: %2").arg(capturePath, reader.endNotice());
     else if (!result.written)
         outcome.error = cannotWrite(outputPath, result.error);
     else if (!out.commit())
         outcome.error = cannotWrite(outputPath, out.errorString());
     if (!outcome.written()) {
-        out.cancelWriting();
+        out.cancel();
         return outcome;
     }
     if (reader.end() == CaptureEnd::Cut) outcome.cutEnd = reader.endNotice();

@@ -19,6 +19,11 @@ std::shared_ptr<const Breaks> BreakFinder::breaksOf(qint64 entry, QByteArrayView
     if (count > 0) {
         forEachBreak(bytes, [&](quint32 lf) { breaks->push_back(lf); });
         if (qint64(breaks->size()) < count) breaks->insert(breaks->begin(), 0);
+        // Bytes that changed underneath (a capture cut by another program
+        // reads as zeros) hold other pairs than the index counted: the
+        // count stands, so that every line stays where the index has it.
+        if (qint64(breaks->size()) != count)
+            breaks->resize(size_t(count), quint32(qMax<qint64>(bytes.size() - 1, 0)));
     }
     Found& slot = found[next];
     next = (next + 1) % Kept;

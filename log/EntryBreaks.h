@@ -40,6 +40,8 @@ public:
     // them. One more than the bytes hold is a pair whose CR ends the piece
     // before (plain text): its LF is the first byte.
     std::shared_ptr<const Breaks> breaksOf(qint64 entry, QByteArrayView bytes, qint64 count) const;
+    // Forgets the breaks found (the bytes they were found in changed).
+    void forget() { found = {}; }
     // Memory the breaks kept hold.
     qint64 allocatedBytes() const;
 

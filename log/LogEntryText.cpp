@@ -27,6 +27,13 @@ struct Output
 const char CrLf[] = "\r\n";
 constexpr qint64 ItemWidth = EntryLayout::HexItemWidth;
 
+char* writeMissingItems(qint64 count, char* out)
+{
+    for (qint64 i = 0; i < count; ++i, out += ItemWidth)
+        std::memcpy(out, "?? ", size_t(ItemWidth));
+    return out;
+}
+
 } // namespace
 
 qint64 LogEntryText::bodyLength(LogRendering rendering) const
@@ -180,22 +187,25 @@ qint64 LogEntryText::renderHex(qint64 from, qint64 count, char* out) const
         skip = (from - 2 * m) % ItemWidth;
     }
 
+    const auto items = [this](const char* from, qint64 count, char* to) {
+        return missing ? writeMissingItems(count, to) : HexWriter::writeHexItems(from, count, to);
+    };
     char item[ItemWidth];
     while (o.left > 0 && byte < size) {
         const qint64 runEnd = m < breakCount ? breakAt(m) + 1 : size;
         if (skip > 0) {
-            HexWriter::writeHexItems(data + byte, 1, item);
+            items(data + byte, 1, item);
             o.put(item + skip, ItemWidth - skip);
             ++byte;
             skip = 0;
         }
         const qint64 whole = std::min(runEnd - byte, o.left / ItemWidth);
-        o.at = HexWriter::writeHexItems(data + byte, whole, o.at);
+        o.at = items(data + byte, whole, o.at);
         o.left -= ItemWidth * whole;
         byte += whole;
         if (byte < runEnd) {
             if (o.left > 0) {
-                HexWriter::writeHexItems(data + byte, 1, item);
+                items(data + byte, 1, item);
                 o.put(item, o.left);
             }
             break;

@@ -38,6 +38,10 @@ struct LogEntryText
     qint64 entry = 0;
     // The closing CR LF; none for a piece of plain text.
     qint64 lineEnd = 2;
+    // Its bytes can no longer be read (the capture they were in was cut):
+    // they read as '?' with their CR LF pairs at the end, and the hex
+    // rendering shows each as "?? ", never as a value.
+    bool missing = false;
 
     qint64 length(LogRendering rendering) const;
     // Line ends before the closing one; the entry spans innerLines() + 1 lines.

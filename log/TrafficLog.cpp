@@ -281,6 +281,58 @@ void TrafficLog::rehome(qint64 first, std::span<const char* const> sameBytes, co
     dropUnused();
 }
 
+qint64 TrafficLog::loseBytesOf(const Keeper& keeper)
+{
+    const auto found = std::find_if(outside.begin(), outside.end(), [&](const Holding& h) {
+        return !h.keeper.owner_before(keeper) && !keeper.owner_before(h.keeper);
+    });
+    if (found == outside.end()) return 0;
+    const Holding from = *found; // a copy: rehome() drops the holding
+    const qint64 first = std::max(from.firstEntry, firstEntry());
+    const qint64 last = std::min(from.lastEntry, endEntry() - 1);
+    const auto lost = [&](qint64 entry) {
+        return index.size(entry) > 0 && from.holds(entry, index.data(entry));
+    };
+    qint64 longest = 0;
+    qint64 pairs = 0;
+    for (qint64 entry = first; entry <= last; ++entry) {
+        if (!lost(entry)) continue;
+        longest = std::max(longest, index.size(entry));
+        pairs = std::max(pairs, index.breaks(entry));
+    }
+    if (longest == 0) return 0;
+
+    // '?' for every byte, then the pairs: an entry of n bytes and k pairs
+    // reads the n - 2k bytes before the pairs and its k pairs.
+    const size_t length = size_t(longest + 2 * pairs);
+    std::shared_ptr<char[]> fill(new char[length]);
+    std::memset(fill.get(), '?', size_t(longest));
+    for (qint64 i = 0; i < pairs; ++i)
+        std::memcpy(fill.get() + longest + 2 * i, "\r\n", 2);
+    const Keeper fillKeeper(fill, fill.get());
+    fills.push_back({fill.get(), fill.get() + length, fillKeeper});
+
+    qint64 count = 0;
+    qint64 runFirst = 0;
+    std::vector<const char*> run;
+    const auto flush = [&] {
+        if (!run.empty()) rehome(runFirst, run, fillKeeper);
+        run.clear();
+    };
+    for (qint64 entry = first; entry <= last; ++entry) {
+        if (!lost(entry)) {
+            flush();
+            continue;
+        }
+        if (run.empty()) runFirst = entry;
+        run.push_back(fill.get() + longest - (index.size(entry) - 2 * index.breaks(entry)));
+        ++count;
+    }
+    flush();
+    breakFinder.forget(); // the breaks found were in the bytes lost
+    return count;
+}
+
 void TrafficLog::dropUnused()
 {
     if (!chunks.empty() && chunks.back().users == 0) tailRoom = 0; // the last chunk goes too
@@ -288,6 +340,9 @@ void TrafficLog::dropUnused()
     chunks.erase(std::remove_if(chunks.begin(), chunks.end(), unused), chunks.end());
     outside.erase(std::remove_if(outside.begin(), outside.end(), unused), outside.end());
     lastOutside = nullptr;
+    fills.erase(std::remove_if(fills.begin(), fills.end(),
+                               [](const Fill& fill) { return fill.alive.expired(); }),
+                fills.end());
 }
 
 EntryKind TrafficLog::kind(qint64 entry) const
@@ -324,6 +379,8 @@ LogEntryText TrafficLog::entryText(qint64 entry) const
     text.finder = &breakFinder;
     text.entry = entry;
     text.lineEnd = plainText() ? 0 : 2;
+    for (const Fill& fill : fills)
+        if (text.bytes.data() >= fill.begin && text.bytes.data() < fill.end) text.missing = true;
     return text;
 }
 

@@ -92,6 +92,13 @@ public:
         rehome(entry, std::span<const char* const>(&sameBytes, 1), keeper);
     }
 
+    // The bytes keeper keeps can no longer be read (the file under a map was
+    // cut by another program): each entry pointing there is pointed at bytes
+    // of its length that show as missing (LogEntryText::missing), its CR LF
+    // pairs kept at its end so that it keeps its lines, and the keeper is
+    // let go. Returns how many entries lost their bytes.
+    qint64 loseBytesOf(const Keeper& keeper);
+
     // Entries are numbered from 0 in arrival order; those before
     // firstEntry() have been given back.
     qint64 firstEntry() const { return index.first(); }
@@ -185,6 +192,14 @@ private:
     LogContent content;
     std::deque<Holding> chunks;  // the log's own, oldest first
     std::deque<Holding> outside; // bytes kept by others
+    // The fills of entries whose bytes were lost, while entries point there.
+    struct Fill
+    {
+        const char* begin;
+        const char* end;
+        std::weak_ptr<const void> alive;
+    };
+    std::vector<Fill> fills;
     Holding* lastOutside = nullptr;
     qint64 tailRoom = 0;
     qint64 prefaulted = 0; // bytes of the last chunk backed by memory ahead of use

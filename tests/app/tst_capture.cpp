@@ -1,7 +1,8 @@
 // Each page's capture, read back with the capture reader: every entry with
 // its exact bytes, both ends and its direction; a new file at each Clear;
 // turning capture off; a full disk; a capture that lags holding the TCP
-// reads back; a window killed mid-flood.
+// reads back; a window killed mid-flood; a capture cut or replaced by
+// another program.
 #include "CaptureEntry.h"
 #include "CaptureFolder.h"
 #include "CaptureReader.h"
@@ -11,6 +12,7 @@
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTest>
@@ -142,6 +144,9 @@ private slots:
     void laggingCaptureHoldsTheTcpReadsBack();
     void datagramsTheCaptureCannotTakeAreCountedOnTheTab();
     void killedMidFloodKeepsWhatCameBefore();
+    void captureCutUnderneathShowsAsMissing_data();
+    void captureCutUnderneathShowsAsMissing();
+    void captureReplacedUnderneathIsNeverRead();
 };
 
 void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
@@ -537,6 +542,102 @@ void TestCapture::killedMidFloodKeepsWhatCameBefore()
     QVERIFY2(kept.size() >= mustHave,
              qPrintable(QStringLiteral("%1 of %2").arg(kept.size()).arg(mustHave)));
     QCOMPARE(kept, pattern(0, kept.size()));
+}
+
+void TestCapture::captureCutUnderneathShowsAsMissing_data()
+{
+    QTest::addColumn<bool>("writtenAgain");
+    // Read past the file's new end: a fault the program survives.
+    QTest::newRow("cut to nothing") << false;
+    // The writer goes on at its place: the file grows with a hole where
+    // the bytes were, read as zeros without a fault.
+    QTest::newRow("cut, then written to again") << true;
+}
+
+// The page's capture truncated while the panes show what was moved into
+// it: the program goes on, says so once, the hex pane shows the lost bytes
+// as "??" (never as zeros) in the lines they had, traffic after it shows,
+// and Clear starts a new capture.
+void TestCapture::captureCutUnderneathShowsAsMissing()
+{
+    QFETCH(bool, writtenAgain);
+    WindowFixture f;
+    TForm1& w = f.form();
+    TrafficPage& page = w.ClientPage();
+    QTcpServer server;
+    QTcpSocket* link = ConnectClientPage(w, server);
+    QVERIFY(link);
+    const QByteArray first = "one\r\ntwo\r\nthree";
+    link->write(first);
+    QTRY_COMPARE(receivedBytes(page.log), qint64(first.size()));
+    // Moved into the capture: the log's own memory is given back.
+    QTRY_COMPARE(page.log.chunkCount(), qint64(0));
+    const QString cutPath = page.capture.path();
+    const QByteArray hexBefore = WindowFixture::text(page.hexPane);
+    QVERIFY2(hexBefore.contains("-> 6f 6e 65 0d 0a \r\n74 77 6f 0d 0a \r\n"),
+             hexBefore.constData());
+
+    QCOMPARE(::truncate(QFile::encodeName(cutPath).constData(), 0), 0);
+    if (writtenAgain) {
+        link->write("later");
+        QTRY_VERIFY(QFileInfo(cutPath).size() > 0);
+    }
+    // A click in the pane and a paint, as the user's.
+    QTest::mouseClick(page.hexPane->viewport(), Qt::LeftButton);
+    page.hexPane->grab();
+    page.stringPane->grab();
+    QTRY_COMPARE(f.dialogs().notices.size(), qsizetype(1));
+    QVERIFY2(f.dialogs().notices[0].contains(cutPath) &&
+                 f.dialogs().notices[0].contains(QStringLiteral("cut by another program")),
+             qPrintable(f.dialogs().notices[0]));
+    QVERIFY(!page.capture.isOn());
+    const QByteArray hexAfter = WindowFixture::text(page.hexPane);
+    // Each lost byte an item "??"; the entry keeps its three lines (its
+    // CR LF pairs now last, where they were is lost too).
+    const QByteArray lost = "-> " + QByteArray("?? ").repeated(13) + "\r\n?? ?? \r\n\r\n";
+    QVERIFY2(hexAfter.contains(lost), hexAfter.constData());
+    QVERIFY2(!hexAfter.contains("00 "), hexAfter.constData());
+
+    // Traffic after it shows, with no second notice; Clear starts anew.
+    link->write("after");
+    QTRY_VERIFY(WindowFixture::text(page.stringPane).contains("after"));
+    QCOMPARE(f.dialogs().notices.size(), qsizetype(1));
+    clearAndFinish(w, page);
+    QVERIFY(page.capture.isOn());
+    QVERIFY(page.capture.path() != cutPath);
+    QVERIFY(f.dialogs().errors.isEmpty());
+}
+
+// Another file renamed over the live capture before its first entries are
+// moved there: the panes go on showing the page's own bytes, never the
+// other file's, and nothing is said.
+void TestCapture::captureReplacedUnderneathIsNeverRead()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    TrafficPage& page = w.ClientPage();
+    QTcpServer server;
+    QTcpSocket* link = ConnectClientPage(w, server);
+    QVERIFY(link);
+    const QString live = page.capture.path();
+    const QString other = f.folder() + QStringLiteral("/other");
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1 << 20, 'Z'));
+    file.close();
+    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(live).constData()) ==
+            0);
+
+    const QByteArray sent = pattern(0, 4096);
+    link->write(sent);
+    QTRY_COMPARE(receivedBytes(page.log), qint64(sent.size()));
+    QTRY_COMPARE(page.log.chunkCount(), qint64(0)); // moved to the capture's map
+    QByteArray shown;
+    for (qint64 e = page.log.firstEntry(); e < page.log.endEntry(); ++e)
+        shown += page.log.bytes(e);
+    QVERIFY(shown == sent);
+    QVERIFY(!WindowFixture::text(page.hexPane).contains("5a 5a"));
+    QVERIFY(f.dialogs().notices.isEmpty());
 }
 
 namespace {

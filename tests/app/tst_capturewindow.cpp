@@ -17,11 +17,19 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +108,44 @@ CaptureWindow* openCapture(WindowFixture& f, const QString& path, bool throughMe
     return window;
 }
 
+// Opens a FIFO's writing end if its reader still waits past a deadline, so
+// that a window stuck opening it goes on and the test can say so.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QString& path)
+        : watcher([this, name = QFile::encodeName(path)] {
+              std::unique_lock lock(mutex);
+              if (wake.wait_for(lock, std::chrono::seconds(10), [this] { return done; })) return;
+              released = true;
+              const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0) ::close(fd);
+          })
+    {
+    }
+    ~FifoWatch()
+    {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        wake.notify_all();
+        watcher.join();
+    }
+    bool hadToRelease()
+    {
+        std::lock_guard lock(mutex);
+        return released;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    bool released = false;
+    std::thread watcher;
+};
+
 bool mapped(const QString& path)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -134,6 +180,9 @@ private slots:
     void streamJoinsReadsForFind();
     void utf8CutBetweenReadsReadsWholeInAStream();
     void exportsAsPcapng();
+    void exportRefusesAnOutputNotItsOwn_data();
+    void exportRefusesAnOutputNotItsOwn();
+    void captureCutUnderneathShowsAsMissing();
 };
 
 void TestCaptureWindow::readsAsThePageShowedIt_data()
@@ -275,6 +324,7 @@ void TestCaptureWindow::notACaptureGivesTheErrorBox_data()
     QTest::newRow("missing") << QByteArray("-") << "does not exist";
     QTest::newRow("header cut") << QByteArray("\x89ORV\r\n\x1a\n\x01\x00", 10)
                                 << "header is not whole";
+    QTest::newRow("a FIFO") << QByteArray("fifo") << "not a capture (not a file)";
 }
 
 void TestCaptureWindow::notACaptureGivesTheErrorBox()
@@ -283,12 +333,17 @@ void TestCaptureWindow::notACaptureGivesTheErrorBox()
     QFETCH(QString, reason);
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/picture.orvcap");
-    if (content != "-") {
+    std::unique_ptr<FifoWatch> watch;
+    if (content == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        watch = std::make_unique<FifoWatch>(path);
+    } else if (content != "-") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
     QVERIFY(!openCapture(f, path, true));
+    if (watch) QVERIFY2(!watch->hadToRelease(), "the window waited on the FIFO");
     QCOMPARE(f.dialogs().errors.size(), 1);
     QVERIFY2(f.dialogs().errors[0].contains(path), qPrintable(f.dialogs().errors[0]));
     QVERIFY2(f.dialogs().errors[0].contains(reason), qPrintable(f.dialogs().errors[0]));
@@ -394,11 +449,79 @@ void TestCaptureWindow::exportsAsPcapng()
     QCOMPARE(written.left(4), QByteArray("\x0a\x0d\x0d\x0a")); // a section header block
     QVERIFY(written.contains("hello") && written.contains("datagram"));
     QVERIFY(f.dialogs().errors.isEmpty());
+    QCOMPARE(QFile::permissions(output), QFile::permissions(path)); // private as the capture is
 
     control<QAction>(f.form(), "CapExportPcapng")->trigger();
     QTRY_COMPARE(f.dialogs().errors.size(), 1);
     QVERIFY2(f.dialogs().errors[0].contains(QStringLiteral("/no/such/x.pcapng")),
              qPrintable(f.dialogs().errors[0]));
+}
+
+void TestCaptureWindow::exportRefusesAnOutputNotItsOwn_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the capture itself") << false << "the capture being exported";
+    QTest::newRow("a symbolic link to the capture") << true << "symbolic link";
+}
+
+// The export over the open capture (by its name or through a link) gives
+// the error box and leaves the capture and the link as they were.
+void TestCaptureWindow::exportRefusesAnOutputNotItsOwn()
+{
+    QFETCH(bool, link);
+    QFETCH(QString, reason);
+    WindowFixture f;
+    const QString path = f.folder() + QStringLiteral("/export.orvcap");
+    writeReceives(path, {{CaptureTransport::Tcp, "hello"}}, 1'600'000'000'000'000);
+    QFile capture(path);
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    const QByteArray before = capture.readAll();
+    capture.close();
+    CaptureWindow* window = openCapture(f, path, true);
+    QVERIFY(window);
+    QString output = path;
+    if (link) {
+        output = f.folder() + QStringLiteral("/export.pcapng");
+        QVERIFY(QFile::link(path, output));
+    }
+    f.dialogs().exportNamesToGive << output;
+    control<QAction>(f.form(), "CapExportPcapng")->trigger();
+    QTRY_COMPARE(f.dialogs().errors.size(), 1);
+    QVERIFY2(f.dialogs().errors[0].contains(output) && f.dialogs().errors[0].contains(reason),
+             qPrintable(f.dialogs().errors[0]));
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    QVERIFY(capture.readAll() == before);
+    if (link) QCOMPARE(QFileInfo(output).symLinkTarget(), path);
+}
+
+// The open capture truncated by another program: the window goes on, says
+// so once above the panes, and the hex pane shows the lost bytes as "??".
+void TestCaptureWindow::captureCutUnderneathShowsAsMissing()
+{
+    WindowFixture f;
+    const QString path = f.folder() + QStringLiteral("/cut.orvcap");
+    writeReceives(path, {{CaptureTransport::Tcp, "one\r\ntwo"}, {CaptureTransport::Udp, "three"}},
+                  1'600'000'000'000'000);
+    CaptureWindow* window = openCapture(f, path, true);
+    QVERIFY(window);
+    TBPMemo* hex = window->panes().hexPane;
+    QVERIFY(WindowFixture::text(hex).contains("-> 6f 6e 65 0d 0a \r\n74 77 6f \r\n"));
+
+    QCOMPARE(::truncate(QFile::encodeName(path).constData(), 0), 0);
+    QTest::mouseClick(hex->viewport(), Qt::LeftButton);
+    hex->grab();
+    window->panes().stringPane->grab();
+    auto* notice = window->findChild<QLabel*>(QStringLiteral("CaptureEndNotice"));
+    QTRY_VERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(path) && notice->text().contains(QStringLiteral("cut")),
+             qPrintable(notice->text()));
+    // The pair of "one\r\ntwo" now last: the entry keeps its two lines.
+    const QByteArray shown = WindowFixture::text(hex);
+    QVERIFY2(shown.contains("-> " + QByteArray("?? ").repeated(8) + "\r\n\r\n") &&
+                 shown.contains("-> ?? ?? ?? ?? ?? \r\n") && !shown.contains("00 "),
+             shown.constData());
+    QVERIFY(f.dialogs().errors.isEmpty());
 }
 
 QTEST_MAIN(TestCaptureWindow)

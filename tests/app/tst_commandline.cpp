@@ -2,7 +2,9 @@
 // stdout with no display at all, an unknown option is refused with status 2,
 // arguments that are not options are handed on to the window, and
 // --export-pcapng writes a capture's traffic for tshark to read, or says in
-// one line why not and leaves no output behind.
+// one line why not and leaves no output behind; it never waits on a FIFO,
+// never writes over the capture or what is not a plain file, and its output
+// is as private as the capture.
 #include "CaptureEntry.h"
 #include "CaptureWriter.h"
 #include "CommandLine.h"
@@ -10,11 +12,16 @@
 #include "TrafficLog.h"
 #include "tshark_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +33,7 @@ struct Run
 
 // The program with no display: neither an X server, nor Wayland, nor a
 // platform chosen by the environment.
-Run runProgram(const QStringList& arguments)
+Run runProgram(const QStringList& arguments, int deadlineMs = 60000)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -35,7 +42,7 @@ Run runProgram(const QStringList& arguments)
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ORVANEL_PROGRAM), arguments);
     Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(deadlineMs) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
         return run;
@@ -115,6 +122,10 @@ private slots:
     void namesThePageAndTellsOfAGap();
     void saysWhyItCannotExport_data();
     void saysWhyItCannotExport();
+    void refusesAnOutputNotItsOwn_data();
+    void refusesAnOutputNotItsOwn();
+    void exportReplacesAFileWithTheCapturesMode();
+    void captureCutWhileReadSaysSoAndWritesNothing();
 };
 
 void TestCommandLine::answersWithoutDisplay_data()
@@ -283,6 +294,7 @@ void TestCommandLine::saysWhyItCannotExport_data()
     QTest::newRow("empty") << "empty" << QByteArray("empty");
     QTest::newRow("a byte changed in an entry") << "flip" << QByteArray("damaged");
     QTest::newRow("output in a missing folder") << "no output folder" << QByteArray("cannot write");
+    QTest::newRow("a FIFO") << "fifo" << QByteArray("not a capture (not a file)");
 }
 
 void TestCommandLine::saysWhyItCannotExport()
@@ -300,6 +312,8 @@ void TestCommandLine::saysWhyItCannotExport()
     } else if (damage == QLatin1String("empty")) {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
+    } else if (damage == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(capture).constData(), 0600), 0);
     } else if (damage != QLatin1String("missing")) {
         writeCapture(capture);
         if (damage == QLatin1String("flip")) {
@@ -315,7 +329,8 @@ void TestCommandLine::saysWhyItCannotExport()
         }
     }
 
-    const Run run = runProgram({"--export-pcapng", capture, pcapng});
+    // A FIFO with no writer is waited on forever unless refused at once.
+    const Run run = runProgram({"--export-pcapng", capture, pcapng}, 20000);
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err.count('\n'), 1);
@@ -325,7 +340,159 @@ void TestCommandLine::saysWhyItCannotExport()
              run.err.constData());
     // Nothing left behind: no output, no temporary file beside it.
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
-             damage == QLatin1String("missing") ? QStringList{} : QStringList{"client.capture"});
+             damage == QLatin1String("missing") || damage == QLatin1String("fifo")
+                 ? QStringList{}
+                 : QStringList{"client.capture"});
+}
+
+void TestCommandLine::refusesAnOutputNotItsOwn_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("the capture itself") << "same" << QByteArray("the capture being exported");
+    QTest::newRow("the capture by another path") << "hard link"
+                                                 << QByteArray("the capture being exported");
+    QTest::newRow("a device node") << "device" << QByteArray("not a regular file");
+    QTest::newRow("a FIFO") << "fifo" << QByteArray("not a regular file");
+    QTest::newRow("a symbolic link to a file") << "symlink" << QByteArray("symbolic link");
+}
+
+// What is at the output path and is not a plain file of the user's stays
+// as it was: the capture, a device node made here, a FIFO (never opened,
+// so nothing waits on it), a link and the file it points to.
+void TestCommandLine::refusesAnOutputNotItsOwn()
+{
+    QFETCH(QString, output);
+    QFETCH(QByteArray, reason);
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    QString pcapng = folder.filePath(QStringLiteral("out.pcapng"));
+    const QByteArray out = QFile::encodeName(pcapng);
+    writeCapture(capture);
+    const QByteArray before = [&] {
+        QFile file(capture);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const QString target = folder.filePath(QStringLiteral("target.pcapng"));
+    if (output == QLatin1String("same")) {
+        pcapng = capture;
+    } else if (output == QLatin1String("hard link")) {
+        QCOMPARE(::link(QFile::encodeName(capture).constData(), out.constData()), 0);
+    } else if (output == QLatin1String("device")) {
+        QCOMPARE(::mknod(out.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    } else if (output == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(out.constData(), 0600), 0);
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+        file.close();
+        QVERIFY(QFile::link(target, pcapng));
+    }
+    struct stat was{};
+    QCOMPARE(::lstat(QFile::encodeName(pcapng).constData(), &was), 0);
+    const QStringList entries = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::System | QDir::NoDotAndDotDot);
+
+    const Run run = runProgram({"--export-pcapng", capture, pcapng}, 20000);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith("Orvanel: " + QFile::encodeName(pcapng) + ": cannot write") &&
+                 run.err.contains(reason),
+             run.err.constData());
+    struct stat is{};
+    QCOMPARE(::lstat(QFile::encodeName(pcapng).constData(), &is), 0);
+    QCOMPARE(is.st_mode, was.st_mode);
+    QCOMPARE(is.st_ino, was.st_ino);
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
+    if (output == QLatin1String("symlink")) {
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept"));
+    }
+    // No new file left beside it either.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                           QDir::NoDotAndDotDot),
+             entries);
+}
+
+// An export of a private capture is private too, also over a file that
+// others could read.
+void TestCommandLine::exportReplacesAFileWithTheCapturesMode()
+{
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
+    writeCapture(capture);
+    QVERIFY(QFile::setPermissions(capture, QFile::ReadOwner | QFile::WriteOwner));
+    QFile old(pcapng);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older export");
+    old.close();
+    QCOMPARE(::chmod(QFile::encodeName(pcapng).constData(), 0644), 0);
+
+    const Run run = runProgram({"--export-pcapng", capture, pcapng});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    struct stat is{};
+    QCOMPARE(::stat(QFile::encodeName(pcapng).constData(), &is), 0);
+    QCOMPARE(is.st_mode & 07777, mode_t(0600));
+    QVERIFY(S_ISREG(is.st_mode));
+    QCOMPARE(FollowTcpStream(pcapng, 0).ends[0], QStringLiteral("127.0.0.1:40000"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"client.capture", "client.pcapng"}));
+}
+
+// The capture cut to nothing by another program once the export has it
+// open (its new output file is there): a clear line, status 1, nothing
+// written, rather than the end by SIGBUS.
+void TestCommandLine::captureCutWhileReadSaysSoAndWritesNothing()
+{
+    QTemporaryDir folder;
+    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
+    {
+        CaptureWriter writer(capture, "Client", 1700000000000000);
+        const QByteArray block = everyByte().repeated(256); // 64 KiB
+        for (int i = 0; i < 1600; ++i) {
+            CaptureEntry e{};
+            e.kind = EntryKind::Receive;
+            e.timeMicros = 1700000000000000 + i;
+            e.transport = CaptureTransport::Tcp;
+            e.local = loopback(4, 40000);
+            e.remote = loopback(4, 5000);
+            e.peerText = "127.0.0.1:5000";
+            e.bytes = block;
+            writer.append(e);
+        }
+        writer.close();
+        QVERIFY(writer.stopMessage().isEmpty());
+    }
+
+    QProcess process;
+    process.start(QStringLiteral(ORVANEL_PROGRAM), {"--export-pcapng", capture, pcapng});
+    QVERIFY(process.waitForStarted());
+    QDeadlineTimer deadline(20000);
+    const auto outputBegun = [&] {
+        return QDir(folder.path())
+                   .entryList({QStringLiteral(".client.pcapng.*")}, QDir::Files | QDir::Hidden)
+                   .size() == 1;
+    };
+    while (!outputBegun() && process.state() == QProcess::Running && !deadline.hasExpired()) {
+    }
+    QVERIFY(outputBegun());
+    QCOMPARE(::truncate(QFile::encodeName(capture).constData(), 0), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.startsWith("Orvanel: " + QFile::encodeName(capture)) &&
+                 err.contains("cut by another program"),
+             err.constData());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"client.capture"});
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
