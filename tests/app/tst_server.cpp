@@ -1,5 +1,6 @@
 // The server page against real clients and UDP peers on 127.0.0.1.
 #include "BPMemo.h"
+#include "NativeSocket.h"
 #include "RadioGroup.h"
 #include "WSocketServer.h"
 #include "window_fixture.h"
@@ -18,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <vector>
 
@@ -120,6 +122,34 @@ except OSError:
     print('reset')
 )";
 
+// Clients from a process of their own, connecting at about 2,000 a second
+// and holding their links until their input ends; prints how many the
+// system told it were connected.
+const char* const ClientBurst = R"(
+import resource, socket, sys, time
+hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+port, count = int(sys.argv[1]), int(sys.argv[2])
+held = []
+start = time.monotonic()
+for i in range(count):
+    held.append(socket.create_connection(('127.0.0.1', port)))
+    if i % 100 == 99:
+        time.sleep(max(0.0, start + (i + 1) / 2000 - time.monotonic()))
+print(len(held), flush=True)
+sys.stdin.read()
+)";
+
+// As many descriptors as the system lets this process have (the window's
+// own start raises the limit the same way); false when they are too few.
+bool openFilesFor(rlim_t count)
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+    files.rlim_cur = files.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= count;
+}
+
 } // namespace
 
 class TestServer : public QObject
@@ -154,6 +184,9 @@ private slots:
     void closingATlsClientSendsCloseNotify_data();
     void closingATlsClientSendsCloseNotify();
     void hundredsOfClientsAreListedReachedAndLeave();
+    void aBurstOfClientsIsListedWhole();
+    void aClientGoneBeforeItIsAcceptedKeepsItsAddress_data();
+    void aClientGoneBeforeItIsAcceptedKeepsItsAddress();
 };
 
 void TestServer::listenLocksTheProtocolAndCloseUnlocks()
@@ -697,7 +730,7 @@ void TestServer::hundredsOfClientsAreListedReachedAndLeave()
     std::vector<std::unique_ptr<RawClient>> crowd;
     for (int i = 0; i < Count; ++i) {
         crowd.push_back(std::make_unique<RawClient>(port));
-        QTRY_COMPARE(list->count(), i + 1); // the listen backlog is short
+        QTRY_COMPARE(list->count(), i + 1);
     }
     for (int i = 0; i < Count; i += 37) {
         list->setCurrentIndex(i);
@@ -708,6 +741,63 @@ void TestServer::hundredsOfClientsAreListedReachedAndLeave()
     crowd.clear();
     QTRY_COMPARE(list->count(), 0);
     QTRY_COMPARE(control<TWSocketServer>(w, "WSocketServer")->ClientCount(), 0);
+}
+
+// 10,000 clients in a burst: the system tells each one it is connected, and
+// each one must be listed, none left in a queue that overflowed.
+void TestServer::aBurstOfClientsIsListedWhole()
+{
+    constexpr int Count = 10000;
+    if (!openFilesFor(Count + 1000)) QSKIP("This process may not hold 10,000 links.");
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    listen(w, 0, port);
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    QProcess crowd;
+    crowd.start(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(ClientBurst),
+                                            QString::number(port), QString::number(Count)});
+    QVERIFY(crowd.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += crowd.readAllStandardOutput()).contains('\n'), 60000);
+    QCOMPARE(said.trimmed(), QByteArray::number(Count));
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), Count, 30000);
+    crowd.closeWriteChannel();
+    QVERIFY(crowd.waitForFinished(20000));
+}
+
+// A client that connects, sends and resets while the window is busy is
+// accepted after it has gone: its entries still name it by its address.
+void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("one address") << "127.0.0.1";
+    QTest::newRow("all addresses") << "0.0.0.0";
+    QTest::newRow("IPv6 and IPv4") << "::";
+}
+
+void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress()
+{
+    QFETCH(QString, address);
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    listen(w, 0, port, address);
+    // The event loop does not run meanwhile: each client waits in the
+    // listener's queue, reset, until the window comes to it.
+    QList<QByteArray> entries;
+    for (int i = 0; i < 3; ++i) {
+        RawClient client(port);
+        QVERIFY(client.descriptor >= 0);
+        const QByteArray said = "bye " + QByteArray::number(i);
+        QVERIFY(sendAll(client.descriptor, said));
+        entries << "recv from 127.0.0.1:" + QByteArray::number(localPortOf(client.descriptor)) +
+                       "-> " + said + "\r\n";
+        setLingerZero(client.descriptor);
+    }
+    auto* pane = control<TBPMemo>(w, "MemoSrvString");
+    for (const QByteArray& entry : entries)
+        QTRY_VERIFY2(f.text(pane).contains(entry), f.text(pane).constData());
 }
 
 QTEST_MAIN(TestServer)
