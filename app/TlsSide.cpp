@@ -170,9 +170,8 @@ void TForm1::WSocketServerClientHandshakeFailed(const QString& peer, int code)
 
 void TForm1::showServerTlsFailures()
 {
-    LabelSrvConn->setText(
-        QStringLiteral("Server Connections (%1 TLS failed)").arg(serverTlsFailureCount));
-    LabelSrvConn->setToolTip(QStringLiteral("Failed TLS handshakes, latest last:\n") +
-                             serverTlsFailures.join(QLatin1Char('\n')));
-    LabelSrvConn->adjustSize();
+    showServerConnLabel(
+        QStringLiteral("Server Connections (%1 TLS failed)").arg(serverTlsFailureCount),
+        QStringLiteral("Failed TLS handshakes, latest last:\n") +
+            serverTlsFailures.join(QLatin1Char('\n')));
 }

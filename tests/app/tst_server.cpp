@@ -1,5 +1,6 @@
 // The server page against real clients and UDP peers on 127.0.0.1.
 #include "BPMemo.h"
+#include "ElidingLabel.h"
 #include "NativeSocket.h"
 #include "RadioGroup.h"
 #include "WSocketServer.h"
@@ -187,6 +188,9 @@ private slots:
     void aBurstOfClientsIsListedWhole();
     void aClientGoneBeforeItIsAcceptedKeepsItsAddress_data();
     void aClientGoneBeforeItIsAcceptedKeepsItsAddress();
+    void thePortPickedForPortZeroIsShown_data();
+    void thePortPickedForPortZeroIsShown();
+    void theConnectionLabelKeepsClearOfTheProtocolGroup();
 };
 
 void TestServer::listenLocksTheProtocolAndCloseUnlocks()
@@ -798,6 +802,61 @@ void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress()
     auto* pane = control<TBPMemo>(w, "MemoSrvString");
     for (const QByteArray& entry : entries)
         QTRY_VERIFY2(f.text(pane).contains(entry), f.text(pane).constData());
+}
+
+// Port 0 lets the system pick one: the Close button and the connection
+// list's label tell which while the page listens; the Port box keeps the 0.
+void TestServer::thePortPickedForPortZeroIsShown_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::newRow("TCP") << 0;
+    QTest::newRow("UDP") << 1;
+}
+
+void TestServer::thePortPickedForPortZeroIsShown()
+{
+    QFETCH(int, protocol);
+    WindowFixture f;
+    TForm1& w = f.form();
+    listen(w, protocol, 0);
+    auto* button = control<QPushButton>(w, "ButtonSrvList");
+    auto* label = control<QLabel>(w, "LabelSrvConn");
+    QCOMPARE(button->text(), QStringLiteral("Close"));
+    const quint16 picked = control<TWSocketServer>(w, "WSocketServer")->LocalPort();
+    QVERIFY(picked != 0);
+    const QString shown = QStringLiteral("127.0.0.1:%1").arg(picked);
+    QVERIFY2(button->toolTip().contains(shown), qPrintable(button->toolTip()));
+    QVERIFY2(label->toolTip().contains(shown), qPrintable(label->toolTip()));
+    QCOMPARE(control<QLineEdit>(w, "EditSrvPort")->text(), QStringLiteral("0"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY2(!button->toolTip().contains(shown), qPrintable(button->toolTip()));
+    QVERIFY2(!label->toolTip().contains(shown), qPrintable(label->toolTip()));
+}
+
+// "Server Connections (1 TLS failed)" is longer than the room beside the
+// Protocol group: it is cut short there, whole in its tip and to screen readers.
+void TestServer::theConnectionLabelKeepsClearOfTheProtocolGroup()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    listen(w, 2, port);
+    auto* label = control<ElidingLabel>(w, "LabelSrvConn");
+    const QString whole = QStringLiteral("Server Connections (1 TLS failed)");
+    RawClient garbage(port);
+    QVERIFY(sendAll(garbage.descriptor, "GET / HTTP/1.0\r\n\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), whole, 5000);
+    const QWidget* group = control<RadioGroup>(w, "RadioGroupSrvProto");
+    QVERIFY2(label->geometry().right() < group->geometry().left(),
+             qPrintable(QStringLiteral("the label reaches x %1, the group starts at %2")
+                            .arg(label->geometry().right())
+                            .arg(group->geometry().left())));
+    QVERIFY(label->isElided());
+    QVERIFY2(label->toolTip().startsWith(whole + u'\n'), qPrintable(label->toolTip()));
+    QVERIFY2(label->toolTip().contains(QStringLiteral("Failed TLS handshakes")),
+             qPrintable(label->toolTip()));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->accessibleName(), whole);
 }
 
 QTEST_MAIN(TestServer)
