@@ -90,7 +90,8 @@ void TForm1::CaptureSettingsClick()
 }
 
 // Off closes the captures; on, or another folder, starts new ones; a
-// smaller budget prunes at once. The choice is kept with the settings.
+// smaller budget prunes at once. The choice is kept with the settings at
+// once, after it applies: one that cannot be written still holds.
 void TForm1::ApplyCaptureSettings(const CaptureSettings& chosen)
 {
     const CaptureSettings before = captureSettings;
@@ -102,4 +103,5 @@ void TForm1::ApplyCaptureSettings(const CaptureSettings& chosen)
         startCaptures();
     else if (chosen.budgetGiB != before.budgetGiB)
         pruneCaptures();
+    KeepMoreSettings();
 }

@@ -62,12 +62,14 @@ void TForm1::TlsCertificateClick()
     if (key.isEmpty()) return;
     moreSettings.setValue(ServerTlsCertificateKey, certificate);
     moreSettings.setValue(ServerTlsKeyKey, key);
+    KeepMoreSettings();
 }
 
 void TForm1::SelfSignedCertificateClick()
 {
     moreSettings.setValue(ServerTlsCertificateKey, {});
     moreSettings.setValue(ServerTlsKeyKey, {});
+    KeepMoreSettings();
 }
 
 // The server name is the Address box's text; a certificate the user trusts

@@ -126,6 +126,10 @@ public:
     // Settings
     void LoadSettings();
     void SaveSettings();
+    // The choices kept beside the settings file (captures, encodings, times,
+    // the server's certificate), written as soon as the user makes one, so
+    // that a crash or a kill loses none. Throws as SaveSettings does.
+    void KeepMoreSettings();
 
     // Captures (CaptureControl.cpp): each page's own file, started with the
     // window and at each Clear; the pane menus' "Capture Settings...".
