@@ -103,11 +103,16 @@ void PlainListener::listen(const QHostAddress& address, quint16 port)
     }
     sockaddr_storage local{};
     int length = 0;
-    const QHostAddress bound = any ? QHostAddress(ipv6Socket ? QHostAddress::AnyIPv6
-                                                             : QHostAddress::AnyIPv4)
-                                   : address;
-    if (!socketAddressOf(bound, port, ipv6Socket, &local, &length))
+    if (any && ipv6Socket) { // "::" itself: Qt would read it as IPv4's 0.0.0.0
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&local);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_addr = in6addr_any;
+        in6->sin6_port = htons(port);
+        length = sizeof(sockaddr_in6);
+    } else if (!socketAddressOf(any ? QHostAddress(QHostAddress::AnyIPv4) : address, port,
+                                ipv6Socket, &local, &length)) {
         closeOnFailure(EADDRNOTAVAIL, "Bind");
+    }
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), socklen_t(length)) != 0)
         closeOnFailure(errno, "Bind");
     if (::listen(fd, SystemListenBacklog()) != 0) closeOnFailure(errno, "Listen");

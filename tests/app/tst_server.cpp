@@ -774,15 +774,21 @@ void TestServer::aBurstOfClientsIsListedWhole()
 // accepted after it has gone: its entries still name it by its address.
 void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress_data()
 {
-    QTest::addColumn<QString>("address");
-    QTest::newRow("one address") << "127.0.0.1";
-    QTest::newRow("all addresses") << "0.0.0.0";
-    QTest::newRow("IPv6 and IPv4") << "::";
+    QTest::addColumn<QString>("address"); // listened on
+    QTest::addColumn<QString>("from");    // the client's address
+    QTest::addColumn<QString>("named");   // as the entries name it
+    QTest::newRow("one address") << "127.0.0.1" << "127.0.0.1" << "127.0.0.1";
+    QTest::newRow("all addresses") << "0.0.0.0" << "127.0.0.1" << "127.0.0.1";
+    QTest::newRow("IPv6 and IPv4, from IPv4") << "::" << "127.0.0.1" << "127.0.0.1";
+    QTest::newRow("IPv6 and IPv4, from IPv6") << "::" << "::1" << "[::1]";
 }
 
 void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress()
 {
     QFETCH(QString, address);
+    QFETCH(QString, from);
+    QFETCH(QString, named);
+    if (!loopbackAvailable(QHostAddress(from))) QSKIP("This machine has no IPv6 loopback (::1).");
     WindowFixture f;
     TForm1& w = f.form();
     const quint16 port = freeTcpPort();
@@ -791,13 +797,15 @@ void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress()
     // listener's queue, reset, until the window comes to it.
     QList<QByteArray> entries;
     for (int i = 0; i < 3; ++i) {
-        RawClient client(port);
-        QVERIFY(client.descriptor >= 0);
+        QTcpSocket client;
+        client.connectToHost(QHostAddress(from), port);
+        QVERIFY(client.waitForConnected(5000));
         const QByteArray said = "bye " + QByteArray::number(i);
-        QVERIFY(sendAll(client.descriptor, said));
-        entries << "recv from 127.0.0.1:" + QByteArray::number(localPortOf(client.descriptor)) +
-                       "-> " + said + "\r\n";
-        setLingerZero(client.descriptor);
+        QVERIFY(sendAll(client.socketDescriptor(), said));
+        entries << "recv from " + named.toLatin1() + ':' +
+                       QByteArray::number(client.localPort()) + "-> " + said + "\r\n";
+        setLingerZero(client.socketDescriptor());
+        client.abort();
     }
     auto* pane = control<TBPMemo>(w, "MemoSrvString");
     for (const QByteArray& entry : entries)
