@@ -19,8 +19,9 @@ namespace {
 const char* ChildFlag = "--window-making-a-choice";
 
 // The choices, each as a user makes it, and the line it leaves in the file.
-void makeChoice(TForm1& w, const QString& choice)
+void makeChoice(WindowFixture& f, const QString& choice)
 {
+    TForm1& w = f.form();
     if (choice == QLatin1String("budget")) {
         control<QAction>(w, "CaptureSettingsStr")->trigger();
         CaptureSettingsDialog* dialog = nullptr;
@@ -31,6 +32,10 @@ void makeChoice(TForm1& w, const QString& choice)
         control<QAction>(w, "ShowTimesHex")->trigger();
     } else if (choice == QLatin1String("encoding")) {
         control<QAction>(w, "EncodingStrUTF8")->trigger();
+    } else if (choice == QLatin1String("certificate")) {
+        f.dialogs().openNamesToGive << QStringLiteral("/keys/server.pem")
+                                    << QStringLiteral("/keys/server.key");
+        control<QAction>(w, "TlsCertificate")->trigger();
     }
 }
 
@@ -51,6 +56,8 @@ void TestKeptChoices::aChoiceOutlivesAKill_data()
     QTest::newRow("capture budget") << "budget" << QByteArray("Capture/BudgetGiB=3\n");
     QTest::newRow("show times") << "times" << QByteArray("Client/HexTimes=1\n");
     QTest::newRow("encoding") << "encoding" << QByteArray("Client/Encoding=UTF-8\n");
+    QTest::newRow("server certificate")
+        << "certificate" << QByteArray("Server/TlsCertificate=/keys/server.pem\n");
 }
 
 void TestKeptChoices::aChoiceOutlivesAKill()
@@ -87,7 +94,7 @@ namespace {
 int runWindowChild(const QString& folder, const QString& choice)
 {
     WindowFixture f(folder);
-    makeChoice(f.form(), choice);
+    makeChoice(f, choice);
     std::fputs("chosen\n", stdout);
     std::fflush(stdout);
     return QCoreApplication::exec();
