@@ -185,7 +185,7 @@ void TForm1::showListened(const QString& listened)
 {
     serverListenedOn = listened;
     ButtonSrvList->setToolTip(listened.isEmpty() ? QString()
-                                                 : QStringLiteral("Listening on ") + listened);
+                                                 : QStringLiteral("Listening: ") + listened);
     showServerConnTip();
 }
 
@@ -215,7 +215,7 @@ void TForm1::showServerConnTip()
     LabelSrvConn->adjustSize();
     QStringList lines;
     if (LabelSrvConn->isElided()) lines << LabelSrvConn->text();
-    if (!serverListenedOn.isEmpty()) lines << QStringLiteral("Listening on ") + serverListenedOn;
+    if (!serverListenedOn.isEmpty()) lines << QStringLiteral("Listening: ") + serverListenedOn;
     if (!serverConnTip.isEmpty()) lines << serverConnTip;
     LabelSrvConn->setToolTip(lines.join(u'\n'));
 }
