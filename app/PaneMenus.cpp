@@ -84,7 +84,8 @@ void TForm1::buildPaneMenus()
         const QMenu* encodings = PaneCommands::addEncodingChoice(
             menu, menu == PMMemoStr ? QStringLiteral("EncodingStr") : QStringLiteral("EncodingHex"),
             [this] { return ShownPage().stringPane; });
-        for (QAction* encoding : encodings->actions()) keptOnceMade(encoding);
+        for (QAction* encoding : encodings->actions())
+            keptOnceMade(encoding);
     }
     for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
         const bool str = menu == PMMemoStr;

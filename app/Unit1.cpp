@@ -154,8 +154,8 @@ void TForm1::buildServerPage()
     LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), EditSrvPort);
     CBoxSrvConn = place(new QComboBox(page), "CBoxSrvConn");
     connections = std::make_unique<ConnectionList>(CBoxSrvConn);
-    LabelSrvConn = place(new ElidingLabel(QStringLiteral("Server Connections"), page),
-                         "LabelSrvConn");
+    LabelSrvConn =
+        place(new ElidingLabel(QStringLiteral("Server Connections"), page), "LabelSrvConn");
     LabelSrvConn->setBuddy(CBoxSrvConn);
     CBoxSrvConn->setAccessibleName(LabelSrvConn->text());
     RadioGroupSrvProto = place(protocolGroup(page), "RadioGroupSrvProto");

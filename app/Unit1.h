@@ -270,7 +270,7 @@ private:
     QByteArray trustOnceFingerprint;
     QStringList serverTlsFailures; // this listen's failed handshakes, newest last
     int serverTlsFailureCount = 0;
-    QString serverConnTip; // the label's own tip (the failed handshakes)
+    QString serverConnTip;    // the label's own tip (the failed handshakes)
     QString serverListenedOn; // "TCP on 0.0.0.0:40123" while listening: the port picked
     QAction* TlsCertificate;
     QAction* SelfSignedCertificate;

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -133,8 +132,8 @@ void PlainListener::acceptWaiting()
     while (clock.nsecsElapsed() < AcceptingPerTurnNs) {
         sockaddr_storage peer{};
         socklen_t peerLength = sizeof peer;
-        const int accepted = ::accept4(descriptor, reinterpret_cast<sockaddr*>(&peer),
-                                       &peerLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int accepted = ::accept4(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                                       SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (accepted < 0) {
             if (onlyThisConnection(errno)) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)

@@ -70,7 +70,7 @@ struct TWSocketServer::Private
     EventShield shield;
     QByteArray banner;
     std::function<TWSocketClient*()> factory;
-    LaterOwned<QTcpServer> tcp;     // TLS, or where no SocketPoller is available
+    LaterOwned<QTcpServer> tcp;           // TLS, or where no SocketPoller is available
     std::unique_ptr<PlainListener> plain; // plain TCP, for the SocketPoller
     std::shared_ptr<SocketPoller> poller; // the plain TCP clients' reads and writes
     UdpPort udp;

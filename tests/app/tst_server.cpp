@@ -777,10 +777,14 @@ void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress_data()
     QTest::addColumn<QString>("address"); // listened on
     QTest::addColumn<QString>("from");    // the client's address
     QTest::addColumn<QString>("named");   // as the entries name it
-    QTest::newRow("one address") << "127.0.0.1" << "127.0.0.1" << "127.0.0.1";
-    QTest::newRow("all addresses") << "0.0.0.0" << "127.0.0.1" << "127.0.0.1";
-    QTest::newRow("IPv6 and IPv4, from IPv4") << "::" << "127.0.0.1" << "127.0.0.1";
-    QTest::newRow("IPv6 and IPv4, from IPv6") << "::" << "::1" << "[::1]";
+    const auto row = [](const char* name, const char* address, const char* from,
+                        const char* named) {
+        QTest::newRow(name) << QString(address) << QString(from) << QString(named);
+    };
+    row("one address", "127.0.0.1", "127.0.0.1", "127.0.0.1");
+    row("all addresses", "0.0.0.0", "127.0.0.1", "127.0.0.1");
+    row("IPv6 and IPv4, from IPv4", "::", "127.0.0.1", "127.0.0.1");
+    row("IPv6 and IPv4, from IPv6", "::", "::1", "[::1]");
 }
 
 void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress()
@@ -802,8 +806,8 @@ void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress()
         QVERIFY(client.waitForConnected(5000));
         const QByteArray said = "bye " + QByteArray::number(i);
         QVERIFY(sendAll(client.socketDescriptor(), said));
-        entries << "recv from " + named.toLatin1() + ':' +
-                       QByteArray::number(client.localPort()) + "-> " + said + "\r\n";
+        entries << "recv from " + named.toLatin1() + ':' + QByteArray::number(client.localPort()) +
+                       "-> " + said + "\r\n";
         setLingerZero(client.socketDescriptor());
         client.abort();
     }
