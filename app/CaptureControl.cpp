@@ -78,20 +78,25 @@ void TForm1::showNotCaptured()
     PageControl->setTabText(1, caption(QStringLiteral("Server"), *serverPage));
 }
 
-// The dialog does not hold the window; its choice applies on OK.
+// The dialog does not hold the window; its choice applies on OK and is
+// written with the settings at once.
 void TForm1::CaptureSettingsClick()
 {
     auto* dialog = new CaptureSettingsDialog(
         captureSettings, [this](const QString& start) { return dialogs->AskFolder(start); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this,
-            [this, dialog] { RunAction([&] { ApplyCaptureSettings(dialog->chosen()); }); });
+            [this, dialog] {
+                RunAction([&] {
+                    ApplyCaptureSettings(dialog->chosen());
+                    KeepMoreSettings();
+                });
+            });
     dialog->open();
 }
 
 // Off closes the captures; on, or another folder, starts new ones; a
-// smaller budget prunes at once. The choice is kept with the settings at
-// once, after it applies: one that cannot be written still holds.
+// smaller budget prunes at once. The choice is kept with the settings.
 void TForm1::ApplyCaptureSettings(const CaptureSettings& chosen)
 {
     const CaptureSettings before = captureSettings;
@@ -103,5 +108,4 @@ void TForm1::ApplyCaptureSettings(const CaptureSettings& chosen)
         startCaptures();
     else if (chosen.budgetGiB != before.budgetGiB)
         pruneCaptures();
-    KeepMoreSettings();
 }
