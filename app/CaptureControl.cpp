@@ -85,13 +85,12 @@ void TForm1::CaptureSettingsClick()
     auto* dialog = new CaptureSettingsDialog(
         captureSettings, [this](const QString& start) { return dialogs->AskFolder(start); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this,
-            [this, dialog] {
-                RunAction([&] {
-                    ApplyCaptureSettings(dialog->chosen());
-                    KeepMoreSettings();
-                });
-            });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        RunAction([&] {
+            ApplyCaptureSettings(dialog->chosen());
+            KeepMoreSettings();
+        });
+    });
     dialog->open();
 }
 
