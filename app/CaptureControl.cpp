@@ -106,14 +106,19 @@ void TForm1::showNotCaptured()
     PageControl->setTabText(1, caption(QStringLiteral("Server"), *serverPage));
 }
 
-// The dialog does not hold the window; its choice applies on OK.
+// The dialog does not hold the window; its choice applies on OK and is
+// written with the settings at once.
 void TForm1::CaptureSettingsClick()
 {
     auto* dialog = new CaptureSettingsDialog(
         captureSettings, [this](const QString& start) { return dialogs->AskFolder(start); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this,
-            [this, dialog] { RunAction([&] { ApplyCaptureSettings(dialog->chosen()); }); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        RunAction([&] {
+            ApplyCaptureSettings(dialog->chosen());
+            KeepMoreSettings();
+        });
+    });
     dialog->open();
 }
 

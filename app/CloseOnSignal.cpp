@@ -1,5 +1,6 @@
 #include "CloseOnSignal.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <cerrno>
@@ -12,6 +13,7 @@ namespace {
 // The handler may only do what is safe in a signal handler: it hands the
 // signal on through a socket pair, which the event loop watches.
 int signalSocket[2] = {-1, -1};
+bool windowClosed = false;
 
 void onSignal(int signal)
 {
@@ -31,7 +33,13 @@ void CloseOnTerminationSignals(QWidget* window)
     QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
         char byte;
         [[maybe_unused]] const ssize_t got = ::read(signalSocket[1], &byte, 1);
-        window->close();
+        // A close refused (the settings could not be written) keeps the
+        // program; the next signal ends it.
+        if (!window->close()) return;
+        // A box or dialog open in an event loop of its own would keep the
+        // program: every loop ends, the main one too once it runs.
+        windowClosed = true;
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -39,4 +47,9 @@ void CloseOnTerminationSignals(QWidget* window)
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT})
         sigaction(signal, &action, nullptr);
+}
+
+bool ClosedBySignal()
+{
+    return windowClosed;
 }

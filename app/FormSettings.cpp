@@ -102,6 +102,33 @@ static void keepChoice(MoreSettings& settings, const QString& key, bool on)
     if (on || !settings.value(key).isEmpty()) settings.setFlag(key, on);
 }
 
+// Each pane's times and each page's encoding, as chosen now.
+static void recordPaneChoices(MoreSettings& settings, const TrafficPage& client,
+                              const TrafficPage& server)
+{
+    for (const auto& [key, pane] : timesChoices(client, server))
+        keepChoice(settings, key, pane->ShowTimes());
+    for (const auto& [key, pane] : encodingChoices(client, server))
+        if (pane->Encoding() != TextEncoding::Windows1251 || !settings.value(key).isEmpty())
+            settings.setValue(key, encodingName(pane->Encoding()));
+}
+
+// Replaced whole (a new file renamed into place), beside the settings file.
+static void writeMoreSettings(const MoreSettings& settings, const QString& settingsPath)
+{
+    const QString more = MoreSettingsBeside(settingsPath);
+    if (!settings.isEmpty() || QFileInfo::exists(more)) settings.write(more);
+}
+
+void TForm1::KeepMoreSettings()
+{
+    const QString path = SettingsFileToWrite(SettingsReadFrom, ExecutableFolder, UserConfigFolder);
+    // A failure here shows as the write's own reason just below.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    recordPaneChoices(moreSettings, *clientPage, *serverPage);
+    writeMoreSettings(moreSettings, path);
+}
+
 void TForm1::SaveSettings()
 {
     SettingsRecord record;
@@ -121,13 +148,9 @@ void TForm1::SaveSettings()
     // A failure here shows as the write's own reason just below.
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteSettingsFile(path, record);
+    // The TLS flags go with the protocols of Orvanel.ini, written only now.
     keepChoice(moreSettings, ClientTlsKey, RadioGroupCliProto->ItemIndex() == 2);
     keepChoice(moreSettings, ServerTlsKey, RadioGroupSrvProto->ItemIndex() == 2);
-    for (const auto& [key, pane] : timesChoices(*clientPage, *serverPage))
-        keepChoice(moreSettings, key, pane->ShowTimes());
-    for (const auto& [key, pane] : encodingChoices(*clientPage, *serverPage))
-        if (pane->Encoding() != TextEncoding::Windows1251 || !moreSettings.value(key).isEmpty())
-            moreSettings.setValue(key, encodingName(pane->Encoding()));
-    const QString more = MoreSettingsBeside(path);
-    if (!moreSettings.isEmpty() || QFileInfo::exists(more)) moreSettings.write(more);
+    recordPaneChoices(moreSettings, *clientPage, *serverPage);
+    writeMoreSettings(moreSettings, path);
 }

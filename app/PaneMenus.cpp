@@ -74,17 +74,25 @@ void TForm1::buildPaneMenus()
                         [this] { SelectAllHexClick(); });
     ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { ClearCliClick(); });
     // Each page's pane keeps its own choice; the menu shows the shown page's.
+    // A choice is kept with the settings once it is made.
+    const auto keptOnceMade = [this](QAction* choice) {
+        connect(choice, &QAction::triggered, this,
+                [this] { RunAction([this] { KeepMoreSettings(); }); });
+    };
     PMMemoStr->addSeparator();
-    PaneCommands::addShowTimes(PMMemoStr, QStringLiteral("ShowTimesStr"),
-                               [this] { return ShownPage().stringPane; });
+    keptOnceMade(PaneCommands::addShowTimes(PMMemoStr, QStringLiteral("ShowTimesStr"),
+                                            [this] { return ShownPage().stringPane; }));
     PMMemoHex->addSeparator();
-    PaneCommands::addShowTimes(PMMemoHex, QStringLiteral("ShowTimesHex"),
-                               [this] { return ShownPage().hexPane; });
+    keptOnceMade(PaneCommands::addShowTimes(PMMemoHex, QStringLiteral("ShowTimesHex"),
+                                            [this] { return ShownPage().hexPane; }));
     // The page's choice, kept by its string pane: the hex pane shows none.
-    for (QMenu* menu : {PMMemoStr, PMMemoHex})
-        PaneCommands::addEncodingChoice(
+    for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
+        const QMenu* encodings = PaneCommands::addEncodingChoice(
             menu, menu == PMMemoStr ? QStringLiteral("EncodingStr") : QStringLiteral("EncodingHex"),
             [this] { return ShownPage().stringPane; });
+        for (QAction* encoding : encodings->actions())
+            keptOnceMade(encoding);
+    }
     for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
         const bool str = menu == PMMemoStr;
         menu->addSeparator();

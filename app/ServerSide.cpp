@@ -2,6 +2,7 @@
 // bound UDP socket hearing from any peer. ButtonSrvList's caption shows the
 // state ("Listen" / "Close"); CBoxSrvConn names the possible destinations.
 #include "Cp1251.h"
+#include "ElidingLabel.h"
 #include "LinkEventTexts.h"
 #include "RadioGroup.h"
 #include "SocketError.h"
@@ -124,6 +125,7 @@ void TForm1::ButtonSrvListClick()
         for (int i = 0; i < WSocketServer->ClientCount(); ++i)
             WSocketServer->Client(i)->Close();
         serverLink->set(false);
+        showListened({});
         connections->clear();
         serverPage->sendBox->setFocus();
         return;
@@ -139,6 +141,7 @@ void TForm1::ButtonSrvListClick()
         throw; // to the error box
     }
     serverLink->set(true);
+    showListened(listenedText());
     serverPage->logEvent(LinkEventKind::Listening, listenedText());
     serverPage->sendBox->setFocus(); // only once Listen has not failed
 }
@@ -175,16 +178,46 @@ QString TForm1::listenedText() const
              QString::number(WSocketServer->LocalPort()));
 }
 
+// Port 0 lets the system pick one: the user sees which in the tips of the
+// Close button and of the connection list's label; the Port box keeps what
+// was typed.
+void TForm1::showListened(const QString& listened)
+{
+    serverListenedOn = listened;
+    ButtonSrvList->setToolTip(listened.isEmpty() ? QString()
+                                                 : QStringLiteral("Listening: ") + listened);
+    showServerConnTip();
+}
+
 void TForm1::RadioGroupSrvProtoClick()
 {
     const int index = RadioGroupSrvProto->ItemIndex();
     if (index == 0 || index == 2)
-        LabelSrvConn->setText(QStringLiteral("Server Connections"));
+        showServerConnLabel(QStringLiteral("Server Connections"));
     else if (index == 1)
-        LabelSrvConn->setText(QStringLiteral("Send Datagram to:"));
-    LabelSrvConn->setToolTip(QString());
+        showServerConnLabel(QStringLiteral("Send Datagram to:"));
+    else
+        showServerConnLabel(LabelSrvConn->text());
+}
+
+void TForm1::showServerConnLabel(const QString& text, const QString& tip)
+{
+    LabelSrvConn->setText(text);
+    CBoxSrvConn->setAccessibleName(text);
+    serverConnTip = tip;
+    showServerConnTip();
+}
+
+// The whole text when it is cut short, then what the page listens on, then
+// the label's own tip.
+void TForm1::showServerConnTip()
+{
     LabelSrvConn->adjustSize();
-    CBoxSrvConn->setAccessibleName(LabelSrvConn->text());
+    QStringList lines;
+    if (LabelSrvConn->isElided()) lines << LabelSrvConn->text();
+    if (!serverListenedOn.isEmpty()) lines << QStringLiteral("Listening: ") + serverListenedOn;
+    if (!serverConnTip.isEmpty()) lines << serverConnTip;
+    LabelSrvConn->setToolTip(lines.join(u'\n'));
 }
 
 void TForm1::ButtonSrvClick(QObject* sender)

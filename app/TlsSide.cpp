@@ -62,12 +62,14 @@ void TForm1::TlsCertificateClick()
     if (key.isEmpty()) return;
     moreSettings.setValue(ServerTlsCertificateKey, certificate);
     moreSettings.setValue(ServerTlsKeyKey, key);
+    KeepMoreSettings();
 }
 
 void TForm1::SelfSignedCertificateClick()
 {
     moreSettings.setValue(ServerTlsCertificateKey, {});
     moreSettings.setValue(ServerTlsKeyKey, {});
+    KeepMoreSettings();
 }
 
 // The server name is the Address box's text; a certificate the user trusts
@@ -170,9 +172,8 @@ void TForm1::WSocketServerClientHandshakeFailed(const QString& peer, int code)
 
 void TForm1::showServerTlsFailures()
 {
-    LabelSrvConn->setText(
-        QStringLiteral("Server Connections (%1 TLS failed)").arg(serverTlsFailureCount));
-    LabelSrvConn->setToolTip(QStringLiteral("Failed TLS handshakes, latest last:\n") +
-                             serverTlsFailures.join(QLatin1Char('\n')));
-    LabelSrvConn->adjustSize();
+    showServerConnLabel(
+        QStringLiteral("Server Connections (%1 TLS failed)").arg(serverTlsFailureCount),
+        QStringLiteral("Failed TLS handshakes, latest last:\n") +
+            serverTlsFailures.join(QLatin1Char('\n')));
 }

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "BPMemo.h"
+#include "ElidingLabel.h"
 #include "PanePanel.h"
 #include "RadioGroup.h"
 #include "UserDialogs.h"
@@ -28,6 +29,8 @@
 namespace {
 
 const QSize DesignClientSize(688, 489);
+// Between a label and the group box beside it.
+constexpr int LabelGap = 4;
 
 // Chosen once per process, like the panes' font.
 const QFont& windowFont()
@@ -151,8 +154,13 @@ void TForm1::buildServerPage()
     LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), EditSrvPort);
     CBoxSrvConn = place(new QComboBox(page), "CBoxSrvConn");
     connections = std::make_unique<ConnectionList>(CBoxSrvConn);
-    LabelSrvConn = label(page, "LabelSrvConn", QStringLiteral("Server Connections"), CBoxSrvConn);
+    LabelSrvConn =
+        place(new ElidingLabel(QStringLiteral("Server Connections"), page), "LabelSrvConn");
+    LabelSrvConn->setBuddy(CBoxSrvConn);
+    CBoxSrvConn->setAccessibleName(LabelSrvConn->text());
     RadioGroupSrvProto = place(protocolGroup(page), "RadioGroupSrvProto");
+    // The label reaches at most to the Protocol group, whose title it would cover.
+    LabelSrvConn->setMaximumWidth(RadioGroupSrvProto->x() - LabelSrvConn->x() - LabelGap);
     ButtonSrvList = place(new QPushButton(QStringLiteral("Listen"), page), "ButtonSrvList");
     serverLink = std::make_unique<LinkState>(ButtonSrvList, RadioGroupSrvProto,
                                              QStringLiteral("Listen"), QStringLiteral("Close"));

@@ -23,6 +23,7 @@
 #include <memory>
 
 class CaptureWindow;
+class ElidingLabel;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -125,6 +126,10 @@ public:
     // Settings
     void LoadSettings();
     void SaveSettings();
+    // The choices kept beside the settings file (captures, encodings, times,
+    // the server's certificate), written as soon as the user makes one, so
+    // that a crash or a kill loses none. Throws as SaveSettings does.
+    void KeepMoreSettings();
 
     // Captures (CaptureControl.cpp): each page's own file, started with the
     // window and at each Clear; the pane menus' "Capture Settings...".
@@ -191,6 +196,11 @@ private:
     // The link's events in the pages' logs (ClientSide.cpp, ServerSide.cpp).
     void logClientConnected(quint16 error);
     QString listenedText() const;
+    // The label above the connection list: its text (cut short to the room
+    // it has) and its own tip, beside what the page listens on.
+    void showServerConnLabel(const QString& text, const QString& tip = {});
+    void showServerConnTip();
+    void showListened(const QString& listened); // empty: not listening
 
     // The window's own controls; the pages' panes, send boxes and send
     // groups are their TrafficPage's. Tests find each by its objectName.
@@ -213,7 +223,7 @@ private:
     QLineEdit* EditSrvPort;
     QLabel* LabelSrvPort;
     QComboBox* CBoxSrvConn;
-    QLabel* LabelSrvConn;
+    ElidingLabel* LabelSrvConn;
     RadioGroup* RadioGroupSrvProto;
     QPushButton* ButtonSrvList;
 
@@ -261,6 +271,8 @@ private:
     QByteArray trustOnceFingerprint;
     QStringList serverTlsFailures; // this listen's failed handshakes, newest last
     int serverTlsFailureCount = 0;
+    QString serverConnTip;    // the label's own tip (the failed handshakes)
+    QString serverListenedOn; // "TCP on 0.0.0.0:40123" while listening: the port picked
     QAction* TlsCertificate;
     QAction* SelfSignedCertificate;
     CaptureSettings captureSettings; // kept in moreSettings

@@ -39,5 +39,6 @@ int main(int argc, char* argv[])
     form.show();
     // Orvanel FILE...: each capture in a window of its own as well.
     form.OpenCaptures(command.files);
+    if (ClosedBySignal()) return 0;
     return app.exec();
 }

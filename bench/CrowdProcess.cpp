@@ -113,7 +113,7 @@ int crowdMain(quint16 port, int count, const QString& sharedFile)
     std::vector<pollfd> polled;
     polled.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        // A listen backlog of 5: connect only while few wait to be accepted.
+        // Connect only while few wait to be accepted: the window sets the pace.
         while (i - shared->accepted >= 4)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         const int fd = connectOnce(port);

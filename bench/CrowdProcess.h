@@ -12,7 +12,7 @@
 
 struct CrowdShared
 {
-    std::atomic<qint64> accepted{0}; // the window's count, so the crowd keeps the backlog short
+    std::atomic<qint64> accepted{0}; // the window's count, so the crowd keeps the queue short
     std::atomic<int> go{0};          // set by the window's side: send and leave
     std::atomic<int> connected{0};
     std::atomic<int> greeted{0};    // clients whose greeting came whole

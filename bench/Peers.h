@@ -84,9 +84,9 @@ private:
 QByteArray crowdMessageFor(int index);
 
 // `count` TCP clients: all connect and stay; on go() each sends its 1 KB and
-// leaves. The server listens with a backlog of 5, so a client connects only
-// while fewer than 4 are waiting to be accepted (`accepted` is the server's
-// count); beyond that the kernel drops the SYN and the client waits a second.
+// leaves. A client connects only while fewer than 4 are waiting to be
+// accepted (`accepted` is the server's count), so that the window, not the
+// kernel's queue, sets the pace.
 class ClientCrowd
 {
 public:

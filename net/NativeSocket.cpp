@@ -174,3 +174,13 @@ int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress&
     }
 #endif
 }
+
+bool socketAddressOf(const QHostAddress& address, quint16 port, bool forIPv6Socket,
+                     sockaddr_storage* storage, int* length)
+{
+    const std::optional<Target> target = targetOf(address, port, forIPv6Socket);
+    if (!target) return false;
+    *storage = target->storage;
+    *length = target->length;
+    return true;
+}

@@ -34,3 +34,10 @@ void shutdownSending(qintptr descriptor);
 // and port: 0 when the system takes it, otherwise the WinSock code of the
 // refusal.
 int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress& to, quint16 port);
+
+// The system's form of an address and port for a socket of the given
+// family (an IPv4 address as IPv4-mapped for an IPv6 socket), with the
+// scope of a link-local one; false for an address of another kind.
+struct sockaddr_storage;
+bool socketAddressOf(const QHostAddress& address, quint16 port, bool forIPv6Socket,
+                     sockaddr_storage* storage, int* length);

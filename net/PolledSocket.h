@@ -5,6 +5,7 @@
 // end while reading. Its calls mirror the QTcpSocket ones TcpLink uses.
 #pragma once
 
+#include "PlainListener.h"
 #include "SocketPoller.h"
 
 #include <QByteArray>
@@ -16,9 +17,10 @@ class PolledSocket : public QObject
 {
     Q_OBJECT
 public:
-    // Takes the descriptor (closed with the socket); readBufferSize: the
-    // most kept unread.
-    PolledSocket(qintptr descriptor, std::shared_ptr<SocketPoller> poller, qint64 readBufferSize);
+    // Takes the descriptor (closed with the socket) and keeps the ends it
+    // was accepted with; readBufferSize: the most kept unread.
+    PolledSocket(const AcceptedLink& accepted, std::shared_ptr<SocketPoller> poller,
+                 qint64 readBufferSize);
     ~PolledSocket() override; // as abort()
 
     qintptr socketDescriptor() const { return descriptor; }

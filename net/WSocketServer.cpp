@@ -1,4 +1,5 @@
-// TWSocketServer on QTcpServer (TCP) or a UdpPort (UDP). Accepted clients
+// TWSocketServer on a PlainListener (TCP; QTcpServer for TLS, or where no
+// SocketPoller is available) or a UdpPort (UDP). Accepted clients
 // are children of the server, listed in order of acceptance until their
 // disconnection has been reported.
 #include "WSocketServer.h"
@@ -6,6 +7,7 @@
 #include "EventShield.h"
 #include "LaterOwned.h"
 #include "NativeSocket.h"
+#include "PlainListener.h"
 #include "PolledSocket.h"
 #include "SlicedQueue.h"
 #include "SocketCodes.h"
@@ -27,7 +29,6 @@
 
 namespace {
 
-constexpr int ListenBacklog = 5;
 // How long one turn of the event loop lists arrivals, and reports
 // departures: when thousands of clients come or leave at once, the rest
 // wait for the next turn and the window stays responsive.
@@ -47,21 +48,6 @@ QString failingFunction(QAbstractSocket::SocketError error)
     }
 }
 
-// A plain TCP listener that hands on each accepted descriptor as it comes,
-// for a PolledSocket: no QTcpSocket, whose notifier of its own would be
-// polled on every turn of the event loop.
-class DescriptorListener : public QTcpServer
-{
-public:
-    explicit DescriptorListener(std::function<void(qintptr)> take) : take(std::move(take)) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override { take(descriptor); }
-
-private:
-    std::function<void(qintptr)> take;
-};
-
 } // namespace
 
 struct TWSocketServer::Private
@@ -71,7 +57,7 @@ struct TWSocketServer::Private
     void listenTcp(const QHostAddress& address, quint16 port, bool tls);
     QTcpServer* makeTlsServer();
     void acceptAll();
-    void acceptDescriptor(qintptr descriptor);
+    void acceptLink(const AcceptedLink& accepted);
     void dropArrivals();
     TWSocketClient* newClient();
     bool welcome(TWSocketClient* client);
@@ -84,7 +70,8 @@ struct TWSocketServer::Private
     EventShield shield;
     QByteArray banner;
     std::function<TWSocketClient*()> factory;
-    LaterOwned<QTcpServer> tcp;
+    LaterOwned<QTcpServer> tcp;           // TLS, or where no SocketPoller is available
+    std::unique_ptr<PlainListener> plain; // plain TCP, for the SocketPoller
     std::shared_ptr<SocketPoller> poller; // the plain TCP clients' reads and writes
     UdpPort udp;
     LinkEnds bound; // the UDP socket's end, made once it is bound
@@ -94,8 +81,8 @@ struct TWSocketServer::Private
     int handshakeTimeoutMs = DefaultHandshakeTimeoutMs;
     QSet<const QObject*> listed; // the clients, for a look-up that does not walk the list
     // Accepted by the plain listener, in order, to be listed.
-    SlicedQueue<qintptr> arrivals{q, ArrivalsPerTurnNs,
-                                  [this](qintptr descriptor) { acceptDescriptor(descriptor); }};
+    SlicedQueue<AcceptedLink> arrivals{
+        q, ArrivalsPerTurnNs, [this](const AcceptedLink& accepted) { acceptLink(accepted); }};
     // Gone, in order, to be reported.
     SlicedQueue<QPointer<TWSocketClient>> departures{
         q, DeparturesPerTurnNs, [this](const QPointer<TWSocketClient>& client) {
@@ -133,16 +120,19 @@ QTcpServer* TWSocketServer::Private::makeTlsServer()
     return server;
 }
 
+// A burst of clients waits in the longest queue the system allows: one
+// that overflows loses clients the system told they were connected.
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port, bool tls)
 {
-    std::unique_ptr<QTcpServer> server;
-    if (tls)
-        server.reset(makeTlsServer());
-    else if (SocketPoller::available())
-        server.reset(new DescriptorListener([this](qintptr accepted) { arrivals.push(accepted); }));
-    else
-        server.reset(new QTcpServer);
-    server->setListenBacklogSize(ListenBacklog);
+    if (!tls && SocketPoller::available()) {
+        auto listener = std::make_unique<PlainListener>(
+            [this](const AcceptedLink& accepted) { arrivals.push(accepted); });
+        listener->listen(address, port);
+        plain = std::move(listener);
+        return;
+    }
+    std::unique_ptr<QTcpServer> server(tls ? makeTlsServer() : new QTcpServer);
+    server->setListenBacklogSize(SystemListenBacklog());
     server->setMaxPendingConnections(INT_MAX); // we take each one as it comes
     // Qt sets SO_REUSEADDR on Unix, which lets a listener reuse a port in
     // TIME_WAIT but never share one with another listener.
@@ -165,11 +155,11 @@ void TWSocketServer::Private::acceptAll()
     }
 }
 
-void TWSocketServer::Private::acceptDescriptor(qintptr descriptor)
+void TWSocketServer::Private::acceptLink(const AcceptedLink& accepted)
 {
     if (!poller) poller = std::make_shared<SocketPoller>();
     TWSocketClient* client = newClient();
-    client->d->link.adopt(new PolledSocket(descriptor, poller, ReadDispatcher::TcpReadBufferSize));
+    client->d->link.adopt(new PolledSocket(accepted, poller, ReadDispatcher::TcpReadBufferSize));
     welcome(client);
 }
 
@@ -208,9 +198,9 @@ void TWSocketServer::Private::queueDeparture(TWSocketClient* client)
 // listed client goes when the page closes it, reset.
 void TWSocketServer::Private::dropArrivals()
 {
-    for (const qintptr descriptor : arrivals.takeAll()) {
-        setLingerZero(descriptor);
-        closeDescriptor(descriptor);
+    for (const AcceptedLink& accepted : arrivals.takeAll()) {
+        setLingerZero(accepted.descriptor);
+        closeDescriptor(accepted.descriptor);
     }
 }
 
@@ -237,6 +227,7 @@ void TWSocketServer::Private::forget(TWSocketClient* client)
 void TWSocketServer::Private::closeListener()
 {
     if (LaterOwned<QTcpServer> gone = detach(tcp, q)) gone->close();
+    plain.reset();
     dropArrivals();
 }
 
@@ -299,11 +290,12 @@ void TWSocketServer::Close()
 
 bool TWSocketServer::IsListening() const
 {
-    return d->tcp || d->udp.isOpen();
+    return d->tcp || d->plain || d->udp.isOpen();
 }
 
 quint16 TWSocketServer::LocalPort() const
 {
+    if (d->plain) return d->plain->localPort();
     return d->tcp ? d->tcp->serverPort() : d->udp.localPort();
 }
 

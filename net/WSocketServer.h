@@ -72,7 +72,8 @@ public:
     void SetTlsIdentity(const QByteArray& certificatePem, const QByteArray& keyPem);
     void SetHandshakeTimeout(int milliseconds); // DefaultHandshakeTimeoutMs unless set
 
-    // TCP: bind (no address sharing), listen (backlog 5), accept all.
+    // TCP: bind (no address sharing), listen (with the longest queue the
+    // system allows), accept all.
     // TLS: as TCP; a client is accepted once its handshake is done, each
     // handshake on its own; one that fails or stalls is dropped and told
     // through ClientHandshakeFailed. Throws SocketError in "Listen" for an

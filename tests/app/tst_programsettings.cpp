@@ -84,7 +84,7 @@ public:
 
     // Starts the program from the start folder and, once it is up, ends it
     // with the signal a session's end (SIGTERM) or Ctrl+C (SIGINT) sends.
-    bool runAndClose(int signal = SIGTERM) const
+    bool runAndClose(int signal = SIGTERM, const QStringList& arguments = {}) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -95,7 +95,7 @@ public:
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(start);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program(), {});
+        process.start(program(), arguments);
         if (!process.waitForStarted(10000)) return false;
         const qint64 pid = process.processId();
         if (!QTest::qWaitFor([&] { return catches(pid, signal); }, 20000)) return false;
@@ -117,6 +117,7 @@ private slots:
     void keptWhereTheyBelongAndReadBack_data();
     void keptWhereTheyBelongAndReadBack();
     void aStartFolderThatCannotBeWrittenLeavesThemInTheProgramsPlace();
+    void aSignalEndsTheProgramWhileABoxIsOpen();
 };
 
 void TestProgramSettings::keptWhereTheyBelongAndReadBack_data()
@@ -182,6 +183,17 @@ void TestProgramSettings::aStartFolderThatCannotBeWrittenLeavesThemInThePrograms
     QCOMPARE(readFile(world.fileIn(QStringLiteral("start"))), Seed);
     QCOMPARE(QDir(world.start).entryList(QDir::Files | QDir::Hidden), QStringList{"Orvanel.ini"});
     QVERIFY(!QFile::exists(world.fileIn(QStringLiteral("config"))));
+}
+
+// A capture that cannot be opened holds the error box open from the start;
+// the signal still ends the program, its settings written as at any close.
+void TestProgramSettings::aSignalEndsTheProgramWhileABoxIsOpen()
+{
+    const World world(false);
+    QVERIFY(world.temporary.isValid());
+    const QString missing = QDir(world.start).filePath(QStringLiteral("missing.orvcap"));
+    QVERIFY(world.runAndClose(SIGTERM, {missing}));
+    QVERIFY(QFile::exists(world.fileIn(QStringLiteral("program"))));
 }
 
 QTEST_GUILESS_MAIN(TestProgramSettings)

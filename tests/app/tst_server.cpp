@@ -1,5 +1,7 @@
 // The server page against real clients and UDP peers on 127.0.0.1.
 #include "BPMemo.h"
+#include "ElidingLabel.h"
+#include "NativeSocket.h"
 #include "RadioGroup.h"
 #include "WSocketServer.h"
 #include "window_fixture.h"
@@ -18,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <vector>
 
@@ -120,6 +123,34 @@ except OSError:
     print('reset')
 )";
 
+// Clients from a process of their own, connecting at about 2,000 a second
+// and holding their links until their input ends; prints how many the
+// system told it were connected.
+const char* const ClientBurst = R"(
+import resource, socket, sys, time
+hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+port, count = int(sys.argv[1]), int(sys.argv[2])
+held = []
+start = time.monotonic()
+for i in range(count):
+    held.append(socket.create_connection(('127.0.0.1', port)))
+    if i % 100 == 99:
+        time.sleep(max(0.0, start + (i + 1) / 2000 - time.monotonic()))
+print(len(held), flush=True)
+sys.stdin.read()
+)";
+
+// As many descriptors as the system lets this process have (the window's
+// own start raises the limit the same way); false when they are too few.
+bool openFilesFor(rlim_t count)
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+    files.rlim_cur = files.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= count;
+}
+
 } // namespace
 
 class TestServer : public QObject
@@ -154,6 +185,12 @@ private slots:
     void closingATlsClientSendsCloseNotify_data();
     void closingATlsClientSendsCloseNotify();
     void hundredsOfClientsAreListedReachedAndLeave();
+    void aBurstOfClientsIsListedWhole();
+    void aClientGoneBeforeItIsAcceptedKeepsItsAddress_data();
+    void aClientGoneBeforeItIsAcceptedKeepsItsAddress();
+    void thePortPickedForPortZeroIsShown_data();
+    void thePortPickedForPortZeroIsShown();
+    void theConnectionLabelKeepsClearOfTheProtocolGroup();
 };
 
 void TestServer::listenLocksTheProtocolAndCloseUnlocks()
@@ -697,7 +734,7 @@ void TestServer::hundredsOfClientsAreListedReachedAndLeave()
     std::vector<std::unique_ptr<RawClient>> crowd;
     for (int i = 0; i < Count; ++i) {
         crowd.push_back(std::make_unique<RawClient>(port));
-        QTRY_COMPARE(list->count(), i + 1); // the listen backlog is short
+        QTRY_COMPARE(list->count(), i + 1);
     }
     for (int i = 0; i < Count; i += 37) {
         list->setCurrentIndex(i);
@@ -708,6 +745,130 @@ void TestServer::hundredsOfClientsAreListedReachedAndLeave()
     crowd.clear();
     QTRY_COMPARE(list->count(), 0);
     QTRY_COMPARE(control<TWSocketServer>(w, "WSocketServer")->ClientCount(), 0);
+}
+
+// 10,000 clients in a burst: the system tells each one it is connected, and
+// each one must be listed, none left in a queue that overflowed.
+void TestServer::aBurstOfClientsIsListedWhole()
+{
+    constexpr int Count = 10000;
+    if (!openFilesFor(Count + 1000)) QSKIP("This process may not hold 10,000 links.");
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    listen(w, 0, port);
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    QProcess crowd;
+    crowd.start(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(ClientBurst),
+                                            QString::number(port), QString::number(Count)});
+    QVERIFY(crowd.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += crowd.readAllStandardOutput()).contains('\n'), 60000);
+    QCOMPARE(said.trimmed(), QByteArray::number(Count));
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), Count, 30000);
+    crowd.closeWriteChannel();
+    QVERIFY(crowd.waitForFinished(20000));
+}
+
+// A client that connects, sends and resets while the window is busy is
+// accepted after it has gone: its entries still name it by its address.
+void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress_data()
+{
+    QTest::addColumn<QString>("address"); // listened on
+    QTest::addColumn<QString>("from");    // the client's address
+    QTest::addColumn<QString>("named");   // as the entries name it
+    const auto row = [](const char* name, const char* address, const char* from,
+                        const char* named) {
+        QTest::newRow(name) << QString(address) << QString(from) << QString(named);
+    };
+    row("one address", "127.0.0.1", "127.0.0.1", "127.0.0.1");
+    row("all addresses", "0.0.0.0", "127.0.0.1", "127.0.0.1");
+    row("IPv6 and IPv4, from IPv4", "::", "127.0.0.1", "127.0.0.1");
+    row("IPv6 and IPv4, from IPv6", "::", "::1", "[::1]");
+}
+
+void TestServer::aClientGoneBeforeItIsAcceptedKeepsItsAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, from);
+    QFETCH(QString, named);
+    if (!loopbackAvailable(QHostAddress(from))) QSKIP("This machine has no IPv6 loopback (::1).");
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    listen(w, 0, port, address);
+    // The event loop does not run meanwhile: each client waits in the
+    // listener's queue, reset, until the window comes to it.
+    QList<QByteArray> entries;
+    for (int i = 0; i < 3; ++i) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress(from), port);
+        QVERIFY(client.waitForConnected(5000));
+        const QByteArray said = "bye " + QByteArray::number(i);
+        QVERIFY(sendAll(client.socketDescriptor(), said));
+        entries << "recv from " + named.toLatin1() + ':' + QByteArray::number(client.localPort()) +
+                       "-> " + said + "\r\n";
+        setLingerZero(client.socketDescriptor());
+        client.abort();
+    }
+    auto* pane = control<TBPMemo>(w, "MemoSrvString");
+    for (const QByteArray& entry : entries)
+        QTRY_VERIFY2(f.text(pane).contains(entry), f.text(pane).constData());
+}
+
+// Port 0 lets the system pick one: the Close button and the connection
+// list's label tell which while the page listens; the Port box keeps the 0.
+void TestServer::thePortPickedForPortZeroIsShown_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::newRow("TCP") << 0;
+    QTest::newRow("UDP") << 1;
+}
+
+void TestServer::thePortPickedForPortZeroIsShown()
+{
+    QFETCH(int, protocol);
+    WindowFixture f;
+    TForm1& w = f.form();
+    listen(w, protocol, 0);
+    auto* button = control<QPushButton>(w, "ButtonSrvList");
+    auto* label = control<QLabel>(w, "LabelSrvConn");
+    QCOMPARE(button->text(), QStringLiteral("Close"));
+    const quint16 picked = control<TWSocketServer>(w, "WSocketServer")->LocalPort();
+    QVERIFY(picked != 0);
+    const QString shown = QStringLiteral("127.0.0.1:%1").arg(picked);
+    QVERIFY2(button->toolTip().contains(shown), qPrintable(button->toolTip()));
+    QVERIFY2(label->toolTip().contains(shown), qPrintable(label->toolTip()));
+    QCOMPARE(control<QLineEdit>(w, "EditSrvPort")->text(), QStringLiteral("0"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY2(!button->toolTip().contains(shown), qPrintable(button->toolTip()));
+    QVERIFY2(!label->toolTip().contains(shown), qPrintable(label->toolTip()));
+}
+
+// "Server Connections (1 TLS failed)" is longer than the room beside the
+// Protocol group: it is cut short there, whole in its tip and to screen readers.
+void TestServer::theConnectionLabelKeepsClearOfTheProtocolGroup()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    listen(w, 2, port);
+    auto* label = control<ElidingLabel>(w, "LabelSrvConn");
+    const QString whole = QStringLiteral("Server Connections (1 TLS failed)");
+    RawClient garbage(port);
+    QVERIFY(sendAll(garbage.descriptor, "GET / HTTP/1.0\r\n\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), whole, 5000);
+    const QWidget* group = control<RadioGroup>(w, "RadioGroupSrvProto");
+    QVERIFY2(label->geometry().right() < group->geometry().left(),
+             qPrintable(QStringLiteral("the label reaches x %1, the group starts at %2")
+                            .arg(label->geometry().right())
+                            .arg(group->geometry().left())));
+    QVERIFY(label->isElided());
+    QVERIFY2(label->toolTip().startsWith(whole + u'\n'), qPrintable(label->toolTip()));
+    QVERIFY2(label->toolTip().contains(QStringLiteral("Failed TLS handshakes")),
+             qPrintable(label->toolTip()));
+    QCOMPARE(control<QComboBox>(w, "CBoxSrvConn")->accessibleName(), whole);
 }
 
 QTEST_MAIN(TestServer)

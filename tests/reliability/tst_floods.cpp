@@ -173,7 +173,7 @@ void TestFloods::serverKeepsItsClientsStraightThroughChurn()
             auto p = std::make_unique<Peer>();
             p->socket = std::make_unique<QTcpSocket>();
             p->socket->connectToHost(QHostAddress::LocalHost, port);
-            // The event loop runs meanwhile: the server's backlog is only 5.
+            // The event loop runs meanwhile, so that the window accepts it.
             QVERIFY(waitUntil([&] { return p->socket->state() == QAbstractSocket::ConnectedState; },
                               20000));
             p->label = label(*p->socket);
