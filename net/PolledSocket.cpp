@@ -1,6 +1,8 @@
 // An accepted TCP connection on its descriptor, driven by a SocketPoller.
 #include "PolledSocket.h"
 
+#include "NativeSocket.h"
+
 #include <QPointer>
 #include <cerrno>
 #include <cstring>
@@ -15,16 +17,6 @@ namespace {
 // One read from the system at most; the bytes then go to the socket's buffer.
 constexpr qsizetype ReadChunk = 64 * 1024;
 
-QHostAddress addressOf(const sockaddr_storage& storage, quint16* port)
-{
-    const auto* address = reinterpret_cast<const sockaddr*>(&storage);
-    if (storage.ss_family == AF_INET)
-        *port = ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
-    else if (storage.ss_family == AF_INET6)
-        *port = ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port);
-    return QHostAddress(address);
-}
-
 } // namespace
 
 PolledSocket::PolledSocket(qintptr descriptor, std::shared_ptr<SocketPoller> poller,
@@ -36,11 +28,11 @@ PolledSocket::PolledSocket(qintptr descriptor, std::shared_ptr<SocketPoller> pol
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
-        peer = addressOf(storage, &peerPort_);
+        peer = addressOfSocketAddress(storage, &peerPort_);
     storage = {};
     length = sizeof storage;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
-        local = addressOf(storage, &localPort_);
+        local = addressOfSocketAddress(storage, &localPort_);
     key = this->poller->add(descriptor, SocketPoller::Readable,
                             [this](SocketPoller::Ready ready) { onReady(ready); });
     if (key == 0) end(); // reported as a lost link on its first read
