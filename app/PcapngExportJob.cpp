@@ -15,13 +15,16 @@ void ExportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString
                               capture.completeBaseName() + QStringLiteral(".pcapng");
     const QString output = dialogs.AskExportPcapngName(suggested);
     if (output.isEmpty()) return;
-    auto error = std::make_shared<QString>();
+    auto outcome = std::make_shared<CaptureToPcapngOutcome>();
     QThread* job = QThread::create(
-        [capturePath, output, error] { *error = WriteCaptureAsPcapng(capturePath, output).error; });
+        [capturePath, output, outcome] { *outcome = WriteCaptureAsPcapng(capturePath, output); });
     QObject::connect(job, &QThread::finished, job, &QObject::deleteLater);
     // The dialogs live as long as the main window, which context is or lies in.
-    QObject::connect(job, &QThread::finished, context, [&dialogs, error] {
-        if (!error->isEmpty()) dialogs.ShowError(*error);
+    QObject::connect(job, &QThread::finished, context, [&dialogs, outcome, capturePath] {
+        if (!outcome->written())
+            dialogs.ShowError(outcome->error);
+        else if (outcome->skipped > 0)
+            dialogs.ShowNotice(LeftOutNotice(capturePath, *outcome));
     });
     job->start();
 }

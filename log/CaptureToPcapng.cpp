@@ -16,6 +16,16 @@ QString cannotWrite(const QString& path, const QString& why)
 }
 } // namespace
 
+QString LeftOutNotice(const QString& capturePath, const CaptureToPcapngOutcome& outcome)
+{
+    if (outcome.skipped <= 0) return {};
+    return QStringLiteral("%1: %2 of %3 entries left out: %4")
+        .arg(capturePath)
+        .arg(outcome.skipped)
+        .arg(outcome.entries)
+        .arg(outcome.firstSkipped);
+}
+
 CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QString& outputPath,
                                             QByteArrayView application)
 {

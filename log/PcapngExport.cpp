@@ -1,5 +1,6 @@
 #include "PcapngExport.h"
 
+#include "OneFamily.h"
 #include "PacketHeaders.h"
 #include "PcapngBlocks.h"
 #include "TrafficLog.h"
@@ -54,8 +55,9 @@ class Exporter
 public:
     Exporter(QIODevice& out, PcapngExportResult& result) : out(out), result(result) {}
 
-    void entry(const CaptureEntry& entry)
+    void entry(CaptureEntry entry)
     {
+        GiveOneFamily(entry.local, entry.remote);
         const QString unusable = whyUnusable(entry);
         if (!unusable.isEmpty()) {
             if (result.skipped++ == 0) result.firstSkipped = unusable;
@@ -86,8 +88,6 @@ private:
         for (const CaptureAddress* end : {&entry.local, &entry.remote})
             if (end->family != 4 && end->family != 6)
                 return QStringLiteral("an entry's address is neither IPv4 nor IPv6");
-        if (entry.local.family != entry.remote.family)
-            return QStringLiteral("an entry's two ends are of different address families");
         if (entry.transport == CaptureTransport::Udp &&
             entry.bytes.size() > (entry.local.family == 4 ? MaxUdpPayloadIpv4 : MaxUdpPayloadIpv6))
             return QStringLiteral("a UDP entry is longer than one datagram carries");
