@@ -95,9 +95,9 @@ void TForm1::showNotCaptured()
 {
     PageControl->setTabText(0, PageTabText(QStringLiteral("Client"), WSocketCli->DatagramsDropped(),
                                            clientPage->capture.datagramsNotCaptured()));
-    PageControl->setTabText(1, PageTabText(QStringLiteral("Server"),
-                                           WSocketServer->DatagramsDropped(),
-                                           serverPage->capture.datagramsNotCaptured()));
+    PageControl->setTabText(1,
+                            PageTabText(QStringLiteral("Server"), WSocketServer->DatagramsDropped(),
+                                        serverPage->capture.datagramsNotCaptured()));
 }
 
 // The dialog does not hold the window; its choice applies on OK.

@@ -94,9 +94,8 @@ int DatagramSocket::bind(const QHostAddress& requested, quint16 port)
         local = socketAddressOf(QHostAddress(QHostAddress::AnyIPv6), port, true);
     else
         local = socketAddressOf(address, port, ipv6);
-    if (!local ||
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&local->storage), socklen_t(local->length)) !=
-            0) {
+    if (!local || ::bind(fd, reinterpret_cast<const sockaddr*>(&local->storage),
+                         socklen_t(local->length)) != 0) {
         const int code = local ? WinSockCodeOfSystemError(errno) : WsaeAddrNotAvail;
         close();
         return code;
@@ -130,8 +129,8 @@ int DatagramSocket::receive(char* buffer, int size, QHostAddress* from, quint16*
     if (fd < 0 || !buffer || size <= 0) return -1;
     sockaddr_storage peer{};
     iovec piece{buffer, size_t(size)};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo)) +
-                                  CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(quint32))];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(in_pktinfo)) +
+                                  CMSG_SPACE(sizeof(quint32))];
     msghdr message{};
     ssize_t got = -1;
     // A failure the system holds for the socket (an ICMP error for an
@@ -170,7 +169,8 @@ int DatagramSocket::receive(char* buffer, int size, QHostAddress* from, quint16*
         }
 #endif
     }
-    if (to) *to = destinationBytes ? destination.of(destinationFamily, destinationBytes) : boundAddress;
+    if (to)
+        *to = destinationBytes ? destination.of(destinationFamily, destinationBytes) : boundAddress;
 
     quint16 senderPort = 0;
     if (peer.ss_family == AF_INET) {
@@ -221,8 +221,8 @@ QHostAddress DatagramSocket::sourceFor(const QHostAddress& to, quint16 port)
     const bool toIPv6 = target.protocol() == QAbstractSocket::IPv6Protocol;
     QHostAddress source = anyAddressFor(target);
     const std::optional<SocketAddress> peer = socketAddressOf(target, port ? port : 9, toIPv6);
-    const int probe = peer ? ::socket(toIPv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)
-                           : -1;
+    const int probe =
+        peer ? ::socket(toIPv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) : -1;
     if (probe >= 0) {
         sockaddr_storage local{};
         socklen_t length = sizeof local;

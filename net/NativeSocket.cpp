@@ -165,8 +165,7 @@ QHostAddress addressOfSocketAddress(const sockaddr_storage& storage, quint16* po
 int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress& to, quint16 port)
 {
     if (descriptor < 0) return WsaeNotConn;
-    const std::optional<SocketAddress> target =
-        socketAddressOf(to, port, isIPv6Socket(descriptor));
+    const std::optional<SocketAddress> target = socketAddressOf(to, port, isIPv6Socket(descriptor));
     if (!target) return WsaeAddrNotAvail;
     const auto* address = reinterpret_cast<const sockaddr*>(&target->storage);
 #ifdef Q_OS_WIN

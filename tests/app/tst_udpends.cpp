@@ -30,14 +30,13 @@ QString exportShownPage(WindowFixture& f, TrafficPage& page)
 // reads them from the IPv4 or IPv6 header.
 QByteArray udpPackets(const QString& pcapng)
 {
-    const QByteArray fields =
-        Tshark(pcapng, {QStringLiteral("-Y"), QStringLiteral("udp"), QStringLiteral("-T"),
-                        QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("ip.src"),
-                        QStringLiteral("-e"), QStringLiteral("ipv6.src"), QStringLiteral("-e"),
-                        QStringLiteral("udp.srcport"), QStringLiteral("-e"),
-                        QStringLiteral("ip.dst"), QStringLiteral("-e"), QStringLiteral("ipv6.dst"),
-                        QStringLiteral("-e"), QStringLiteral("udp.dstport"), QStringLiteral("-e"),
-                        QStringLiteral("data.data")});
+    const QByteArray fields = Tshark(
+        pcapng, {QStringLiteral("-Y"), QStringLiteral("udp"), QStringLiteral("-T"),
+                 QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("ip.src"),
+                 QStringLiteral("-e"), QStringLiteral("ipv6.src"), QStringLiteral("-e"),
+                 QStringLiteral("udp.srcport"), QStringLiteral("-e"), QStringLiteral("ip.dst"),
+                 QStringLiteral("-e"), QStringLiteral("ipv6.dst"), QStringLiteral("-e"),
+                 QStringLiteral("udp.dstport"), QStringLiteral("-e"), QStringLiteral("data.data")});
     QByteArray packets;
     for (const QByteArray& line : fields.split('\n')) {
         if (line.isEmpty()) continue;
@@ -172,8 +171,8 @@ void TestUdpEnds::serverOnBothFamiliesExportsEachPeersAddresses()
         QHostAddress from = answer.senderAddress();
         if (from.protocol() == QAbstractSocket::IPv6Protocol && peers[i].bound == v4)
             from = QHostAddress(from.toIPv4Address());
-        expected += packet(from, port, peers[i].bound, peers[i].socket.localPort(),
-                           "re:" + peers[i].text);
+        expected +=
+            packet(from, port, peers[i].bound, peers[i].socket.localPort(), "re:" + peers[i].text);
     }
 
     const QString pcapng = exportShownPage(f, page);

@@ -302,18 +302,18 @@ void TestPcapngExport::endsOfTwoFamiliesShareOne_data()
     QTest::addColumn<QByteArray>("local");
     QTest::addColumn<QByteArray>("remote");
     QTest::addColumn<QByteArray>("sent"); // ip.src, ip.dst, ipv6.src, ipv6.dst
-    QTest::newRow("0.0.0.0 to ::1") << QByteArray("0.0.0.0") << QByteArray("::1")
-                                    << QByteArray("\t\t::\t::1");
-    QTest::newRow(":: to 127.0.0.1") << QByteArray("::") << QByteArray("127.0.0.1")
-                                     << QByteArray("0.0.0.0\t127.0.0.1\t\t");
+    QTest::newRow("0.0.0.0 to ::1")
+        << QByteArray("0.0.0.0") << QByteArray("::1") << QByteArray("\t\t::\t::1");
+    QTest::newRow(":: to 127.0.0.1")
+        << QByteArray("::") << QByteArray("127.0.0.1") << QByteArray("0.0.0.0\t127.0.0.1\t\t");
     QTest::newRow("mapped to 127.0.0.1")
         << QByteArray("::ffff:127.0.0.1") << QByteArray("127.0.0.1")
         << QByteArray("127.0.0.1\t127.0.0.1\t\t");
     QTest::newRow("127.0.0.1 to mapped")
         << QByteArray("127.0.0.1") << QByteArray("::ffff:127.0.0.2")
         << QByteArray("127.0.0.1\t127.0.0.2\t\t");
-    QTest::newRow("127.0.0.1 to ::1") << QByteArray("127.0.0.1") << QByteArray("::1")
-                                      << QByteArray("\t\t::ffff:127.0.0.1\t::1");
+    QTest::newRow("127.0.0.1 to ::1")
+        << QByteArray("127.0.0.1") << QByteArray("::1") << QByteArray("\t\t::ffff:127.0.0.1\t::1");
 }
 
 void TestPcapngExport::endsOfTwoFamiliesShareOne()
@@ -322,7 +322,10 @@ void TestPcapngExport::endsOfTwoFamiliesShareOne()
     QFETCH(QByteArray, remote);
     QFETCH(QByteArray, sent);
     for (const CaptureTransport transport : {CaptureTransport::Udp, CaptureTransport::Tcp}) {
-        const Capture capture{transport, address(local, 7000), address(remote, 7001), true,
+        const Capture capture{transport,
+                              address(local, 7000),
+                              address(remote, 7001),
+                              true,
                               {{true, "out"}, {false, "in"}}};
         Exported exported(entriesOf(capture));
         QVERIFY2(exported.result.written, qPrintable(exported.result.error));
