@@ -10,6 +10,6 @@ class UserDialogs;
 
 // Asks where to put the export of the capture at capturePath and writes it
 // there off the window thread; a failure shows the error box, entries left
-// out a notice that says how many. context ends
-// the job's report (not the job) when it goes.
+// out a notice that says how many. context ends the job's report (not the
+// job) when it goes.
 void ExportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString& capturePath);
