@@ -2,7 +2,8 @@
 // window, at each Clear and when capturing is turned on (paused while it is
 // off, then resumed); a lagging capture
 // holds back the reads of its page's TCP links; a stopped one is told once;
-// datagrams not captured are counted on the page's tab.
+// datagrams the system dropped and those not captured are counted on the
+// page's tab.
 #include "CaptureControl.h"
 
 #include "BPMemo.h"
@@ -25,6 +26,22 @@ QString NotCapturedText(qint64 datagrams)
                           : QStringLiteral("%1 datagrams not captured").arg(datagrams);
 }
 
+QString DroppedText(qint64 datagrams)
+{
+    if (datagrams <= 0) return {};
+    return datagrams == 1 ? QStringLiteral("1 datagram dropped by the system")
+                          : QStringLiteral("%1 datagrams dropped by the system").arg(datagrams);
+}
+
+QString PageTabText(const QString& name, qint64 dropped, qint64 notCaptured)
+{
+    QStringList lost;
+    for (const QString& text : {DroppedText(dropped), NotCapturedText(notCaptured)})
+        if (!text.isEmpty()) lost << text;
+    if (lost.isEmpty()) return name;
+    return QStringLiteral("%1 (%2)").arg(name, lost.join(QStringLiteral(", ")));
+}
+
 void TForm1::connectCaptures()
 {
     clientPage->capture.lagChanged = [this](bool lagging) { WSocketCli->SetReadPaused(lagging); };
@@ -36,6 +53,12 @@ void TForm1::connectCaptures()
     notCapturedShown->setSingleShot(true);
     notCapturedShown->setInterval(200);
     connect(notCapturedShown, &QTimer::timeout, this, [this] { showNotCaptured(); });
+    // The system's drops are told by the sockets, as they learn of them.
+    const auto showSoon = [this] {
+        if (!notCapturedShown->isActive()) notCapturedShown->start();
+    };
+    connect(WSocketCli, &TWSocket::DatagramsDroppedChanged, this, showSoon);
+    connect(WSocketServer, &TWSocketServer::DatagramsDroppedChanged, this, showSoon);
     for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
         page->capture.stopped = [this](const QString& notice) { showCaptureNotice(notice); };
         page->capture.folderNotice = [this](const QString& notice) {
@@ -98,12 +121,11 @@ void TForm1::pruneCaptures()
 
 void TForm1::showNotCaptured()
 {
-    const auto caption = [](const QString& name, const TrafficPage& page) {
-        const QString count = NotCapturedText(page.capture.datagramsNotCaptured());
-        return count.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, count);
-    };
-    PageControl->setTabText(0, caption(QStringLiteral("Client"), *clientPage));
-    PageControl->setTabText(1, caption(QStringLiteral("Server"), *serverPage));
+    PageControl->setTabText(0, PageTabText(QStringLiteral("Client"), WSocketCli->DatagramsDropped(),
+                                           clientPage->capture.datagramsNotCaptured()));
+    PageControl->setTabText(1,
+                            PageTabText(QStringLiteral("Server"), WSocketServer->DatagramsDropped(),
+                                        serverPage->capture.datagramsNotCaptured()));
 }
 
 // The dialog does not hold the window; its choice applies on OK and is

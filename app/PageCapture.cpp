@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,18 +23,24 @@ CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
 {
     CaptureAddress end;
     end.port = port;
-    bool v4 = false;
-    const quint32 ip4 = address.toIPv4Address(&v4);
-    if (v4 || address.isNull()) {
+    // By its protocol: Qt would read "::" as 0.0.0.0 too, and give a link
+    // from the IPv6 wildcard two ends of different families.
+    if (address.protocol() != QAbstractSocket::IPv6Protocol) {
+        const quint32 ip4 = address.toIPv4Address();
         end.family = 4;
         for (int i = 0; i < 4; ++i)
             end.bytes[size_t(i)] = quint8(ip4 >> (24 - 8 * i));
         return end;
     }
-    end.family = 6;
     const Q_IPV6ADDR ip6 = address.toIPv6Address();
-    for (int i = 0; i < 16; ++i)
-        end.bytes[size_t(i)] = ip6[i];
+    static constexpr quint8 mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(ip6.c, mapped, sizeof mapped) == 0) {
+        end.family = 4;
+        std::memcpy(end.bytes.data(), ip6.c + 12, 4);
+        return end;
+    }
+    end.family = 6;
+    std::memcpy(end.bytes.data(), ip6.c, 16);
     return end;
 }
 

@@ -25,11 +25,6 @@ int ExportCaptureToPcapng(const QString& capturePath, const QString& outputPath)
         note(QStringLiteral("%1: %2 The entries before it were exported.")
                  .arg(capturePath, outcome.cutEnd));
     if (outcome.gaps > 0) note(QStringLiteral("%1: %2").arg(capturePath, outcome.gapNotice()));
-    if (outcome.skipped > 0)
-        note(QStringLiteral("%1: %2 of %3 entries left out: %4")
-                 .arg(capturePath)
-                 .arg(outcome.skipped)
-                 .arg(outcome.entries)
-                 .arg(outcome.firstSkipped));
+    if (outcome.skipped > 0) note(LeftOutNotice(capturePath, outcome));
     return 0;
 }

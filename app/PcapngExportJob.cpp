@@ -20,11 +20,15 @@ void ExportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString
         [capturePath, output, outcome] { *outcome = WriteCaptureAsPcapng(capturePath, output); });
     QObject::connect(job, &QThread::finished, job, &QObject::deleteLater);
     // The dialogs live as long as the main window, which context is or lies in.
-    QObject::connect(job, &QThread::finished, context, [&dialogs, outcome] {
-        if (!outcome->written())
+    QObject::connect(job, &QThread::finished, context, [&dialogs, outcome, capturePath] {
+        if (!outcome->written()) {
             dialogs.ShowError(outcome->error);
-        else if (outcome->gaps > 0)
-            dialogs.ShowNotice(outcome->gapNotice());
+            return;
+        }
+        QStringList notices;
+        if (outcome->gaps > 0) notices << outcome->gapNotice();
+        if (outcome->skipped > 0) notices << LeftOutNotice(capturePath, *outcome);
+        if (!notices.isEmpty()) dialogs.ShowNotice(notices.join(QLatin1Char('\n')));
     });
     job->start();
 }

@@ -11,6 +11,7 @@ class UserDialogs;
 
 // Asks where to put the export of the capture at capturePath and writes it
 // there off the window thread; a failure shows the error box, an export of
-// a capture that has gaps (capturing was off a while) says so. context ends
-// the job's report (not the job) when it goes.
+// a capture that has gaps (capturing was off a while) or that left entries
+// out says so in a notice. context ends the job's report (not the job) when
+// it goes.
 void ExportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString& capturePath);

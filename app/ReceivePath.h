@@ -37,12 +37,14 @@ struct DatagramSender
 {
     QHostAddress address;
     quint16 port = 0;
+    QHostAddress local; // the address it was sent to
 };
 
 // One datagram read whole from socket (a TWSocket or a TWSocketServer over
-// UDP) bound at the local end of bound, and logged on page, an empty one as
-// any other: its sender, or nothing when none was pending. `heard` learns
-// of the sender before the datagram is logged (its events come before it).
+// UDP) bound at the local port of bound, and logged on page, an empty one as
+// any other, between its sender and the local address it was sent to: its
+// sender, or nothing when none was pending. `heard` learns of the sender
+// before the datagram is logged (its events come before it).
 template <typename Socket>
 std::optional<DatagramSender> receiveDatagram(
     Socket& socket, const LinkEnds& bound, ReceiveBuffer& buffer, TrafficPage& page,
@@ -50,9 +52,9 @@ std::optional<DatagramSender> receiveDatagram(
 {
     DatagramSender from;
     const int count = socket.ReceiveFrom(buffer.data(), ReceiveBuffer::DatagramReadSize,
-                                         &from.address, &from.port);
+                                         &from.address, &from.port, &from.local);
     if (count < 0) return std::nullopt;
     if (heard) heard(from);
-    page.logDatagram(bound, from.address, from.port, buffer.block(count));
+    page.logDatagram(from.local, bound.localPort, from.address, from.port, buffer.block(count));
     return from;
 }

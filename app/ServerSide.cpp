@@ -40,6 +40,7 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
     if (server->protocol() == Protocol::Udp) {
         const Destination to = entry.to;
         LinkEnds ends = server->BoundEnd();
+        ends.localAddress = server->SourceFor(to.address, to.port);
         ends.peerAddress = to.address;
         ends.peerPort = to.port;
         ends.serial = 0;
@@ -248,6 +249,7 @@ void TForm1::WSocketServerDataAvailable(quint16)
                     [this](const DatagramSender& from) {
                         if (!connections->peerHeard(from.address, from.port)) return;
                         LinkEnds ends = WSocketServer->BoundEnd();
+                        ends.localAddress = from.local;
                         ends.peerAddress = from.address;
                         ends.peerPort = from.port;
                         ends.serial = 0;

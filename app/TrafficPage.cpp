@@ -117,8 +117,8 @@ bool TrafficPage::logBlock(const PeerName& peer, const QByteArray& block, qint64
     return true;
 }
 
-void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender, quint16 port,
-                              const QByteArray& block)
+void TrafficPage::logDatagram(const QHostAddress& local, quint16 localPort,
+                              const QHostAddress& sender, quint16 port, const QByteArray& block)
 {
     const qint64 time = nowMicros();
     const bool capturing = logBlock(datagramSenders.of(sender, port), block, time);
@@ -127,7 +127,7 @@ void TrafficPage::logDatagram(const LinkEnds& bound, const QHostAddress& sender,
     CaptureEntry entry{EntryKind::Receive,
                        time,
                        CaptureTransport::Udp,
-                       captureAddressOf(bound.localAddress, bound.localPort),
+                       captureAddressOf(local, localPort),
                        captureAddressOf(sender, port),
                        true,
                        capturedPeerText,

@@ -50,11 +50,11 @@ public:
     // A block from a link's peer, named once for the link, its two ends
     // kept in the capture.
     void logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block);
-    // A datagram to the bound socket: its sender named as a link's peer is,
-    // the text made again only when another sender comes. One the capture
-    // cannot take is counted.
-    void logDatagram(const LinkEnds& bound, const QHostAddress& sender, quint16 port,
-                     const QByteArray& block);
+    // A datagram to the bound socket, sent to local:localPort: its sender
+    // named as a link's peer is, the text made again only when another
+    // sender comes. One the capture cannot take is counted.
+    void logDatagram(const QHostAddress& local, quint16 localPort, const QHostAddress& sender,
+                     quint16 port, const QByteArray& block);
     // A send, logged once: its echo line (or an empty line) shows in the
     // string pane, then the hex pane.
     void logSend(const QByteArray& destination, const LinkEnds& ends, const QByteArray& data);

@@ -34,6 +34,16 @@ PcapngSection sectionOf(const CaptureReader& reader, const QString& capturePath)
 }
 } // namespace
 
+QString LeftOutNotice(const QString& capturePath, const CaptureToPcapngOutcome& outcome)
+{
+    if (outcome.skipped <= 0) return {};
+    return QStringLiteral("%1: %2 of %3 entries left out: %4")
+        .arg(capturePath)
+        .arg(outcome.skipped)
+        .arg(outcome.entries)
+        .arg(outcome.firstSkipped);
+}
+
 CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QString& outputPath,
                                             QByteArrayView application)
 {

@@ -1,6 +1,7 @@
 #include "PcapngExport.h"
 
 #include "EntryTimes.h"
+#include "OneFamily.h"
 #include "PacketHeaders.h"
 #include "PcapngBlocks.h"
 #include "TrafficLog.h"
@@ -90,8 +91,9 @@ public:
         : out(out), result(result), header(sectionHeader(section)), section(section)
     {}
 
-    void entry(const CaptureEntry& entry)
+    void entry(CaptureEntry entry)
     {
+        GiveOneFamily(entry.local, entry.remote);
         const QString unusable = whyUnusable(entry);
         if (!unusable.isEmpty()) {
             if (result.skipped++ == 0) result.firstSkipped = unusable;
@@ -169,8 +171,6 @@ private:
         for (const CaptureAddress* end : {&entry.local, &entry.remote})
             if (end->family != 4 && end->family != 6)
                 return QStringLiteral("an entry's address is neither IPv4 nor IPv6");
-        if (entry.local.family != entry.remote.family)
-            return QStringLiteral("an entry's two ends are of different address families");
         if (entry.transport == CaptureTransport::Udp &&
             entry.bytes.size() > (entry.local.family == 4 ? MaxUdpPayloadIpv4 : MaxUdpPayloadIpv6))
             return QStringLiteral("a UDP entry is longer than one datagram carries");

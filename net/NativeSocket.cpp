@@ -1,6 +1,7 @@
 // Linger, half-close and datagram sends on a socket descriptor.
 #include "NativeSocket.h"
 
+#include "Endpoint.h"
 #include "SocketCodes.h"
 #include "SocketError.h"
 
@@ -86,14 +87,6 @@ void shutdownSending(qintptr descriptor)
 
 namespace {
 
-// The socket address of an IPv4 or IPv6 address and port; nothing for
-// another kind of address.
-struct Target
-{
-    sockaddr_storage storage{};
-    int length = 0;
-};
-
 // Whether the socket is an IPv6 one (which may reach IPv4 peers too).
 bool isIPv6Socket(qintptr descriptor)
 {
@@ -110,13 +103,17 @@ bool isIPv6Socket(qintptr descriptor)
     return local.ss_family == AF_INET6;
 }
 
+} // namespace
+
 // An IPv6 socket reaches an IPv4 peer at its IPv4-mapped address.
-std::optional<Target> targetOf(const QHostAddress& to, quint16 port, bool fromIPv6Socket)
+std::optional<SocketAddress> socketAddressOf(const QHostAddress& to, quint16 port,
+                                             bool forIPv6Socket)
 {
-    Target target;
-    bool ipv4 = false;
-    const quint32 address = to.toIPv4Address(&ipv4);
-    if (ipv4 && fromIPv6Socket) {
+    SocketAddress target;
+    // By the protocol: Qt reads "::" as 0.0.0.0 too.
+    const bool ipv4 = plainIPv4(to).protocol() == QAbstractSocket::IPv4Protocol;
+    const quint32 address = ipv4 ? plainIPv4(to).toIPv4Address() : 0;
+    if (ipv4 && forIPv6Socket) {
         auto* in6 = reinterpret_cast<sockaddr_in6*>(&target.storage);
         in6->sin6_family = AF_INET6;
         in6->sin6_port = htons(port);
@@ -153,12 +150,22 @@ std::optional<Target> targetOf(const QHostAddress& to, quint16 port, bool fromIP
     return target;
 }
 
-} // namespace
+QHostAddress addressOfSocketAddress(const sockaddr_storage& storage, quint16* port)
+{
+    const auto* address = reinterpret_cast<const sockaddr*>(&storage);
+    if (storage.ss_family == AF_INET)
+        *port = ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+    else if (storage.ss_family == AF_INET6)
+        *port = ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port);
+    else
+        return QHostAddress();
+    return QHostAddress(address);
+}
 
 int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress& to, quint16 port)
 {
     if (descriptor < 0) return WsaeNotConn;
-    const std::optional<Target> target = targetOf(to, port, isIPv6Socket(descriptor));
+    const std::optional<SocketAddress> target = socketAddressOf(to, port, isIPv6Socket(descriptor));
     if (!target) return WsaeAddrNotAvail;
     const auto* address = reinterpret_cast<const sockaddr*>(&target->storage);
 #ifdef Q_OS_WIN
@@ -173,14 +180,4 @@ int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress&
         if (errno != EINTR) return WinSockCodeOfSystemError(errno);
     }
 #endif
-}
-
-bool socketAddressOf(const QHostAddress& address, quint16 port, bool forIPv6Socket,
-                     sockaddr_storage* storage, int* length)
-{
-    const std::optional<Target> target = targetOf(address, port, forIPv6Socket);
-    if (!target) return false;
-    *storage = target->storage;
-    *length = target->length;
-    return true;
 }

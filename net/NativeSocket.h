@@ -6,6 +6,13 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QtGlobal>
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 // Linger on with a time-out of 0: closing the socket resets the link and
 // drops whatever the system has not sent yet.
@@ -35,9 +42,19 @@ void shutdownSending(qintptr descriptor);
 // refusal.
 int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress& to, quint16 port);
 
-// The system's form of an address and port for a socket of the given
-// family (an IPv4 address as IPv4-mapped for an IPv6 socket), with the
-// scope of a link-local one; false for an address of another kind.
-struct sockaddr_storage;
-bool socketAddressOf(const QHostAddress& address, quint16 port, bool forIPv6Socket,
-                     sockaddr_storage* storage, int* length);
+// A socket address for the system's calls.
+struct SocketAddress
+{
+    sockaddr_storage storage{};
+    int length = 0;
+};
+
+// The socket address of an IPv4 or IPv6 address (with its scope id) and
+// port, for a socket of the family forIPv6Socket tells; nothing for another
+// kind of address.
+std::optional<SocketAddress> socketAddressOf(const QHostAddress& address, quint16 port,
+                                             bool forIPv6Socket);
+
+// The address and port of an IPv4 or IPv6 socket address; a null address
+// (port untouched) for another family.
+QHostAddress addressOfSocketAddress(const sockaddr_storage& storage, quint16* port);

@@ -23,18 +23,6 @@ constexpr qint64 AcceptingPerTurnNs = 1'000'000;
 // Out of descriptors: the clients wait in the queue until this has passed.
 constexpr int RetryAfterMs = 100;
 
-QHostAddress addressOf(const sockaddr_storage& storage, quint16* port)
-{
-    const auto* address = reinterpret_cast<const sockaddr*>(&storage);
-    if (storage.ss_family == AF_INET)
-        *port = ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
-    else if (storage.ss_family == AF_INET6)
-        *port = ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port);
-    else
-        return {};
-    return QHostAddress(address);
-}
-
 [[noreturn]] void fail(int error, const char* function)
 {
     throw SocketError(WinSockCodeOfSystemError(error), QLatin1String(function));
@@ -100,25 +88,20 @@ void PlainListener::listen(const QHostAddress& address, quint16 port)
         const int v6Only = any ? 0 : 1;
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only);
     }
-    sockaddr_storage local{};
-    int length = 0;
-    if (any && ipv6Socket) { // "::" itself: Qt would read it as IPv4's 0.0.0.0
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&local);
-        in6->sin6_family = AF_INET6;
-        in6->sin6_addr = in6addr_any;
-        in6->sin6_port = htons(port);
-        length = sizeof(sockaddr_in6);
-    } else if (!socketAddressOf(any ? QHostAddress(QHostAddress::AnyIPv4) : address, port,
-                                ipv6Socket, &local, &length)) {
-        closeOnFailure(EADDRNOTAVAIL, "Bind");
-    }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), socklen_t(length)) != 0)
+    // "::" itself: Qt would read it as IPv4's 0.0.0.0.
+    const QHostAddress bound = !any       ? address
+                               : ipv6Socket ? QHostAddress(QHostAddress::AnyIPv6)
+                                            : QHostAddress(QHostAddress::AnyIPv4);
+    const std::optional<SocketAddress> wanted = socketAddressOf(bound, port, ipv6Socket);
+    if (!wanted) closeOnFailure(EADDRNOTAVAIL, "Bind");
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&wanted->storage), socklen_t(wanted->length)) != 0)
         closeOnFailure(errno, "Bind");
+    sockaddr_storage local{};
     if (::listen(fd, SystemListenBacklog()) != 0) closeOnFailure(errno, "Listen");
     socklen_t localLength = sizeof local;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
         closeOnFailure(errno, "Listen");
-    addressOf(local, &this->port);
+    addressOfSocketAddress(local, &this->port);
     descriptor = fd;
     notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] { acceptWaiting(); });
@@ -142,11 +125,11 @@ void PlainListener::acceptWaiting()
         }
         AcceptedLink link;
         link.descriptor = accepted;
-        link.peerAddress = addressOf(peer, &link.peerPort);
+        link.peerAddress = addressOfSocketAddress(peer, &link.peerPort);
         sockaddr_storage local{};
         socklen_t localLength = sizeof local;
         if (::getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &localLength) == 0)
-            link.localAddress = addressOf(local, &link.localPort);
+            link.localAddress = addressOfSocketAddress(local, &link.localPort);
         take(link);
         if (!alive) return;
     }

@@ -1,6 +1,8 @@
 // An accepted TCP connection on its descriptor, driven by a SocketPoller.
 #include "PolledSocket.h"
 
+#include "NativeSocket.h"
+
 #include <QPointer>
 #include <cerrno>
 #include <cstring>

@@ -3,11 +3,9 @@
 // A byte budget per turn of the event loop keeps a flood from freezing the
 // window. Past it, a stream's rest is raised on the next turn by a timer,
 // because Qt does not signal data it has already buffered a second time.
-// Datagrams are not buffered by Qt: its read signal comes again while they
-// wait in the kernel, and it alone resumes. A timer beside it would read the
-// queue empty between the kernel's wake-up and Qt's signal; that signal then
-// finds nothing to read, and Qt stops watching the socket at the next one
-// (it re-arms only on a read), so the socket would never be read again.
+// Datagrams wait in the kernel, not in a buffer of ours: the socket's
+// notifier reports them again on the next turn while any is left, and it
+// alone resumes.
 #pragma once
 
 #include <QObject>

@@ -1,4 +1,4 @@
-// A bound UDP socket on QUdpSocket.
+// A bound UDP socket on its descriptor, read as the system reports it readable.
 #include "UdpPort.h"
 
 #include "Datagram.h"
@@ -7,7 +7,7 @@
 #include "SocketCodes.h"
 #include "SocketError.h"
 
-#include <QUdpSocket>
+#include <QSocketNotifier>
 
 UdpPort::UdpPort(QObject* owner, std::function<void()> dataAvailable)
     : owner(owner), reader(owner, ReadDispatcher::Source::Datagrams, std::move(dataAvailable),
@@ -22,52 +22,77 @@ UdpPort::~UdpPort()
 void UdpPort::bind(const QHostAddress& address, quint16 port)
 {
     close();
-    auto taken = std::make_unique<QUdpSocket>();
-    // Qt's default mode sets SO_REUSEADDR, with which two UDP sockets share a
-    // port on Unix; a port in use must fail here.
-    if (!taken->bind(address, port, QAbstractSocket::DontShareAddress))
-        throw SocketError(WinSockCodeOf(*taken), QStringLiteral("Bind"));
-    socket.reset(taken.release());
-    QObject::connect(socket.get(), &QUdpSocket::readyRead, owner, [this] { reader.dispatch(); });
+    const int refusal = socket.bind(address, port);
+    if (refusal != 0) throw SocketError(refusal, QStringLiteral("Bind"));
+    // The notifier reports readable while a datagram waits, so what one
+    // turn's budget leaves is reported again on the next.
+    notifier.reset(new QSocketNotifier(socket.descriptor(), QSocketNotifier::Read));
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, owner,
+                     [this] { reader.dispatch(); });
 }
 
 void UdpPort::close()
 {
-    if (LaterOwned<QUdpSocket> gone = detach(socket, owner)) gone->abort();
+    // The notifier may be the one whose signal runs now: it is let go and
+    // switched off before its descriptor closes.
+    if (LaterOwned<QSocketNotifier> gone = detach(notifier, owner)) gone->setEnabled(false);
+    if (!socket.isOpen()) return;
+    socket.updateDrops();
+    dropsBefore += socket.drops();
+    socket.close();
+}
+
+bool UdpPort::isOpen() const
+{
+    return socket.isOpen();
 }
 
 quint16 UdpPort::localPort() const
 {
-    return socket ? socket->localPort() : 0;
+    return socket.localPort();
 }
 
 QHostAddress UdpPort::localAddress() const
 {
-    return socket ? plainIPv4(socket->localAddress()) : QHostAddress();
+    return socket.localAddress();
 }
 
-bool UdpPort::hasPending() const
+// A read that finds the queue empty asks the system for its drop count: the
+// drops since the last datagram read are known only to it.
+bool UdpPort::hasPending()
 {
-    return socket && socket->hasPendingDatagrams();
+    if (socket.hasPending()) return true;
+    const quint32 before = socket.drops();
+    socket.updateDrops();
+    noteDrops(before);
+    return false;
 }
 
-int UdpPort::read(char* buffer, int size, QHostAddress* from, quint16* fromPort)
+void UdpPort::noteDrops(quint32 before)
 {
-    if (!buffer || size <= 0 || !hasPending()) return -1;
-    QHostAddress sender;
-    quint16 senderPort = 0;
-    const qint64 count = socket->readDatagram(buffer, size, &sender, &senderPort);
+    if (socket.drops() != before && dropsChanged) dropsChanged();
+}
+
+int UdpPort::read(char* buffer, int size, QHostAddress* from, quint16* fromPort, QHostAddress* to)
+{
+    if (!socket.isOpen()) return -1;
+    const quint32 before = socket.drops();
+    const int count = socket.receive(buffer, size, from, fromPort, to);
+    noteDrops(before);
     if (count < 0) return -1;
     reader.noteRead(count);
-    if (from) *from = plainIPv4(sender);
-    if (fromPort) *fromPort = senderPort;
-    return int(count);
+    return count;
 }
 
 void UdpPort::send(const QByteArray& data, const QHostAddress& to, quint16 port)
 {
     checkDatagramSize(data.size());
-    if (!socket) throw SocketError(WsaeNotConn, QStringLiteral("SendTo"));
-    const int refusal = sendDatagram(socket->socketDescriptor(), data, plainIPv4(to), port);
+    if (!socket.isOpen()) throw SocketError(WsaeNotConn, QStringLiteral("SendTo"));
+    const int refusal = sendDatagram(socket.descriptor(), data, plainIPv4(to), port);
     if (refusal != 0) throw SocketError(refusal, QStringLiteral("SendTo"));
+}
+
+QHostAddress UdpPort::sourceFor(const QHostAddress& to, quint16 port)
+{
+    return socket.sourceFor(to, port);
 }

@@ -1,8 +1,10 @@
 // The bound UDP socket of a socket component (TWSocket over UDP, or
 // TWSocketServer listening over UDP): an exclusive bind, one whole datagram
-// per read, one datagram per send, and the read events.
+// per read with both its ends, one datagram per send, the read events, and
+// the count of datagrams the system dropped before they could be read.
 #pragma once
 
+#include "DatagramSocket.h"
 #include "LaterOwned.h"
 #include "ReadDispatcher.h"
 
@@ -10,7 +12,7 @@
 #include <QHostAddress>
 #include <functional>
 
-class QUdpSocket;
+class QSocketNotifier;
 
 class UdpPort
 {
@@ -25,22 +27,35 @@ public:
     // alone. Throws SocketError in "Bind", e.g. 10048 when the port is taken.
     void bind(const QHostAddress& address, quint16 port);
     void close();
-    bool isOpen() const { return socket != nullptr; }
+    bool isOpen() const;
     quint16 localPort() const;
     QHostAddress localAddress() const; // as bound, plain IPv4 for a mapped one
 
-    // One whole datagram and its sender: its length (cut to size), 0 for an
-    // empty datagram, -1 when none is pending.
-    int read(char* buffer, int size, QHostAddress* from, quint16* fromPort);
+    // One whole datagram, its sender and the local address it was sent to:
+    // its length (cut to size), 0 for an empty datagram, -1 when none is
+    // pending.
+    int read(char* buffer, int size, QHostAddress* from, quint16* fromPort,
+             QHostAddress* to = nullptr);
     // One datagram, also when empty. Throws SocketError in "SendTo" when it
     // is longer than MaxDatagramSize (nothing is sent), when nothing is bound
     // and when the system refuses it.
     void send(const QByteArray& data, const QHostAddress& to, quint16 port);
+    // The local address a datagram to `to` goes from.
+    QHostAddress sourceFor(const QHostAddress& to, quint16 port);
+
+    // Datagrams the system dropped for want of room in the receive buffer,
+    // over every socket this port has bound. Told by dropsChanged.
+    qint64 drops() const { return dropsBefore + socket.drops(); }
+    void setDropsChanged(std::function<void()> changed) { dropsChanged = std::move(changed); }
 
 private:
-    bool hasPending() const;
+    bool hasPending();
+    void noteDrops(quint32 before);
 
     QObject* owner;
     ReadDispatcher reader;
-    LaterOwned<QUdpSocket> socket;
+    DatagramSocket socket;
+    LaterOwned<QSocketNotifier> notifier;
+    qint64 dropsBefore = 0; // by the sockets bound before this one
+    std::function<void()> dropsChanged;
 };

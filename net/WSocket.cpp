@@ -57,7 +57,9 @@ TWSocket::Private::Private(TWSocket* q)
                .attemptFailed = [this](int code) { failAttempt(code); },
                .ended = [this] { endSession(0); }}),
       udp(q, [this] { raiseDataAvailable(); })
-{}
+{
+    udp.setDropsChanged([q] { emit q->DatagramsDroppedChanged(); });
+}
 
 void TWSocket::Private::raiseDataAvailable()
 {
@@ -75,7 +77,7 @@ void TWSocket::Private::openUdp(const Endpoint& endpoint)
     peerPort = QString::number(endpoint.port);
     peer = {peerAddressText(peerAddr), endpoint.port};
     ends = {.protocol = Protocol::Udp,
-            .localAddress = anyAddressFor(endpoint.address),
+            .localAddress = udp.sourceFor(endpoint.address, endpoint.port),
             .localPort = udp.localPort(),
             .peerAddress = plainIPv4(endpoint.address),
             .peerPort = endpoint.port};
@@ -193,14 +195,21 @@ int TWSocket::Receive(char* buffer, int size)
     return d->link.receive(buffer, size);
 }
 
-int TWSocket::ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort)
+int TWSocket::ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort,
+                          QHostAddress* to)
 {
-    if (d->udpSession()) return d->udp.read(buffer, size, from, fromPort);
+    if (d->udpSession()) return d->udp.read(buffer, size, from, fromPort, to);
     // A stream: one read, and the sender is the peer.
     const int count = Receive(buffer, size);
     if (count > 0 && from) *from = QHostAddress(d->peerAddr);
     if (count > 0 && fromPort) *fromPort = d->peerPort.toUShort();
+    if (count > 0 && to) *to = d->ends.localAddress;
     return count;
+}
+
+qint64 TWSocket::DatagramsDropped() const
+{
+    return d->udp.drops();
 }
 
 QString TWSocket::PeerAddr() const

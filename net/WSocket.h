@@ -47,7 +47,9 @@ public:
     int Receive(char* buffer, int size);
     // One whole datagram (size must hold 65,507 bytes for none to be cut):
     // its length, 0 for an empty datagram, or -1 when none is pending.
-    int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort);
+    // to: over UDP the local address the datagram was sent to.
+    int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort,
+                    QHostAddress* to = nullptr);
 
     QString PeerAddr() const;
     QString PeerPort() const;
@@ -61,8 +63,9 @@ public:
     // An attempt that fails its handshake raises SessionConnected with a
     // TlsCode (or WsaeConnRefused and the like before it).
     const TlsRefusal& TlsRefused() const;
-    // Both ends of the session, made with Peer(): over UDP the bound socket
-    // and the address and port given at connect.
+    // Both ends of the session, made with Peer(): over UDP the address the
+    // system sends to the peer from, the bound port, and the address and
+    // port given at connect.
     const LinkEnds& Ends() const;
     // TCP: reads held back while paused (the peer waits), see TcpLink.
     void SetReadPaused(bool paused);
@@ -78,6 +81,10 @@ public:
     void CheckSendStr(const QByteArray& data) const;
     static constexpr int MaxDatagramSize = ::MaxDatagramSize;
 
+    // UDP: the datagrams the system dropped before they could be read (its
+    // receive buffer full), over every session so far.
+    qint64 DatagramsDropped() const;
+
 signals:
     void SessionConnected(quint16 error);
     void SessionClosed(quint16 error);
@@ -85,6 +92,8 @@ signals:
     // successful read (up to a per-turn budget; the rest follows on the
     // next turn of the event loop).
     void DataAvailable(quint16 error);
+    // DatagramsDropped() grew.
+    void DatagramsDroppedChanged();
 
 private:
     struct Private;

@@ -94,7 +94,9 @@ struct TWSocketServer::Private
 TWSocketServer::Private::Private(TWSocketServer* q)
     : q(q), shield(q, [q] { q->Close(); }),
       udp(q, [this] { shield.raise([this] { emit this->q->DataAvailable(0); }); })
-{}
+{
+    udp.setDropsChanged([q] { emit q->DatagramsDroppedChanged(); });
+}
 
 // Each client's handshake runs by itself on the event loop; the listener
 // offers a client only once its handshake is done, and tells each one that
@@ -314,9 +316,20 @@ TWSocketClient* TWSocketServer::Client(int index) const
     return index >= 0 && index < d->clients.size() ? d->clients.at(index) : nullptr;
 }
 
-int TWSocketServer::ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort)
+int TWSocketServer::ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort,
+                                QHostAddress* to)
 {
-    return d->udp.read(buffer, size, from, fromPort);
+    return d->udp.read(buffer, size, from, fromPort, to);
+}
+
+QHostAddress TWSocketServer::SourceFor(const QHostAddress& to, quint16 port)
+{
+    return d->udp.sourceFor(to, port);
+}
+
+qint64 TWSocketServer::DatagramsDropped() const
+{
+    return d->udp.drops();
 }
 
 void TWSocketServer::SendTo(const QHostAddress& to, quint16 port, const QByteArray& data)

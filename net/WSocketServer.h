@@ -90,9 +90,15 @@ public:
     int ClientCount() const;
     TWSocketClient* Client(int index) const;
 
-    // UDP: one whole datagram and its sender: its length, 0 for an empty
-    // datagram, or -1 when none is pending.
-    int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort);
+    // UDP: one whole datagram, its sender and the local address it was sent
+    // to: its length, 0 for an empty datagram, or -1 when none is pending.
+    int ReceiveFrom(char* buffer, int size, QHostAddress* from, quint16* fromPort,
+                    QHostAddress* to = nullptr);
+    // UDP: the local address a datagram to `to` goes from.
+    QHostAddress SourceFor(const QHostAddress& to, quint16 port);
+    // UDP: the datagrams the system dropped before they could be read (its
+    // receive buffer full), over every bind so far.
+    qint64 DatagramsDropped() const;
     // UDP: one datagram from the bound socket, also when empty. Throws
     // SocketError when no socket is bound, for a datagram longer than
     // MaxDatagramSize (nothing is sent) and when the system refuses it.
@@ -109,6 +115,8 @@ signals:
     // and is removed and destroyed right after.
     void ClientDisconnect(TWSocketClient* client, quint16 error);
     void DataAvailable(quint16 error);
+    // DatagramsDropped() grew.
+    void DatagramsDroppedChanged();
     // TLS: a client's handshake failed (code: a TlsCode); it was never
     // listed and is gone.
     void ClientHandshakeFailed(const QString& peer, int code);

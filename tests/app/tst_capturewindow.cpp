@@ -11,6 +11,7 @@
 #include "PaneFont.h"
 #include "PaneGeometry.h"
 #include "TrafficLog.h"
+#include "tshark_fixture.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -183,6 +184,7 @@ private slots:
     void exportRefusesAnOutputNotItsOwn_data();
     void exportRefusesAnOutputNotItsOwn();
     void captureCutUnderneathShowsAsMissing();
+    void exportSaysWhatItLeftOut();
 };
 
 void TestCaptureWindow::readsAsThePageShowedIt_data()
@@ -522,6 +524,41 @@ void TestCaptureWindow::captureCutUnderneathShowsAsMissing()
                  shown.contains("-> ?? ?? ?? ?? ?? \r\n") && !shown.contains("00 "),
              shown.constData());
     QVERIFY(f.dialogs().errors.isEmpty());
+}
+
+// An entry with no packet form (here an end of a family no writer of ours
+// makes) is left out, and the export says so and how many, as the command
+// line does; the rest is exported.
+void TestCaptureWindow::exportSaysWhatItLeftOut()
+{
+    WindowFixture f;
+    const QString path = f.folder() + QStringLiteral("/odd.orvcap");
+    {
+        CaptureWriter writer(path, "Server", 1'600'000'000'000'000);
+        for (const char* bytes : {"first", "odd", "last"}) {
+            CaptureEntry entry{};
+            entry.kind = EntryKind::Receive;
+            entry.timeMicros = 1'600'000'000'000'000;
+            entry.transport = CaptureTransport::Udp;
+            entry.local = loopback(6000);
+            entry.remote = loopback(5000);
+            if (QByteArray(bytes) == "odd") entry.remote.family = 5;
+            entry.peerText = "127.0.0.1:5000";
+            entry.bytes = QByteArrayView(bytes);
+            writer.append(entry);
+        }
+    }
+    QVERIFY(openCapture(f, path, true));
+    const QString output = f.folder() + QStringLiteral("/odd.pcapng");
+    f.dialogs().exportNamesToGive << output;
+    control<QAction>(f.form(), "CapExportPcapng")->trigger();
+    QTRY_COMPARE(f.dialogs().notices,
+                 QStringList(path + QStringLiteral(": 1 of 3 entries left out: an entry's address "
+                                                   "is neither IPv4 nor IPv6")));
+    QVERIFY(f.dialogs().errors.isEmpty());
+    QCOMPARE(Tshark(output, {QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+                             QStringLiteral("data.data")}),
+             QByteArray("6669727374\n6c617374\n"));
 }
 
 QTEST_MAIN(TestCaptureWindow)

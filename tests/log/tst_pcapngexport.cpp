@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
 
 namespace {
 
@@ -21,10 +22,7 @@ CaptureAddress address(const char* text, quint16 port)
     const QByteArray t(text);
     if (t.contains(':')) {
         a.family = 6;
-        if (t == "::1")
-            a.bytes[15] = 1;
-        else if (t == "fd00::7")
-            a.bytes[0] = 0xfd, a.bytes[15] = 7;
+        if (inet_pton(AF_INET6, t.constData(), a.bytes.data()) != 1) qFatal("not IPv6: %s", text);
     } else {
         a.family = 4;
         const QList<QByteArray> parts = t.split('.');
@@ -160,6 +158,8 @@ private slots:
     void sectionAndInterfaceAreNamed();
     void gapsAreCounted_data();
     void gapsAreCounted();
+    void endsOfTwoFamiliesShareOne_data();
+    void endsOfTwoFamiliesShareOne();
     void unusableEntriesAreCounted();
     void fullDiskFails();
 };
@@ -541,6 +541,57 @@ void TestPcapngExport::gapsAreCounted()
     QCOMPARE(exported.result.packets, 2);
 }
 
+// Captures made before each datagram kept its own local address hold the
+// socket's wildcard, of the other family when an IPv6 socket talked to an
+// IPv4 peer or the reverse; a dual-stack socket may name an IPv4 peer by its
+// mapped address. Every such entry is exported, its two ends in one family.
+void TestPcapngExport::endsOfTwoFamiliesShareOne_data()
+{
+    QTest::addColumn<QByteArray>("local");
+    QTest::addColumn<QByteArray>("remote");
+    QTest::addColumn<QByteArray>("sent"); // ip.src, ip.dst, ipv6.src, ipv6.dst
+    QTest::newRow("0.0.0.0 to ::1")
+        << QByteArray("0.0.0.0") << QByteArray("::1") << QByteArray("\t\t::\t::1");
+    QTest::newRow(":: to 127.0.0.1")
+        << QByteArray("::") << QByteArray("127.0.0.1") << QByteArray("0.0.0.0\t127.0.0.1\t\t");
+    QTest::newRow("mapped to 127.0.0.1")
+        << QByteArray("::ffff:127.0.0.1") << QByteArray("127.0.0.1")
+        << QByteArray("127.0.0.1\t127.0.0.1\t\t");
+    QTest::newRow("127.0.0.1 to mapped")
+        << QByteArray("127.0.0.1") << QByteArray("::ffff:127.0.0.2")
+        << QByteArray("127.0.0.1\t127.0.0.2\t\t");
+    QTest::newRow("127.0.0.1 to ::1")
+        << QByteArray("127.0.0.1") << QByteArray("::1") << QByteArray("\t\t::ffff:127.0.0.1\t::1");
+}
+
+void TestPcapngExport::endsOfTwoFamiliesShareOne()
+{
+    QFETCH(QByteArray, local);
+    QFETCH(QByteArray, remote);
+    QFETCH(QByteArray, sent);
+    for (const CaptureTransport transport : {CaptureTransport::Udp, CaptureTransport::Tcp}) {
+        const Capture capture{transport,
+                              address(local, 7000),
+                              address(remote, 7001),
+                              true,
+                              {{true, "out"}, {false, "in"}}};
+        Exported exported(entriesOf(capture));
+        QVERIFY2(exported.result.written, qPrintable(exported.result.error));
+        QCOMPARE(exported.result.skipped, 0);
+        const QByteArray filter = transport == CaptureTransport::Udp ? "udp" : "tcp.len > 0";
+        const QByteArray out = exported.tshark(
+            {QStringLiteral("-Y"), QString::fromLatin1(filter), QStringLiteral("-T"),
+             QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("ip.src"),
+             QStringLiteral("-e"), QStringLiteral("ip.dst"), QStringLiteral("-e"),
+             QStringLiteral("ipv6.src"), QStringLiteral("-e"), QStringLiteral("ipv6.dst"),
+             QStringLiteral("-e"), QStringLiteral("data.data")});
+        // The reply goes back between the same two ends.
+        const QList<QByteArray> f = sent.split('\t');
+        const QByteArray received = f[1] + '\t' + f[0] + '\t' + f[3] + '\t' + f[2];
+        QCOMPARE(out, sent + "\t6f7574\n" + received + "\t696e\n");
+    }
+}
+
 void TestPcapngExport::unusableEntriesAreCounted()
 {
     Capture capture{
@@ -552,7 +603,7 @@ void TestPcapngExport::unusableEntriesAreCounted()
     QList<CaptureEntry> entries = entriesOf(capture);
     entries[1].local.family = 5;
     entries[2].transport = CaptureTransport(99);
-    entries[3].remote = address("::1", 7001);
+    entries[3].kind = EntryKind(7);
     const QByteArray tooLong(65508, 'x');
     entries[4].bytes = tooLong;
     Exported exported(entries);

@@ -7,11 +7,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -66,6 +68,21 @@ void checkPanes(TBPMemo* stringPane, TBPMemo* hexPane, const QByteArray& sender,
     QVERIFY(stringPane->Text() == stringPaneText(blocks));
 }
 
+// The drop counter the system keeps for the IPv4 UDP socket bound to
+// 127.0.0.1:port, as it lists its sockets (the last column); -1 when none.
+qint64 systemDropsOf(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray local =
+        "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 12 && fields[1] == local) return fields.last().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestFloods : public QObject
@@ -76,6 +93,7 @@ private slots:
     void clientPageTakesATcpFlood();
     void serverKeepsItsClientsStraightThroughChurn();
     void udpFloodIsLoggedWholeAndOnce();
+    void udpDropsOfTheSystemAreCountedOnTheTab();
     void udpPeerListGrowsToTenThousand();
 };
 
@@ -329,6 +347,34 @@ void TestFloods::udpFloodIsLoggedWholeAndOnce()
     QVERIFY(received == sent);
     QVERIFY(control<TBPMemo>(w, "MemoSrvString")->Text() == stringPaneText(blocks));
     QCOMPARE(items(control<QComboBox>(w, "CBoxSrvConn")), QStringList{label(peer)});
+}
+
+// Datagrams sent faster than the page reads them overflow the socket's
+// receive buffer and the system drops them: the page's tab counts them as
+// the system does, and with those logged they are every datagram sent.
+void TestFloods::udpDropsOfTheSystemAreCountedOnTheTab()
+{
+    Window window;
+    TForm1& w = window.form();
+    const quint16 port = freeUdpPort();
+    listen(w, 1, port);
+    auto* tabs = control<QTabWidget>(w, "PageControl");
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Server"));
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    // The window reads nothing while the loop runs, so the buffer fills.
+    const int sent = 3000;
+    const QByteArray datagram(1000, 'd');
+    for (int i = 0; i < sent; ++i)
+        QCOMPARE(peer.writeDatagram(datagram, QHostAddress::LocalHost, port), qint64(1000));
+    const qint64 dropped = systemDropsOf(port);
+    QVERIFY2(dropped > 0 && dropped < sent, qPrintable(QString::number(dropped)));
+    const TrafficLog& log = w.ServerPage().log;
+    QTRY_COMPARE(log.endEntry() + dropped, qint64(sent));
+    QTRY_COMPARE(tabs->tabText(1),
+                 QStringLiteral("Server (%1 datagrams dropped by the system)").arg(dropped));
+    QCOMPARE(systemDropsOf(port), dropped);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Client"));
 }
 
 void TestFloods::udpPeerListGrowsToTenThousand()
