@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "BPMemo.h"
+#include "OrderlyClose.h"
 #include "PanePanel.h"
 #include "RadioGroup.h"
 #include "UserDialogs.h"
@@ -28,6 +29,8 @@
 namespace {
 
 const QSize DesignClientSize(688, 489);
+// How long the window's close waits at most for TLS links to end in order.
+constexpr int ClosingLinksMs = 2000;
 
 // Chosen once per process, like the panes' font.
 const QFont& windowFont()
@@ -330,7 +333,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 // Shut-down: the settings first, then the client socket and the listening
 // socket. A settings file that cannot be written is reported, but does not
-// keep the window open.
+// keep the window open. TLS links end with their close alert, the server's
+// clients too, before the program goes (a plain TCP client is reset by the
+// program's end).
 void TForm1::FormClose()
 {
     if (closing) return;
@@ -338,6 +343,10 @@ void TForm1::FormClose()
     RunAction([this] { SaveSettings(); });
     RunAction([this] { WSocketCli->Close(); });
     RunAction([this] { WSocketServer->Close(); });
+    if (WSocketServer->protocol() == Protocol::Tls)
+        for (int i = 0; i < WSocketServer->ClientCount(); ++i)
+            WSocketServer->Client(i)->Close();
+    OrderlyClose::finishAll(ClosingLinksMs);
 }
 
 void TForm1::MemoCliStringVericalScroll(int action)

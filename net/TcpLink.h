@@ -56,10 +56,13 @@ public:
     // Takes a plain connection a listener accepted, watched by a poller.
     void adopt(PolledSocket* accepted);
     // Ends the sending direction (when asked and connected), then resets the
-    // link; what the peer sent and nobody read is dropped. No event.
+    // link; what the peer sent and nobody read is dropped. A TLS link asked
+    // to end its sending direction ends in order instead, as closeOrderly.
+    // No event.
     void close(bool endSending);
-    // Ends the link in order: what is queued goes out, then a FIN, with no
-    // reset (unless the peer's bytes were left unread). No event.
+    // Ends the link in order: what is queued goes out (over TLS with the
+    // close alert after it), then a FIN, with no reset (unless a plain
+    // accepted link's peer bytes were left unread). No event.
     void closeOrderly();
 
     bool isOpen() const { return socket != nullptr || polled != nullptr; }

@@ -35,6 +35,8 @@ public:
     void Connect();
     // Ends the sending direction, resets the link and raises
     // SessionClosed(0) before returning; nothing when no socket is open.
+    // A TLS link that is up ends in order instead: what is queued, the
+    // close alert, then a FIN, finished after the event (see OrderlyClose).
     void Close();
     bool IsOpen() const;
     // TCP: the peer ended the last session with a reset, not a FIN (read

@@ -29,7 +29,9 @@ public:
     void SetReadPaused(bool paused);     // reads held back while paused, see TcpLink
     int Receive(char* buffer, int size); // as TWSocket::Receive
     int SendStr(const QByteArray& data); // throws SocketError when the link is lost
-    void Close(); // ends the sending direction, then resets; disconnect follows later
+    // Ends the sending direction, then resets (over TLS: ends in order, as
+    // CloseOrderly); disconnect follows later.
+    void Close();
     // Ends the link in order, as a peer closing its socket does: what was
     // sent goes first, then the end of the stream; disconnect follows later.
     void CloseOrderly();

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -48,6 +49,15 @@ void send(TForm1& w, const char* box, const QString& text)
     QTest::keyClick(control<SendBox>(w, box), Qt::Key_Return);
 }
 
+// What the user does to end a TLS link.
+enum class UserClose {
+    Disconnect,
+    CloseConnection,
+    CloseAllConnections,
+    CloseListener,
+    CloseWindow
+};
+
 } // namespace
 
 class TestTls : public QObject
@@ -63,6 +73,8 @@ private slots:
     void serverExchangesWithOpenSslClient();
     void badClientsAreNotListedNorBoxed();
     void tlsIsWrittenAsTcpForOlderCopies();
+    void userClosesSendCloseNotify_data();
+    void userClosesSendCloseNotify();
 
 private:
     std::unique_ptr<TlsCertificates> certificates;
@@ -318,6 +330,100 @@ void TestTls::tlsIsWrittenAsTcpForOlderCopies()
     f.form().LoadSettings();
     QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupCliProto")->ItemIndex(), 1);
     QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupSrvProto")->ItemIndex(), 2);
+}
+
+// Every close the user makes ends TLS with its close alert, after bytes
+// went both ways, against openssl and Python's ssl (which tell an alert
+// from a bare end of the stream). The window's close is followed by no turn
+// of the event loop, as at the program's end.
+void TestTls::userClosesSendCloseNotify_data()
+{
+    QTest::addColumn<bool>("serverPage");
+    QTest::addColumn<UserClose>("how");
+    QTest::addColumn<bool>("python");
+    QTest::addColumn<bool>("flood"); // the peer still sending, what it sent not all read
+    QTest::newRow("Disconnect, s_server") << false << UserClose::Disconnect << false << false;
+    QTest::newRow("Disconnect, Python") << false << UserClose::Disconnect << true << false;
+    QTest::newRow("Disconnect amid a flood") << false << UserClose::Disconnect << true << true;
+    QTest::newRow("client page, window closed")
+        << false << UserClose::CloseWindow << false << false;
+    QTest::newRow("Close Connection, s_client")
+        << true << UserClose::CloseConnection << false << false;
+    QTest::newRow("Close Connection amid a flood")
+        << true << UserClose::CloseConnection << true << true;
+    QTest::newRow("Close All Connections, Python")
+        << true << UserClose::CloseAllConnections << true << false;
+    QTest::newRow("listener closed, s_client")
+        << true << UserClose::CloseListener << false << false;
+    QTest::newRow("server page, window closed") << true << UserClose::CloseWindow << true << false;
+}
+
+void TestTls::userClosesSendCloseNotify()
+{
+    QFETCH(bool, serverPage);
+    QFETCH(UserClose, how);
+    QFETCH(bool, python);
+    QFETCH(bool, flood);
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    std::unique_ptr<OpenSslServer> openSslServer;
+    std::unique_ptr<OpenSslClient> openSslClient;
+    std::unique_ptr<PythonTlsPeer> pythonPeer;
+    if (serverPage) {
+        control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+        listenServer(w, 2, port);
+        if (python)
+            pythonPeer =
+                std::make_unique<PythonTlsPeer>(PythonTlsPeer::Role::Client, port, nullptr, flood);
+        else
+            openSslClient = std::make_unique<OpenSslClient>(port);
+        QTRY_COMPARE_WITH_TIMEOUT(control<QComboBox>(w, "CBoxSrvConn")->count(), 1, 10000);
+    } else {
+        if (python)
+            pythonPeer = std::make_unique<PythonTlsPeer>(PythonTlsPeer::Role::Server, port,
+                                                         certificates.get(), flood);
+        else
+            openSslServer = std::make_unique<OpenSslServer>(*certificates, "trusted", port, true);
+        QVERIFY(python ? pythonPeer->ready() : openSslServer->started());
+        connectTls(w, QStringLiteral("localhost"), port);
+        QTRY_VERIFY_WITH_TIMEOUT(connected(w), 10000);
+    }
+    QProcess& peer = python          ? pythonPeer->process()
+                     : openSslServer ? openSslServer->process()
+                                     : openSslClient->process();
+    if (!python) peer.write("ping\n");
+    TBPMemo* pane = control<TBPMemo>(w, serverPage ? "MemoSrvString" : "MemoCliString");
+    QTRY_VERIFY_WITH_TIMEOUT(f.text(pane).contains("-> ping"), 10000);
+    send(w, serverPage ? "EditSrvSend" : "EditCliSend", QStringLiteral("pong"));
+    if (openSslServer) QCOMPARE(openSslServer->receive(4), QByteArray("pong"));
+    if (openSslClient) QCOMPARE(openSslClient->receive(4), QByteArray("pong"));
+    if (flood) QTRY_VERIFY_WITH_TIMEOUT(f.text(pane).contains(QByteArray(1000, 'x')), 10000);
+
+    switch (how) {
+    case UserClose::Disconnect:
+        QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+        break;
+    case UserClose::CloseConnection:
+    case UserClose::CloseAllConnections:
+        pickFromConnectionMenu(w, how == UserClose::CloseConnection ? "CloseConnection"
+                                                                    : "CloseAllConnections");
+        break;
+    case UserClose::CloseListener:
+        QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+        break;
+    case UserClose::CloseWindow:
+        f.endProgram();
+        break;
+    }
+    if (how == UserClose::CloseWindow)
+        QVERIFY(peer.waitForFinished(10000));
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QProcess::NotRunning, 10000);
+    const TlsEnding ending = python          ? pythonPeer->ending()
+                             : openSslServer ? openSslServer->ending()
+                                             : openSslClient->ending();
+    QCOMPARE(ending, QStringLiteral("close_notify"));
 }
 
 QTEST_MAIN(TestTls)
