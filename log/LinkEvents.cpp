@@ -9,8 +9,10 @@ QString linkEventName(LinkEventKind kind)
 {
     // By code, from 1.
     static const char* const names[LinkEventKindCount] = {
-        "connected",  "closed by the user", "closed by the peer", "reset",       "failed",
-        "listening",  "stopped listening",  "client joined",      "client left", "TLS handshake done",
+        "connected",   "closed by you",      "closed by the peer", "reset",
+        "failed",      "listening",          "stopped listening",  "client joined",
+        "client left", "TLS handshake done", "connecting",         "TLS handshake started",
+        "given up",    "asked to trust",     "trusted once",       "trusted always",
     };
     return isLinkEventKind(quint8(kind)) ? QLatin1String(names[quint8(kind) - 1])
                                          : QStringLiteral("event");

@@ -22,8 +22,14 @@ enum class LinkEventKind : quint8 {
     ClientJoined = 8,
     ClientLeft = 9,
     TlsDone = 10,
+    Connecting = 11,    // an attempt started
+    TlsStarted = 12,    // the TCP link is up, the TLS handshake under way
+    GivenUp = 13,       // an attempt given up by the user
+    TrustAsked = 14,    // the user is asked whether to trust a certificate
+    TrustedOnce = 15,   // ... and trusts it for this connect
+    TrustedAlways = 16, // ... and trusts it from now on
 };
-inline constexpr quint8 LinkEventKindCount = 10; // codes 1..10
+inline constexpr quint8 LinkEventKindCount = 16; // codes 1..16
 inline bool isLinkEventKind(quint8 code)
 {
     return code >= 1 && code <= LinkEventKindCount;
@@ -37,7 +43,7 @@ struct LinkEvent
     QString text; // what there is to add: both ends, the reason, the cipher
 };
 
-// "connected", "closed by the user", ...
+// "connected", "closed by you", ...
 QString linkEventName(LinkEventKind kind);
 // One line: "12:00:01.234 connected 127.0.0.1:40000 -> 127.0.0.1:5000".
 QString linkEventLine(const LinkEvent& event);

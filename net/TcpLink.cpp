@@ -122,6 +122,7 @@ void TcpLink::onConnected()
             if (generation == link && !established) failTls(TlsHandshakeTimedOut);
         });
         timer->start(tls->handshakeTimeoutMs);
+        if (events.handshakeStarted) events.handshakeStarted();
         return;
     }
     established = true;

@@ -32,6 +32,9 @@ public:
     {
         std::function<void()> dataAvailable; // raises the component's data event
         std::function<void()> connected;     // an outgoing attempt succeeded
+        // An outgoing TLS attempt's TCP link is up (its ends recorded) and
+        // the handshake starts.
+        std::function<void()> handshakeStarted;
         // An outgoing attempt failed after connectTo returned; the socket is
         // already gone.
         std::function<void(int code)> attemptFailed;

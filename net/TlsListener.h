@@ -14,15 +14,16 @@ public:
     explicit TlsListener(QObject* parent = nullptr);
 
 signals:
-    // peer: "address:port"; code: a TlsCode. The client is gone already.
-    void clientFailed(const QString& peer, int code);
+    // peer: "address:port"; code: a TlsCode; alert: the one the client
+    // sent, if any (peerAlertOf). The client is gone already.
+    void clientFailed(const QString& peer, int code, const QString& alert);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
     void watch(QSslSocket* socket);
-    void fail(QObject* socket, int code);
+    void fail(QObject* socket, int code, const QString& alert = {});
 
     // Each client still in its handshake, by its peer as it was accepted
     // (a dropped socket no longer knows it).

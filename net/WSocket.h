@@ -83,6 +83,9 @@ public:
 signals:
     void SessionConnected(quint16 error);
     void SessionClosed(quint16 error);
+    // TLS: the TCP link of an attempt is up and its handshake starts;
+    // Ends() names both ends from here on.
+    void TlsHandshakeStarted();
     // Raised again within the same dispatch while bytes remain after a
     // successful read (up to a per-turn budget; the rest follows on the
     // next turn of the event loop).

@@ -111,8 +111,9 @@ signals:
     void ClientDisconnect(TWSocketClient* client, quint16 error);
     void DataAvailable(quint16 error);
     // TLS: a client's handshake failed (code: a TlsCode); it was never
-    // listed and is gone.
-    void ClientHandshakeFailed(const QString& peer, int code);
+    // listed and is gone. alert: the alert the client sent ("unknown CA"),
+    // if it sent one.
+    void ClientHandshakeFailed(const QString& peer, int code, const QString& alert);
 
 private:
     struct Private;

@@ -13,9 +13,9 @@
 #include "window_fixture.h"
 
 #include <QAccessible>
-#include <QThreadPool>
-#include <QTest>
 #include <QProcess>
+#include <QTest>
+#include <QThreadPool>
 #include <QUdpSocket>
 #include <sys/socket.h>
 
@@ -44,9 +44,9 @@ QStringList markNames(TBPMemo* pane, const QList<qint64>& lines)
     QStringList names;
     for (int i = 0; i < gutter->childCount(); ++i) {
         QAccessibleInterface* mark = gutter->child(i);
-        const QPoint drawn = pane->mapToGlobal(QPoint(
-            pane->MarkColumn().center().x(),
-            pane->MarkColumn().top() + int(lines.value(i)) * pane->FontHeight() + 1));
+        const QPoint drawn = pane->mapToGlobal(
+            QPoint(pane->MarkColumn().center().x(),
+                   pane->MarkColumn().top() + int(lines.value(i)) * pane->FontHeight() + 1));
         names << (mark->rect().contains(drawn) ? QString() : QStringLiteral("misplaced: ")) +
                      mark->text(QAccessible::Name);
     }
@@ -56,9 +56,9 @@ QStringList markNames(TBPMemo* pane, const QList<qint64>& lines)
 // How the peer of a TCP link ends it.
 enum class End { UserCloses, PeerCloses, PeerResets };
 
-// A TCP link of the client page: connected, "ab" CR LF "cd" received (lines
-// 0 and 1), then closed by the user, closed by the peer or reset by it (the
-// last line, 2).
+// A TCP link of the client page: connecting, connected, "ab" CR LF "cd"
+// received (lines 0 and 1), then closed by the user, closed by the peer or
+// reset by it (the last line, 2).
 struct ClientSession
 {
     QTcpServer server;
@@ -87,7 +87,7 @@ struct ClientSession
             link->abort();
             break;
         }
-        return QTest::qWaitFor([&] { return log.events().end() == 2; });
+        return QTest::qWaitFor([&] { return log.events().end() == 3; });
     }
 };
 
@@ -139,8 +139,8 @@ void TestLinkEvents::tcpEventsMarkTheirLines_data()
     QTest::addColumn<bool>("hex");
     QTest::addColumn<LinkEventKind>("closed");
     QTest::addColumn<QString>("name");
-    QTest::newRow("closed by the user, string pane")
-        << End::UserCloses << false << LinkEventKind::ClosedByUser << "closed by the user";
+    QTest::newRow("closed by you, string pane")
+        << End::UserCloses << false << LinkEventKind::ClosedByUser << "closed by you";
     QTest::newRow("closed by the peer, hex pane")
         << End::PeerCloses << true << LinkEventKind::ClosedByPeer << "closed by the peer";
     QTest::newRow("reset by the peer, string pane")
@@ -163,12 +163,15 @@ void TestLinkEvents::tcpEventsMarkTheirLines()
     QVERIFY(pane->MarkColumn().width() > 0);
 
     const TrafficLog& log = w.ClientPage().log;
-    const qint64 connectedAt = log.events().at(0).timeMicros;
-    const qint64 closedAt = log.events().at(1).timeMicros;
+    const qint64 connectingAt = log.events().at(0).timeMicros;
+    const qint64 connectedAt = log.events().at(1).timeMicros;
+    const qint64 closedAt = log.events().at(2).timeMicros;
     const QString connected =
+        timeOfDayText(connectingAt) +
+        QStringLiteral(" connecting 127.0.0.1:%1\n").arg(session.server.serverPort()) +
         timeOfDayText(connectedAt) + QStringLiteral(" connected ") + session.ends;
-    const QString closing = timeOfDayText(closedAt) + QLatin1Char(' ') + name + QLatin1Char(' ') +
-                            session.ends;
+    const QString closing =
+        timeOfDayText(closedAt) + QLatin1Char(' ') + name + QLatin1Char(' ') + session.ends;
 
     // The connect before the first entry marks its first line; the close
     // after it the last line, where the next entry would start.
@@ -179,7 +182,9 @@ void TestLinkEvents::tcpEventsMarkTheirLines()
     QCOMPARE(markTipAt(pane, 1), QString());
     QCOMPARE(markTipAt(pane, 2), closing);
 
-    QCOMPARE(markNames(pane, {0, 2}), QStringList({connected, closing}));
+    QCOMPARE(markNames(pane, {0, 2}),
+             QStringList(
+                 {QString(connected).replace(QLatin1Char('\n'), QStringLiteral("; ")), closing}));
 
     // Clear empties the marks with the text.
     control<QAction>(w, hex ? "ClearHex" : "ClearStr")->trigger();
@@ -214,7 +219,7 @@ void TestLinkEvents::eventsAtOneLineShareAMark()
     QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(pane->LineCount(), 3);
     QCOMPARE(lineOf(log, 0), timeOfDayText(log.events().at(0).timeMicros) +
-                            QStringLiteral(" listening UDP on 127.0.0.1:%1").arg(port));
+                                 QStringLiteral(" listening UDP on 127.0.0.1:%1").arg(port));
     QCOMPARE(lineOf(log, 1), timeOfDayText(log.events().at(1).timeMicros) +
                                  QStringLiteral(" client joined 127.0.0.1:%1 -> 127.0.0.1:%2")
                                      .arg(port)
@@ -225,9 +230,9 @@ void TestLinkEvents::eventsAtOneLineShareAMark()
              QStringList({lineOf(log, 0) + QStringLiteral("; ") + lineOf(log, 1), lineOf(log, 2)}));
     QCOMPARE(markColorAt(pane, 1), pane->GutterColor());
     QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::ListenClosed));
-    QCOMPARE(markTipAt(pane, 2), timeOfDayText(log.events().at(2).timeMicros) +
-                                     QStringLiteral(" stopped listening UDP on 127.0.0.1:%1")
-                                         .arg(port));
+    QCOMPARE(markTipAt(pane, 2),
+             timeOfDayText(log.events().at(2).timeMicros) +
+                 QStringLiteral(" stopped listening UDP on 127.0.0.1:%1").arg(port));
 }
 
 // The server page tells a client that left in order from one that reset
@@ -238,9 +243,11 @@ void TestLinkEvents::serverMarksAClientsEnd_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<LinkEventKind>("kind");
     QTest::addColumn<QString>("name");
-    QTest::newRow("TCP client closes") << 0 << "close" << LinkEventKind::ClientLeft << "client left";
+    QTest::newRow("TCP client closes")
+        << 0 << "close" << LinkEventKind::ClientLeft << "client left";
     QTest::newRow("TCP client resets") << 0 << "reset" << LinkEventKind::Reset << "reset";
-    QTest::newRow("TLS client closes") << 2 << "close" << LinkEventKind::ClientLeft << "client left";
+    QTest::newRow("TLS client closes")
+        << 2 << "close" << LinkEventKind::ClientLeft << "client left";
     QTest::newRow("TLS client resets") << 2 << "reset" << LinkEventKind::Reset << "reset";
 }
 
@@ -335,11 +342,12 @@ void TestLinkEvents::refusedConnectIsMarkedFailed()
     QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     QTRY_COMPARE(f.dialogs().messages, QStringList{QStringLiteral("No server available")});
     const TrafficLog& log = w.ClientPage().log;
-    QCOMPARE(log.events().end(), 1);
+    QCOMPARE(log.events().end(), 2);
     TBPMemo* pane = control<TBPMemo>(w, "MemoCliString");
     QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Failed));
-    QCOMPARE(markTipAt(pane, 0), timeOfDayText(log.events().at(0).timeMicros) +
+    QCOMPARE(markTipAt(pane, 0), lineOf(log, 0) + QLatin1Char('\n') +
+                                     timeOfDayText(log.events().at(1).timeMicros) +
                                      QStringLiteral(" failed 127.0.0.1:%1: %2 (10061)")
                                          .arg(port)
                                          .arg(WinSockErrorDescription(10061)));
@@ -359,16 +367,21 @@ void TestLinkEvents::tlsHandshakeIsMarkedWithItsCipher()
     control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.port()));
     QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     const TrafficLog& log = w.ClientPage().log;
-    QTRY_COMPARE_WITH_TIMEOUT(log.events().end(), 2, 10000);
-    QCOMPARE(log.events().at(0).kind, LinkEventKind::Connected);
-    const LinkEvent& done = log.events().at(1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.events().end(), 4, 10000);
+    QCOMPARE(log.events().at(0).kind, LinkEventKind::Connecting);
+    QCOMPARE(log.events().at(1).kind, LinkEventKind::TlsStarted);
+    QCOMPARE(log.events().at(2).kind, LinkEventKind::Connected);
+    const LinkEvent& done = log.events().at(3);
     QCOMPARE(done.kind, LinkEventKind::TlsDone);
-    QVERIFY2(done.text.startsWith(QLatin1String("TLS 1.")) && done.text.contains(QLatin1String(", ")),
+    QVERIFY2(done.text.startsWith(QLatin1String("TLS 1.")) &&
+                 done.text.contains(QLatin1String(", ")),
              qPrintable(done.text));
     TBPMemo* pane = control<TBPMemo>(w, "MemoCliHex");
     QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::TlsDone));
-    QCOMPARE(markTipAt(pane, 0), lineOf(log, 0) + QLatin1Char('\n') + lineOf(log, 1));
+    QCOMPARE(markTipAt(pane, 0),
+             QStringList({lineOf(log, 0), lineOf(log, 1), lineOf(log, 2), lineOf(log, 3)})
+                 .join(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(TestLinkEvents)

@@ -189,11 +189,12 @@ TlsEnding OpenSslServer::ending()
     return openSslEnding(server);
 }
 
-OpenSslClient::OpenSslClient(quint16 port)
+OpenSslClient::OpenSslClient(quint16 port, const QStringList& more)
 {
     client.start(QStringLiteral("openssl"),
-                 {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(port), "-servername",
-                  "localhost", "-quiet", "-state"});
+                 QStringList{"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(port),
+                             "-servername", "localhost", "-quiet", "-state"} +
+                     more);
     client.waitForStarted();
 }
 

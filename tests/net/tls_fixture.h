@@ -63,12 +63,12 @@ private:
 };
 
 // `openssl s_client` to 127.0.0.1:port, checking nothing of the server's
-// certificate; what it receives comes out on its standard output. It ends
-// with its link.
+// certificate unless told by more arguments; what it receives comes out on
+// its standard output. It ends with its link.
 class OpenSslClient
 {
 public:
-    explicit OpenSslClient(quint16 port);
+    explicit OpenSslClient(quint16 port, const QStringList& more = {});
     ~OpenSslClient();
     void send(const QByteArray& data);
     QByteArray receive(qsizetype count);
