@@ -70,6 +70,8 @@ void TForm1::connectServerSocket()
             &TForm1::WSocketServerClientDisconnect);
     connect(WSocketServer, &TWSocketServer::DataAvailable, this,
             &TForm1::WSocketServerDataAvailable);
+    connect(WSocketServer, &TWSocketServer::ClientHandshakeStarted, this,
+            &TForm1::WSocketServerClientHandshakeStarted);
     connect(WSocketServer, &TWSocketServer::ClientHandshakeFailed, this,
             &TForm1::WSocketServerClientHandshakeFailed);
 }

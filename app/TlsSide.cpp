@@ -2,6 +2,7 @@
 // trust dialog, the certificates trusted always), the server's certificate,
 // and where the user sees a link's TLS details and the server's failed
 // handshakes.
+#include "LinkEventTexts.h"
 #include "RadioGroup.h"
 #include "ServerIdentity.h"
 #include "SocketError.h"
@@ -181,6 +182,11 @@ void TForm1::showServerLinkInfo(TWSocketClient* client)
     const int row = CBoxSrvConn->findText(
         ConnectionList::labelOf(client->PeerAddr(), client->PeerPort()), Qt::MatchExactly);
     if (row >= 0) CBoxSrvConn->setItemData(row, info.describe(), Qt::ToolTipRole);
+}
+
+void TForm1::WSocketServerClientHandshakeStarted(const LinkEnds& ends)
+{
+    serverPage->logEvent(LinkEventKind::TlsStarted, linkText(ends));
 }
 
 // Told in the label above the connection list, never in a box: a count, and

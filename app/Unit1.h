@@ -82,6 +82,7 @@ public:
     bool EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift);
     void ClientDataAvailable(TWSocketClient* client);
     void WSocketServerDataAvailable(quint16 error);
+    void WSocketServerClientHandshakeStarted(const LinkEnds& ends);
     void WSocketServerClientHandshakeFailed(const QString& peer, int code, const QString& alert);
 
     // TLS (TlsSide.cpp): the server's certificate and the client's trust

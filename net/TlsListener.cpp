@@ -53,6 +53,12 @@ void TlsListener::watch(QSslSocket* socket)
             [this, socket] { inHandshake.remove(socket); });
     connect(socket, &QObject::destroyed, &watcher,
             [this](QObject* gone) { fail(gone, TlsNotTls); });
+    emit clientStarted({.protocol = Protocol::Tls,
+                        .localAddress = plainIPv4(socket->localAddress()),
+                        .localPort = socket->localPort(),
+                        .peerAddress = plainIPv4(socket->peerAddress()),
+                        .peerPort = socket->peerPort(),
+                        .localOpened = false});
 }
 
 // Told once per client.

@@ -4,6 +4,8 @@
 // without a word; here that client is told as "not TLS" when it goes.
 #pragma once
 
+#include "Endpoint.h"
+
 #include <QHash>
 #include <QSslServer>
 
@@ -14,6 +16,8 @@ public:
     explicit TlsListener(QObject* parent = nullptr);
 
 signals:
+    // A client is accepted and its handshake starts.
+    void clientStarted(const LinkEnds& ends);
     // peer: "address:port"; code: a TlsCode; alert: the one the client
     // sent, if any (peerAlertOf). The client is gone already.
     void clientFailed(const QString& peer, int code, const QString& alert);

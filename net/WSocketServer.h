@@ -110,6 +110,9 @@ signals:
     // and is removed and destroyed right after.
     void ClientDisconnect(TWSocketClient* client, quint16 error);
     void DataAvailable(quint16 error);
+    // TLS: a client is accepted and its handshake starts; it is listed
+    // once the handshake is done.
+    void ClientHandshakeStarted(const LinkEnds& ends);
     // TLS: a client's handshake failed (code: a TlsCode); it was never
     // listed and is gone. alert: the alert the client sent ("unknown CA"),
     // if it sent one.

@@ -503,7 +503,8 @@ void TestTls::userClosesSendCloseNotify()
 }
 
 // A client that refuses our certificate says so with an alert; the label's
-// tip names it, and the gutter's mark of the failure too.
+// tip names it, and the gutter's mark of the failure too, after the mark of
+// the handshake's start.
 void TestTls::serverTellsTheClientsAlert_data()
 {
     QTest::addColumn<QStringList>("clientArguments");
@@ -534,9 +535,15 @@ void TestTls::serverTellsTheClientsAlert()
                               10000);
     QVERIFY2(label->toolTip().contains(QStringLiteral(": ") + told), qPrintable(label->toolTip()));
     const TrafficLog& log = w.ServerPage().log;
-    const LinkEvent& failed = log.events().at(log.events().end() - 1);
+    // Marked when its handshake started, and when it failed.
+    QCOMPARE(log.events().end() - log.events().first(), 3); // listening first
+    const LinkEvent& started = log.events().at(1);
+    QCOMPARE(started.kind, LinkEventKind::TlsStarted);
+    const QString peer = started.text.section(QStringLiteral(" -> "), 1);
+    QCOMPARE(started.text, QStringLiteral("127.0.0.1:%1 -> %2").arg(port).arg(peer));
+    const LinkEvent& failed = log.events().at(2);
     QCOMPARE(failed.kind, LinkEventKind::Failed);
-    QVERIFY2(failed.text.endsWith(told), qPrintable(failed.text));
+    QCOMPARE(failed.text, QStringLiteral("TLS handshake with %1: %2").arg(peer, told));
 }
 
 QTEST_MAIN(TestTls)
