@@ -44,7 +44,7 @@ bool TlsTrustStore::trustAlways(const QString& key, const QByteArray& fingerprin
         QFile made(file);
         if (made.open(QIODevice::WriteOnly)) made.close();
     }
-    QFile::setPermissions(file, OwnerOnly);
+    if (QFileInfo(file).isFile()) QFile::setPermissions(file, OwnerOnly);
     QSettings store(file, QSettings::IniFormat);
     const int count = store.beginReadArray(QStringLiteral("trusted"));
     QList<std::pair<QString, QByteArray>> kept;

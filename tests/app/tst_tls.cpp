@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -275,6 +276,8 @@ void TestTls::aTrustThatCannotBeKeptSaysSo()
     QTRY_VERIFY_WITH_TIMEOUT(trustDialog(w), 10000);
     answer(w, "ButtonTlsCancel");
     QVERIFY(!connected(w));
+    // The folder in its place is left as it was.
+    QCOMPARE(QFileInfo(store).permissions() & QFile::ExeOwner, QFile::ExeOwner);
 }
 
 void TestTls::nonTlsPeerIsNamed()
