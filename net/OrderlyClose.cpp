@@ -65,11 +65,8 @@ void OrderlyClose::start(LaterOwned<QTcpSocket> socket, qintptr held)
 {
     if (!socket) return;
     if (held < 0) held = duplicate(socket->socketDescriptor());
-    if (underWay().empty()) {
-        static bool routineAdded = false;
-        if (!routineAdded) qAddPostRoutine(dropAll);
-        routineAdded = true;
-    }
+    static const bool dropsAtTheEnd = (qAddPostRoutine(dropAll), true);
+    Q_UNUSED(dropsAtTheEnd);
     new OrderlyClose(std::move(socket), held);
 }
 
@@ -97,7 +94,11 @@ OrderlyClose::OrderlyClose(LaterOwned<QTcpSocket> taken, qintptr held)
 OrderlyClose::~OrderlyClose()
 {
     std::erase(underWay(), this);
-    if (socket) socket->abort();
+    // Not inside one of the socket's signals here: it can go at once.
+    if (LaterOwned<QTcpSocket> gone = detach(socket, this)) {
+        gone->abort();
+        delete gone.release();
+    }
     closeDescriptor(held);
 }
 
@@ -127,8 +128,7 @@ void OrderlyClose::finish()
     deleteLater();
     deadline.stop();
     std::erase(underWay(), this);
-    if (socket) socket->abort();
-    socket.reset();
+    if (LaterOwned<QTcpSocket> gone = detach(socket, this)) gone->abort();
     if (held >= 0) {
         readToEnd(held); // nothing unread: no reset
         closeDescriptor(held);
