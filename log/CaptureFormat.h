@@ -47,7 +47,7 @@ inline constexpr qint64 LinkFixedSize = 4 + 1 + 1 + 2 * EndSize + 2;
 // Entry body: link id u32, time i64 (µs since the epoch), kind u8 (0 receive,
 // 1 send with echo, 2 send without echo), payload (the rest of the body).
 inline constexpr qint64 EntryFixedSize = 4 + 8 + 1;
-// Event body: time i64 (µs since the epoch), kind u8 (LinkEventKind, 1..16),
+// Event body: time i64 (µs since the epoch), kind u8 (LinkEventKind, 1..18),
 // text length u16, text (UTF-8). It belongs before the next entry record.
 // One that does not decode (a kind added later) is skipped, not damage.
 inline constexpr qint64 EventFixedSize = 8 + 1 + 2;

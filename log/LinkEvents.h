@@ -22,14 +22,17 @@ enum class LinkEventKind : quint8 {
     ClientJoined = 8,
     ClientLeft = 9,
     TlsDone = 10,
-    Connecting = 11,    // an attempt started
-    TlsStarted = 12,    // the TCP link is up, the TLS handshake under way
-    GivenUp = 13,       // an attempt given up by the user
-    TrustAsked = 14,    // the user is asked whether to trust a certificate
-    TrustedOnce = 15,   // ... and trusts it for this connect
-    TrustedAlways = 16, // ... and trusts it from now on
+    // Capturing turned off and on again: the panes hold what came between.
+    CapturePaused = 11,
+    CaptureResumed = 12,
+    Connecting = 13,    // an attempt started
+    TlsStarted = 14,    // the TCP link is up, the TLS handshake under way
+    GivenUp = 15,       // an attempt given up by the user
+    TrustAsked = 16,    // the user is asked whether to trust a certificate
+    TrustedOnce = 17,   // ... and trusts it for this connect
+    TrustedAlways = 18, // ... and trusts it from now on
 };
-inline constexpr quint8 LinkEventKindCount = 16; // codes 1..16
+inline constexpr quint8 LinkEventKindCount = 18; // codes 1..18
 inline bool isLinkEventKind(quint8 code)
 {
     return code >= 1 && code <= LinkEventKindCount;
