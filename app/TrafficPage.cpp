@@ -1,6 +1,7 @@
 #include "TrafficPage.h"
 
 #include "BPMemo.h"
+#include "LinkEventTexts.h"
 #include "PanePanel.h"
 #include "SendBox.h"
 #include "SendData.h"
@@ -147,6 +148,11 @@ void TrafficPage::logEvent(LinkEventKind kind, const QString& text)
     stringPane->EventsChanged();
     hexPane->EventsChanged();
     capture.appendEvent({log.endEntry(), time, kind, text});
+}
+
+void TrafficPage::logEvent(LinkEventKind kind, const LinkEnds& ends)
+{
+    logEvent(kind, linkText(ends));
 }
 
 void TrafficPage::send(const QObject* button, const SendTarget& target)
