@@ -84,7 +84,7 @@ void TForm1::WSocketCliSessionClosed(quint16)
 
 void TForm1::WSocketCliTlsHandshakeStarted()
 {
-    clientPage->logEvent(LinkEventKind::TlsStarted, WSocketCli->Ends());
+    clientPage->logEvent(LinkEventKind::TlsStarted, linkText(WSocketCli->Ends()));
 }
 
 QString TForm1::clientTargetText() const

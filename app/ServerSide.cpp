@@ -127,7 +127,7 @@ void TForm1::markClosedByUser(TWSocketClient* client)
 {
     if (!client->IsConnected() || closedByUser.contains(client)) return;
     closedByUser.insert(client);
-    serverPage->logEvent(LinkEventKind::ClosedByUser, client->Ends());
+    serverPage->logEvent(LinkEventKind::ClosedByUser, linkText(client->Ends()));
 }
 
 void TForm1::ButtonSrvListClick()

@@ -2,6 +2,7 @@
 // trust dialog, the certificates trusted always), the server's certificate,
 // and where the user sees a link's TLS details and the server's failed
 // handshakes.
+#include "LinkEventTexts.h"
 #include "RadioGroup.h"
 #include "ServerIdentity.h"
 #include "SocketError.h"
@@ -185,7 +186,7 @@ void TForm1::showServerLinkInfo(TWSocketClient* client)
 
 void TForm1::WSocketServerClientHandshakeStarted(const LinkEnds& ends)
 {
-    serverPage->logEvent(LinkEventKind::TlsStarted, ends);
+    serverPage->logEvent(LinkEventKind::TlsStarted, linkText(ends));
 }
 
 // Told in the label above the connection list, never in a box: a count, and

@@ -1,7 +1,6 @@
 #include "TrafficPage.h"
 
 #include "BPMemo.h"
-#include "LinkEventTexts.h"
 #include "PanePanel.h"
 #include "SendBox.h"
 #include "SendData.h"
@@ -148,11 +147,6 @@ void TrafficPage::logEvent(LinkEventKind kind, const QString& text)
     stringPane->EventsChanged();
     hexPane->EventsChanged();
     capture.appendEvent({log.endEntry(), time, kind, text});
-}
-
-void TrafficPage::logEvent(LinkEventKind kind, const LinkEnds& ends)
-{
-    logEvent(kind, linkText(ends));
 }
 
 void TrafficPage::send(const QObject* button, const SendTarget& target)

@@ -61,8 +61,6 @@ public:
     // Something happened to the link (LinkEvents): kept in the log beside
     // the entries, marked in both panes, written to the capture.
     void logEvent(LinkEventKind kind, const QString& text);
-    // The same with the ends as its text: "127.0.0.1:40000 -> 127.0.0.1:5000".
-    void logEvent(LinkEventKind kind, const LinkEnds& ends);
     // The send button clicked: what it composes goes to target, by the rule
     // both pages send by (SendTarget); then the box is done with.
     void send(const QObject* button, const SendTarget& target);
