@@ -19,6 +19,8 @@ void TForm1::connectClientSocket()
     connect(WSocketCli, &TWSocket::SessionConnected, this, &TForm1::WSocketCliSessionConnected);
     connect(WSocketCli, &TWSocket::SessionClosed, this, &TForm1::WSocketCliSessionClosed);
     connect(WSocketCli, &TWSocket::DataAvailable, this, &TForm1::WSocketCliDataAvailable);
+    connect(WSocketCli, &TWSocket::TlsHandshakeStarted, this,
+            &TForm1::WSocketCliTlsHandshakeStarted);
 }
 
 void TForm1::ButtonConnClick()
@@ -31,23 +33,31 @@ void TForm1::ButtonConnClick()
         clientPage->sendBox->setFocus();
         return;
     }
+    if (WSocketCli->IsOpen() && !clientAttempt.isEmpty())
+        clientPage->logEvent(LinkEventKind::GivenUp, clientAttempt);
+    clientAttempt.clear();
     WSocketCli->Close(); // also cancels an attempt still pending
     WSocketCli->SetProto(chosenProtocol(RadioGroupCliProto));
     WSocketCli->SetLocalPort(EditCliFromPort->text());
     WSocketCli->SetAddr(EditCliAdr->text());
     WSocketCli->SetPort(EditCliPort->text());
+    const bool stream = WSocketCli->protocol() != Protocol::Udp;
     if (WSocketCli->protocol() == Protocol::Tls) prepareClientTls();
+    // A UDP "connect" is done before Connect returns.
+    if (stream) clientPage->logEvent(LinkEventKind::Connecting, clientTargetText());
     try {
         WSocketCli->Connect();
     } catch (const SocketError& error) {
         clientPage->logEvent(LinkEventKind::Failed, failureText(error));
         throw; // to the error box
     }
+    if (stream && WSocketCli->IsOpen() && !clientLink->isUp()) clientAttempt = clientTargetText();
     clientPage->sendBox->setFocus(); // only once Connect has not failed
 }
 
 void TForm1::WSocketCliSessionConnected(quint16 error)
 {
+    clientAttempt.clear();
     logClientConnected(error);
     if (isTlsCode(error))
         clientTlsFailed(error);
@@ -64,7 +74,7 @@ void TForm1::WSocketCliSessionClosed(quint16)
 {
     // Still up: the window is closing, or the peer ended the link.
     if (clientLink->isUp())
-        clientPage->logEvent(closing                       ? LinkEventKind::ClosedByUser
+        clientPage->logEvent(closing                      ? LinkEventKind::ClosedByUser
                              : WSocketCli->EndedByReset() ? LinkEventKind::Reset
                                                           : LinkEventKind::ClosedByPeer,
                              WSocketCli->Ends());
@@ -72,13 +82,24 @@ void TForm1::WSocketCliSessionClosed(quint16)
     showClientLinkInfo();
 }
 
+void TForm1::WSocketCliTlsHandshakeStarted()
+{
+    clientPage->logEvent(LinkEventKind::TlsStarted, WSocketCli->Ends());
+}
+
+QString TForm1::clientTargetText() const
+{
+    return typedAddressText(EditCliAdr->text()) + QLatin1Char(':') + EditCliPort->text();
+}
+
+// A certificate put to the user is a question, not yet a failure.
 void TForm1::logClientConnected(quint16 error)
 {
     if (error != 0) {
-        clientPage->logEvent(LinkEventKind::Failed,
-                             QStringLiteral("%1:%2: %3 (%4)")
-                                 .arg(typedAddressText(EditCliAdr->text()), EditCliPort->text(),
-                                      WinSockErrorDescription(error), QString::number(error)));
+        clientPage->logEvent(
+            clientTrustAsked(error) ? LinkEventKind::TrustAsked : LinkEventKind::Failed,
+            QStringLiteral("%1: %2 (%3)")
+                .arg(clientTargetText(), WinSockErrorDescription(error), QString::number(error)));
         return;
     }
     clientPage->logEvent(LinkEventKind::Connected, WSocketCli->Ends());

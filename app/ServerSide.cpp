@@ -72,6 +72,8 @@ void TForm1::connectServerSocket()
             &TForm1::WSocketServerClientDisconnect);
     connect(WSocketServer, &TWSocketServer::DataAvailable, this,
             &TForm1::WSocketServerDataAvailable);
+    connect(WSocketServer, &TWSocketServer::ClientHandshakeStarted, this,
+            &TForm1::WSocketServerClientHandshakeStarted);
     connect(WSocketServer, &TWSocketServer::ClientHandshakeFailed, this,
             &TForm1::WSocketServerClientHandshakeFailed);
 }
@@ -105,17 +107,29 @@ void TForm1::buildConnectionMenu()
 }
 
 // The client leaves the list once its departure is reported, as when it
-// closes itself.
+// closes itself; the mark says who ended it, when the user did.
 void TForm1::CloseConnectionClick()
 {
     const std::optional<ConnectionList::Entry> target = connections->selected();
-    if (target && target->to.client) target->to.client->CloseOrderly();
+    if (!target || !target->to.client) return;
+    markClosedByUser(target->to.client);
+    target->to.client->CloseOrderly();
 }
 
 void TForm1::CloseAllConnectionsClick()
 {
-    for (int i = 0; i < WSocketServer->ClientCount(); ++i)
+    for (int i = 0; i < WSocketServer->ClientCount(); ++i) {
+        markClosedByUser(WSocketServer->Client(i));
         WSocketServer->Client(i)->CloseOrderly();
+    }
+}
+
+// Once per client: its departure, reported later, adds no mark of its own.
+void TForm1::markClosedByUser(TWSocketClient* client)
+{
+    if (!client->IsConnected() || closedByUser.contains(client)) return;
+    closedByUser.insert(client);
+    serverPage->logEvent(LinkEventKind::ClosedByUser, client->Ends());
 }
 
 void TForm1::ButtonSrvListClick()
@@ -123,8 +137,10 @@ void TForm1::ButtonSrvListClick()
     if (serverLink->isUp()) {
         serverPage->logEvent(LinkEventKind::ListenClosed, listenedText());
         WSocketServer->Close();
-        for (int i = 0; i < WSocketServer->ClientCount(); ++i)
+        for (int i = 0; i < WSocketServer->ClientCount(); ++i) {
+            markClosedByUser(WSocketServer->Client(i));
             WSocketServer->Client(i)->Close();
+        }
         serverLink->set(false);
         showListened({});
         connections->clear();
@@ -162,8 +178,10 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
 
 void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
 {
-    serverPage->logEvent(client->EndedByReset() ? LinkEventKind::Reset : LinkEventKind::ClientLeft,
-                         client->Ends());
+    if (!closedByUser.remove(client))
+        serverPage->logEvent(client->EndedByReset() ? LinkEventKind::Reset
+                                                    : LinkEventKind::ClientLeft,
+                             client->Ends());
     connections->clientDisconnected(rosterOf(WSocketServer), client);
 }
 

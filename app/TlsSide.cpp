@@ -2,6 +2,7 @@
 // trust dialog, the certificates trusted always), the server's certificate,
 // and where the user sees a link's TLS details and the server's failed
 // handshakes.
+#include "LinkEventTexts.h"
 #include "RadioGroup.h"
 #include "ServerIdentity.h"
 #include "SocketError.h"
@@ -92,36 +93,63 @@ void TForm1::prepareClientTls()
     WSocketCli->SetTls(setup);
 }
 
-// A certificate that failed the check is shown for the user to decide (the
-// dialog names each error, so Cancel ends there); any other failure is an
-// error box naming the reason.
-void TForm1::clientTlsFailed(int code)
+bool TForm1::clientTrustAsked(int code) const
 {
     const TlsRefusal& refusal = WSocketCli->TlsRefused();
-    if (refusal.code == code && code != TlsCertificateChanged && !refusal.certificate.isNull())
-        offerTrust(refusal);
+    return isTlsCode(code) && refusal.code == code && !refusal.certificate.isNull();
+}
+
+// A certificate that failed the check, or that is not the one trusted
+// always, is shown for the user to decide (the dialog names each error, so
+// Cancel ends there); any other failure is an error box naming the reason.
+void TForm1::clientTlsFailed(int code)
+{
+    if (clientTrustAsked(code))
+        offerTrust(WSocketCli->TlsRefused());
     else
         dialogs->ShowError(handshakeError(code));
 }
 
 // Window-modal, not a nested loop inside the socket's event: the answer
-// comes back through finished().
+// comes back through finished(). Each answer is marked in the page's log.
 void TForm1::offerTrust(const TlsRefusal& refusal)
 {
     const QString key = TlsTrustStore::keyOf(EditCliAdr->text(), EditCliPort->text());
     const QByteArray fingerprint = sha256Fingerprint(refusal.certificate);
-    auto* dialog = new TlsTrustDialog(key, refusal, this);
+    TlsTrustDialog::Pinned pinned;
+    if (refusal.code == TlsCertificateChanged) {
+        const TlsTrustStore store(tlsFolder());
+        pinned = {store.fingerprint(key), store.path()};
+    }
+    auto* dialog = new TlsTrustDialog(key, refusal, pinned, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QDialog::finished, this, [this, key, fingerprint](int answer) {
         RunAction([&] {
-            if (answer == TlsTrustDialog::TrustAlways) {
-                TlsTrustStore(tlsFolder()).trustAlways(key, fingerprint);
-            } else if (answer == TlsTrustDialog::TrustOnce) {
+            const QString trusted =
+                key + QStringLiteral(", SHA-256 ") + QString::fromLatin1(fingerprint);
+            QString why;
+            if (answer == TlsTrustDialog::Cancel) {
+                clientPage->logEvent(LinkEventKind::Failed,
+                                     key + QStringLiteral(": you did not trust the certificate"));
+                return; // the link stays down
+            }
+            if (answer == TlsTrustDialog::TrustAlways &&
+                TlsTrustStore(tlsFolder()).trustAlways(key, fingerprint, &why)) {
+                clientPage->logEvent(LinkEventKind::TrustedAlways, trusted);
+            } else {
+                // Trust Once, or a trust that could not be kept: this connect only.
                 trustOnceFor = key;
                 trustOnceFingerprint = fingerprint;
-            } else {
-                return; // the link stays down
+                clientPage->logEvent(LinkEventKind::TrustedOnce,
+                                     why.isEmpty() ? trusted
+                                                   : trusted + QStringLiteral(" (not kept: ") +
+                                                         why + QLatin1Char(')'));
+                if (!why.isEmpty())
+                    dialogs->ShowError(
+                        QStringLiteral("The certificate cannot be trusted always: %1. It is "
+                                       "trusted for this connect only")
+                            .arg(why));
             }
             if (!clientLink->isUp()) ButtonConnClick();
         });
@@ -158,14 +186,25 @@ void TForm1::showServerLinkInfo(TWSocketClient* client)
     if (row >= 0) CBoxSrvConn->setItemData(row, info.describe(), Qt::ToolTipRole);
 }
 
-// Told in the label above the connection list, never in a box: a count, and
-// the latest failures with their reasons in its tip.
-void TForm1::WSocketServerClientHandshakeFailed(const QString& peer, int code)
+void TForm1::WSocketServerClientHandshakeStarted(const LinkEnds& ends)
 {
+    serverPage->logEvent(LinkEventKind::TlsStarted, ends);
+}
+
+// Told in the label above the connection list, never in a box: a count, and
+// the latest failures with their reasons in its tip. A client that refused
+// our certificate says so in its alert.
+void TForm1::WSocketServerClientHandshakeFailed(const QString& peer, int code, const QString& alert)
+{
+    QString reason = WinSockErrorDescription(code);
+    if (isCertificateAlert(alert))
+        reason = QStringLiteral("the client does not trust our certificate: ") + alert;
+    else if (!alert.isEmpty())
+        reason += QStringLiteral(" (the client's alert: %1)").arg(alert);
     ++serverTlsFailureCount;
-    serverTlsFailures << peer + QStringLiteral(": ") + WinSockErrorDescription(code);
-    serverPage->logEvent(LinkEventKind::Failed, QStringLiteral("TLS handshake with ") +
-                                                    serverTlsFailures.last());
+    serverTlsFailures << peer + QStringLiteral(": ") + reason;
+    serverPage->logEvent(LinkEventKind::Failed,
+                         QStringLiteral("TLS handshake with ") + serverTlsFailures.last());
     if (serverTlsFailures.size() > KeptFailures) serverTlsFailures.removeFirst();
     showServerTlsFailures();
 }

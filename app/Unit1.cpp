@@ -2,6 +2,7 @@
 
 #include "BPMemo.h"
 #include "ElidingLabel.h"
+#include "OrderlyClose.h"
 #include "PanePanel.h"
 #include "RadioGroup.h"
 #include "UserDialogs.h"
@@ -31,6 +32,8 @@ namespace {
 const QSize DesignClientSize(688, 489);
 // Between a label and the group box beside it.
 constexpr int LabelGap = 4;
+// How long the window's close waits at most for TLS links to end in order.
+constexpr int ClosingLinksMs = 2000;
 
 // Chosen once per process, like the panes' font.
 const QFont& windowFont()
@@ -338,7 +341,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 // Shut-down: the settings first, then the client socket and the listening
 // socket. A settings file that cannot be written is reported, but does not
-// keep the window open.
+// keep the window open. TLS links end with their close alert, the server's
+// clients too, before the program goes (a plain TCP client is reset by the
+// program's end).
 void TForm1::FormClose()
 {
     if (closing) return;
@@ -346,6 +351,10 @@ void TForm1::FormClose()
     RunAction([this] { SaveSettings(); });
     RunAction([this] { WSocketCli->Close(); });
     RunAction([this] { WSocketServer->Close(); });
+    if (WSocketServer->protocol() == Protocol::Tls)
+        for (int i = 0; i < WSocketServer->ClientCount(); ++i)
+            WSocketServer->Client(i)->Close();
+    OrderlyClose::finishAll(ClosingLinksMs);
 }
 
 void TForm1::MemoCliStringVericalScroll(int action)

@@ -18,6 +18,7 @@
 #include "UserDialogs.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -67,6 +68,7 @@ public:
     void ButtonConnClick();
     void WSocketCliSessionConnected(quint16 error);
     void WSocketCliSessionClosed(quint16 error);
+    void WSocketCliTlsHandshakeStarted();
     void RadioGroupCliProtoClick();
     void ButtonCliSendClick(QObject* sender);
     bool EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -81,7 +83,8 @@ public:
     bool EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift);
     void ClientDataAvailable(TWSocketClient* client);
     void WSocketServerDataAvailable(quint16 error);
-    void WSocketServerClientHandshakeFailed(const QString& peer, int code);
+    void WSocketServerClientHandshakeStarted(const LinkEnds& ends);
+    void WSocketServerClientHandshakeFailed(const QString& peer, int code, const QString& alert);
 
     // TLS (TlsSide.cpp): the server's certificate and the client's trust
     void TlsCertificateClick();
@@ -189,18 +192,25 @@ private:
     void prepareClientTls();
     void prepareServerTls();
     void clientTlsFailed(int code);
+    // Whether a failed attempt's certificate goes to the user (the trust
+    // dialog) rather than to an error box.
+    bool clientTrustAsked(int code) const;
     void offerTrust(const TlsRefusal& refusal);
     void showClientLinkInfo();
     void showServerLinkInfo(TWSocketClient* client);
     void showServerTlsFailures();
     // The link's events in the pages' logs (ClientSide.cpp, ServerSide.cpp).
     void logClientConnected(quint16 error);
+    // "localhost:4433": the client page's target as typed.
+    QString clientTargetText() const;
     QString listenedText() const;
     // The label above the connection list: its text (cut short to the room
     // it has) and its own tip, beside what the page listens on.
     void showServerConnLabel(const QString& text, const QString& tip = {});
     void showServerConnTip();
     void showListened(const QString& listened); // empty: not listening
+    // A server client the user closes: "closed by you", at once.
+    void markClosedByUser(TWSocketClient* client);
 
     // The window's own controls; the pages' panes, send boxes and send
     // groups are their TrafficPage's. Tests find each by its objectName.
@@ -262,6 +272,10 @@ private:
     std::unique_ptr<LinkState> serverLink; // listening: "Close"
     bool activatedOnce = false;
     bool closing = false;
+    // The client page's attempt under way: its target, or empty.
+    QString clientAttempt;
+    // Closed by the user: their departure is marked already.
+    QSet<const TWSocketClient*> closedByUser;
     QSize lastAcceptedSize;
     QString SettingsReadFrom; // the file read at start, written back at close; empty: none
     // What Orvanel.ini has no line for, read from and written beside it.

@@ -29,8 +29,9 @@ inline constexpr char Magic[8] = {'\x89', 'O', 'R', 'V', '\r', '\n', '\x1a', '\n
 inline constexpr quint16 Version = 1;
 // Additions within a version, which a reader of an earlier revision skips
 // unharmed: 1 adds the capture paused and resumed events and the link
-// fields of an event. Files of revision 0 read as before.
-inline constexpr quint16 Revision = 1;
+// fields of an event, 2 the events of attempts under way and of trust (13..18).
+// Files of revision 0 read as before.
+inline constexpr quint16 Revision = 2;
 inline constexpr qint64 FixedHeaderSize = 8 + 2 + 2 + 4 + 8 + 2; // before the name
 inline constexpr qint64 RecordHeadSize = 4 + 2;                    // length, type
 inline constexpr qint64 RecordTailSize = 4;                        // the CRC
@@ -51,7 +52,7 @@ inline constexpr qint64 LinkFixedSize = 4 + 1 + 1 + 2 * EndSize + 2;
 // Entry body: link id u32, time i64 (µs since the epoch), kind u8 (0 receive,
 // 1 send with echo, 2 send without echo), payload (the rest of the body).
 inline constexpr qint64 EntryFixedSize = 4 + 8 + 1;
-// Event body: time i64 (µs since the epoch), kind u8 (LinkEventKind, 1..12),
+// Event body: time i64 (µs since the epoch), kind u8 (LinkEventKind, 1..18),
 // text length u16, text (UTF-8); then, from revision 1 and when the event is
 // about one link, that link's transport u8, flags u8 (as a link's) and its
 // two ends. It belongs before the next entry record. One that does not

@@ -8,11 +8,27 @@
 QString linkEventName(LinkEventKind kind)
 {
     // By code, from 1.
-    static const char* const names[LinkEventKindCount] = {
-        "connected",   "closed by the user", "closed by the peer", "reset",
-        "failed",      "listening",          "stopped listening",  "client joined",
-        "client left", "TLS handshake done", "capture paused",     "capture resumed",
+    static const char* const names[] = {
+        "connected",
+        "closed by you",
+        "closed by the peer",
+        "reset",
+        "failed",
+        "listening",
+        "stopped listening",
+        "client joined",
+        "client left",
+        "TLS handshake done",
+        "capture paused",
+        "capture resumed",
+        "connecting",
+        "TLS handshake started",
+        "given up",
+        "asked to trust",
+        "trusted once",
+        "trusted always",
     };
+    static_assert(std::size(names) == LinkEventKindCount);
     return isLinkEventKind(quint8(kind)) ? QLatin1String(names[quint8(kind) - 1])
                                          : QStringLiteral("event");
 }

@@ -27,8 +27,14 @@ enum class LinkEventKind : quint8 {
     // Capturing turned off and on again: the panes hold what came between.
     CapturePaused = 11,
     CaptureResumed = 12,
+    Connecting = 13,    // an attempt started
+    TlsStarted = 14,    // the TCP link is up, the TLS handshake under way
+    GivenUp = 15,       // an attempt given up by the user
+    TrustAsked = 16,    // the user is asked whether to trust a certificate
+    TrustedOnce = 17,   // ... and trusts it for this connect
+    TrustedAlways = 18, // ... and trusts it from now on
 };
-inline constexpr quint8 LinkEventKindCount = 12; // codes 1..12
+inline constexpr quint8 LinkEventKindCount = 18; // codes 1..18
 inline bool isLinkEventKind(quint8 code)
 {
     return code >= 1 && code <= LinkEventKindCount;
@@ -50,7 +56,7 @@ struct LinkEvent
     bool localOpened = true;
 };
 
-// "connected", "closed by the user", ...
+// "connected", "closed by you", ...
 QString linkEventName(LinkEventKind kind);
 // One line: "12:00:01.234 connected 127.0.0.1:40000 -> 127.0.0.1:5000".
 QString linkEventLine(const LinkEvent& event);

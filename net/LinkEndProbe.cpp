@@ -27,3 +27,10 @@ void LinkEndProbe::release()
     closeDescriptor(held);
     held = -1;
 }
+
+qintptr LinkEndProbe::take()
+{
+    const qintptr taken = held;
+    held = -1;
+    return taken;
+}

@@ -24,6 +24,8 @@ public:
     // Lets the second descriptor go. The socket closes once both are gone,
     // so call it wherever the link is closed.
     void release();
+    // Hands the second descriptor over (-1 when none is held).
+    qintptr take();
 
 private:
     qintptr held = -1;

@@ -3,6 +3,7 @@
 
 #include "Endpoint.h"
 #include "NativeSocket.h"
+#include "OrderlyClose.h"
 #include "PolledSocket.h"
 #include "SocketCodes.h"
 #include "SocketError.h"
@@ -121,6 +122,7 @@ void TcpLink::onConnected()
             if (generation == link && !established) failTls(TlsHandshakeTimedOut);
         });
         timer->start(tls->handshakeTimeoutMs);
+        if (events.handshakeStarted) events.handshakeStarted();
         return;
     }
     established = true;
@@ -261,15 +263,12 @@ void TcpLink::closeOrderly()
         gone->abort();
     }
     if (LaterOwned<QTcpSocket> gone = detach(socket, owner)) {
-        if (gone->state() == QAbstractSocket::ConnectedState) {
-            gone->flush();
-            setLingerOff(gone->socketDescriptor());
-            gone->disconnectFromHost();
-        } else {
+        if (gone->state() == QAbstractSocket::ConnectedState)
+            OrderlyClose::start(std::move(gone), endProbe.take());
+        else
             gone->abort();
-        }
     }
-    endProbe.release(); // Qt's descriptor alone keeps the link until its last bytes are out
+    endProbe.release();
     ended = true;
     endedByReset_ = false;
     leftover.clear();
@@ -283,8 +282,15 @@ void TcpLink::release(bool endSending)
         if (endSending && gone->isConnected()) shutdownSending(gone->socketDescriptor());
         gone->abort(); // with linger 0 this resets the link
     }
-    endProbe.release(); // the link closes with Qt's descriptor now
     LaterOwned<QTcpSocket> gone = detach(socket, owner);
+    const auto* ssl = qobject_cast<const QSslSocket*>(gone.get());
+    if (endSending && ssl && ssl->isEncrypted() &&
+        gone->state() == QAbstractSocket::ConnectedState) {
+        // TLS ends with its close alert, in order, never with a reset.
+        OrderlyClose::start(std::move(gone), endProbe.take());
+        return;
+    }
+    endProbe.release(); // the link closes with Qt's descriptor now
     if (!gone) return;
     if (endSending && gone->state() == QAbstractSocket::ConnectedState)
         shutdownSending(gone->socketDescriptor());

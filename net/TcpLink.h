@@ -32,6 +32,9 @@ public:
     {
         std::function<void()> dataAvailable; // raises the component's data event
         std::function<void()> connected;     // an outgoing attempt succeeded
+        // An outgoing TLS attempt's TCP link is up (its ends recorded) and
+        // the handshake starts.
+        std::function<void()> handshakeStarted;
         // An outgoing attempt failed after connectTo returned; the socket is
         // already gone.
         std::function<void(int code)> attemptFailed;
@@ -56,10 +59,13 @@ public:
     // Takes a plain connection a listener accepted, watched by a poller.
     void adopt(PolledSocket* accepted);
     // Ends the sending direction (when asked and connected), then resets the
-    // link; what the peer sent and nobody read is dropped. No event.
+    // link; what the peer sent and nobody read is dropped. A TLS link asked
+    // to end its sending direction ends in order instead, as closeOrderly.
+    // No event.
     void close(bool endSending);
-    // Ends the link in order: what is queued goes out, then a FIN, with no
-    // reset (unless the peer's bytes were left unread). No event.
+    // Ends the link in order: what is queued goes out (over TLS with the
+    // close alert after it), then a FIN, with no reset (unless a plain
+    // accepted link's peer bytes were left unread). No event.
     void closeOrderly();
 
     bool isOpen() const { return socket != nullptr || polled != nullptr; }

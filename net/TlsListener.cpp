@@ -28,7 +28,7 @@ TlsListener::TlsListener(QObject* parent) : QSslServer(parent)
     // Also the handshake's timeout, which only the server reports.
     connect(this, &QSslServer::errorOccurred, this,
             [this](QSslSocket* socket, QAbstractSocket::SocketError error) {
-                fail(socket, handshakeCode(*socket, error));
+                fail(socket, handshakeCode(*socket, error), peerAlertOf(socket->errorString()));
                 socket->abort();
                 socket->deleteLater();
             });
@@ -53,14 +53,20 @@ void TlsListener::watch(QSslSocket* socket)
             [this, socket] { inHandshake.remove(socket); });
     connect(socket, &QObject::destroyed, &watcher,
             [this](QObject* gone) { fail(gone, TlsNotTls); });
+    emit clientStarted({.protocol = Protocol::Tls,
+                        .localAddress = plainIPv4(socket->localAddress()),
+                        .localPort = socket->localPort(),
+                        .peerAddress = plainIPv4(socket->peerAddress()),
+                        .peerPort = socket->peerPort(),
+                        .localOpened = false});
 }
 
 // Told once per client.
-void TlsListener::fail(QObject* socket, int code)
+void TlsListener::fail(QObject* socket, int code, const QString& alert)
 {
     const auto found = inHandshake.constFind(socket);
     if (found == inHandshake.constEnd()) return;
     const QString peer = *found;
     inHandshake.erase(found);
-    emit clientFailed(peer, code);
+    emit clientFailed(peer, code, alert);
 }

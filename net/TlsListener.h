@@ -4,6 +4,8 @@
 // without a word; here that client is told as "not TLS" when it goes.
 #pragma once
 
+#include "Endpoint.h"
+
 #include <QHash>
 #include <QSslServer>
 
@@ -14,15 +16,18 @@ public:
     explicit TlsListener(QObject* parent = nullptr);
 
 signals:
-    // peer: "address:port"; code: a TlsCode. The client is gone already.
-    void clientFailed(const QString& peer, int code);
+    // A client is accepted and its handshake starts.
+    void clientStarted(const LinkEnds& ends);
+    // peer: "address:port"; code: a TlsCode; alert: the one the client
+    // sent, if any (peerAlertOf). The client is gone already.
+    void clientFailed(const QString& peer, int code, const QString& alert);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
     void watch(QSslSocket* socket);
-    void fail(QObject* socket, int code);
+    void fail(QObject* socket, int code, const QString& alert = {});
 
     // Each client still in its handshake, by its peer as it was accepted
     // (a dropped socket no longer knows it).

@@ -4,6 +4,7 @@
 #include "SocketError.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSslCipher>
 #include <QSslSocket>
 #include <openssl/x509v3.h>
@@ -81,6 +82,29 @@ int tlsCodeOfHandshake(const QString& errorString)
     if (says("certificate has expired") || says("certificate is not yet valid"))
         return TlsCertificateExpired;
     return TlsHandshakeFailed;
+}
+
+QString peerAlertOf(const QString& errorString)
+{
+    // OpenSSL's reason for an alert read: "tlsv1 alert unknown ca",
+    // "sslv3 alert bad certificate", "tlsv13 alert certificate required".
+    static const QRegularExpression read(QStringLiteral("(?:sslv3|tlsv1|tlsv13) alert ([a-z ]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = read.match(errorString);
+    if (!found.hasMatch()) return {};
+    QString alert = found.captured(1).trimmed().toLower();
+    alert.replace(QRegularExpression(QStringLiteral("\\bca\\b")), QStringLiteral("CA"));
+    return alert;
+}
+
+bool isCertificateAlert(const QString& alert)
+{
+    static const QStringList refusals{
+        QStringLiteral("unknown CA"),          QStringLiteral("bad certificate"),
+        QStringLiteral("certificate unknown"), QStringLiteral("certificate expired"),
+        QStringLiteral("certificate revoked"), QStringLiteral("unsupported certificate"),
+    };
+    return refusals.contains(alert);
 }
 
 bool certificateNamesHost(const QSslCertificate& certificate, const QString& host)

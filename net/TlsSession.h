@@ -58,3 +58,9 @@ int tlsCodeOfCheck(const QList<QSslError>& errors);
 bool certificateNamesHost(const QSslCertificate& certificate, const QString& host);
 // The code that names a failed handshake from the TLS library's text.
 int tlsCodeOfHandshake(const QString& errorString);
+// The alert the peer sent, from the TLS library's text of a failed
+// handshake: "unknown CA", "bad certificate", "protocol version"; empty
+// when it names none.
+QString peerAlertOf(const QString& errorString);
+// Whether the alert refuses our certificate (unknown CA, bad, expired, ...).
+bool isCertificateAlert(const QString& alert);

@@ -54,6 +54,11 @@ TWSocket::Private::Private(TWSocket* q)
     : q(q), shield(q, [q] { q->Close(); }),
       link(q, {.dataAvailable = [this] { raiseDataAvailable(); },
                .connected = [this] { onConnected(); },
+               .handshakeStarted =
+                   [this] {
+                       ends = link.ends();
+                       shield.raise([this] { emit this->q->TlsHandshakeStarted(); });
+                   },
                .attemptFailed = [this](int code) { failAttempt(code); },
                .ended = [this] { endSession(0); }}),
       udp(q, [this] { raiseDataAvailable(); })

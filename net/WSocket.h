@@ -35,6 +35,8 @@ public:
     void Connect();
     // Ends the sending direction, resets the link and raises
     // SessionClosed(0) before returning; nothing when no socket is open.
+    // A TLS link that is up ends in order instead: what is queued, the
+    // close alert, then a FIN, finished after the event (see OrderlyClose).
     void Close();
     bool IsOpen() const;
     // TCP: the peer ended the last session with a reset, not a FIN (read
@@ -88,6 +90,9 @@ public:
 signals:
     void SessionConnected(quint16 error);
     void SessionClosed(quint16 error);
+    // TLS: the TCP link of an attempt is up and its handshake starts;
+    // Ends() names both ends from here on.
+    void TlsHandshakeStarted();
     // Raised again within the same dispatch while bytes remain after a
     // successful read (up to a per-turn budget; the rest follows on the
     // next turn of the event loop).

@@ -11,6 +11,7 @@ TWSocketClient::Private::Private(TWSocketClient* q)
       // An accepted link has no attempt to report.
       link(q, {.dataAvailable = [this, q] { shield.raise([q] { emit q->DataAvailable(0); }); },
                .connected = {},
+               .handshakeStarted = {},
                .attemptFailed = {},
                .ended = [this] { reportGone(); }})
 {}

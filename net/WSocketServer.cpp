@@ -115,9 +115,15 @@ QTcpServer* TWSocketServer::Private::makeTlsServer()
     auto* server = new TlsListener;
     server->setSslConfiguration(configuration);
     server->setHandshakeTimeout(handshakeTimeoutMs);
-    QObject::connect(server, &TlsListener::clientFailed, q, [this](const QString& peer, int code) {
-        shield.raise([this, &peer, code] { emit q->ClientHandshakeFailed(peer, code); });
+    QObject::connect(server, &TlsListener::clientStarted, q, [this](const LinkEnds& ends) {
+        shield.raise([this, &ends] { emit q->ClientHandshakeStarted(ends); });
     });
+    QObject::connect(server, &TlsListener::clientFailed, q,
+                     [this](const QString& peer, int code, const QString& alert) {
+                         shield.raise([this, &peer, code, &alert] {
+                             emit q->ClientHandshakeFailed(peer, code, alert);
+                         });
+                     });
     QObject::connect(server, &QTcpServer::pendingConnectionAvailable, q, [this] { acceptAll(); });
     return server;
 }

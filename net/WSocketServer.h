@@ -29,7 +29,9 @@ public:
     void SetReadPaused(bool paused);     // reads held back while paused, see TcpLink
     int Receive(char* buffer, int size); // as TWSocket::Receive
     int SendStr(const QByteArray& data); // throws SocketError when the link is lost
-    void Close(); // ends the sending direction, then resets; disconnect follows later
+    // Ends the sending direction, then resets (over TLS: ends in order, as
+    // CloseOrderly); disconnect follows later.
+    void Close();
     // Ends the link in order, as a peer closing its socket does: what was
     // sent goes first, then the end of the stream; disconnect follows later.
     void CloseOrderly();
@@ -117,9 +119,13 @@ signals:
     void DataAvailable(quint16 error);
     // DatagramsDropped() grew.
     void DatagramsDroppedChanged();
+    // TLS: a client is accepted and its handshake starts; it is listed
+    // once the handshake is done.
+    void ClientHandshakeStarted(const LinkEnds& ends);
     // TLS: a client's handshake failed (code: a TlsCode); it was never
-    // listed and is gone.
-    void ClientHandshakeFailed(const QString& peer, int code);
+    // listed and is gone. alert: the alert the client sent ("unknown CA"),
+    // if it sent one.
+    void ClientHandshakeFailed(const QString& peer, int code, const QString& alert);
 
 private:
     struct Private;

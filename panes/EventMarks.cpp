@@ -8,9 +8,9 @@
 QColor eventMarkColor(LinkEventKind kind)
 {
     // By code, from 1.
-    static const QRgb colors[LinkEventKindCount] = {
+    static const QRgb colors[] = {
         0x2E7D32, // connected
-        0x616161, // closed by the user
+        0x616161, // closed by you
         0xC25E00, // closed by the peer
         0xC62828, // reset
         0xAD1457, // failed
@@ -21,7 +21,14 @@ QColor eventMarkColor(LinkEventKind kind)
         0x00798B, // TLS handshake done
         0x6D4C41, // capture paused
         0x455A64, // capture resumed
+        0x558B2F, // connecting
+        0x0277BD, // TLS handshake started
+        0x8D6E63, // given up
+        0x7B1FA2, // asked to trust: a question, not a failure
+        0x33691E, // trusted once
+        0x1B5E20, // trusted always
     };
+    static_assert(std::size(colors) == LinkEventKindCount);
     return isLinkEventKind(quint8(kind)) ? QColor(colors[quint8(kind) - 1]) : QColor(Qt::black);
 }
 

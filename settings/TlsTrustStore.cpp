@@ -1,7 +1,15 @@
 #include "TlsTrustStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+namespace {
+
+constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+} // namespace
 
 TlsTrustStore::TlsTrustStore(const QString& folder)
     : file(QDir(folder).filePath(QStringLiteral("OrvanelTrustedCertificates.ini")))
@@ -28,8 +36,15 @@ QByteArray TlsTrustStore::fingerprint(const QString& key) const
     return {};
 }
 
-void TlsTrustStore::trustAlways(const QString& key, const QByteArray& fingerprint)
+bool TlsTrustStore::trustAlways(const QString& key, const QByteArray& fingerprint, QString* why)
 {
+    // Made for its owner alone before anything is in it; a rewrite keeps
+    // the mode.
+    if (!QFileInfo::exists(file)) {
+        QFile made(file);
+        if (made.open(QIODevice::WriteOnly)) made.close();
+    }
+    if (QFileInfo(file).isFile()) QFile::setPermissions(file, OwnerOnly);
     QSettings store(file, QSettings::IniFormat);
     const int count = store.beginReadArray(QStringLiteral("trusted"));
     QList<std::pair<QString, QByteArray>> kept;
@@ -48,4 +63,15 @@ void TlsTrustStore::trustAlways(const QString& key, const QByteArray& fingerprin
     }
     store.endArray();
     store.sync();
+    if (store.status() == QSettings::NoError && QFileInfo(file).isFile()) {
+        QFile::setPermissions(file, OwnerOnly);
+        return true;
+    }
+    if (why) {
+        const QFileInfo place(file);
+        *why = place.exists() && !place.isFile()
+                   ? QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(file))
+                   : QStringLiteral("%1 cannot be written").arg(QDir::toNativeSeparators(file));
+    }
+    return false;
 }

@@ -13,11 +13,15 @@
 #include "window_fixture.h"
 
 #include <QAccessible>
-#include <QThreadPool>
-#include <QTest>
+#include <QDialog>
 #include <QProcess>
+#include <QTest>
+#include <QThreadPool>
 #include <QUdpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,9 +48,9 @@ QStringList markNames(TBPMemo* pane, const QList<qint64>& lines)
     QStringList names;
     for (int i = 0; i < gutter->childCount(); ++i) {
         QAccessibleInterface* mark = gutter->child(i);
-        const QPoint drawn = pane->mapToGlobal(QPoint(
-            pane->MarkColumn().center().x(),
-            pane->MarkColumn().top() + int(lines.value(i)) * pane->FontHeight() + 1));
+        const QPoint drawn = pane->mapToGlobal(
+            QPoint(pane->MarkColumn().center().x(),
+                   pane->MarkColumn().top() + int(lines.value(i)) * pane->FontHeight() + 1));
         names << (mark->rect().contains(drawn) ? QString() : QStringLiteral("misplaced: ")) +
                      mark->text(QAccessible::Name);
     }
@@ -56,9 +60,9 @@ QStringList markNames(TBPMemo* pane, const QList<qint64>& lines)
 // How the peer of a TCP link ends it.
 enum class End { UserCloses, PeerCloses, PeerResets };
 
-// A TCP link of the client page: connected, "ab" CR LF "cd" received (lines
-// 0 and 1), then closed by the user, closed by the peer or reset by it (the
-// last line, 2).
+// A TCP link of the client page: connecting, connected, "ab" CR LF "cd"
+// received (lines 0 and 1), then closed by you, closed by the peer or
+// reset by it (the last line, 2).
 struct ClientSession
 {
     QTcpServer server;
@@ -87,7 +91,7 @@ struct ClientSession
             link->abort();
             break;
         }
-        return QTest::qWaitFor([&] { return log.events().end() == 2; });
+        return QTest::qWaitFor([&] { return log.events().end() == 3; });
     }
 };
 
@@ -131,6 +135,10 @@ private slots:
     void captureWindowShowsTheCapturesEvents();
     void refusedConnectIsMarkedFailed();
     void tlsHandshakeIsMarkedWithItsCipher();
+    void attemptsUnderWayAreMarked_data();
+    void attemptsUnderWayAreMarked();
+    void aCertificatePutToTheUserIsAQuestion_data();
+    void aCertificatePutToTheUserIsAQuestion();
 };
 
 void TestLinkEvents::tcpEventsMarkTheirLines_data()
@@ -139,8 +147,8 @@ void TestLinkEvents::tcpEventsMarkTheirLines_data()
     QTest::addColumn<bool>("hex");
     QTest::addColumn<LinkEventKind>("closed");
     QTest::addColumn<QString>("name");
-    QTest::newRow("closed by the user, string pane")
-        << End::UserCloses << false << LinkEventKind::ClosedByUser << "closed by the user";
+    QTest::newRow("closed by you, string pane")
+        << End::UserCloses << false << LinkEventKind::ClosedByUser << "closed by you";
     QTest::newRow("closed by the peer, hex pane")
         << End::PeerCloses << true << LinkEventKind::ClosedByPeer << "closed by the peer";
     QTest::newRow("reset by the peer, string pane")
@@ -163,12 +171,15 @@ void TestLinkEvents::tcpEventsMarkTheirLines()
     QVERIFY(pane->MarkColumn().width() > 0);
 
     const TrafficLog& log = w.ClientPage().log;
-    const qint64 connectedAt = log.events().at(0).timeMicros;
-    const qint64 closedAt = log.events().at(1).timeMicros;
+    const qint64 connectingAt = log.events().at(0).timeMicros;
+    const qint64 connectedAt = log.events().at(1).timeMicros;
+    const qint64 closedAt = log.events().at(2).timeMicros;
     const QString connected =
+        timeOfDayText(connectingAt) +
+        QStringLiteral(" connecting 127.0.0.1:%1\n").arg(session.server.serverPort()) +
         timeOfDayText(connectedAt) + QStringLiteral(" connected ") + session.ends;
-    const QString closing = timeOfDayText(closedAt) + QLatin1Char(' ') + name + QLatin1Char(' ') +
-                            session.ends;
+    const QString closing =
+        timeOfDayText(closedAt) + QLatin1Char(' ') + name + QLatin1Char(' ') + session.ends;
 
     // The connect before the first entry marks its first line; the close
     // after it the last line, where the next entry would start.
@@ -179,7 +190,9 @@ void TestLinkEvents::tcpEventsMarkTheirLines()
     QCOMPARE(markTipAt(pane, 1), QString());
     QCOMPARE(markTipAt(pane, 2), closing);
 
-    QCOMPARE(markNames(pane, {0, 2}), QStringList({connected, closing}));
+    QCOMPARE(markNames(pane, {0, 2}),
+             QStringList(
+                 {QString(connected).replace(QLatin1Char('\n'), QStringLiteral("; ")), closing}));
 
     // Clear empties the marks with the text.
     control<QAction>(w, hex ? "ClearHex" : "ClearStr")->trigger();
@@ -214,7 +227,7 @@ void TestLinkEvents::eventsAtOneLineShareAMark()
     QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(pane->LineCount(), 3);
     QCOMPARE(lineOf(log, 0), timeOfDayText(log.events().at(0).timeMicros) +
-                            QStringLiteral(" listening UDP on 127.0.0.1:%1").arg(port));
+                                 QStringLiteral(" listening UDP on 127.0.0.1:%1").arg(port));
     QCOMPARE(lineOf(log, 1), timeOfDayText(log.events().at(1).timeMicros) +
                                  QStringLiteral(" client joined 127.0.0.1:%1 -> 127.0.0.1:%2")
                                      .arg(port)
@@ -225,23 +238,33 @@ void TestLinkEvents::eventsAtOneLineShareAMark()
              QStringList({lineOf(log, 0) + QStringLiteral("; ") + lineOf(log, 1), lineOf(log, 2)}));
     QCOMPARE(markColorAt(pane, 1), pane->GutterColor());
     QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::ListenClosed));
-    QCOMPARE(markTipAt(pane, 2), timeOfDayText(log.events().at(2).timeMicros) +
-                                     QStringLiteral(" stopped listening UDP on 127.0.0.1:%1")
-                                         .arg(port));
+    QCOMPARE(markTipAt(pane, 2),
+             timeOfDayText(log.events().at(2).timeMicros) +
+                 QStringLiteral(" stopped listening UDP on 127.0.0.1:%1").arg(port));
 }
 
 // The server page tells a client that left in order from one that reset
-// its link, over TCP (read on its descriptor) and over TLS (on Qt's socket).
+// its link, over TCP (read on its descriptor) and over TLS (on Qt's socket),
+// and both from one the user closed (from the list's menu, or with the
+// listener), which is marked once, when the user closes it.
 void TestLinkEvents::serverMarksAClientsEnd_data()
 {
     QTest::addColumn<int>("protocol");
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("how"); // the peer's way, or the user's
     QTest::addColumn<LinkEventKind>("kind");
     QTest::addColumn<QString>("name");
-    QTest::newRow("TCP client closes") << 0 << "close" << LinkEventKind::ClientLeft << "client left";
+    QTest::newRow("TCP client closes")
+        << 0 << "close" << LinkEventKind::ClientLeft << "client left";
     QTest::newRow("TCP client resets") << 0 << "reset" << LinkEventKind::Reset << "reset";
-    QTest::newRow("TLS client closes") << 2 << "close" << LinkEventKind::ClientLeft << "client left";
+    QTest::newRow("TLS client closes")
+        << 2 << "close" << LinkEventKind::ClientLeft << "client left";
     QTest::newRow("TLS client resets") << 2 << "reset" << LinkEventKind::Reset << "reset";
+    QTest::newRow("TCP, Close Connection")
+        << 0 << "CloseConnection" << LinkEventKind::ClosedByUser << "closed by you";
+    QTest::newRow("TLS, Close All Connections")
+        << 2 << "CloseAllConnections" << LinkEventKind::ClosedByUser << "closed by you";
+    QTest::newRow("TCP, listener closed")
+        << 0 << "ButtonSrvList" << LinkEventKind::ClosedByUser << "closed by you";
 }
 
 void TestLinkEvents::serverMarksAClientsEnd()
@@ -265,10 +288,20 @@ void TestLinkEvents::serverMarksAClientsEnd()
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine(), 10000);
     const QString peerPort = QString::fromLatin1(peer.readLine().trimmed());
-    peer.write(how.toLatin1() + '\n');
-    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 0, 10000);
-
     const TrafficLog& log = w.ServerPage().log;
+    const qint64 before = log.events().end();
+    const bool userCloses = how.startsWith(QLatin1String("Close")) || how == "ButtonSrvList";
+    if (how == QLatin1String("ButtonSrvList"))
+        QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+    else if (userCloses)
+        pickFromConnectionMenu(w, qPrintable(how));
+    else
+        peer.write(how.toLatin1() + '\n');
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 0, 10000);
+    QVERIFY(eventLoopCaughtUp()); // a departure marked twice is marked by now
+    if (userCloses) peer.write("close\n");
+    // One mark for the client's end (after the listener's own, when it closed).
+    QCOMPARE(log.events().end(), before + (how == QLatin1String("ButtonSrvList") ? 2 : 1));
     const LinkEvent& last = log.events().at(log.events().end() - 1);
     QCOMPARE(last.kind, kind);
     const QString line = timeOfDayText(last.timeMicros) + QLatin1Char(' ') + name +
@@ -335,11 +368,12 @@ void TestLinkEvents::refusedConnectIsMarkedFailed()
     QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     QTRY_COMPARE(f.dialogs().messages, QStringList{QStringLiteral("No server available")});
     const TrafficLog& log = w.ClientPage().log;
-    QCOMPARE(log.events().end(), 1);
+    QCOMPARE(log.events().end(), 2);
     TBPMemo* pane = control<TBPMemo>(w, "MemoCliString");
     QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Failed));
-    QCOMPARE(markTipAt(pane, 0), timeOfDayText(log.events().at(0).timeMicros) +
+    QCOMPARE(markTipAt(pane, 0), lineOf(log, 0) + QLatin1Char('\n') +
+                                     timeOfDayText(log.events().at(1).timeMicros) +
                                      QStringLiteral(" failed 127.0.0.1:%1: %2 (10061)")
                                          .arg(port)
                                          .arg(WinSockErrorDescription(10061)));
@@ -359,16 +393,156 @@ void TestLinkEvents::tlsHandshakeIsMarkedWithItsCipher()
     control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.port()));
     QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     const TrafficLog& log = w.ClientPage().log;
-    QTRY_COMPARE_WITH_TIMEOUT(log.events().end(), 2, 10000);
-    QCOMPARE(log.events().at(0).kind, LinkEventKind::Connected);
-    const LinkEvent& done = log.events().at(1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.events().end(), 4, 10000);
+    QCOMPARE(log.events().at(0).kind, LinkEventKind::Connecting);
+    QCOMPARE(log.events().at(1).kind, LinkEventKind::TlsStarted);
+    QCOMPARE(log.events().at(2).kind, LinkEventKind::Connected);
+    const LinkEvent& done = log.events().at(3);
     QCOMPARE(done.kind, LinkEventKind::TlsDone);
-    QVERIFY2(done.text.startsWith(QLatin1String("TLS 1.")) && done.text.contains(QLatin1String(", ")),
+    QVERIFY2(done.text.startsWith(QLatin1String("TLS 1.")) &&
+                 done.text.contains(QLatin1String(", ")),
              qPrintable(done.text));
     TBPMemo* pane = control<TBPMemo>(w, "MemoCliHex");
     QTRY_VERIFY(!pane->FramePending());
     QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::TlsDone));
-    QCOMPARE(markTipAt(pane, 0), lineOf(log, 0) + QLatin1Char('\n') + lineOf(log, 1));
+    QCOMPARE(markTipAt(pane, 0),
+             QStringList({lineOf(log, 0), lineOf(log, 1), lineOf(log, 2), lineOf(log, 3)})
+                 .join(QLatin1Char('\n')));
+}
+
+// A connect that the peer leaves unanswered (its listen queue full) and a
+// TLS handshake it never answers are marked while they are under way; a
+// second Connect marks the first attempt given up.
+void TestLinkEvents::attemptsUnderWayAreMarked_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QList<LinkEventKind>>("underWay");
+    QTest::newRow("TCP connect") << false << QList<LinkEventKind>{LinkEventKind::Connecting};
+    QTest::newRow("TLS handshake")
+        << true << QList<LinkEventKind>{LinkEventKind::Connecting, LinkEventKind::TlsStarted};
+}
+
+void TestLinkEvents::attemptsUnderWayAreMarked()
+{
+    QFETCH(bool, tls);
+    QFETCH(QList<LinkEventKind>, underWay);
+    // Linux drops a SYN while the listener's queue (of one, here) is full.
+    const int full = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(full, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    QVERIFY(::listen(full, 0) == 0);
+    QVERIFY(::getsockname(full, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    const std::unique_ptr<RawClient> filler =
+        tls ? nullptr : std::make_unique<RawClient>(ntohs(address.sin_port));
+    QTcpServer silent; // accepts, and says nothing
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = tls ? silent.serverPort() : ntohs(address.sin_port);
+
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(tls ? 2 : 0);
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(port));
+    auto* button = control<QPushButton>(w, "ButtonConn");
+    const TrafficLog& log = w.ClientPage().log;
+    const auto kinds = [&log] {
+        QList<LinkEventKind> found;
+        for (qint64 i = log.events().first(); i < log.events().end(); ++i)
+            found << log.events().at(i).kind;
+        return found;
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(kinds(), underWay, 5000);
+    QVERIFY(eventLoopCaughtUp());
+    QCOMPARE(button->text(), QStringLiteral("Connect")); // still under way
+    TBPMemo* pane = control<TBPMemo>(w, "MemoCliString");
+    QTRY_VERIFY(!pane->FramePending());
+    QCOMPARE(markColorAt(pane, 0), eventMarkColor(underWay.last()));
+    QCOMPARE(markTipAt(pane, 0).section(QLatin1Char('\n'), 0, 0),
+             timeOfDayText(log.events().at(0).timeMicros) +
+                 QStringLiteral(" connecting 127.0.0.1:%1").arg(port));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(kinds(), underWay + QList{LinkEventKind::GivenUp} + underWay, 5000);
+    const qint64 givenUp = underWay.size();
+    QCOMPARE(lineOf(log, givenUp), timeOfDayText(log.events().at(givenUp).timeMicros) +
+                                       QStringLiteral(" given up 127.0.0.1:%1").arg(port));
+    QTRY_VERIFY(!pane->FramePending());
+    QVERIFY2(markTipAt(pane, 0).contains(lineOf(log, givenUp)), qPrintable(markTipAt(pane, 0)));
+    QCOMPARE(f.dialogs().errors + f.dialogs().messages, QStringList());
+    ::close(full);
+}
+
+// The certificate the user is asked about is a question while the dialog
+// is open, never a failure; the answer is marked, and the link Trust Once
+// or Trust Always opened follows it.
+void TestLinkEvents::aCertificatePutToTheUserIsAQuestion_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QList<LinkEventKind>>("after");
+    QTest::addColumn<QString>("answered");
+    const QList<LinkEventKind> connects{LinkEventKind::Connecting, LinkEventKind::TlsStarted,
+                                        LinkEventKind::Connected, LinkEventKind::TlsDone};
+    QTest::newRow("Trust Once") << QByteArray("ButtonTlsTrustOnce")
+                                << QList{LinkEventKind::TrustedOnce} + connects << "trusted once";
+    QTest::newRow("Trust Always") << QByteArray("ButtonTlsTrustAlways")
+                                  << QList{LinkEventKind::TrustedAlways} + connects
+                                  << "trusted always";
+    QTest::newRow("Cancel") << QByteArray("ButtonTlsCancel") << QList{LinkEventKind::Failed}
+                            << "failed";
+}
+
+void TestLinkEvents::aCertificatePutToTheUserIsAQuestion()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QList<LinkEventKind>, after);
+    QFETCH(QString, answered);
+    TlsCertificates certificates;
+    QVERIFY(certificates.ok());
+    OpenSslServer server(certificates, QStringLiteral("self"));
+    QVERIFY(server.started());
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<RadioGroup>(w, "RadioGroupCliProto")->SetItemIndex(2);
+    control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("localhost"));
+    control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.port()));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = w.findChild<QDialog*>(QStringLiteral("TlsTrustDialog"))) &&
+                                 dialog->isVisible(),
+                             10000);
+    const TrafficLog& log = w.ClientPage().log;
+    const QList<LinkEventKind> asked{LinkEventKind::Connecting, LinkEventKind::TlsStarted,
+                                     LinkEventKind::TrustAsked};
+    QCOMPARE(log.events().end(), qint64(asked.size()));
+    for (qint64 i = 0; i < asked.size(); ++i)
+        QCOMPARE(log.events().at(i).kind, asked[i]);
+    QCOMPARE(lineOf(log, 2), timeOfDayText(log.events().at(2).timeMicros) +
+                                 QStringLiteral(" asked to trust localhost:%1: %2 (%3)")
+                                     .arg(server.port())
+                                     .arg(WinSockErrorDescription(TlsUntrusted))
+                                     .arg(TlsUntrusted));
+    TBPMemo* pane = control<TBPMemo>(w, "MemoCliString");
+    QTRY_VERIFY(!pane->FramePending());
+    QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::TrustAsked));
+    QVERIFY(eventMarkColor(LinkEventKind::TrustAsked) != eventMarkColor(LinkEventKind::Failed));
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(log.events().end(), qint64(asked.size() + after.size()), 10000);
+    QStringList tip;
+    for (qint64 i = 0; i < log.events().end(); ++i) {
+        if (i >= asked.size()) QCOMPARE(log.events().at(i).kind, after[i - asked.size()]);
+        tip << lineOf(log, i);
+    }
+    const QString answer = lineOf(log, asked.size());
+    QVERIFY2(answer.contains(QLatin1Char(' ') + answered + QStringLiteral(" localhost:")),
+             qPrintable(answer));
+    QTRY_VERIFY(!pane->FramePending());
+    QCOMPARE(markTipAt(pane, 0), tip.join(QLatin1Char('\n')));
+    QCOMPARE(markColorAt(pane, 0), eventMarkColor(after.last()));
 }
 
 QTEST_MAIN(TestLinkEvents)

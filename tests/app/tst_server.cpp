@@ -76,22 +76,6 @@ void sendFromServer(TForm1& w, const QString& text)
     QTest::keyClick(control<SendBox>(w, "EditSrvSend"), Qt::Key_Return);
 }
 
-// A right click on the Server Connections list, then a click on the
-// entry of its menu, as a user picks it.
-void pickFromConnectionMenu(TForm1& w, const char* entry)
-{
-    auto* list = control<QComboBox>(w, "CBoxSrvConn");
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10),
-                            list->mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(list, &click);
-    auto* menu = control<QMenu>(w, "PMSrvConn");
-    QTRY_VERIFY(menu->isVisible());
-    QAction* action = w.findChild<QAction*>(QLatin1String(entry));
-    QVERIFY(action && action->isEnabled());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    QTRY_VERIFY(!menu->isVisible());
-}
-
 // Whether the peer's end saw the stream end in order: a read gives 0, and
 // the kernel holds the link in CLOSE_WAIT (a reset would have closed it).
 bool sawOrderlyEnd(qintptr descriptor)

@@ -4,12 +4,17 @@
 // each on its own, and the link's details where the user looks.
 #include "MoreSettings.h"
 #include "SettingsFile.h"
+#include "TrafficLog.h"
 #include "tls_fixture.h"
 #include "window_fixture.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -48,6 +53,26 @@ void send(TForm1& w, const char* box, const QString& text)
     QTest::keyClick(control<SendBox>(w, box), Qt::Key_Return);
 }
 
+// The certificate's SHA-256 fingerprint as openssl tells it ("AB:CD:...").
+QByteArray fingerprintOf(const QString& certificate)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"x509", "-in", certificate, "-noout", "-fingerprint", "-sha256"});
+    if (!openssl.waitForFinished(10000)) return {};
+    const QByteArray line = openssl.readAllStandardOutput().trimmed();
+    return line.mid(line.indexOf('=') + 1);
+}
+
+// What the user does to end a TLS link.
+enum class UserClose {
+    Disconnect,
+    CloseConnection,
+    CloseAllConnections,
+    CloseListener,
+    CloseWindow
+};
+
 } // namespace
 
 class TestTls : public QObject
@@ -58,11 +83,16 @@ private slots:
     void trustedChainExchangesBytesBothWays();
     void failedCheckAsksTheUser_data();
     void failedCheckAsksTheUser();
-    void trustAlwaysRefusesAChangedCertificate();
+    void aChangedCertificateCanReplaceTheTrustedOne();
+    void aTrustThatCannotBeKeptSaysSo();
     void nonTlsPeerIsNamed();
     void serverExchangesWithOpenSslClient();
     void badClientsAreNotListedNorBoxed();
     void tlsIsWrittenAsTcpForOlderCopies();
+    void userClosesSendCloseNotify_data();
+    void userClosesSendCloseNotify();
+    void serverTellsTheClientsAlert_data();
+    void serverTellsTheClientsAlert();
 
 private:
     std::unique_ptr<TlsCertificates> certificates;
@@ -157,10 +187,14 @@ void TestTls::failedCheckAsksTheUser()
     QVERIFY(control<QPushButton>(w, "ButtonConn")->isEnabled());
 }
 
-void TestTls::trustAlwaysRefusesAChangedCertificate()
+// A host and port trusted always that shows another certificate: the box
+// shows both, names the file that keeps the trust, and Cancel (the default)
+// leaves the trust as it was; the new one can take the old one's place.
+void TestTls::aChangedCertificateCanReplaceTheTrustedOne()
 {
     WindowFixture f;
     TForm1& w = f.form();
+    const QString store = f.folder() + "/OrvanelTrustedCertificates.ini";
     quint16 port = 0;
     {
         OpenSslServer server(*certificates, QStringLiteral("self"));
@@ -176,17 +210,74 @@ void TestTls::trustAlwaysRefusesAChangedCertificate()
         QVERIFY(!trustDialog(w));
         QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     }
-    QVERIFY(QFile::exists(f.folder() + "/OrvanelTrustedCertificates.ini"));
+    // Kept like the server's key: for its owner only.
+    QCOMPARE(QFile::permissions(store) &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    const QByteArray trusted = fingerprintOf(certificates->certificate(QStringLiteral("self")));
+    const QByteArray shown = fingerprintOf(certificates->certificate(QStringLiteral("self2")));
+    QVERIFY(!trusted.isEmpty() && !shown.isEmpty() && trusted != shown);
+
     OpenSslServer changed(*certificates, QStringLiteral("self2"), port);
     QVERIFY(changed.started());
+    for (const char* button : {"ButtonTlsCancel", "ButtonTlsTrustNew"}) {
+        QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(trustDialog(w), 10000);
+        const QString text = trustDialog(w)->findChild<QLabel*>("LabelTlsCertificate")->text();
+        QVERIFY2(text.contains(QLatin1String("Trusted: SHA-256 ") + trusted) &&
+                     text.contains(QLatin1String("Shown now: SHA-256 ") + shown) &&
+                     text.contains(store),
+                 qPrintable(text));
+        QVERIFY(!trustDialog(w)->findChild<QPushButton*>("ButtonTlsTrustOnce"));
+        if (QByteArray(button) == "ButtonTlsCancel") {
+            // Enter answers Cancel: nothing is trusted by accident.
+            QTest::keyClick(trustDialog(w), Qt::Key_Return);
+            QTRY_VERIFY(!trustDialog(w));
+            QVERIFY(eventLoopCaughtUp());
+            QVERIFY(!connected(w));
+        } else {
+            answer(w, button);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(connected(w), 10000);
+    QCOMPARE(f.dialogs().errors + f.dialogs().messages, QStringList());
+    QFile kept(store);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray keptText = kept.readAll();
+    QVERIFY2(keptText.contains(shown) && !keptText.contains(trusted), keptText.constData());
+    // The new one is the one trusted always now.
     QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        f.dialogs().errors,
-        QStringList{"Error 20006 in function Handshake\r\nThe certificate differs from the one "
-                    "trusted for this host and port."},
-        10000);
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(connected(w), 10000);
     QVERIFY(!trustDialog(w));
+}
+
+// A trust store that cannot be written (a folder in its place): Trust
+// Always says why and connects once; the next connect asks again.
+void TestTls::aTrustThatCannotBeKeptSaysSo()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const QString store = f.folder() + "/OrvanelTrustedCertificates.ini";
+    QVERIFY(QDir().mkdir(store));
+    OpenSslServer server(*certificates, QStringLiteral("self"));
+    QVERIFY(server.started());
+    connectTls(w, QStringLiteral("localhost"), server.port());
+    answer(w, "ButtonTlsTrustAlways");
+    QTRY_VERIFY_WITH_TIMEOUT(connected(w), 10000);
+    QCOMPARE(f.dialogs().errors,
+             QStringList{QStringLiteral("The certificate cannot be trusted always: %1 is not a "
+                                        "file. It is trusted for this connect only.")
+                             .arg(store)});
+    send(w, "EditCliSend", QStringLiteral("once"));
+    QCOMPARE(server.receive(4), QByteArray("once"));
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(trustDialog(w), 10000);
+    answer(w, "ButtonTlsCancel");
     QVERIFY(!connected(w));
+    // The folder in its place is left as it was.
+    QCOMPARE(QFileInfo(store).permissions() & QFile::ExeOwner, QFile::ExeOwner);
 }
 
 void TestTls::nonTlsPeerIsNamed()
@@ -318,6 +409,144 @@ void TestTls::tlsIsWrittenAsTcpForOlderCopies()
     f.form().LoadSettings();
     QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupCliProto")->ItemIndex(), 1);
     QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupSrvProto")->ItemIndex(), 2);
+}
+
+// Every close the user makes ends TLS with its close alert, after bytes
+// went both ways, against openssl and Python's ssl (which tell an alert
+// from a bare end of the stream). The window's close is followed by no turn
+// of the event loop, as at the program's end.
+void TestTls::userClosesSendCloseNotify_data()
+{
+    QTest::addColumn<bool>("serverPage");
+    QTest::addColumn<UserClose>("how");
+    QTest::addColumn<bool>("python");
+    QTest::addColumn<bool>("flood"); // the peer still sending, what it sent not all read
+    QTest::newRow("Disconnect, s_server") << false << UserClose::Disconnect << false << false;
+    QTest::newRow("Disconnect, Python") << false << UserClose::Disconnect << true << false;
+    QTest::newRow("Disconnect amid a flood") << false << UserClose::Disconnect << true << true;
+    QTest::newRow("client page, window closed")
+        << false << UserClose::CloseWindow << false << false;
+    QTest::newRow("Close Connection, s_client")
+        << true << UserClose::CloseConnection << false << false;
+    QTest::newRow("Close Connection amid a flood")
+        << true << UserClose::CloseConnection << true << true;
+    QTest::newRow("Close All Connections, Python")
+        << true << UserClose::CloseAllConnections << true << false;
+    QTest::newRow("listener closed, s_client")
+        << true << UserClose::CloseListener << false << false;
+    QTest::newRow("server page, window closed") << true << UserClose::CloseWindow << true << false;
+}
+
+void TestTls::userClosesSendCloseNotify()
+{
+    QFETCH(bool, serverPage);
+    QFETCH(UserClose, how);
+    QFETCH(bool, python);
+    QFETCH(bool, flood);
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    std::unique_ptr<OpenSslServer> openSslServer;
+    std::unique_ptr<OpenSslClient> openSslClient;
+    std::unique_ptr<PythonTlsPeer> pythonPeer;
+    if (serverPage) {
+        control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+        listenServer(w, 2, port);
+        if (python)
+            pythonPeer =
+                std::make_unique<PythonTlsPeer>(PythonTlsPeer::Role::Client, port, nullptr, flood);
+        else
+            openSslClient = std::make_unique<OpenSslClient>(port);
+        QTRY_COMPARE_WITH_TIMEOUT(control<QComboBox>(w, "CBoxSrvConn")->count(), 1, 10000);
+    } else {
+        if (python)
+            pythonPeer = std::make_unique<PythonTlsPeer>(PythonTlsPeer::Role::Server, port,
+                                                         certificates.get(), flood);
+        else
+            openSslServer = std::make_unique<OpenSslServer>(*certificates, "trusted", port, true);
+        QVERIFY(python ? pythonPeer->ready() : openSslServer->started());
+        connectTls(w, QStringLiteral("localhost"), port);
+        QTRY_VERIFY_WITH_TIMEOUT(connected(w), 10000);
+    }
+    QProcess& peer = python          ? pythonPeer->process()
+                     : openSslServer ? openSslServer->process()
+                                     : openSslClient->process();
+    if (!python) peer.write("ping\n");
+    TBPMemo* pane = control<TBPMemo>(w, serverPage ? "MemoSrvString" : "MemoCliString");
+    QTRY_VERIFY_WITH_TIMEOUT(f.text(pane).contains("-> ping"), 10000);
+    send(w, serverPage ? "EditSrvSend" : "EditCliSend", QStringLiteral("pong"));
+    if (openSslServer) QCOMPARE(openSslServer->receive(4), QByteArray("pong"));
+    if (openSslClient) QCOMPARE(openSslClient->receive(4), QByteArray("pong"));
+    if (flood) QTRY_VERIFY_WITH_TIMEOUT(f.text(pane).contains(QByteArray(1000, 'x')), 10000);
+
+    switch (how) {
+    case UserClose::Disconnect:
+        QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
+        break;
+    case UserClose::CloseConnection:
+    case UserClose::CloseAllConnections:
+        pickFromConnectionMenu(w, how == UserClose::CloseConnection ? "CloseConnection"
+                                                                    : "CloseAllConnections");
+        break;
+    case UserClose::CloseListener:
+        QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+        break;
+    case UserClose::CloseWindow:
+        f.endProgram();
+        break;
+    }
+    if (how == UserClose::CloseWindow)
+        QVERIFY(peer.waitForFinished(10000));
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QProcess::NotRunning, 10000);
+    const TlsEnding ending = python          ? pythonPeer->ending()
+                             : openSslServer ? openSslServer->ending()
+                                             : openSslClient->ending();
+    QCOMPARE(ending, QStringLiteral("close_notify"));
+}
+
+// A client that refuses our certificate says so with an alert; the label's
+// tip names it, and the gutter's mark of the failure too, after the mark of
+// the handshake's start.
+void TestTls::serverTellsTheClientsAlert_data()
+{
+    QTest::addColumn<QStringList>("clientArguments");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("self-signed, checked")
+        << QStringList{"-verify_return_error"}
+        << "the client does not trust our certificate: unknown CA";
+    QTest::newRow("another name, checked")
+        << QStringList{"-verify_return_error", "-CAfile", "SERVERCERT", "-verify_hostname",
+                       "other.example"}
+        << "the client does not trust our certificate: bad certificate";
+}
+
+void TestTls::serverTellsTheClientsAlert()
+{
+    QFETCH(QStringList, clientArguments);
+    QFETCH(QString, told);
+    WindowFixture f;
+    TForm1& w = f.form();
+    control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+    const quint16 port = freeTcpPort();
+    listenServer(w, 2, port);
+    clientArguments.replaceInStrings(QStringLiteral("SERVERCERT"),
+                                     f.folder() + QStringLiteral("/OrvanelServer.crt"));
+    OpenSslClient client(port, clientArguments);
+    auto* label = control<QLabel>(w, "LabelSrvConn");
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Server Connections (1 TLS failed)"),
+                              10000);
+    QVERIFY2(label->toolTip().contains(QStringLiteral(": ") + told), qPrintable(label->toolTip()));
+    const TrafficLog& log = w.ServerPage().log;
+    // Marked when its handshake started, and when it failed.
+    QCOMPARE(log.events().end() - log.events().first(), 3); // listening first
+    const LinkEvent& started = log.events().at(1);
+    QCOMPARE(started.kind, LinkEventKind::TlsStarted);
+    const QString peer = started.text.section(QStringLiteral(" -> "), 1);
+    QCOMPARE(started.text, QStringLiteral("127.0.0.1:%1 -> %2").arg(port).arg(peer));
+    const LinkEvent& failed = log.events().at(2);
+    QCOMPARE(failed.kind, LinkEventKind::Failed);
+    QCOMPARE(failed.text, QStringLiteral("TLS handshake with %1: %2").arg(peer, told));
 }
 
 QTEST_MAIN(TestTls)

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
@@ -45,6 +46,12 @@ WindowFixture::~WindowFixture()
 {
     window.reset();
     QDir::setCurrent(previousFolder);
+}
+
+void WindowFixture::endProgram()
+{
+    window->close();
+    window.reset();
 }
 
 QByteArray WindowFixture::text(TBPMemo* pane)
@@ -121,6 +128,22 @@ void listenServer(TForm1& w, int protocol, quint16 port)
     address->setCurrentIndex(address->findText(QStringLiteral("127.0.0.1")));
     control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
     QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+}
+
+// A right click on the Server Connections list, then a click on the
+// entry of its menu, as a user picks it.
+void pickFromConnectionMenu(TForm1& w, const char* entry)
+{
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            list->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(list, &click);
+    auto* menu = control<QMenu>(w, "PMSrvConn");
+    QTRY_VERIFY(menu->isVisible());
+    QAction* action = w.findChild<QAction*>(QLatin1String(entry));
+    QVERIFY(action && action->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QTRY_VERIFY(!menu->isVisible());
 }
 
 namespace {

@@ -95,6 +95,9 @@ public:
     TForm1& form() { return *window; }
     RecordedDialogs& dialogs() { return *recorder; }
     QString folder() const { return workFolder; }
+    // Closes the window and destroys it with no turn of the event loop in
+    // between, as the program ends; form() is gone then.
+    void endProgram();
 
     // The bytes of a pane.
     static QByteArray text(TBPMemo* pane);
@@ -117,6 +120,9 @@ QTcpSocket* ConnectClientPage(TForm1& w, QTcpServer& server);
 void listenServer(TForm1& w, int protocol, quint16 port);
 // The same over UDP.
 void listenUdp(TForm1& w, quint16 port);
+// A right click on the Server Connections list, then a click on the entry
+// of its menu (an action's objectName), as a user picks it.
+void pickFromConnectionMenu(TForm1& w, const char* entry);
 // Reads a peer's socket, running the event loop, until count bytes came or 5 s went by.
 QByteArray ReadExactly(QTcpSocket* link, int count);
 

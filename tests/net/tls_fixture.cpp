@@ -74,25 +74,102 @@ void TlsCertificates::trustTestCa() const
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
-OpenSslServer::OpenSslServer(const TlsCertificates& certificates, const QString& name, quint16 port)
+namespace {
+
+// openssl's -state lines name each alert it reads and writes.
+TlsEnding openSslEnding(QProcess& process)
+{
+    const QByteArray said = process.readAllStandardError();
+    if (said.contains("SSL3 alert read:warning:close notify"))
+        return QStringLiteral("close_notify");
+    if (said.contains("unexpected eof")) return QStringLiteral("eof");
+    return QString::fromLocal8Bit(said.right(300));
+}
+
+// Run as `python3 -c PEER server|client PORT flood|calm [CERTIFICATE KEY]`.
+const char* const PythonPeer = R"(
+import select, socket, ssl, sys
+role, port, flood = sys.argv[1], int(sys.argv[2]), sys.argv[3] == 'flood'
+if role == 'server':
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[4], sys.argv[5])
+    listener = socket.create_server(('127.0.0.1', port))
+    print('listening', flush=True)
+    raw, _ = listener.accept()
+    link = context.wrap_socket(raw, server_side=True, suppress_ragged_eofs=False)
+else:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    link = context.wrap_socket(socket.create_connection(('127.0.0.1', port)),
+                               suppress_ragged_eofs=False)
+try:
+    link.sendall(b'ping\n')
+    got = b''
+    while b'pong' not in got:
+        more = link.recv(65536)
+        if not more:
+            raise EOFError('ended before pong')
+        got += more
+    link.setblocking(False)
+    while True:
+        readable, writable, _ = select.select([link], [link] if flood else [], [], 10)
+        if not readable and not writable:
+            raise TimeoutError('the link never ended')
+        if writable:
+            try:
+                link.send(b'x' * 16384)
+            except (ssl.SSLWantReadError, ssl.SSLWantWriteError):
+                pass
+        if readable or link.pending():
+            try:
+                if not link.recv(65536):
+                    break
+            except (ssl.SSLWantReadError, ssl.SSLWantWriteError):
+                pass
+    print('close_notify', flush=True)
+    link.setblocking(True)
+    link.unwrap()
+except ssl.SSLEOFError:
+    print('eof', flush=True)
+except ConnectionResetError:
+    print('reset', flush=True)
+except Exception as error:
+    print(type(error).__name__, error, flush=True)
+)";
+
+} // namespace
+
+OpenSslServer::OpenSslServer(const TlsCertificates& certificates, const QString& name, quint16 port,
+                             bool once)
     : serverPort(port != 0 ? port : freeTcpPort())
 {
-    process.start(QStringLiteral("openssl"),
-                  {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(serverPort), "-cert",
-                   certificates.certificate(name), "-key", certificates.key(name), "-quiet"});
-    listening = process.waitForStarted() &&
+    QStringList arguments{"s_server",
+                          "-accept",
+                          QStringLiteral("127.0.0.1:%1").arg(serverPort),
+                          "-cert",
+                          certificates.certificate(name),
+                          "-key",
+                          certificates.key(name),
+                          "-quiet",
+                          "-state"};
+    if (once)
+        arguments << "-naccept"
+                  << "1";
+    server.start(QStringLiteral("openssl"), arguments);
+    listening = server.waitForStarted() &&
                 QTest::qWaitFor([this] { return tcpListening(serverPort); }, 10000);
 }
 
 OpenSslServer::~OpenSslServer()
 {
-    process.kill();
-    process.waitForFinished();
+    server.kill();
+    server.waitForFinished();
 }
 
 void OpenSslServer::send(const QByteArray& data)
 {
-    process.write(data);
+    server.write(data);
 }
 
 QByteArray OpenSslServer::receive(qsizetype count)
@@ -100,18 +177,24 @@ QByteArray OpenSslServer::receive(qsizetype count)
     // What came is the answer, short or not: the caller compares it.
     (void)QTest::qWaitFor(
         [&] {
-            received += process.readAllStandardOutput();
+            received += server.readAllStandardOutput();
             return received.size() >= count;
         },
         5000);
     return received.left(count);
 }
 
-OpenSslClient::OpenSslClient(quint16 port)
+TlsEnding OpenSslServer::ending()
+{
+    return openSslEnding(server);
+}
+
+OpenSslClient::OpenSslClient(quint16 port, const QStringList& more)
 {
     client.start(QStringLiteral("openssl"),
-                 {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(port), "-servername",
-                  "localhost", "-quiet"});
+                 QStringList{"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(port),
+                             "-servername", "localhost", "-quiet", "-state"} +
+                     more);
     client.waitForStarted();
 }
 
@@ -136,6 +219,40 @@ QByteArray OpenSslClient::receive(qsizetype count)
         },
         5000);
     return received.left(count);
+}
+
+TlsEnding OpenSslClient::ending()
+{
+    return openSslEnding(client);
+}
+
+PythonTlsPeer::PythonTlsPeer(Role role, quint16 port, const TlsCertificates* certificates,
+                             bool flood)
+{
+    const bool server = role == Role::Server;
+    QStringList arguments{QStringLiteral("-c"), QLatin1String(PythonPeer),
+                          server ? QStringLiteral("server") : QStringLiteral("client"),
+                          QString::number(port),
+                          flood ? QStringLiteral("flood") : QStringLiteral("calm")};
+    if (server)
+        arguments << certificates->certificate(QStringLiteral("trusted"))
+                  << certificates->key(QStringLiteral("trusted"));
+    peer.start(QStringLiteral("python3"), arguments);
+    started = peer.waitForStarted() &&
+              (!server || (QTest::qWaitFor([this] { return peer.canReadLine(); }, 20000) &&
+                           peer.readLine() == "listening\n"));
+}
+
+PythonTlsPeer::~PythonTlsPeer()
+{
+    peer.kill();
+    peer.waitForFinished();
+}
+
+TlsEnding PythonTlsPeer::ending()
+{
+    const QByteArray said = peer.readAllStandardOutput().trimmed();
+    return QString::fromLocal8Bit(said + peer.readAllStandardError().right(300));
 }
 
 bool tcpListening(quint16 port)

@@ -31,42 +31,77 @@ private:
     bool made = false;
 };
 
+// How a TLS peer saw its link end, read once its process is over: the close
+// alert came ("close_notify"), the TCP link ended without it ("eof"), it was
+// reset ("reset"), or what else the peer said.
+using TlsEnding = QString;
+
 // `openssl s_server` on 127.0.0.1 with the named certificate: what a client
 // sends comes out on its standard output, what is written to it goes to the
 // client.
 class OpenSslServer
 {
 public:
-    // port 0: a free one.
-    OpenSslServer(const TlsCertificates& certificates, const QString& name, quint16 port = 0);
+    // port 0: a free one. once: it ends with its first client's link.
+    OpenSslServer(const TlsCertificates& certificates, const QString& name, quint16 port = 0,
+                  bool once = false);
     ~OpenSslServer();
     bool started() const { return listening; }
     quint16 port() const { return serverPort; }
     void send(const QByteArray& data);
     // Runs the event loop until count bytes came or 5 s went by.
     QByteArray receive(qsizetype count);
+    QProcess& process() { return server; }
+    // Once the process is over (a server made with once).
+    TlsEnding ending();
 
 private:
-    QProcess process;
+    QProcess server;
     QByteArray received;
     quint16 serverPort = 0;
     bool listening = false;
 };
 
 // `openssl s_client` to 127.0.0.1:port, checking nothing of the server's
-// certificate; what it receives comes out on its standard output.
+// certificate unless told by more arguments; what it receives comes out on
+// its standard output. It ends with its link.
 class OpenSslClient
 {
 public:
-    explicit OpenSslClient(quint16 port);
+    explicit OpenSslClient(quint16 port, const QStringList& more = {});
     ~OpenSslClient();
     void send(const QByteArray& data);
     QByteArray receive(qsizetype count);
     QProcess& process() { return client; }
+    // Once the process is over.
+    TlsEnding ending();
 
 private:
     QProcess client;
     QByteArray received;
+};
+
+// A Python ssl peer on 127.0.0.1:port, as the server (with the named
+// certificate) or as a client checking nothing: once the link is up it
+// sends "ping\n", reads until "pong" came, then reads on to the link's end
+// (flooding it with 'x' meanwhile, when asked), answers a close alert with
+// its own and ends.
+class PythonTlsPeer
+{
+public:
+    enum class Role { Server, Client };
+    // The server listens before this returns (ready() tells).
+    PythonTlsPeer(Role role, quint16 port, const TlsCertificates* certificates = nullptr,
+                  bool flood = false);
+    ~PythonTlsPeer();
+    bool ready() const { return started; }
+    QProcess& process() { return peer; }
+    // Once the process is over.
+    TlsEnding ending();
+
+private:
+    QProcess peer;
+    bool started = false;
 };
 
 // Whether something listens on 127.0.0.1:port (Linux's /proc/net/tcp).
