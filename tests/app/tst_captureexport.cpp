@@ -160,20 +160,25 @@ void TestCaptureExport::linkLivesInTheExportAsItDid()
     }
     QTRY_COMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
 
-    const std::vector<LinkEvent> events = eventsEndingWith(page.capture.path(), closed);
-    QCOMPARE(events.size(), size_t(2));
+    // "connecting" (no packet of its own), "connected", the end.
+    std::vector<LinkEvent> events = eventsEndingWith(page.capture.path(), closed);
+    QCOMPARE(events.size(), size_t(3));
+    const LinkEvent connecting = events[0];
+    QCOMPARE(connecting.kind, LinkEventKind::Connecting);
+    events.erase(events.begin());
     QCOMPARE(events[0].kind, LinkEventKind::Connected);
     const QByteArrayList lines = packets(exportShownPage(f, QStringLiteral("client.pcapng")));
     QVERIFY(lines.size() >= 5);
     for (const QByteArray& line : lines)
         QVERIFY2(line.endsWith("\tClient"), line.constData());
 
-    // The SYN at the connect, carrying it.
+    // The SYN at the connect, carrying it and the attempt before it.
     const QList<QByteArray> syn = lines.first().split('\t');
     QCOMPARE(syn.value(0), QByteArray("0x00000002"));
     QCOMPARE(syn.value(1), epoch(events[0].timeMicros));
     QCOMPARE(syn.value(2), QByteArray("0x0002"));
-    QCOMPARE(QString::fromUtf8(syn.value(3)), linkEventLine(events[0]));
+    QCOMPARE(QString::fromUtf8(syn.value(3)),
+             linkEventLine(connecting) + QLatin1Char('|') + linkEventLine(events[0]));
     // The data in between, then the link's end at its time, carrying it.
     qsizetype data = -1, last = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -256,8 +261,11 @@ void TestCaptureExport::gapIsMarkedAndTold()
              qPrintable(markTipAt(livePane, 2)));
 
     // The capture: "before", the marks, "after"; the capture window shows them.
-    const std::vector<LinkEvent> events = eventsEndingWith(path, LinkEventKind::CaptureResumed);
-    QCOMPARE(events.size(), size_t(3));
+    // The connect's two events ("connecting", "connected"), then the gap's.
+    std::vector<LinkEvent> events = eventsEndingWith(path, LinkEventKind::CaptureResumed);
+    QCOMPARE(events.size(), size_t(4));
+    QCOMPARE(events[0].kind, LinkEventKind::Connecting);
+    events.erase(events.begin());
     QCOMPARE(events[1].kind, LinkEventKind::CapturePaused);
     QCOMPARE(events[1].entry, 1);
     QCOMPARE(events[2].entry, 1);
