@@ -1,12 +1,12 @@
 #include "PageCapture.h"
 
 #include "CaptureFolder.h"
+#include "EntryTimes.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QThreadPool>
 #include <QTimer>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -101,11 +101,8 @@ QString PageCapture::start(const QString& folder)
     }
     if (!place.notice.isEmpty() && folderNotice) folderNotice(place.notice);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
     writer = std::make_unique<CaptureWriter>(CaptureFolder::newCapturePath(place.path, pageName, now),
-                                             pageName.toUtf8(), micros, limits_);
+                                             pageName.toUtf8(), nowMicros(), limits_);
     // From the writer's thread: look again on ours.
     QObject* receiver = notices.get();
     const quint64 capture = generation;

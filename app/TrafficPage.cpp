@@ -1,6 +1,7 @@
 #include "TrafficPage.h"
 
 #include "BPMemo.h"
+#include "EntryTimes.h"
 #include "LinkEventTexts.h"
 #include "PanePanel.h"
 #include "SendBox.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
-#include <chrono>
 
 namespace {
 
@@ -68,13 +68,6 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
 }
 
 namespace {
-
-qint64 nowMicros()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 QByteArray peerText(const PeerName& peer)
 {

@@ -1,7 +1,7 @@
 // What the client page and the server page share: the page's traffic log,
 // its two log panes (LogPanes, views of the log), the send box
-// and the send options. The window's named handlers of both sides are
-// one-line calls into it.
+// and the send options. The window's handlers of both sides hand it what
+// came, what happened to the link and what is to be sent.
 #pragma once
 
 #include "Endpoint.h"

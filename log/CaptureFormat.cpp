@@ -153,11 +153,6 @@ quint32 crc32c(QByteArrayView bytes, quint32 crc)
     return crc32cTable(bytes, crc);
 }
 
-bool crc32cInHardware()
-{
-    return hasHardware;
-}
-
 QByteArray header(QByteArrayView pageName, qint64 startMicros)
 {
     const QByteArrayView name = pageName.first(qMin<qsizetype>(pageName.size(), 0xFFFF));

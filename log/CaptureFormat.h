@@ -64,7 +64,6 @@ inline constexpr qint64 EventLinkSize = 1 + 1 + 2 * EndSize;
 // the processor's crc32 instruction where it has one, else tables. `crc` is
 // a previous result, to go on over more bytes.
 quint32 crc32c(QByteArrayView bytes, quint32 crc = 0);
-bool crc32cInHardware();
 // The table version alone, to check one against the other.
 quint32 crc32cTable(QByteArrayView bytes, quint32 crc = 0);
 

@@ -52,11 +52,6 @@ bool CaptureLoad::done() const
     return source->end() != CaptureEnd::More && main.finished && (!extra || extra->finished);
 }
 
-qint64 CaptureLoad::loggedEntries() const
-{
-    return main.next;
-}
-
 // One step of the walk on a worker thread; the reader takes it in here,
 // on the owner's thread, and the next step starts.
 void CaptureLoad::walkOn()

@@ -52,7 +52,6 @@ public:
     void setExtraFeed(CaptureFeed* feed);
     // Walked to the end and every entry logged (and fed).
     bool done() const;
-    qint64 loggedEntries() const;
     const CaptureReader& reader() const { return *source; }
 
 signals:

@@ -1,6 +1,14 @@
 #include "EntryTimes.h"
 
 #include <QDateTime>
+#include <chrono>
+
+qint64 nowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 QString timeOfDayText(qint64 timeMicros)
 {

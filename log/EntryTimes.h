@@ -5,6 +5,10 @@
 
 #include <QString>
 
+// The clock entries and captures are stamped by: microseconds since the
+// epoch, UTC.
+qint64 nowMicros();
+
 // "HH:MM:SS.mmm" in the local time zone, for microseconds since the epoch.
 QString timeOfDayText(qint64 timeMicros);
 // The characters timeOfDayText() always gives.

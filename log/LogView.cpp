@@ -37,11 +37,6 @@ void LogView::clear()
     if (source) source->release();
 }
 
-bool LogView::showsLogEnd() const
-{
-    return !source || end == source->endEntry();
-}
-
 QByteArray LogView::pendingText() const
 {
     if (!source || end == source->endEntry()) return {};
@@ -125,7 +120,7 @@ qint64 LogView::render(qint64 pos, qint64 count, char* out, bool asCame) const
         left -= n;
         from = 0;
         if (left <= 0) break;
-        text = log.nextEntryText(++entry, text);
+        text = log.entryText(++entry);
     }
     return count;
 }

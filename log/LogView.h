@@ -53,7 +53,6 @@ public:
     void showLogEnd();
     // Shows nothing of what was shown; entries after the end still come.
     void clear();
-    bool showsLogEnd() const;
     // What showLogEnd() would add.
     QByteArray pendingText() const;
     // What the character at pos shows; none past the end of the text.

@@ -33,9 +33,6 @@ public:
     void addEvent(const LinkEvent& event) override;
     void finish() override;
 
-    // Bytes copied into the scratch file so far.
-    qint64 joinedBytes() const { return used; }
-
 private:
     struct Scratch;
     struct Run

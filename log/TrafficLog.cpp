@@ -1,5 +1,6 @@
 #include "TrafficLog.h"
 
+#include "EntryTimes.h"
 #include "FreshChunks.h"
 #include "PrefetchForWrite.h"
 #include "LogView.h"
@@ -7,7 +8,6 @@
 #include "EntryLayout.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -26,13 +26,6 @@ FreshChunks& readyChunks()
 {
     static FreshChunks reserve(TrafficLog::DefaultChunkSize, 2, 8);
     return reserve;
-}
-
-qint64 nowMicros()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 } // namespace
 

@@ -109,9 +109,6 @@ public:
     qint64 time(qint64 entry) const;     // milliseconds since the epoch
     qint64 timeMicros(qint64 entry) const { return index.timeMicros(entry); }
     LogEntryText entryText(qint64 entry) const;
-    // The same for the entry after one whose text is known, with no walk
-    // through the index: for reading entries in a row.
-    LogEntryText nextEntryText(qint64 entry, const LogEntryText&) const { return entryText(entry); }
 
     // Where an entry's text starts in a rendering of the whole log since it
     // began; entry may be endEntry(), giving the end of the text.

@@ -15,8 +15,3 @@ QString protocolName(Protocol protocol);
 std::optional<Protocol> protocolNamed(const QString& name);
 // The name a service's port is looked up under: TLS runs over TCP.
 QString serviceProtocolName(Protocol protocol);
-// TCP and TLS: a byte stream over a connection.
-inline bool isStream(Protocol protocol)
-{
-    return protocol != Protocol::Udp;
-}

@@ -43,7 +43,6 @@ public:
     // again: what waits is raised on the next turn. A drain at the link's
     // end still delivers everything.
     void setPaused(bool paused);
-    bool isPaused() const { return paused; }
 
 private:
     void run(qint64 budget);

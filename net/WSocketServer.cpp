@@ -78,7 +78,6 @@ struct TWSocketServer::Private
     QList<TWSocketClient*> clients;
     QByteArray certificatePem;
     QByteArray keyPem;
-    int handshakeTimeoutMs = DefaultHandshakeTimeoutMs;
     QSet<const QObject*> listed; // the clients, for a look-up that does not walk the list
     // Accepted by the plain listener, in order, to be listed.
     SlicedQueue<AcceptedLink> arrivals{
@@ -114,7 +113,7 @@ QTcpServer* TWSocketServer::Private::makeTlsServer()
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     auto* server = new TlsListener;
     server->setSslConfiguration(configuration);
-    server->setHandshakeTimeout(handshakeTimeoutMs);
+    server->setHandshakeTimeout(DefaultHandshakeTimeoutMs);
     QObject::connect(server, &TlsListener::clientStarted, q, [this](const LinkEnds& ends) {
         shield.raise([this, &ends] { emit q->ClientHandshakeStarted(ends); });
     });
@@ -268,11 +267,6 @@ void TWSocketServer::SetTlsIdentity(const QByteArray& certificatePem, const QByt
 {
     d->certificatePem = certificatePem;
     d->keyPem = keyPem;
-}
-
-void TWSocketServer::SetHandshakeTimeout(int milliseconds)
-{
-    d->handshakeTimeoutMs = milliseconds;
 }
 
 void TWSocketServer::Listen()

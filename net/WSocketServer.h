@@ -72,7 +72,6 @@ public:
     // TLS: the certificate (PEM, the server's first) and its private key
     // (PEM) the server presents, read at the next Listen.
     void SetTlsIdentity(const QByteArray& certificatePem, const QByteArray& keyPem);
-    void SetHandshakeTimeout(int milliseconds); // DefaultHandshakeTimeoutMs unless set
 
     // TCP: bind (no address sharing), listen (with the longest queue the
     // system allows), accept all.

@@ -1,7 +1,6 @@
 #include "TextRow.h"
 
-#include "CellChars.h"
-#include "ControlNames.h"
+#include "Cp1251.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
@@ -12,9 +11,11 @@ TextRow textRowFor(const QFont& font, int minimumHeight)
     const QFontMetricsF metrics(font);
     qreal above = metrics.ascent();
     qreal below = metrics.descent();
+    // Every byte but the control bytes, as the panes and the send box show it.
     for (int byte = 0x20; byte < 0x100; ++byte) {
-        if (isControlByte(static_cast<unsigned char>(byte))) continue;
-        const QRectF ink = metrics.boundingRect(cellChar(static_cast<unsigned char>(byte)));
+        if (byte == 0x7F) continue;
+        const QChar shown = Cp1251::toUnicode(static_cast<unsigned char>(byte));
+        const QRectF ink = metrics.boundingRect(shown);
         if (ink.isEmpty()) continue;
         above = std::max(above, -ink.top());
         below = std::max(below, ink.bottom());

@@ -40,10 +40,8 @@ class PanePanel : public QFrame
 public:
     PanePanel(QWidget* top, QWidget* bottom, PaneSplitter* splitter, QWidget* parent = nullptr);
 
-    int TopHeight() const { return topHeight; }
     void SetTopHeight(int height);
     int InnerHeight() const { return contentsRect().height(); }
-    QWidget* Top() const { return top; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
