@@ -1,4 +1,4 @@
-// The client page: one link to a remote peer over TCP or UDP. ButtonConn's
+// The client page: one link to a remote peer over TCP, UDP or TLS. ButtonConn's
 // caption shows the link's state ("Connect" / "Disconnect").
 #include "Cp1251.h"
 #include "Endpoint.h"
