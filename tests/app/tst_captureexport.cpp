@@ -38,7 +38,8 @@ std::vector<LinkEvent> eventsIn(const QString& path)
 std::vector<LinkEvent> eventsEndingWith(const QString& path, LinkEventKind kind)
 {
     std::vector<LinkEvent> events;
-    QTest::qWaitFor([&] {
+    // Unchecked: the caller compares the events that came.
+    (void)QTest::qWaitFor([&] {
         events = eventsIn(path);
         return !events.empty() && events.back().kind == kind;
     });
@@ -51,7 +52,8 @@ QString exportShownPage(WindowFixture& f, const QString& name)
     const QString out = f.folder() + QLatin1Char('/') + name;
     f.dialogs().exportNamesToGive << out;
     control<QAction>(f.form(), "ExportPcapngStr")->trigger();
-    QTest::qWaitFor([&] { return QFile::exists(out); });
+    // Unchecked: the caller reads the file, which fails when it never came.
+    (void)QTest::qWaitFor([&] { return QFile::exists(out); });
     return out;
 }
 
