@@ -150,8 +150,8 @@ void TestUdpEnds::serverOnBothFamiliesExportsEachPeersAddresses()
         QHostAddress bound;
         QHostAddress sendsTo;
         QByteArray text;
-        QUdpSocket socket;
-    } peers[] = {{v4, v4, "four", {}}, {v6, v6, "six", {}}, {v4, other, "other", {}}};
+        QUdpSocket socket{nullptr};
+    } peers[] = {{v4, v4, "four"}, {v6, v6, "six"}, {v4, other, "other"}};
     TrafficPage& page = w.ServerPage();
     QByteArray expected;
     for (Peer& p : peers) {
