@@ -27,8 +27,8 @@
 #pragma once
 
 #include "CaptureEntry.h"
+#include "CaptureLink.h"
 #include "CaptureWriter.h"
-#include "Endpoint.h"
 #include "MappingGuard.h"
 #include "TrafficLog.h"
 
@@ -37,10 +37,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// An address and port as a capture keeps them: IPv4 for a plain or
-// IPv4-mapped address, otherwise IPv6 (its scope is not kept).
-CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port);
 
 class PageCapture
 {
@@ -81,12 +77,12 @@ public:
     void setLimits(const CaptureWriter::Limits& limits) { limits_ = limits; }
 
     // An entry kept whatever the queue: TCP traffic (the page holds its
-    // reads back while lagging) and sends, logged on the link of ends with
-    // peerText naming the peer. logEntry: its number in the log. The link's
-    // fields are made once for a TCP link's entries, not for each one.
+    // reads back while lagging) and sends, logged on link with peerText
+    // naming the peer. logEntry: its number in the log. The link's fields
+    // are handed to the writer once for a TCP link's entries, not for each one.
     // (The texts come as arrays, not views: a view passed on the stack is
     // read back wider than it was written, a wait on every store before it.)
-    void append(const LinkEnds& ends, const QByteArray& peerText, EntryKind kind,
+    void append(const CaptureLink& link, const QByteArray& peerText, EntryKind kind,
                 qint64 timeMicros, const QByteArray& bytes, qint64 logEntry);
     // A received datagram, refused and counted when the queue is full.
     void appendDatagram(const CaptureEntry& entry, qint64 logEntry);
@@ -147,7 +143,7 @@ private:
     // The link last appended on, as this capture's writer knows it.
     struct LinkMemo
     {
-        quint64 serial = 0; // the ends' (0: none, never matched)
+        quint64 serial = 0; // the link's (0: none, never matched)
         QByteArray peerText;
         quint32 id = 0;
     };

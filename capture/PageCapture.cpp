@@ -19,31 +19,6 @@ constexpr int MoveIntervalMs = 250;
 constexpr qint64 MoveEvery = qint64(2) << 20;
 } // namespace
 
-CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
-{
-    CaptureAddress end;
-    end.port = port;
-    // By its protocol: Qt would read "::" as 0.0.0.0 too, and give a link
-    // from the IPv6 wildcard two ends of different families.
-    if (address.protocol() != QAbstractSocket::IPv6Protocol) {
-        const quint32 ip4 = address.toIPv4Address();
-        end.family = 4;
-        for (int i = 0; i < 4; ++i)
-            end.bytes[size_t(i)] = quint8(ip4 >> (24 - 8 * i));
-        return end;
-    }
-    const Q_IPV6ADDR ip6 = address.toIPv6Address();
-    static constexpr quint8 mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::memcmp(ip6.c, mapped, sizeof mapped) == 0) {
-        end.family = 4;
-        std::memcpy(end.bytes.data(), ip6.c + 12, 4);
-        return end;
-    }
-    end.family = 6;
-    std::memcpy(end.bytes.data(), ip6.c, 16);
-    return end;
-}
-
 PageCapture::PageCapture(const QString& pageName, TrafficLog& log)
     : pageName(pageName), log(log), notices(std::make_unique<QObject>())
 {
@@ -167,18 +142,17 @@ const CaptureWriter::Keeper& PageCapture::keeperOf(CaptureEntry& entry, qint64 l
     return keeper;
 }
 
-void PageCapture::append(const LinkEnds& ends, const QByteArray& peerText, EntryKind kind,
+void PageCapture::append(const CaptureLink& link, const QByteArray& peerText, EntryKind kind,
                          qint64 timeMicros, const QByteArray& bytes, qint64 logEntry)
 {
     if (!writer) return;
-    CaptureEntry entry{kind, timeMicros, CaptureTransport::Tcp, {}, {}, ends.localOpened,
+    CaptureEntry entry{kind, timeMicros, CaptureTransport::Tcp, {}, {}, link.localOpened,
                        peerText, bytes};
-    if (ends.serial == 0 || ends.serial != lastLink.serial || peerText != lastLink.peerText) {
-        entry.transport = ends.protocol == Protocol::Udp ? CaptureTransport::Udp
-                                                         : CaptureTransport::Tcp;
-        entry.local = captureAddressOf(ends.localAddress, ends.localPort);
-        entry.remote = captureAddressOf(ends.peerAddress, ends.peerPort);
-        lastLink = {ends.serial, peerText, writer->link(entry)};
+    if (link.serial == 0 || link.serial != lastLink.serial || peerText != lastLink.peerText) {
+        entry.transport = link.transport;
+        entry.local = link.local;
+        entry.remote = link.remote;
+        lastLink = {link.serial, peerText, writer->link(entry)};
     }
     const qint64 size = entry.bytes.size();
     const CaptureWriter::Keeper& keeper = keeperOf(entry, logEntry);
