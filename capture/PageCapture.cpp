@@ -3,15 +3,9 @@
 #include "CaptureFolder.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Written bytes are moved at least this often, and at once past MoveEvery.
@@ -35,24 +29,7 @@ PageCapture::PageCapture(const QString& pageName, TrafficLog& log)
 PageCapture::~PageCapture()
 {
     writer.reset(); // its thread ends here, so no notice comes after us
-    closeReadFile();
-}
-
-PageCapture::MappedPiece::MappedPiece(const char* base, size_t length)
-    : base(base), length(length), guard(base, length)
-{
-}
-
-PageCapture::MappedPiece::~MappedPiece()
-{
-    guard = MappingGuard(); // no longer watched once unmapped
-    ::munmap(const_cast<char*>(base), length);
-}
-
-void PageCapture::closeReadFile()
-{
-    if (readFd >= 0) ::close(readFd);
-    readFd = -1;
+    readFile.close();
 }
 
 QString PageCapture::path() const
@@ -94,12 +71,8 @@ QString PageCapture::start(const QString& folder)
     });
     check(); // a file that could not be made stops it at once
     if (!writer) return {};
-    // The file just made, for its maps: O_NONBLOCK and the check, so that
-    // nothing else put at the path is waited on or read.
-    readFd =
-        ::open(QFile::encodeName(writer->path()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st{};
-    if (readFd >= 0 && (::fstat(readFd, &st) != 0 || !S_ISREG(st.st_mode))) closeReadFile();
+    // The file just made, for its maps.
+    readFile = MappedFile(writer->path());
     static_cast<QTimer*>(cutTimer.get())->start();
     return writer->path();
 }
@@ -110,7 +83,7 @@ void PageCapture::stop()
     if (!writer) return;
     forgetUnmoved();
     if (!writer) return; // it was cut underneath, and said so
-    closeReadFile();
+    readFile.close();
     refusedBefore += writer->refused();
     finishOffThread();
     if (lagReported) {
@@ -250,12 +223,11 @@ const char* PageCapture::mapped(qint64 offset)
     piece.reset();
     pieceBase = nullptr;
     pieceStart = start;
-    if (readFd < 0) return nullptr;
-    const size_t length = size_t(MapPieceSize + MapOverlap);
-    void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, readFd, off_t(start));
-    if (base == MAP_FAILED) return nullptr;
-    pieceBase = static_cast<const char*>(base);
-    auto mappedPiece = std::make_shared<MappedPiece>(pieceBase, length);
+    FileMap map = readFile.map(start, size_t(MapPieceSize + MapOverlap));
+    if (!map.data()) return nullptr;
+    pieceBase = map.data();
+    auto mappedPiece = std::make_shared<MappedPiece>();
+    mappedPiece->map = std::move(map);
     mappedPiece->capture = generation;
     mappedPiece->path = writer->path();
     std::erase_if(pieces, [](const std::weak_ptr<MappedPiece>& p) { return p.expired(); });
@@ -277,7 +249,7 @@ void PageCapture::check()
     if (writer->stopped()) {
         forgetUnmoved();
         if (!writer) return; // it was cut underneath, and said so
-        closeReadFile();
+        readFile.close();
         const QString notice = writer->stopMessage();
         refusedBefore += writer->refused();
         finishOffThread();
@@ -318,13 +290,13 @@ void PageCapture::resume()
 // fault. A file this page wrote has no hole before its end otherwise.
 bool PageCapture::fileCut() const
 {
-    if (!writer || readFd < 0) return false;
+    if (!writer || !readFile.isOpen()) return false;
     const qint64 written = writer->writtenBytes(); // before the size: it only grows
-    struct stat st{};
-    if (::fstat(readFd, &st) != 0) return false;
-    if (qint64(st.st_size) < written) return true;
-    const off_t hole = ::lseek(readFd, 0, SEEK_HOLE);
-    return hole >= 0 && qint64(hole) < written;
+    const qint64 length = readFile.length();
+    if (length < 0) return false;
+    if (length < written) return true;
+    const qint64 hole = readFile.firstHole();
+    return hole >= 0 && hole < written;
 }
 
 bool PageCapture::lookForCut()
@@ -335,7 +307,7 @@ bool PageCapture::lookForCut()
     std::erase_if(pieces, [](const std::weak_ptr<MappedPiece>& p) { return p.expired(); });
     for (const std::weak_ptr<MappedPiece>& weak : pieces) {
         std::shared_ptr<MappedPiece> p = weak.lock();
-        if (p && (p->guard.damaged() || (cut && p->capture == generation))) {
+        if (p && (p->map.damaged() || (cut && p->capture == generation))) {
             if (lostPath.isEmpty()) lostPath = p->path;
             lost.push_back(std::move(p));
         }
@@ -368,7 +340,7 @@ bool PageCapture::lookForCut()
                                         : QStringLiteral("%1 entries").arg(entries));
     if (current) {
         refusedBefore += writer->refused();
-        closeReadFile();
+        readFile.close();
         finishOffThread();
         if (lagReported) {
             lagReported = false;

@@ -29,7 +29,7 @@
 #include "CaptureEntry.h"
 #include "CaptureLink.h"
 #include "CaptureWriter.h"
-#include "MappingGuard.h"
+#include "MappedFile.h"
 #include "TrafficLog.h"
 
 #include <QObject>
@@ -113,15 +113,10 @@ private:
     // A piece of the capture mapped, watched for a cut underneath.
     struct MappedPiece
     {
-        const char* base = nullptr;
-        size_t length = 0;
-        MappingGuard guard;
+        FileMap map;
         quint64 capture = 0; // the generation of the capture it is of
         QString path;
-        MappedPiece(const char* base, size_t length);
-        ~MappedPiece();
     };
-    void closeReadFile();
     bool fileCut() const;
 
     void check();
@@ -169,7 +164,7 @@ private:
     std::vector<const char*> moving; // the run of entries moved at once, reused
     std::unique_ptr<QObject> moveTimer;
     std::unique_ptr<QObject> cutTimer;
-    int readFd = -1; // the file the writer made, to map from
+    MappedFile readFile; // the file the writer made, to map from
     // The pieces the log may still point into, of this capture and those
     // before it.
     std::vector<std::weak_ptr<MappedPiece>> pieces;
