@@ -1,6 +1,7 @@
 #include "TrafficPage.h"
 
 #include "BPMemo.h"
+#include "CaptureLinks.h"
 #include "EntryTimes.h"
 #include "LinkEventTexts.h"
 #include "PanePanel.h"
@@ -131,7 +132,8 @@ void TrafficPage::logDatagram(const QHostAddress& local, quint16 localPort,
 void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
                          const QByteArray& bytes, qint64 timeMicros)
 {
-    capture.append(ends, peerText, kind, timeMicros, bytes, log.endEntry() - 1);
+    if (ends.serial == 0 || ends.serial != capturedLink.serial) capturedLink = captureLinkOf(ends);
+    capture.append(capturedLink, peerText, kind, timeMicros, bytes, log.endEntry() - 1);
 }
 
 void TrafficPage::logEvent(LinkEventKind kind, const QString& text, const LinkEnds* ends)
@@ -142,12 +144,12 @@ void TrafficPage::logEvent(LinkEventKind kind, const QString& text, const LinkEn
     hexPane->EventsChanged();
     LinkEvent event{log.endEntry(), time, kind, text};
     if (ends) {
+        const CaptureLink link = captureLinkOf(*ends);
         event.hasLink = true;
-        event.transport =
-            ends->protocol == Protocol::Udp ? CaptureTransport::Udp : CaptureTransport::Tcp;
-        event.local = captureAddressOf(ends->localAddress, ends->localPort);
-        event.remote = captureAddressOf(ends->peerAddress, ends->peerPort);
-        event.localOpened = ends->localOpened;
+        event.transport = link.transport;
+        event.local = link.local;
+        event.remote = link.remote;
+        event.localOpened = link.localOpened;
     }
     capture.appendEvent(event);
 }

@@ -4,6 +4,7 @@
 // came, what happened to the link and what is to be sent.
 #pragma once
 
+#include "CaptureLink.h"
 #include "Endpoint.h"
 #include "LogPanes.h"
 #include "PageCapture.h"
@@ -97,4 +98,7 @@ private:
     // only when the peer changes.
     PeerName capturedPeer;
     QByteArray capturedPeerText;
+    // The last link's fields as the capture takes them, made again only
+    // for another link.
+    CaptureLink capturedLink;
 };

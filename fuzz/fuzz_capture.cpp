@@ -5,8 +5,8 @@
 // an entry that exists (or after the last), in order, and the walk never
 // goes past a record that does not check.
 #include "FuzzInput.h"
-#include "log/CaptureFormat.h"
-#include "log/CaptureReader.h"
+#include "capture/CaptureFormat.h"
+#include "capture/CaptureReader.h"
 
 #include <QByteArray>
 #include <cstdlib>

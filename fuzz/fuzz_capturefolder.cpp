@@ -5,9 +5,9 @@
 // Script: the budget, then files, each a kind, a time, a page and a size;
 // a file of any name and bytes takes both from the script.
 #include "FuzzInput.h"
-#include "log/CaptureFolder.h"
-#include "log/CaptureFormat.h"
-#include "log/CaptureWriter.h"
+#include "capture/CaptureFolder.h"
+#include "capture/CaptureFormat.h"
+#include "capture/CaptureWriter.h"
 
 #include <QDir>
 #include <QFile>

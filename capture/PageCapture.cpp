@@ -4,45 +4,14 @@
 #include "EntryTimes.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QThreadPool>
 #include <QTimer>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Written bytes are moved at least this often, and at once past MoveEvery.
 constexpr int MoveIntervalMs = 250;
 constexpr qint64 MoveEvery = qint64(2) << 20;
 } // namespace
-
-CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
-{
-    CaptureAddress end;
-    end.port = port;
-    // By its protocol: Qt would read "::" as 0.0.0.0 too, and give a link
-    // from the IPv6 wildcard two ends of different families.
-    if (address.protocol() != QAbstractSocket::IPv6Protocol) {
-        const quint32 ip4 = address.toIPv4Address();
-        end.family = 4;
-        for (int i = 0; i < 4; ++i)
-            end.bytes[size_t(i)] = quint8(ip4 >> (24 - 8 * i));
-        return end;
-    }
-    const Q_IPV6ADDR ip6 = address.toIPv6Address();
-    static constexpr quint8 mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::memcmp(ip6.c, mapped, sizeof mapped) == 0) {
-        end.family = 4;
-        std::memcpy(end.bytes.data(), ip6.c + 12, 4);
-        return end;
-    }
-    end.family = 6;
-    std::memcpy(end.bytes.data(), ip6.c, 16);
-    return end;
-}
 
 PageCapture::PageCapture(const QString& pageName, TrafficLog& log)
     : pageName(pageName), log(log), notices(std::make_unique<QObject>())
@@ -60,24 +29,7 @@ PageCapture::PageCapture(const QString& pageName, TrafficLog& log)
 PageCapture::~PageCapture()
 {
     writer.reset(); // its thread ends here, so no notice comes after us
-    closeReadFile();
-}
-
-PageCapture::MappedPiece::MappedPiece(const char* base, size_t length)
-    : base(base), length(length), guard(base, length)
-{
-}
-
-PageCapture::MappedPiece::~MappedPiece()
-{
-    guard = MappingGuard(); // no longer watched once unmapped
-    ::munmap(const_cast<char*>(base), length);
-}
-
-void PageCapture::closeReadFile()
-{
-    if (readFd >= 0) ::close(readFd);
-    readFd = -1;
+    readFile.close();
 }
 
 QString PageCapture::path() const
@@ -116,12 +68,8 @@ QString PageCapture::start(const QString& folder)
     });
     check(); // a file that could not be made stops it at once
     if (!writer) return {};
-    // The file just made, for its maps: O_NONBLOCK and the check, so that
-    // nothing else put at the path is waited on or read.
-    readFd =
-        ::open(QFile::encodeName(writer->path()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st{};
-    if (readFd >= 0 && (::fstat(readFd, &st) != 0 || !S_ISREG(st.st_mode))) closeReadFile();
+    // The file just made, for its maps.
+    readFile = MappedFile(writer->path());
     static_cast<QTimer*>(cutTimer.get())->start();
     return writer->path();
 }
@@ -132,7 +80,7 @@ void PageCapture::stop()
     if (!writer) return;
     forgetUnmoved();
     if (!writer) return; // it was cut underneath, and said so
-    closeReadFile();
+    readFile.close();
     refusedBefore += writer->refused();
     finishOffThread();
     if (lagReported) {
@@ -164,18 +112,17 @@ const CaptureWriter::Keeper& PageCapture::keeperOf(CaptureEntry& entry, qint64 l
     return keeper;
 }
 
-void PageCapture::append(const LinkEnds& ends, const QByteArray& peerText, EntryKind kind,
+void PageCapture::append(const CaptureLink& link, const QByteArray& peerText, EntryKind kind,
                          qint64 timeMicros, const QByteArray& bytes, qint64 logEntry)
 {
     if (!writer) return;
-    CaptureEntry entry{kind, timeMicros, CaptureTransport::Tcp, {}, {}, ends.localOpened,
+    CaptureEntry entry{kind, timeMicros, CaptureTransport::Tcp, {}, {}, link.localOpened,
                        peerText, bytes};
-    if (ends.serial == 0 || ends.serial != lastLink.serial || peerText != lastLink.peerText) {
-        entry.transport = ends.protocol == Protocol::Udp ? CaptureTransport::Udp
-                                                         : CaptureTransport::Tcp;
-        entry.local = captureAddressOf(ends.localAddress, ends.localPort);
-        entry.remote = captureAddressOf(ends.peerAddress, ends.peerPort);
-        lastLink = {ends.serial, peerText, writer->link(entry)};
+    if (link.serial == 0 || link.serial != lastLink.serial || peerText != lastLink.peerText) {
+        entry.transport = link.transport;
+        entry.local = link.local;
+        entry.remote = link.remote;
+        lastLink = {link.serial, peerText, writer->link(entry)};
     }
     const qint64 size = entry.bytes.size();
     const CaptureWriter::Keeper& keeper = keeperOf(entry, logEntry);
@@ -273,12 +220,11 @@ const char* PageCapture::mapped(qint64 offset)
     piece.reset();
     pieceBase = nullptr;
     pieceStart = start;
-    if (readFd < 0) return nullptr;
-    const size_t length = size_t(MapPieceSize + MapOverlap);
-    void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, readFd, off_t(start));
-    if (base == MAP_FAILED) return nullptr;
-    pieceBase = static_cast<const char*>(base);
-    auto mappedPiece = std::make_shared<MappedPiece>(pieceBase, length);
+    FileMap map = readFile.map(start, size_t(MapPieceSize + MapOverlap));
+    if (!map.data()) return nullptr;
+    pieceBase = map.data();
+    auto mappedPiece = std::make_shared<MappedPiece>();
+    mappedPiece->map = std::move(map);
     mappedPiece->capture = generation;
     mappedPiece->path = writer->path();
     std::erase_if(pieces, [](const std::weak_ptr<MappedPiece>& p) { return p.expired(); });
@@ -300,7 +246,7 @@ void PageCapture::check()
     if (writer->stopped()) {
         forgetUnmoved();
         if (!writer) return; // it was cut underneath, and said so
-        closeReadFile();
+        readFile.close();
         const QString notice = writer->stopMessage();
         refusedBefore += writer->refused();
         finishOffThread();
@@ -341,13 +287,13 @@ void PageCapture::resume()
 // fault. A file this page wrote has no hole before its end otherwise.
 bool PageCapture::fileCut() const
 {
-    if (!writer || readFd < 0) return false;
+    if (!writer || !readFile.isOpen()) return false;
     const qint64 written = writer->writtenBytes(); // before the size: it only grows
-    struct stat st{};
-    if (::fstat(readFd, &st) != 0) return false;
-    if (qint64(st.st_size) < written) return true;
-    const off_t hole = ::lseek(readFd, 0, SEEK_HOLE);
-    return hole >= 0 && qint64(hole) < written;
+    const qint64 length = readFile.length();
+    if (length < 0) return false;
+    if (length < written) return true;
+    const qint64 hole = readFile.firstHole();
+    return hole >= 0 && hole < written;
 }
 
 bool PageCapture::lookForCut()
@@ -358,7 +304,7 @@ bool PageCapture::lookForCut()
     std::erase_if(pieces, [](const std::weak_ptr<MappedPiece>& p) { return p.expired(); });
     for (const std::weak_ptr<MappedPiece>& weak : pieces) {
         std::shared_ptr<MappedPiece> p = weak.lock();
-        if (p && (p->guard.damaged() || (cut && p->capture == generation))) {
+        if (p && (p->map.damaged() || (cut && p->capture == generation))) {
             if (lostPath.isEmpty()) lostPath = p->path;
             lost.push_back(std::move(p));
         }
@@ -391,7 +337,7 @@ bool PageCapture::lookForCut()
                                         : QStringLiteral("%1 entries").arg(entries));
     if (current) {
         refusedBefore += writer->refused();
-        closeReadFile();
+        readFile.close();
         finishOffThread();
         if (lagReported) {
             lagReported = false;

@@ -27,9 +27,9 @@
 #pragma once
 
 #include "CaptureEntry.h"
+#include "CaptureLink.h"
 #include "CaptureWriter.h"
-#include "Endpoint.h"
-#include "MappingGuard.h"
+#include "MappedFile.h"
 #include "TrafficLog.h"
 
 #include <QObject>
@@ -37,10 +37,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// An address and port as a capture keeps them: IPv4 for a plain or
-// IPv4-mapped address, otherwise IPv6 (its scope is not kept).
-CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port);
 
 class PageCapture
 {
@@ -81,12 +77,12 @@ public:
     void setLimits(const CaptureWriter::Limits& limits) { limits_ = limits; }
 
     // An entry kept whatever the queue: TCP traffic (the page holds its
-    // reads back while lagging) and sends, logged on the link of ends with
-    // peerText naming the peer. logEntry: its number in the log. The link's
-    // fields are made once for a TCP link's entries, not for each one.
+    // reads back while lagging) and sends, logged on link with peerText
+    // naming the peer. logEntry: its number in the log. The link's fields
+    // are handed to the writer once for a TCP link's entries, not for each one.
     // (The texts come as arrays, not views: a view passed on the stack is
     // read back wider than it was written, a wait on every store before it.)
-    void append(const LinkEnds& ends, const QByteArray& peerText, EntryKind kind,
+    void append(const CaptureLink& link, const QByteArray& peerText, EntryKind kind,
                 qint64 timeMicros, const QByteArray& bytes, qint64 logEntry);
     // A received datagram, refused and counted when the queue is full.
     void appendDatagram(const CaptureEntry& entry, qint64 logEntry);
@@ -117,15 +113,10 @@ private:
     // A piece of the capture mapped, watched for a cut underneath.
     struct MappedPiece
     {
-        const char* base = nullptr;
-        size_t length = 0;
-        MappingGuard guard;
+        FileMap map;
         quint64 capture = 0; // the generation of the capture it is of
         QString path;
-        MappedPiece(const char* base, size_t length);
-        ~MappedPiece();
     };
-    void closeReadFile();
     bool fileCut() const;
 
     void check();
@@ -147,7 +138,7 @@ private:
     // The link last appended on, as this capture's writer knows it.
     struct LinkMemo
     {
-        quint64 serial = 0; // the ends' (0: none, never matched)
+        quint64 serial = 0; // the link's (0: none, never matched)
         QByteArray peerText;
         quint32 id = 0;
     };
@@ -173,7 +164,7 @@ private:
     std::vector<const char*> moving; // the run of entries moved at once, reused
     std::unique_ptr<QObject> moveTimer;
     std::unique_ptr<QObject> cutTimer;
-    int readFd = -1; // the file the writer made, to map from
+    MappedFile readFile; // the file the writer made, to map from
     // The pieces the log may still point into, of this capture and those
     // before it.
     std::vector<std::weak_ptr<MappedPiece>> pieces;

@@ -23,7 +23,7 @@
 
 #include "CaptureEntry.h"
 #include "CaptureFormat.h"
-#include "MappingGuard.h"
+#include "MappedFile.h"
 
 #include <QString>
 #include <vector>
@@ -64,7 +64,7 @@ public:
     CaptureReader(const CaptureReader&) = delete;
     CaptureReader& operator=(const CaptureReader&) = delete;
 
-    bool isOpen() const { return map != nullptr; }
+    bool isOpen() const { return view.data() != nullptr; }
     QString error() const { return openError; } // one line, empty when open
     QString pageName() const { return head.pageName; }
     qint64 startMicros() const { return head.startMicros; }
@@ -94,7 +94,7 @@ public:
     // The file was cut underneath the mapping:
     // bytes read from it may not be the file's. A quick look (one load) and
     // a thorough one that asks the file system too.
-    bool touchedPastEnd() const { return guard.damaged() || readFault; }
+    bool touchedPastEnd() const { return view.damaged() || readFault; }
     bool changed() const;
     // One line saying so, naming the file.
     QString changedNotice() const;
@@ -114,11 +114,9 @@ private:
     bool mapFile(qint64 length);
 
     QString filePath;
-    int fd = -1;
-    const char* map = nullptr;
-    MappingGuard guard;
+    MappedFile file;
+    FileMap view; // the whole file and the reserve after it
     mutable bool readFault = false; // a record once whole read as garbage
-    qint64 mapped = 0; // length of the mapping
     qint64 size = 0;   // bytes of the file in it
     qint64 reserveBytes = 0;
     QString openError;

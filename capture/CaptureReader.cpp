@@ -1,12 +1,8 @@
 #include "CaptureReader.h"
 
-#include <QFile>
 #include <QLocale>
+#include <cstring>
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,35 +14,29 @@ QString openFailure(const QString& path, int error)
         .arg(path, QString::fromLocal8Bit(strerror(error)));
 }
 
-qint64 fileLength(int fd)
-{
-    struct stat st{};
-    return fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
-}
-
 } // namespace
 
 CaptureReader::CaptureReader(const QString& path, qint64 reserve)
-    : filePath(path), reserveBytes(qMax<qint64>(reserve, 0))
+    : filePath(path), file(path), reserveBytes(qMax<qint64>(reserve, 0))
 {
-    // Without O_NONBLOCK a FIFO would hold the open until a writer came.
-    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        openError = openFailure(path, errno);
+    if (!file.isOpen()) {
+        openError = file.openError() != 0
+                        ? openFailure(path, file.openError())
+                        : QStringLiteral("%1 is not a capture (not a file).").arg(path);
         return;
     }
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const qint64 length = file.length();
+    if (length < 0) {
         openError = QStringLiteral("%1 is not a capture (not a file).").arg(path);
         return;
     }
-    if (st.st_size == 0) {
+    if (length == 0) {
         openError = QStringLiteral("%1 is not a capture: it is empty.").arg(path);
         return;
     }
-    if (!mapFile(st.st_size))
+    if (!mapFile(length))
         return;
-    switch (CaptureFormat::readHeader(QByteArrayView(map, size), head)) {
+    switch (CaptureFormat::readHeader(QByteArrayView(view.data(), size), head)) {
     case CaptureFormat::HeaderFault::None:
         position = head.size;
         return;
@@ -63,50 +53,35 @@ CaptureReader::CaptureReader(const QString& path, qint64 reserve)
         openError = QStringLiteral("The capture %1 is damaged: its header is not whole.").arg(path);
         break;
     }
-    guard = MappingGuard();
-    munmap(const_cast<char*>(map), size_t(mapped));
-    map = nullptr;
+    view = FileMap();
 }
 
-CaptureReader::~CaptureReader()
-{
-    guard = MappingGuard();
-    if (map)
-        munmap(const_cast<char*>(map), size_t(mapped));
-    if (fd >= 0)
-        ::close(fd);
-}
+CaptureReader::~CaptureReader() = default;
 
 bool CaptureReader::mapFile(qint64 length)
 {
     const qint64 want = length + reserveBytes;
-    void* p = mmap(nullptr, size_t(want), PROT_READ, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) {
+    FileMap next = file.map(0, size_t(want));
+    if (!next.data()) {
         openError = QStringLiteral("The capture %1 cannot be read: %2.")
-                        .arg(filePath, QString::fromLocal8Bit(strerror(errno)));
+                        .arg(filePath, QString::fromLocal8Bit(strerror(next.error())));
         return false;
     }
     const bool wasDamaged = touchedPastEnd();
-    MappingGuard watch(p, size_t(want));
-    guard = MappingGuard();
-    if (map)
-        munmap(const_cast<char*>(map), size_t(mapped));
-    guard = std::move(watch);
+    view = std::move(next);
     readFault = readFault || wasDamaged; // what was read before stays suspect
-    map = static_cast<const char*>(p);
-    mapped = want;
     size = length;
     return true;
 }
 
 bool CaptureReader::refresh()
 {
-    if (!map)
+    if (!view.data())
         return false;
-    const qint64 now = fileLength(fd);
+    const qint64 now = file.length();
     if (now <= size)
         return now == size;
-    if (now > mapped && !mapFile(now))
+    if (now > qint64(view.length()) && !mapFile(now))
         return false;
     size = now;
     if (walkEnd != CaptureEnd::Damaged)
@@ -120,7 +95,7 @@ CaptureWalk CaptureReader::nextWalk() const
     step.position = position;
     step.entries = entries;
     step.links = qint64(links.size());
-    step.end = map ? walkEnd : CaptureEnd::Clean;
+    step.end = view.data() ? walkEnd : CaptureEnd::Clean;
     return step;
 }
 
@@ -128,7 +103,7 @@ void CaptureReader::walk(CaptureWalk& step, qint64 budget) const
 {
     if (step.end != CaptureEnd::More)
         return;
-    const QByteArrayView data(map, size);
+    const QByteArrayView data(view.data(), size);
     const qint64 stopAt = step.position + qMax<qint64>(budget, 1);
     while (step.position < stopAt) {
         if (step.position == size) {
@@ -230,7 +205,7 @@ qint64 CaptureReader::recordOffset(qint64 index) const
         at = index / IndexStride * IndexStride;
         offset = checkpoints[size_t(index / IndexStride)];
     }
-    const QByteArrayView data(map, size);
+    const QByteArrayView data(view.data(), size);
     CaptureFormat::Record record;
     for (;;) {
         // Every record before the walk's position was checked when walked:
@@ -254,7 +229,7 @@ qint64 CaptureReader::recordOffset(qint64 index) const
 
 CaptureEntry CaptureReader::entry(qint64 index) const
 {
-    const QByteArrayView data(map, size);
+    const QByteArrayView data(view.data(), size);
     CaptureFormat::Record record;
     CaptureFormat::EntryBody body;
     CaptureEntry e{};
@@ -286,8 +261,8 @@ qint64 CaptureReader::payloadOffset(qint64 index) const
 
 bool CaptureReader::changed() const
 {
-    if (!map) return false;
-    return touchedPastEnd() || fileLength(fd) < size;
+    if (!view.data()) return false;
+    return touchedPastEnd() || file.length() < size;
 }
 
 QString CaptureReader::changedNotice() const
