@@ -151,6 +151,12 @@ void PageCapture::appendDatagram(const CaptureEntry& entry, qint64 logEntry)
 void PageCapture::forgetUnmoved()
 {
     moveWritten();
+    dropUnmoved();
+}
+
+// The entries not moved yet keep their bytes in the log, for good.
+void PageCapture::dropUnmoved()
+{
     unmoved.clear();
     unmovedFrom = 0;
     unmovedBytes = 0;
@@ -315,15 +321,8 @@ bool PageCapture::lookForCut()
     }
     const bool current = writer && (cut || lostPath == writer->path());
     if (current) {
-        // Nothing more is moved into the file: what is not moved yet keeps
-        // its bytes in the log.
-        unmoved.clear();
-        unmovedFrom = 0;
-        unmovedBytes = 0;
-        static_cast<QTimer*>(moveTimer.get())->stop();
-        piece.reset();
-        pieceBase = nullptr;
-        pieceStart = -1;
+        // Nothing more is moved into the file.
+        dropUnmoved();
         lostPath = writer->path();
     }
     qint64 entries = 0;

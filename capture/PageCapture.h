@@ -122,6 +122,7 @@ private:
     void check();
     void finishOffThread();
     void forgetUnmoved();
+    void dropUnmoved();
     void queued(qint64 offset, EntryKind kind, qint64 size, qint64 logEntry);
     const CaptureWriter::Keeper& keeperOf(CaptureEntry& entry, qint64 logEntry) const;
     // The bytes at offset of the file, in the piece mapped for them; null
