@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (char& c : name)
                 if (c == '/' || c == '\0' || uchar(c) >= 0x80) c = '_';
             if (name.isEmpty() || name == "." || name == "..") continue;
+            if (name.startsWith(':')) name[0] = '_'; // Qt would read it as a resource path
             f.path = QDir(folder).filePath(QFile::decodeName(name));
             if (QFileInfo(f.path).exists() || QFileInfo(f.path).isSymLink()) continue;
             // Any bytes, or a capture's header and then any bytes.
