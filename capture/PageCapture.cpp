@@ -181,9 +181,13 @@ void PageCapture::moveWritten()
     if (!writer) return;
     const qint64 written = writer->writtenBytes();
     // Bytes moved into a file cut underneath would be lost with it: looked
-    // at once per run moved, not per entry.
+    // at once per run moved, by the file's length alone. A cut the writer
+    // has written past again leaves a hole instead, which the look every
+    // CutLookMs finds: the system's look for a hole waits for the writer's
+    // write in progress, and once per move it cost a flood a tenth of its
+    // speed.
     if (unmovedFrom < unmoved.size() &&
-        unmoved[unmovedFrom].offset + unmoved[unmovedFrom].size <= written && fileCut()) {
+        unmoved[unmovedFrom].offset + unmoved[unmovedFrom].size <= written && fileShorter()) {
         lookForCut();
         return;
     }
@@ -293,13 +297,20 @@ void PageCapture::resume()
 // fault. A file this page wrote has no hole before its end otherwise.
 bool PageCapture::fileCut() const
 {
+    if (fileShorter()) return true;
+    if (!writer || !readFile.isOpen()) return false;
+    const qint64 written = writer->writtenBytes();
+    const qint64 hole = readFile.firstHole();
+    return hole >= 0 && hole < written;
+}
+
+// Shorter than what was written to it: cut, and not written past again yet.
+bool PageCapture::fileShorter() const
+{
     if (!writer || !readFile.isOpen()) return false;
     const qint64 written = writer->writtenBytes(); // before the size: it only grows
     const qint64 length = readFile.length();
-    if (length < 0) return false;
-    if (length < written) return true;
-    const qint64 hole = readFile.firstHole();
-    return hole >= 0 && hole < written;
+    return length >= 0 && length < written;
 }
 
 bool PageCapture::lookForCut()

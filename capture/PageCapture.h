@@ -118,6 +118,7 @@ private:
         QString path;
     };
     bool fileCut() const;
+    bool fileShorter() const;
 
     void check();
     void finishOffThread();
