@@ -116,6 +116,16 @@ int DatagramSocket::bind(const QHostAddress& requested, quint16 port)
     return 0;
 }
 
+int DatagramSocket::acceptOnlyFrom(const QHostAddress& address, quint16 port)
+{
+    const std::optional<SocketAddress> peer = socketAddressOf(plainIPv4(address), port, ipv6);
+    if (fd < 0 || !peer) return WsaeAddrNotAvail;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer->storage),
+                  socklen_t(peer->length)) != 0)
+        return WinSockCodeOfSystemError(errno);
+    return 0;
+}
+
 bool DatagramSocket::hasPending() const
 {
     if (fd < 0) return false;
