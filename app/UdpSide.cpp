@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
@@ -26,7 +27,14 @@ void TForm1::buildUdpControls()
     ButtonCliFromAdr = new QToolButton(TabSheet1);
     PlaceAsDesigned(ButtonCliFromAdr, QStringLiteral("ButtonCliFromAdr"));
     ButtonCliFromAdr->setArrowType(Qt::DownArrow);
+    ButtonCliFromAdr->setAutoRaise(true);
     ButtonCliFromAdr->setPopupMode(QToolButton::InstantPopup);
+    ButtonCliFromAdr->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    // Right after the label as the font draws it, up to the Protocol group.
+    const int left = qMax(ButtonCliFromAdr->x(), LabelCliFromPort->geometry().right() + 1);
+    ButtonCliFromAdr->setGeometry(left, ButtonCliFromAdr->y(),
+                                  qMax(8, RadioGroupCliProto->x() - 1 - left),
+                                  ButtonCliFromAdr->height());
     ButtonCliFromAdr->setAccessibleName(QStringLiteral("From Address"));
     auto* menu = new QMenu(ButtonCliFromAdr);
     menu->setObjectName(QStringLiteral("PMCliFromAdr"));
