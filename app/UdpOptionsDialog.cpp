@@ -28,6 +28,7 @@ UdpOptionsDialog::UdpOptionsDialog(const UdpOptions& current, const QString& inf
 {
     setObjectName(QStringLiteral("UdpOptions%1Dialog").arg(infix));
     setWindowTitle(QStringLiteral("UDP Options"));
+    setAccessibleName(windowTitle());
 
     broadcast = named(new QCheckBox(QStringLiteral("Allow sends to a broadcast address"), this),
                       infix, "ChBox%1Broadcast", QStringLiteral("Allow broadcast"));
