@@ -9,6 +9,7 @@
 #include "ownnetwork_fixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -52,6 +53,14 @@ UdpOptions withGroups(const QString& interfaceName, QList<MulticastGroup> groups
     options.multicastInterface = interfaceName;
     options.groups = std::move(groups);
     return options;
+}
+
+// The largest receive buffer the system grants without a privilege, in
+// bytes as a socket reports it (twice net.core.rmem_max).
+int systemCap()
+{
+    QFile file(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    return file.open(QIODevice::ReadOnly) ? 2 * file.readAll().trimmed().toInt() : 0;
 }
 
 } // namespace
@@ -289,11 +298,13 @@ void TestUdpLinks::clientStartsFromTheChosenAddress()
 
 // The burst arrives while nothing reads (the test waits for the sender
 // without turning the event loop); then every datagram is either read or
-// counted as dropped.
+// counted as dropped. The larger buffer is as large as the system grants
+// (net.core.rmem_max caps it where the user may not force it).
 void TestUdpLinks::largerReceiveBufferRidesOutABurst()
 {
     constexpr int Burst = 1000;
     qint64 dropped[2] = {};
+    int granted[2] = {};
     for (int large = 0; large < 2; ++large) {
         TWSocketServer server;
         QList<Heard>* heard = hearAll(&server);
@@ -304,7 +315,10 @@ void TestUdpLinks::largerReceiveBufferRidesOutABurst()
         options.receiveBufferBytes = large ? 8 << 20 : 0;
         server.SetUdpOptions(options);
         server.Listen();
-        if (large) QVERIFY(server.ReceiveBufferBytes() >= 4 << 20);
+        granted[large] = server.ReceiveBufferBytes();
+        if (!large && systemCap() <= granted[0])
+            QSKIP("the system grants no receive buffer larger than its default");
+        if (large) QVERIFY(granted[1] > granted[0]);
         PythonPeer sender({QStringLiteral("send"), QStringLiteral("127.0.0.1"),
                            QStringLiteral("127.0.0.1"), QStringLiteral("41006"),
                            QByteArray(1000, 'b').toHex(), QStringLiteral(""),
@@ -314,7 +328,14 @@ void TestUdpLinks::largerReceiveBufferRidesOutABurst()
         dropped[large] = server.DatagramsDropped();
     }
     QVERIFY2(dropped[0] > 0, "the default buffer held the whole burst: no test");
-    QCOMPARE(dropped[1], qint64(0));
+    QVERIFY2(dropped[1] < dropped[0],
+             qPrintable(QStringLiteral("%1 dropped with %2 bytes, %3 with %4")
+                            .arg(dropped[1])
+                            .arg(granted[1])
+                            .arg(dropped[0])
+                            .arg(granted[0])));
+    // 4 MiB hold the whole burst.
+    if (granted[1] >= 4 << 20) QCOMPARE(dropped[1], qint64(0));
 }
 
 int main(int argc, char** argv)
