@@ -3,6 +3,8 @@
 // does not parse is refused.
 #include "SendTemplate.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -25,6 +27,7 @@ private slots:
     void repliesFillTheirGroups();
     void refused_data();
     void refused();
+    void theDocumentedExamplesRender();
 };
 
 void TestSendTemplate::renders_data()
@@ -169,6 +172,28 @@ void TestSendTemplate::refused()
                      .startsWith(QStringLiteral("Template error at column %1: ").arg(at + 1)),
                  error.what());
     }
+}
+
+// Each example of docs/automation.md whose bytes it spells out in hex, as
+// the first send renders it.
+void TestSendTemplate::theDocumentedExamplesRender()
+{
+    QFile file(QStringLiteral(ORVANEL_SOURCE_DIR "/docs/automation.md"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString doc = QString::fromUtf8(file.readAll());
+    const QString examples = doc.mid(doc.indexOf(QStringLiteral("### Examples")));
+    static const QRegularExpression row(QStringLiteral("^\\| `(.+)` \\| `([0-9a-f ]+)`(?:[,:]| \\|)"),
+                                        QRegularExpression::MultilineOption);
+    QStringList checked;
+    for (const QRegularExpressionMatch& m : row.globalMatch(examples)) {
+        QCOMPARE(SendTemplate::parse(m.captured(1), TextEncoding::Windows1251)
+                     .render(TemplateContext())
+                     .toHex(' '),
+                 m.captured(2).toLatin1());
+        checked << m.captured(1);
+    }
+    // The table was read, not skipped.
+    QVERIFY(checked.contains(QStringLiteral("{hex 01 03 00 00 00 0a}{crc16modbus}")));
 }
 
 QTEST_APPLESS_MAIN(TestSendTemplate)
