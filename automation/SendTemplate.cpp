@@ -39,8 +39,7 @@ constexpr int MaxCounterWidth = 20;
 TemplateError::TemplateError(qsizetype at, qsizetype length, const QString& reason)
     : std::runtime_error(columnMessage(at, reason).toLocal8Bit().toStdString()), at(at),
       length(length), reason(reason)
-{
-}
+{}
 
 // One pass over the text: literal characters gather in a run that is
 // encoded when something else comes, escapes and {hex} add bytes to the
@@ -50,8 +49,7 @@ class TemplateParser
 public:
     TemplateParser(const QString& text, TextEncoding encoding, TemplateUse use)
         : text(text), encoding(encoding), use(use)
-    {
-    }
+    {}
 
     SendTemplate parse()
     {
@@ -69,8 +67,9 @@ public:
             } else if (c == u'{') {
                 i = field(i);
             } else if (c == u'}') {
-                throw TemplateError(i, 1, QStringLiteral("a \"}\" closes nothing; write \"}}\" "
-                                                         "for the brace itself"));
+                throw TemplateError(i, 1,
+                                    QStringLiteral("a \"}\" closes nothing; write \"}}\" "
+                                                   "for the brace itself"));
             } else {
                 if (runStart < 0) runStart = i;
                 ++i;
@@ -120,24 +119,30 @@ private:
     {
         flushRun(at);
         if (at + 1 >= text.size())
-            throw TemplateError(at, 1, QStringLiteral("\"\\\" ends the text; write \"\\\\\" for "
-                                                      "the backslash itself"));
+            throw TemplateError(at, 1,
+                                QStringLiteral("\"\\\" ends the text; write \"\\\\\" for "
+                                               "the backslash itself"));
         const QChar c = text[at + 1];
-        switch (c.unicode()) {
-        case 'r': bytes += '\r'; return at + 2;
-        case 'n': bytes += '\n'; return at + 2;
-        case 't': bytes += '\t'; return at + 2;
-        case '0': bytes += '\0'; return at + 2;
-        case '\\': bytes += '\\'; return at + 2;
-        case 'x': {
+        static const struct
+        {
+            char16_t letter;
+            char byte;
+        } simple[] = {{u'r', '\r'}, {u'n', '\n'}, {u't', '\t'}, {u'0', '\0'}, {u'\\', '\\'}};
+        for (const auto& known : simple) {
+            if (c == known.letter) {
+                bytes += known.byte;
+                return at + 2;
+            }
+        }
+        if (c == u'x') {
             const int high = at + 2 < text.size() ? hexValue(text[at + 2]) : -1;
             const int low = at + 3 < text.size() ? hexValue(text[at + 3]) : -1;
             if (high < 0 || low < 0)
-                throw TemplateError(at, std::min<qsizetype>(4, text.size() - at),
-                                    QStringLiteral("\"\\x\" takes two hex digits, as in \"\\x0d\""));
+                throw TemplateError(
+                    at, std::min<qsizetype>(4, text.size() - at),
+                    QStringLiteral("\"\\x\" takes two hex digits, as in \"\\x0d\""));
             bytes += char(high * 16 + low);
             return at + 4;
-        }
         }
         const qsizetype length = c.isHighSurrogate() ? 3 : 2;
         throw TemplateError(at, length,
@@ -153,8 +158,9 @@ private:
         while (close < text.size() && text[close] != u'}' && text[close] != u'{')
             ++close;
         if (close == text.size() || text[close] != u'}')
-            throw TemplateError(open, 1, QStringLiteral("\"{\" is not closed; write \"{{\" for "
-                                                        "the brace itself"));
+            throw TemplateError(open, 1,
+                                QStringLiteral("\"{\" is not closed; write \"{{\" for "
+                                               "the brace itself"));
         const qsizetype length = close + 1 - open;
         const QString whole = text.mid(open, length);
         const QStringView inside = QStringView(text).mid(open + 1, close - open - 1);
@@ -247,9 +253,9 @@ private:
             const int value = hexValue(c);
             if (value < 0) {
                 const qsizetype length = c.isHighSurrogate() ? 2 : 1;
-                throw TemplateError(from + k, length,
-                                    QStringLiteral("\"%1\" is not a hex digit")
-                                        .arg(digits.mid(k, length)));
+                throw TemplateError(
+                    from + k, length,
+                    QStringLiteral("\"%1\" is not a hex digit").arg(digits.mid(k, length)));
             }
             if (pending < 0) {
                 pending = value;
@@ -261,8 +267,8 @@ private:
             }
         }
         if (pending >= 0)
-            throw TemplateError(pendingAt, 1,
-                                QStringLiteral("a hex byte takes two digits, as in \"{hex 0d 0a}\""));
+            throw TemplateError(
+                pendingAt, 1, QStringLiteral("a hex byte takes two digits, as in \"{hex 0d 0a}\""));
         if (!any) throw fail(QStringLiteral("\"{hex}\" needs bytes, as in \"{hex 0d 0a}\""));
     }
 

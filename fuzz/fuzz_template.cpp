@@ -44,7 +44,8 @@ void checkBytes(const QByteArray& bytes, TextEncoding encoding)
 {
     QString escaped, hex = QStringLiteral("{hex");
     for (const char byte : bytes) {
-        const QString digits = QStringLiteral("%1").arg(uint(quint8(byte)), 2, 16, QLatin1Char('0'));
+        const QString digits =
+            QStringLiteral("%1").arg(uint(quint8(byte)), 2, 16, QLatin1Char('0'));
         escaped += QStringLiteral("\\x") + digits;
         hex += u' ' + digits;
     }

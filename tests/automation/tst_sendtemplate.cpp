@@ -37,7 +37,8 @@ void TestSendTemplate::renders_data()
     QTest::addColumn<quint64>("counter");
     QTest::addColumn<QByteArray>("bytes");
     const auto row = [](const char* name, const QString& text, quint64 counter,
-                        const QByteArray& bytes, TextEncoding encoding = TextEncoding::Windows1251) {
+                        const QByteArray& bytes,
+                        TextEncoding encoding = TextEncoding::Windows1251) {
         QTest::newRow(name) << text << int(encoding) << counter << bytes;
     };
     row("plain text", "PING", 1, "PING");
@@ -182,8 +183,9 @@ void TestSendTemplate::theDocumentedExamplesRender()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString doc = QString::fromUtf8(file.readAll());
     const QString examples = doc.mid(doc.indexOf(QStringLiteral("### Examples")));
-    static const QRegularExpression row(QStringLiteral("^\\| `(.+)` \\| `([0-9a-f ]+)`(?:[,:]| \\|)"),
-                                        QRegularExpression::MultilineOption);
+    static const QRegularExpression row(
+        QStringLiteral("^\\| `(.+)` \\| `([0-9a-f ]+)`(?:[,:]| \\|)"),
+        QRegularExpression::MultilineOption);
     QStringList checked;
     for (const QRegularExpressionMatch& m : row.globalMatch(examples)) {
         QCOMPARE(SendTemplate::parse(m.captured(1), TextEncoding::Windows1251)
