@@ -120,10 +120,8 @@ int DatagramSocket::acceptOnlyFrom(const QHostAddress& address, quint16 port)
 {
     const std::optional<SocketAddress> peer = socketAddressOf(plainIPv4(address), port, ipv6);
     if (fd < 0 || !peer) return WsaeAddrNotAvail;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer->storage),
-                  socklen_t(peer->length)) != 0)
-        return WinSockCodeOfSystemError(errno);
-    return 0;
+    const auto* to = reinterpret_cast<const sockaddr*>(&peer->storage);
+    return ::connect(fd, to, socklen_t(peer->length)) == 0 ? 0 : WinSockCodeOfSystemError(errno);
 }
 
 bool DatagramSocket::hasPending() const

@@ -190,8 +190,8 @@ const TlsRefusal& TWSocket::TlsRefused() const
 void TWSocket::Connect()
 {
     Endpoint endpoint = checkEndpoint(QStringLiteral("Connect"));
-    endpoint.localAddress = checkedLocalAddress(d->localAddrText, endpoint.address,
-                                                QStringLiteral("Connect"));
+    endpoint.localAddress =
+        checkedLocalAddress(d->localAddrText, endpoint.address, QStringLiteral("Connect"));
 
     // A socket still open (an attempt pending, say) is closed first.
     const QPointer<TWSocket> alive(this);
