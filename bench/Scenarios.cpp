@@ -97,7 +97,7 @@ struct Harness
         auto owned = std::make_unique<BenchDialogs>();
         dialogs = owned.get();
         form = std::make_unique<TForm1>(std::move(owned));
-        form->ExecutableFolder = folder.path();
+        form->PartsForTests().settingsFolders.executable = folder.path();
         if (!capture || slowDiskMBps > 0) {
             CaptureSettings off = form->Captures();
             off.enabled = false;
@@ -986,7 +986,7 @@ void showForStartup(bool minimal)
         window->resize(640, 480);
     } else {
         auto form = std::make_unique<TForm1>(std::make_unique<BenchDialogs>());
-        form->ExecutableFolder = folder.path();
+        form->PartsForTests().settingsFolders.executable = folder.path();
         window = std::move(form);
     }
     window->show();

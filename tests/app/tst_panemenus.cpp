@@ -390,13 +390,13 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     control<QAction>(w, "SaveSelectedtoFileHex")->trigger();
     QCOMPARE(dialogs.lastNamesOffered.size(), 2);
     QCOMPARE(folder.entryList(QDir::Files), before);
-    QVERIFY(w.SD1FileName.isEmpty());
+    QVERIFY(w.PartsForTests().SD1FileName.isEmpty());
 
     const QString path = folder.filePath(QStringLiteral("pane.txt"));
     dialogs.saveNamesToGive << path;
     control<QAction>(w, "SavetoFileStr")->trigger();
     QCOMPARE(readAll(path), stringEntry);
-    QCOMPARE(w.SD1FileName, path);
+    QCOMPARE(w.PartsForTests().SD1FileName, path);
 
     select(control<TBPMemo>(w, "MemoCliHex"), hexEntry.indexOf("41 42"), 5);
     dialogs.saveNamesToGive << path;
@@ -474,7 +474,7 @@ void TestPaneMenus::saveSelectedBytesWritesWhatCame()
     control<QAction>(w, hex ? "SaveSelectedBytesHex" : "SaveSelectedBytesStr")->trigger();
     QVERIFY(f.dialogs().errors.isEmpty());
     QCOMPARE(readAll(path), bytes);
-    QCOMPARE(w.SD1FileName, path);
+    QCOMPARE(w.PartsForTests().SD1FileName, path);
 }
 
 void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne_data()
