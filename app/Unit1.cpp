@@ -376,11 +376,6 @@ void TForm1::PageControlChange()
     ShownPage().shown();
 }
 
-ConnectionList& TForm1::Connections()
-{
-    return server->connections();
-}
-
 TForm1::Parts TForm1::PartsForTests()
 {
     return {*clientPage,           *serverPage,         ShownPage(),

@@ -145,10 +145,6 @@ public:
         const QString& SD1FileName; // the save dialog starts with the name chosen last
     };
     Parts PartsForTests();
-    TrafficPage& ClientPage() { return *clientPage; }
-    TrafficPage& ServerPage() { return *serverPage; }
-    ConnectionList& Connections();
-    TrafficPage& ShownPage();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -165,6 +161,8 @@ private:
     void connectClientSocket();
     void connectServerSocket();
     void addHostAddresses();
+    // The page shown: the one the pane menus act on.
+    TrafficPage& ShownPage();
 
     // The window's own controls; the pages' panes, send boxes and send
     // groups are their TrafficPage's. Tests find each by its objectName.
