@@ -35,7 +35,8 @@ public:
     void setCaptures(const CaptureSettings& chosen);
     // Where the trust store and the self-signed pair live.
     QString folder() const;
-    // The running executable's folder and the user's configuration folder.
+    // The running executable's folder and the user's configuration folder;
+    // tests point them elsewhere before load().
     SettingsFolders& folders() { return settingsFolders; }
 
 private:

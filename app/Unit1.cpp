@@ -117,9 +117,9 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
                                     *WSocketServer, srv, *serverPage);
     client =
         std::make_unique<ClientSide>(*WSocketCli, cli, *clientPage, receiveBuffer, *dialogs, *tls);
-    server = std::make_unique<ServerSide>(*this, *WSocketServer, srv, *serverPage, receiveBuffer,
-                                          *dialogs, *tls,
-                                          [this](TWSocketClient* c) { ClientDataAvailable(c); });
+    server = std::make_unique<ServerSide>(
+        *this, *WSocketServer, srv, *serverPage, receiveBuffer, *dialogs, *tls,
+        [this](TWSocketClient* accepted) { ClientDataAvailable(accepted); });
     captures =
         std::make_unique<CaptureControl>(*this, *dialogs, *settings, PageControl, *clientPage,
                                          *serverPage, *WSocketCli, *WSocketServer);

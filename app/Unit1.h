@@ -14,7 +14,6 @@
 #include "UserDialogs.h"
 #include "WindowControls.h"
 
-#include <QByteArray>
 #include <QWidget>
 #include <functional>
 #include <memory>
