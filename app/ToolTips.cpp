@@ -24,7 +24,8 @@ void TForm1::setToolTips()
     EditCliFromPort->setToolTip(tr("Local port to connect from; 0 lets the system choose one"));
     RadioGroupCliProto->setToolTip(tr("TCP connects to the server; UDP sends datagrams to it; "
                                       "TLS connects as TCP does, then encrypts the link"));
-    CBoxSrvAdr->setToolTip(tr("Local address to listen on; 0.0.0.0 listens on all of them"));
+    CBoxSrvAdr->setToolTip(tr("Local address to listen on; 0.0.0.0 listens on every IPv4 address, "
+                             ":: on every address"));
     CBoxSrvConn->setToolTip(
         tr("The connected clients (UDP: the peers heard from); sends go to the one shown"));
     RadioGroupSrvProto->setToolTip(tr("TCP accepts connections; UDP receives datagrams; "
