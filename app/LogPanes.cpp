@@ -31,10 +31,14 @@ LogPanes::LogPanes(QWidget* parent, const Names& names)
     panel->setObjectName(names.panel);
     // A held pane made tall enough for its whole text has no bar left to
     // scroll back to the end with.
-    QObject::connect(stringPane, &TBPMemo::OnResize, &paneNotices,
-                     [this] { FollowIfAllInView(*stringPane, stringHold); });
-    QObject::connect(hexPane, &TBPMemo::OnResize, &paneNotices,
-                     [this] { FollowIfAllInView(*hexPane, hexHold); });
+    QObject::connect(stringPane, &TBPMemo::OnResize, &paneNotices, [this] {
+        FollowIfAllInView(*stringPane, stringHold);
+        lineUpFollowing(false);
+    });
+    QObject::connect(hexPane, &TBPMemo::OnResize, &paneNotices, [this] {
+        FollowIfAllInView(*hexPane, hexHold);
+        lineUpFollowing(false);
+    });
 }
 
 void LogPanes::showLog(TrafficLog& log)
@@ -51,7 +55,26 @@ void LogPanes::showLog(TrafficLog& log)
 
 void LogPanes::verticalScroll(TBPMemo* pane, int action)
 {
-    ApplyScrollRule(*pane, pane == stringPane ? stringHold : hexHold, action);
+    HoldState& hold = pane == stringPane ? stringHold : hexHold;
+    const bool wasHeld = hold.held;
+    ApplyScrollRule(*pane, hold, action);
+    lineUpFollowing(false);
+    // Released: its end again, now lined up with the other pane.
+    if (wasHeld && !hold.held && followsLog) pane->ScrollToEnd();
+}
+
+void LogPanes::lineUpFollowing(bool scrollToEnd)
+{
+    if (!followsLog) return;
+    const bool both = !stringHold.held && !hexHold.held;
+    // A second round: the rows past the end may bring a bar of their own.
+    for (int round = 0; round < 2; ++round) {
+        stringPane->SetLineUpRows(both ? hexPane->VisibleRows() : 0);
+        hexPane->SetLineUpRows(both ? stringPane->VisibleRows() : 0);
+    }
+    if (!both || !scrollToEnd) return;
+    stringPane->ScrollToEnd();
+    hexPane->ScrollToEnd();
 }
 
 void LogPanes::clearPanes()

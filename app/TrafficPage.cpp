@@ -51,6 +51,7 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
         return QLatin1String(kind) + side + QLatin1String(role);
     };
     PlaceAsDesigned(panel, panel->objectName());
+    followsLog = true;
     stringPane->ShowLog(log, LogRendering::String);
     hexPane->ShowLog(log, LogRendering::Hex);
     panel->SetTopHeight(topPaneHeight);
@@ -99,6 +100,7 @@ void TrafficPage::deliverReceived()
 {
     DeliverLogged(*hexPane, hexHold);
     DeliverLogged(*stringPane, stringHold);
+    lineUpFollowing(true);
 }
 
 bool TrafficPage::logBlock(const PeerName& peer, const QByteArray& block, qint64 timeMicros)
@@ -193,6 +195,7 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
     log.appendSend(destination, data, echo, time);
     DeliverLogged(*stringPane, stringHold);
     DeliverLogged(*hexPane, hexHold);
+    lineUpFollowing(true);
     if (capture.isOn())
         logged(destination, ends, echo ? EntryKind::SendEcho : EntryKind::SendLine, data, time);
 }
@@ -233,5 +236,6 @@ void TrafficPage::shown()
 {
     FollowIfNotHeld(*stringPane, stringHold);
     FollowIfNotHeld(*hexPane, hexHold);
+    lineUpFollowing(true);
     sendBox->setFocus();
 }
