@@ -48,8 +48,8 @@ public:
     // shows it (or keeps it pending while held). The capture gets it too,
     // with the peer as its only known end.
     void logReceived(const QString& address, quint16 port, const QByteArray& block);
-    // A block from a link's peer, named once for the link, its two ends
-    // kept in the capture.
+    // A block from a link's peer, named once for the link (the log and the
+    // capture know it again by its serial), its two ends kept in the capture.
     void logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block);
     // A datagram to the bound socket, sent to local:localPort: its sender
     // named as a link's peer is, the text made again only when another
@@ -86,18 +86,12 @@ public:
     void shown();
 
 private:
-    // Logs a received block; true when the capture is on, the peer then
-    // named in capturedPeerText. deliverReceived() shows it.
-    bool logBlock(const PeerName& peer, const QByteArray& block, qint64 timeMicros);
+    // Shows what was received.
     void deliverReceived();
-    void logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
-                const QByteArray& bytes, qint64 timeMicros);
+    void logged(const PeerText& peer, const LinkEnds& ends, EntryKind kind, const QByteArray& bytes,
+                qint64 timeMicros);
 
     SenderNames datagramSenders;
-    // The last peer's "address:port" as the capture names it, made again
-    // only when the peer changes.
-    PeerName capturedPeer;
-    QByteArray capturedPeerText;
     // The last link's fields as the capture takes them, made again only
     // for another link.
     CaptureLink capturedLink;

@@ -3,6 +3,7 @@
 // pane's append and add-line rules, a pending text while held), for fixed
 // cases and for random scripts of receives, sends, holds, releases and
 // clears; and every position mapped to its line and back.
+#include "LogAppends.h"
 #include "PlainLines.h"
 #include "LogView.h"
 #include "TrafficEntries.h"
@@ -45,10 +46,10 @@ struct Page
     {
         if (outside) {
             outside->push_back(block);
-            log.appendEntry(EntryKind::Receive, address.toUtf8() + ':' + QByteArray::number(port),
+            log.appendEntry(EntryKind::Receive, {address.toUtf8() + ':' + QByteArray::number(port)},
                             outside->back(), TrafficLog::Now, outside);
         } else {
-            log.appendReceive(address, port, block);
+            appendReceive(log, address, port, block);
         }
         const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
         hexRef.entry(entries.hex);
@@ -59,10 +60,10 @@ struct Page
     {
         if (outside) {
             outside->push_back(data);
-            log.appendEntry(echo ? EntryKind::SendEcho : EntryKind::SendLine, destination,
+            log.appendEntry(echo ? EntryKind::SendEcho : EntryKind::SendLine, {destination},
                             outside->back(), TrafficLog::Now, outside);
         } else {
-            log.appendSend(destination, data, echo);
+            appendSend(log, destination, data, echo);
         }
         // A destination shows a NUL as the data does.
         const SendLines lines = MakeSendEntries(withoutNul(destination), data, echo);
@@ -371,9 +372,9 @@ void TestTrafficLog::entriesKeepTheirRawBytes()
 {
     TrafficLog log;
     const QByteArray block("\0\r\nz", 4);
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
-    log.appendSend("192.168.1.2:7", "hi", true);
-    log.appendSend("192.168.1.2:7", "hi", false);
+    appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
+    appendSend(log, "192.168.1.2:7", "hi", true);
+    appendSend(log, "192.168.1.2:7", "hi", false);
     QCOMPARE(log.endEntry(), 3);
     QCOMPARE(log.kind(0), EntryKind::Receive);
     QCOMPARE(log.bytes(0).toByteArray(), block);
@@ -401,7 +402,7 @@ void TestTrafficLog::timesAsGivenToTheMicrosecond()
         if (i == 64) time = -1'500;                           // before the epoch
         if (i == 65) time = start;
         times << time;
-        log.appendReceive(QStringLiteral("1.2.3.4"), 5, "x", time);
+        appendReceive(log, QStringLiteral("1.2.3.4"), 5, "x", time);
     }
     for (int i = 0; i < times.size(); ++i) {
         QCOMPARE(log.timeMicros(i), times[i]);
@@ -500,7 +501,7 @@ void TestTrafficLog::indexCostsAtMost24BytesPerEntry()
     TrafficLog log;
     LogView hex(log, LogRendering::Hex);
     for (qint64 i = 0; i < entries; ++i)
-        log.appendEntry(EntryKind::Receive, "127.0.0.1:5000", *buffer, TrafficLog::Now, buffer);
+        log.appendEntry(EntryKind::Receive, {"127.0.0.1:5000"}, *buffer, TrafficLog::Now, buffer);
     hex.showLogEnd();
     QCOMPARE(log.endEntry(), entries);
     QCOMPARE(log.keptBytes(), 1024 * entries);
@@ -559,7 +560,7 @@ void TestTrafficLog::viewOutlivingItsLogShowsNothing()
 {
     auto log = std::make_unique<TrafficLog>();
     LogView view(*log, LogRendering::Hex);
-    log->appendReceive(QStringLiteral("1.2.3.4"), 5, "abc");
+    appendReceive(*log, QStringLiteral("1.2.3.4"), 5, "abc");
     view.showLogEnd();
     QVERIFY(view.size() > 0);
     log.reset();
