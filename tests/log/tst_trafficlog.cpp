@@ -148,6 +148,7 @@ private slots:
     void answersAcrossIndexBlocks_data();
     void answersAcrossIndexBlocks();
     void entriesKeepTheirRawBytes();
+    void peersAreToldApartBySerialOrText();
     void entryWithManyPairs();
     void timesAsGivenToTheMicrosecond();
     void rehomedBytesRenderTheSameAndFreeChunks();
@@ -366,6 +367,30 @@ void TestTrafficLog::entryWithManyPairs()
         QCOMPARE(view.lineIndex(line), plain.lineIndex(line));
         QCOMPARE(view.lineFromChar(plain.lineIndex(line)), line);
     }
+}
+
+// A serial stands for its text; a peer without one is read, also when its
+// text lies over bytes that are used again for the next entry's peer (a
+// capture's map).
+void TestTrafficLog::peersAreToldApartBySerialOrText()
+{
+    TrafficLog log;
+    log.appendEntry(EntryKind::Receive, {"10.0.0.5:1234", 7}, "a");
+    log.appendEntry(EntryKind::Receive, {"10.0.0.5:1234", 7}, "b");
+    log.appendEntry(EntryKind::Receive, {"10.0.0.6:99", 8}, "c");
+    log.appendEntry(EntryKind::Receive, {"10.0.0.7:1", 0}, "d");
+    QByteArray place("10.0.0.8:2");
+    log.appendEntry(EntryKind::Receive, {QByteArray::fromRawData(place.data(), place.size())}, "e");
+    place.replace(0, place.size(), "10.0.0.9:3");
+    log.appendEntry(EntryKind::Receive, {QByteArray::fromRawData(place.data(), place.size())}, "f");
+    log.appendEntry(EntryKind::SendEcho, {"10.0.0.6:99", 8}, "g");
+    log.appendEntry(EntryKind::Receive, {"10.0.0.6:99", 8}, "h");
+    const QList<QByteArray> peers{"10.0.0.5:1234", "10.0.0.5:1234", "10.0.0.6:99", "10.0.0.7:1",
+                                  "10.0.0.8:2",    "10.0.0.9:3",    "10.0.0.6:99", "10.0.0.6:99"};
+    QCOMPARE(log.endEntry(), peers.size());
+    for (qint64 entry = 0; entry < log.endEntry(); ++entry)
+        QCOMPARE(log.peer(entry), peers[entry]);
+    QCOMPARE(log.kind(6), EntryKind::SendEcho);
 }
 
 void TestTrafficLog::entriesKeepTheirRawBytes()
