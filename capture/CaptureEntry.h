@@ -13,14 +13,11 @@
 
 enum class EntryKind : quint8;
 
-struct CaptureEntry
+// Its link's fields: remote is the peer it was received from or sent to.
+struct CaptureEntry : LinkFields
 {
     EntryKind kind;             // Receive, SendEcho or SendLine, as the log has it
     qint64 timeMicros = 0;      // since the epoch
-    LinkTransport transport = LinkTransport::Tcp;
-    LinkAddress local;          // this program's socket
-    LinkAddress remote;         // the peer it was received from or sent to
-    bool localOpened = true;    // TCP: this program opened the link (the client page), else the peer did
     QByteArrayView peerText;    // the prefix's peer: "address:port" or the destination as the user named it
     QByteArrayView bytes;       // what went on the wire: a send without echo keeps its bytes here too
 };

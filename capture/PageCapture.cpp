@@ -104,8 +104,7 @@ CaptureEntry PageCapture::entryOf(const CaptureLink& link, const PeerText& peer,
                                   qint64 timeMicros, const QByteArray& bytes, qint64 logEntry,
                                   const CaptureWriter::Keeper*& keeper) const
 {
-    CaptureEntry entry{kind,        timeMicros, link.transport, link.local,
-                       link.remote, link.localOpened, peer.text, bytes};
+    CaptureEntry entry{link, kind, timeMicros, peer.text, bytes};
     keeper = nullptr;
     if (logEntry != log.endEntry() - 1) return entry;
     const char* data = nullptr;

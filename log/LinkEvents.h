@@ -50,7 +50,7 @@ struct LinkEvent
     // client, its TLS handshake): its transport and both ends as its
     // entries have them.
     bool hasLink = false;
-    LinkFields link;
+    LinkFields link{};
 };
 
 // "connected", "closed by you", ...
