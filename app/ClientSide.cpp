@@ -118,8 +118,7 @@ void TForm1::ButtonCliSendClick(QObject* sender)
     }
     TWSocket* socket = WSocketCli;
     // Empty data sends nothing, not even a datagram.
-    clientPage->send(sender, {Cp1251::encode(typedAddressText(EditCliAdr->text()) +
-                                             QLatin1Char(':') + EditCliPort->text()),
+    clientPage->send(sender, {Cp1251::encode(clientTargetText()),
                               [socket](const QByteArray& data) { socket->CheckSendStr(data); },
                               [socket](const QByteArray& data) { socket->SendStr(data); }, false,
                               socket->Ends()});

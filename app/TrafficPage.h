@@ -44,9 +44,10 @@ public:
     QCheckBox* sendLF;
     // What was sent from this page, for Up and Down in the send box.
     SendHistory history;
-    // A received block, logged once; the hex pane, then the string pane
-    // shows it (or keeps it pending while held). The capture gets it too,
-    // with the peer as its only known end.
+    // A received block from address (as Qt prints it) and port, logged
+    // once; the hex pane, then the string pane shows it (or keeps it
+    // pending while held). The capture gets it too, with the peer as its
+    // only known end.
     void logReceived(const QString& address, quint16 port, const QByteArray& block);
     // A block from a link's peer, named once for the link (the log and the
     // capture know it again by its serial), its two ends kept in the capture.

@@ -81,6 +81,8 @@ public:
     // reads back while lagging) and sends, logged on link with peer naming
     // the peer. logEntry: its number in the log. The link's fields are
     // handed to the writer once for a TCP link's entries, not for each one.
+    // (The texts come as arrays, not views: docs/performance.md on a value
+    // read back wider than it was written.)
     void append(const CaptureLink& link, const PeerText& peer, EntryKind kind, qint64 timeMicros,
                 const QByteArray& bytes, qint64 logEntry);
     // A datagram received on link from peer, refused and counted when the
