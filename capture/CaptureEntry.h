@@ -16,10 +16,12 @@ enum class EntryKind : quint8;
 // Its link's fields: remote is the peer it was received from or sent to.
 struct CaptureEntry : LinkFields
 {
-    EntryKind kind;             // Receive, SendEcho or SendLine, as the log has it
-    qint64 timeMicros = 0;      // since the epoch
-    QByteArrayView peerText;    // the prefix's peer: "address:port" or the destination as the user named it
-    QByteArrayView bytes;       // what went on the wire: a send without echo keeps its bytes here too
+    EntryKind kind;        // Receive, SendEcho or SendLine, as the log has it
+    qint64 timeMicros = 0; // since the epoch
+    // The prefix's peer: "address:port" or the destination as the user named it.
+    QByteArrayView peerText;
+    // What went on the wire: a send without echo keeps its bytes here too.
+    QByteArrayView bytes;
 };
 
 // The entry's peer as a log takes it: its text, over the entry's bytes

@@ -288,8 +288,7 @@ bool readEvent(QByteArrayView body, LinkEvent& event)
         const auto sound = [](const LinkAddress& end) {
             return end.family == 4 || end.family == 6;
         };
-        if ((transport == quint8(LinkTransport::Tcp) ||
-             transport == quint8(LinkTransport::Udp)) &&
+        if ((transport == quint8(LinkTransport::Tcp) || transport == quint8(LinkTransport::Udp)) &&
             sound(local) && sound(remote)) {
             event.hasLink = true;
             event.link.transport = LinkTransport(transport);

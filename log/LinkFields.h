@@ -23,5 +23,6 @@ struct LinkFields
     LinkTransport transport = LinkTransport::Tcp;
     LinkAddress local;  // this program's socket
     LinkAddress remote; // the peer
-    bool localOpened = true; // TCP: this program opened the link (the client page), else the peer did
+    // TCP: this program opened the link (the client page), else the peer did.
+    bool localOpened = true;
 };

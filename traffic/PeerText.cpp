@@ -23,7 +23,8 @@ void LastPeer::remember(const PeerText& peer)
     // Into the room the last text had: a change of peer allocates nothing
     // once the room is large enough.
     last.text.resize(peer.text.size());
-    if (!peer.text.isEmpty()) std::memcpy(last.text.data(), peer.text.constData(), size_t(peer.text.size()));
+    if (!peer.text.isEmpty())
+        std::memcpy(last.text.data(), peer.text.constData(), size_t(peer.text.size()));
     last.serial = peer.serial;
     known = true;
 }

@@ -33,7 +33,8 @@ class LastPeer
 public:
     bool same(const PeerText& peer) const
     {
-        return known && ((peer.serial != 0 && peer.serial == last.serial) || peer.text == last.text);
+        return known &&
+               ((peer.serial != 0 && peer.serial == last.serial) || peer.text == last.text);
     }
     // Keeps a copy of the text, so that a text over bytes of others (a
     // capture's map) may go.

@@ -403,8 +403,7 @@ void TestCaptureWindow::utf8CutBetweenReadsReadsWholeInAStream()
 {
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/utf8.orvcap");
-    writeReceives(path,
-                  {Piece{LinkTransport::Tcp, "x\xd0"}, Piece{LinkTransport::Tcp, "\x9fy"}},
+    writeReceives(path, {Piece{LinkTransport::Tcp, "x\xd0"}, Piece{LinkTransport::Tcp, "\x9fy"}},
                   1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, false);
     QVERIFY(window);

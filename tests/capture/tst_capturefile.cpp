@@ -51,12 +51,12 @@ QByteArray smallCapture(const QString& path, std::vector<qint64>* recordEnds = n
     const QByteArray a = "hello\r\n", b = "", c = "world";
     {
         CaptureWriter w(path, "Client", 1000);
-        w.append(captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, ipv4(1, 5000),
-                              ipv4(2, 7000), peer, a, 1001));
-        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000),
-                              ipv4(2, 7000), peer, b, 1002));
-        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000),
-                              ipv4(2, 7000), peer, c, 1003));
+        w.append(captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, ipv4(1, 5000), ipv4(2, 7000),
+                              peer, a, 1001));
+        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000), ipv4(2, 7000),
+                              peer, b, 1002));
+        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000), ipv4(2, 7000),
+                              peer, c, 1003));
     }
     const QByteArray file = readFile(path);
     if (recordEnds) {
@@ -290,14 +290,12 @@ void TestCaptureFile::unknownRecordTypesAreSkipped()
     CaptureFormat::appendLink(longer, 1, second);
     QByteArray body = longer.mid(6, longer.size() - 10) + "later";
     file += record(quint16(CaptureFormat::RecordType::Link), body);
-    CaptureFormat::appendEntry(file, 0,
-                               captureEntry(EntryKind::Receive, LinkTransport::Udp, {}, {}, {},
-                                            one, 1));
+    CaptureFormat::appendEntry(
+        file, 0, captureEntry(EntryKind::Receive, LinkTransport::Udp, {}, {}, {}, one, 1));
     file += record(quint16(CaptureFormat::RecordType::Event), "connected, some day");
     file += record(999, QByteArray(300, 'z'));
-    CaptureFormat::appendEntry(file, 1,
-                               captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, {}, {}, {},
-                                            two, 2));
+    CaptureFormat::appendEntry(
+        file, 1, captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, {}, {}, {}, two, 2));
     const QString path = dir.filePath("unknown.orvcap");
     writeFile(path, file);
     CaptureReader r(path);
@@ -310,9 +308,8 @@ void TestCaptureFile::unknownRecordTypesAreSkipped()
     QCOMPARE(r.entry(1).localOpened, false);
 
     // An entry naming a link never defined is damage, not a crash.
-    CaptureFormat::appendEntry(file, 7,
-                               captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, {}, {}, {},
-                                            two, 3));
+    CaptureFormat::appendEntry(
+        file, 7, captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, {}, {}, {}, two, 3));
     writeFile(path, file);
     CaptureReader bad(path);
     QVERIFY(!bad.walk(1 << 20));
@@ -328,8 +325,8 @@ void TestCaptureFile::walkOnAWorkerThreadInSteps()
         CaptureWriter w(path, "Client", 0);
         for (int i = 0; i < 1000; ++i) {
             const QByteArray b = QByteArray::number(i);
-            w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 1),
-                                  ipv4(1, 9), peer, b, i));
+            w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 1), ipv4(1, 9),
+                                  peer, b, i));
         }
     }
     CaptureReader r(path);
@@ -367,8 +364,8 @@ void TestCaptureFile::growingCaptureIsTakenInOnRefresh()
     QCOMPARE(r.entryCount(), 1);
     const CaptureEntry kept = r.entry(0);
 
-    const qint64 offset = w.append(captureEntry(EntryKind::SendEcho, LinkTransport::Tcp,
-                                                ipv4(1, 1), ipv4(1, 9), peer, second, 2));
+    const qint64 offset = w.append(captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, ipv4(1, 1),
+                                                ipv4(1, 9), peer, second, 2));
     QTRY_VERIFY(w.writtenBytes() >= offset + second.size() + CaptureFormat::RecordTailSize);
     QVERIFY(r.refresh());
     QVERIFY(!r.walk(1 << 20));
@@ -405,12 +402,12 @@ void TestCaptureFile::eventsComeBackBeforeTheirEntries()
     {
         CaptureWriter w(path, "Client", 1);
         QVERIFY(w.appendEvent(written[0]));
-        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000),
-                              ipv4(2, 7000), peer, a, 11));
+        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000), ipv4(2, 7000),
+                              peer, a, 11));
         QVERIFY(w.appendEvent(written[1]));
         QVERIFY(w.appendEvent(written[2]));
-        secondPayload = w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp,
-                                              ipv4(1, 5000), ipv4(2, 7000), peer, b, 22));
+        secondPayload = w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000),
+                                              ipv4(2, 7000), peer, b, 22));
         QVERIFY(w.appendEvent(written[3]));
         QVERIFY(w.appendEvent(written[4]));
     }
@@ -431,9 +428,9 @@ void TestCaptureFile::eventsComeBackBeforeTheirEntries()
     };
     const auto sameLink = [](const LinkEvent& x, const LinkEvent& y) {
         return x.hasLink == y.hasLink &&
-               (!x.hasLink || (x.link.transport == y.link.transport && x.link.local == y.link.local &&
-                               x.link.remote == y.link.remote &&
-                               x.link.localOpened == y.link.localOpened));
+               (!x.hasLink ||
+                (x.link.transport == y.link.transport && x.link.local == y.link.local &&
+                 x.link.remote == y.link.remote && x.link.localOpened == y.link.localOpened));
     };
     QCOMPARE(reader->events().size(), written.size());
     for (size_t i = 0; i < written.size(); ++i)

@@ -167,8 +167,7 @@ private slots:
 void TestPcapngExport::followStreamGivesBackEachDirection_data()
 {
     QTest::addColumn<Capture>("capture");
-    const LinkAddress v4Local = address("127.0.0.1", 40001),
-                         v4Remote = address("10.1.2.3", 5000);
+    const LinkAddress v4Local = address("127.0.0.1", 40001), v4Remote = address("10.1.2.3", 5000);
     const LinkAddress v6Local = address("::1", 6000), v6Remote = address("fd00::7", 51234);
     QTest::newRow("IPv4, the client page opened it") << Capture{
         LinkTransport::Tcp,

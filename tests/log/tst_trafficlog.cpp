@@ -4,15 +4,14 @@
 // cases and for random scripts of receives, sends, holds, releases and
 // clears; and every position mapped to its line and back.
 #include "LogAppends.h"
-#include "PlainLines.h"
 #include "LogView.h"
+#include "PlainLines.h"
 #include "TrafficEntries.h"
 #include "TrafficLog.h"
 #include "referencepane_fixture.h"
 
 #include <QRandomGenerator>
 #include <QTest>
-
 #include <deque>
 #include <memory>
 

@@ -2,9 +2,9 @@
 // file that cannot be created.
 #include "LogAppends.h"
 #include "LogView.h"
+#include "PaneFiles.h"
 #include "TrafficLog.h"
 #include "support/PlainLines.h"
-#include "PaneFiles.h"
 
 #include <QDateTime>
 #include <QDir>

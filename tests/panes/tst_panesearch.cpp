@@ -3,10 +3,10 @@
 #include "BPMemo.h"
 #include "HexText.h"
 #include "LogAppends.h"
-#include "support/PlainLines.h"
 #include "PaneSearch.h"
 #include "TrafficEntries.h"
 #include "TrafficLog.h"
+#include "support/PlainLines.h"
 
 #include <QHBoxLayout>
 #include <QSignalSpy>

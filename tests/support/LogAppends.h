@@ -8,8 +8,8 @@
 inline void appendReceive(TrafficLog& log, const QString& address, quint16 port,
                           QByteArrayView block, qint64 timeMicros = TrafficLog::Now)
 {
-    log.appendEntry(EntryKind::Receive, {address.toLatin1() + ':' + QByteArray::number(port)}, block,
-                    timeMicros);
+    log.appendEntry(EntryKind::Receive, {address.toLatin1() + ':' + QByteArray::number(port)},
+                    block, timeMicros);
 }
 
 inline void appendSend(TrafficLog& log, const QByteArray& destination, QByteArrayView data,
