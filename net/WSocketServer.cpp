@@ -131,7 +131,7 @@ QTcpServer* TWSocketServer::Private::makeTlsServer()
 // that overflows loses clients the system told they were connected.
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port, bool tls)
 {
-    if (!tls && SocketPoller::available()) {
+    if (!tls) {
         auto listener = std::make_unique<PlainListener>(
             [this](const AcceptedLink& accepted) { arrivals.push(accepted); });
         listener->listen(address, port);
@@ -282,6 +282,18 @@ void TWSocketServer::Listen()
         d->bound.localPort = d->udp.localPort();
     } else
         d->listenTcp(address, endpoint.port, endpoint.protocol == Protocol::Tls);
+}
+
+void TWSocketServer::SetUdpOptions(const UdpOptions& options)
+{
+    UdpOptions chosen = options;
+    chosen.onlyFromPeer = false; // a server hears every peer
+    d->udp.setOptions(chosen);
+}
+
+int TWSocketServer::ReceiveBufferBytes() const
+{
+    return d->udp.receiveBufferBytes();
 }
 
 void TWSocketServer::Close()
