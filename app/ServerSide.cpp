@@ -169,7 +169,8 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
     showServerLinkInfo(client);
     serverPage->logEvent(LinkEventKind::ClientJoined, client->Ends());
     if (client->TlsInfo().isTls())
-        serverPage->logEvent(LinkEventKind::TlsDone, tlsText(client->TlsInfo()), &client->Ends());
+        serverPage->logEvent(LinkEventKind::TlsDone, serverTlsText(client->TlsInfo()),
+                             &client->Ends());
     connect(client, &TWSocketClient::DataAvailable, this,
             [this, client] { ClientDataAvailable(client); });
     // A capture that lags holds back every link of the page, new ones too.
@@ -247,6 +248,7 @@ void TForm1::ButtonSrvClick(QObject* sender)
         return;
     }
     serverPage->send(sender, sendTargetOf(WSocketServer, *target));
+    startArmedTls(target->to.client);
 }
 
 bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)

@@ -6,6 +6,7 @@
 #include "RadioGroup.h"
 #include "ServerIdentity.h"
 #include "SocketError.h"
+#include "TlsOptions.h"
 #include "TlsSettingKeys.h"
 #include "TlsTrustDialog.h"
 #include "TlsTrustStore.h"
@@ -78,8 +79,14 @@ void TForm1::SelfSignedCertificateClick()
 // once goes for this connect only.
 void TForm1::prepareClientTls()
 {
+    WSocketCli->SetTls(clientTlsSetup());
+}
+
+TlsClientSetup TForm1::clientTlsSetup()
+{
     TlsClientSetup setup;
     setup.peerName = EditCliAdr->text().trimmed();
+    applyClientTlsOptions(readClientTlsOptions(moreSettings), clientKeyPassphrase, setup);
     const QString key = TlsTrustStore::keyOf(EditCliAdr->text(), EditCliPort->text());
     const QByteArray always = TlsTrustStore(tlsFolder()).fingerprint(key);
     if (!always.isEmpty()) {
@@ -90,7 +97,7 @@ void TForm1::prepareClientTls()
     }
     trustOnceFor.clear();
     trustOnceFingerprint.clear();
-    WSocketCli->SetTls(setup);
+    return setup;
 }
 
 bool TForm1::clientTrustAsked(int code) const
@@ -168,9 +175,7 @@ void TForm1::showClientLinkInfo()
 
 void TForm1::prepareServerTls()
 {
-    const PemIdentity identity = ServerIdentity(moreSettings.value(ServerTlsCertificateKey),
-                                                moreSettings.value(ServerTlsKeyKey), tlsFolder());
-    WSocketServer->SetTlsIdentity(identity.certificate, identity.key);
+    applyServerTlsIdentity();
     serverTlsFailures.clear();
     serverTlsFailureCount = 0;
     RadioGroupSrvProtoClick(); // the label without a count

@@ -93,6 +93,13 @@ public:
     // of them; the listener stays open.
     void CloseConnectionClick();
     void CloseAllConnectionsClick();
+    // TLS Options and STARTTLS (TlsOptionsSide.cpp)
+    void TlsOptionsCliClick();
+    void TlsOptionsSrvClick();
+    void StartTlsCliClick();
+    void StartTlsSrvClick();
+    void WSocketCliTlsUpgraded(quint16 error);
+    void ClientTlsUpgraded(TWSocketClient* client, quint16 error);
 
     // Hold and follow
     void MemoCliStringVericalScroll(int action);
@@ -190,6 +197,10 @@ private:
     void buildTlsMenu();
     QString tlsFolder() const; // where the trust store and the self-signed pair live
     void prepareClientTls();
+    TlsClientSetup clientTlsSetup(); // the trust and the options, for a connect or STARTTLS
+    void buildTlsOptionsMenus();
+    void applyServerTlsIdentity();
+    void startArmedTls(TWSocketClient* client); // after a send to it
     void prepareServerTls();
     void clientTlsFailed(int code);
     // Whether a failed attempt's certificate goes to the user (the trust
@@ -283,6 +294,9 @@ private:
     // The certificate trusted for the next connect only (Trust Once).
     QString trustOnceFor;
     QByteArray trustOnceFingerprint;
+    QByteArray clientKeyPassphrase; // in memory only, never written
+    // Server clients whose STARTTLS starts after the next send to them.
+    QSet<const TWSocketClient*> startTlsArmed;
     QStringList serverTlsFailures; // this listen's failed handshakes, newest last
     int serverTlsFailureCount = 0;
     QString serverConnTip;    // the label's own tip (the failed handshakes)

@@ -153,6 +153,14 @@ void PolledSocket::flush()
     watch();
 }
 
+QByteArray PolledSocket::takeBuffered()
+{
+    QByteArray taken = buffer.mid(bufferAt);
+    buffer.clear();
+    bufferAt = 0;
+    return taken;
+}
+
 qintptr PolledSocket::release()
 {
     if (key != 0) poller->remove(key);

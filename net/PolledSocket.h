@@ -41,8 +41,9 @@ public:
     void flush();
     // Nothing queued is waiting for the system.
     bool allSent() const { return unsent.isEmpty(); }
-    // Gives the descriptor up, open, to its next owner; no more events. What
-    // was buffered is taken with readAll() first.
+    // What is buffered, without asking the system for more.
+    QByteArray takeBuffered();
+    // Gives the descriptor up, open, to its next owner; no more events.
     qintptr release();
     // Closes the descriptor: with linger off a FIN after what the system
     // took, with linger 0 a reset.

@@ -268,13 +268,15 @@ void TcpLink::startClientTls(const TlsClientSetup& setup)
 }
 
 // The descriptor goes from the poller to a QSslSocket; the bytes the
-// poller read and nobody took yet are delivered first, as plain ones.
+// poller read and nobody took yet are delivered first, as plain ones. What
+// the system holds is left to the TLS socket: the client may have answered
+// the last plain send with its hello already.
 void TcpLink::startServerTls(const QSslConfiguration& configuration, const TlsServerSetup& setup)
 {
     if (!polled || !established || !polled->isConnected() || !polled->allSent())
         throw SocketError(WsaeNotConn, QStringLiteral("StartTls"));
     LaterOwned<PolledSocket> plain = detach(polled, owner);
-    leftover = leftover.mid(leftoverAt) + plain->readAll();
+    leftover = leftover.mid(leftoverAt) + plain->takeBuffered();
     leftoverAt = 0;
     const qintptr descriptor = plain->release();
     auto* ssl = new QSslSocket;

@@ -27,7 +27,7 @@ struct TlsVersions
 // What both ends may choose beyond the defaults.
 struct TlsChoices
 {
-    QList<QByteArray> alpn; // offered (client) or taken in this order (server); empty: none
+    QList<QByteArray> alpn; // offered (client) or taken (server); empty: none
     TlsVersions versions;
 };
 
