@@ -21,8 +21,9 @@ QString tlsText(const TlsLinkInfo& info)
 
 QString serverTlsText(const TlsLinkInfo& info)
 {
-    return info.peerSubject.isEmpty() ? tlsText(info)
-                                      : tlsText(info) + QStringLiteral(", client ") + info.peerSubject;
+    return info.peerSubject.isEmpty()
+               ? tlsText(info)
+               : tlsText(info) + QStringLiteral(", client ") + info.peerSubject;
 }
 
 QString failureText(const std::exception& error)

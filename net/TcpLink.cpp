@@ -292,9 +292,10 @@ void TcpLink::startServerTls(const QSslConfiguration& configuration, const TlsSe
     serverTls = setup;
     upgrading = true;
     ssl->setSslConfiguration(configuration);
-    QObject::connect(ssl, &QSslSocket::sslErrors, owner, [this, ssl](const QList<QSslError>& errors) {
-        if (serverTakesClientCheck(*serverTls, errors)) ssl->ignoreSslErrors();
-    });
+    QObject::connect(ssl, &QSslSocket::sslErrors, owner,
+                     [this, ssl](const QList<QSslError>& errors) {
+                         if (serverTakesClientCheck(*serverTls, errors)) ssl->ignoreSslErrors();
+                     });
     QObject::connect(ssl, &QSslSocket::encrypted, owner, [this, ssl] { onServerEncrypted(ssl); });
     startUpgradeTimer(DefaultHandshakeTimeoutMs);
     ssl->startServerEncryption();

@@ -46,7 +46,8 @@ TlsLinkInfo TlsLinkInfo::of(const QSslSocket& socket)
     const QSslCertificate peer = socket.peerCertificate();
     if (!peer.isNull()) info.peerSubject = peer.subjectDisplayName();
     const QSslConfiguration configuration = socket.sslConfiguration();
-    if (configuration.nextProtocolNegotiationStatus() == QSslConfiguration::NextProtocolNegotiationNegotiated)
+    if (configuration.nextProtocolNegotiationStatus() ==
+        QSslConfiguration::NextProtocolNegotiationNegotiated)
         info.alpn = QString::fromLatin1(configuration.nextNegotiatedProtocol());
     return info;
 }
@@ -56,7 +57,8 @@ void applyTlsChoices(QSslConfiguration& configuration, const TlsChoices& choices
 {
     const TlsVersions& range = choices.versions;
     if (range.min != 0 && range.max != 0 && range.min > range.max)
-        throw SocketError(function + QStringLiteral(": The lowest TLS version is above the highest"));
+        throw SocketError(function +
+                          QStringLiteral(": The lowest TLS version is above the highest"));
     // Qt takes a range as "this version" or "this one or later".
     QSsl::SslProtocol protocol = QSsl::SecureProtocols;
     if (range.min == 13)
@@ -78,9 +80,8 @@ QSslKey readPrivateKey(const QByteArray& pem, const QByteArray& passphrase)
     return {};
 }
 
-QSslConfiguration serverTlsConfiguration(const QByteArray& certificatePem,
-                                         const QByteArray& keyPem, const TlsServerSetup& setup,
-                                         const QString& function)
+QSslConfiguration serverTlsConfiguration(const QByteArray& certificatePem, const QByteArray& keyPem,
+                                         const TlsServerSetup& setup, const QString& function)
 {
     const QSslCertificate certificate(certificatePem, QSsl::Pem);
     const QSslKey key = readPrivateKey(keyPem);
@@ -90,9 +91,10 @@ QSslConfiguration serverTlsConfiguration(const QByteArray& certificatePem,
     configuration.setLocalCertificate(certificate);
     configuration.setPrivateKey(key);
     using Mode = TlsServerSetup::ClientCertificate;
-    configuration.setPeerVerifyMode(setup.clientCertificate == Mode::None      ? QSslSocket::VerifyNone
-                                    : setup.clientCertificate == Mode::Request ? QSslSocket::QueryPeer
-                                                                               : QSslSocket::VerifyPeer);
+    configuration.setPeerVerifyMode(setup.clientCertificate == Mode::None ? QSslSocket::VerifyNone
+                                    : setup.clientCertificate == Mode::Request
+                                        ? QSslSocket::QueryPeer
+                                        : QSslSocket::VerifyPeer);
     applyTlsChoices(configuration, setup.choices, function);
     return configuration;
 }

@@ -42,7 +42,7 @@ QSslKey readPrivateKey(const QByteArray& pem, const QByteArray& passphrase = {})
 // The client's side of one connect.
 struct TlsClientSetup
 {
-    QString peerName; // the server name sent (SNI) and, unless verifyName says another, checked
+    QString peerName;   // the server name sent (SNI) and, unless verifyName says another, checked
     QString verifyName; // the name the certificate must carry; empty: peerName
     // The SHA-256 fingerprint the user trusts for this host and port (once or
     // always); a certificate with it connects despite the check's errors.
@@ -70,9 +70,8 @@ struct TlsServerSetup
 
 // The server's configuration: its identity (PEM) and the setup. Throws
 // SocketError in function when the pair cannot be read or the range is empty.
-QSslConfiguration serverTlsConfiguration(const QByteArray& certificatePem,
-                                         const QByteArray& keyPem, const TlsServerSetup& setup,
-                                         const QString& function);
+QSslConfiguration serverTlsConfiguration(const QByteArray& certificatePem, const QByteArray& keyPem,
+                                         const TlsServerSetup& setup, const QString& function);
 // Whether a server with setup takes a client whose check found errors:
 // an unknown issuer is fine, a missing certificate only when not required.
 bool serverTakesClientCheck(const TlsServerSetup& setup, const QList<QSslError>& errors);

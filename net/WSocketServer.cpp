@@ -277,8 +277,8 @@ void TWSocketServer::StartTls(TWSocketClient* client)
 {
     if (!client || !d->listed.contains(client))
         throw SocketError(WsaeNotConn, QStringLiteral("StartTls"));
-    client->d->link.startServerTls(serverTlsConfiguration(d->certificatePem, d->keyPem,
-                                                          d->tlsSetup, QStringLiteral("StartTls")),
+    client->d->link.startServerTls(serverTlsConfiguration(d->certificatePem, d->keyPem, d->tlsSetup,
+                                                          QStringLiteral("StartTls")),
                                    d->tlsSetup);
 }
 
