@@ -134,6 +134,9 @@ void TForm1::StartTlsSrvClick()
         client->setProperty("startTlsWired", true);
         connect(client, &TWSocketClient::TlsUpgraded, this,
                 [this, client](quint16 error) { ClientTlsUpgraded(client, error); });
+        // A later client may get its address: it is not armed.
+        connect(client, &QObject::destroyed, this,
+                [this, client] { startTlsArmed.remove(client); });
     }
     startTlsArmed.insert(client);
     serverPage->logEvent(
