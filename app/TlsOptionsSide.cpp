@@ -134,11 +134,9 @@ void TForm1::StartTlsSrvClick()
         client->setProperty("startTlsWired", true);
         connect(client, &TWSocketClient::TlsUpgraded, this,
                 [this, client](quint16 error) { ClientTlsUpgraded(client, error); });
-        // A later client may get its address: it is not armed.
-        connect(client, &QObject::destroyed, this,
-                [this, client] { startTlsArmed.remove(client); });
     }
-    startTlsArmed.insert(client);
+    // Kept on the client, so that it goes with it.
+    client->setProperty("startTlsArmed", true);
     serverPage->logEvent(
         LinkEventKind::TlsStarted,
         QStringLiteral("STARTTLS with %1 after your next send to it").arg(target->label),
@@ -147,7 +145,8 @@ void TForm1::StartTlsSrvClick()
 
 void TForm1::startArmedTls(TWSocketClient* client)
 {
-    if (!client || !startTlsArmed.remove(client)) return;
+    if (!client || !client->property("startTlsArmed").toBool()) return;
+    client->setProperty("startTlsArmed", false);
     WSocketServer->StartTls(client);
 }
 

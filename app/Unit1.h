@@ -295,8 +295,6 @@ private:
     QString trustOnceFor;
     QByteArray trustOnceFingerprint;
     QByteArray clientKeyPassphrase; // in memory only, never written
-    // Server clients whose STARTTLS starts after the next send to them.
-    QSet<const TWSocketClient*> startTlsArmed;
     QStringList serverTlsFailures; // this listen's failed handshakes, newest last
     int serverTlsFailureCount = 0;
     QString serverConnTip;    // the label's own tip (the failed handshakes)
