@@ -116,6 +116,7 @@ private slots:
     void versionLimits_data();
     void versionLimits();
     void serverStartTlsAfterTheSmtpReply();
+    void serverStartTlsWithAPlainPeerFails();
     void clientStartTlsOverAPlainLink_data();
     void clientStartTlsOverAPlainLink();
 
@@ -443,6 +444,32 @@ void TestTlsDeployed::serverStartTlsAfterTheSmtpReply()
     QTRY_VERIFY_WITH_TIMEOUT(f.text(strings).contains("-> over tls now"), 10000);
     send(w, "EditSrvSend", QStringLiteral("250 fine"));
     QCOMPARE(client.receive(10), QByteArray("250 fine\r\n"));
+}
+
+// A client that goes on in plain text after the reply is a failed
+// handshake, told as the TLS server's failures are; the client is gone.
+void TestTlsDeployed::serverStartTlsWithAPlainPeerFails()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = listenOn(w, 0);
+    QVERIFY(port != 0);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
+    action(w, "StartTlsSrv")->trigger();
+    send(w, "EditSrvSend", QStringLiteral("220 go ahead"));
+    QTRY_COMPARE(peer.bytesAvailable(), qint64(12));
+    peer.write("EHLO again, in plain text\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(w, "LabelSrvConn")->text(),
+                              QStringLiteral("Server Connections (1 TLS failed)"), 10000);
+    const QString tip = control<QLabel>(w, "LabelSrvConn")->toolTip();
+    QVERIFY2(tip.contains(QLatin1String("The peer does not speak TLS")), qPrintable(tip));
+    QTRY_COMPARE(list->count(), 0);
+    QTRY_VERIFY(peer.state() == QAbstractSocket::UnconnectedState);
+    QVERIFY(!f.text(control<TBPMemo>(w, "MemoSrvString")).contains("EHLO again"));
+    QCOMPARE(f.dialogs().messages + f.dialogs().errors, QStringList());
 }
 
 // A Python peer speaks a line protocol up to "STARTTLS", answers "220 go
