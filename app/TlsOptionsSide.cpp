@@ -1,22 +1,20 @@
-// The pages' TLS Options and STARTTLS. The client page upgrades its TCP
-// link at once (the client speaks first in TLS); the server page arms the
-// selected client, whose handshake starts right after the user's next send
-// to it, the protocol's last plain reply ("220 Ready to start TLS"), so
-// that the client's first TLS bytes are never read as plain ones.
+#include "TlsOptionsSide.h"
+
+#include "ClientSide.h"
+#include "FormSettings.h"
 #include "LinkEventTexts.h"
 #include "RadioGroup.h"
-#include "ServerIdentity.h"
+#include "ServerSide.h"
 #include "SocketError.h"
 #include "TlsOptions.h"
 #include "TlsOptionsDialog.h"
-#include "TlsSettingKeys.h"
-#include "Unit1.h"
+#include "TlsSide.h"
+#include "TrafficPage.h"
+#include "UserDialogs.h"
 #include "WSocket.h"
 #include "WSocketServer.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -33,141 +31,145 @@ QAction* addCommand(QWidget* owner, const char* name, const QString& caption)
 
 } // namespace
 
-void TForm1::buildTlsOptionsMenus()
+TlsOptionsSide::TlsOptionsSide(QWidget& window, UserDialogs& dialogs, FormSettings& settings,
+                               TlsSide& tls, TWSocket& client, const ClientControls& cli,
+                               TrafficPage& clientPage, ClientSide& clientSide,
+                               TWSocketServer& server, const ServerControls& srv,
+                               TrafficPage& serverPage, ServerSide& serverSide)
+    : window(window), dialogs(dialogs), settings(settings), tls(tls), client(client),
+      clientPage(clientPage), clientSide(clientSide), server(server), serverPage(serverPage),
+      serverSide(serverSide)
 {
-    const auto run = [this](QAction* action, void (TForm1::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunAction([this, handler] { (this->*handler)(); }); });
+    const auto run = [this, &window](QAction* action, void (TlsOptionsSide::*handler)()) {
+        QObject::connect(action, &QAction::triggered, &window, [this, handler] {
+            RunGuarded(this->dialogs, [this, handler] { (this->*handler)(); });
+        });
     };
-    run(addCommand(RadioGroupCliProto, "TlsOptionsCli", QStringLiteral("TLS Options...")),
-        &TForm1::TlsOptionsCliClick);
-    run(addCommand(RadioGroupSrvProto, "TlsOptionsSrv", QStringLiteral("TLS Options...")),
-        &TForm1::TlsOptionsSrvClick);
-    run(addCommand(ButtonConn, "StartTlsCli", QStringLiteral("STARTTLS")),
-        &TForm1::StartTlsCliClick);
-    QAction* server = PMSrvConn->addAction(QStringLiteral("STARTTLS After Next Send"));
-    server->setObjectName(QStringLiteral("StartTlsSrv"));
-    run(server, &TForm1::StartTlsSrvClick);
-    connect(WSocketCli, &TWSocket::TlsUpgraded, this, &TForm1::WSocketCliTlsUpgraded);
+    run(addCommand(cli.RadioGroupCliProto, "TlsOptionsCli", QStringLiteral("TLS Options...")),
+        &TlsOptionsSide::clientOptionsClick);
+    run(addCommand(srv.RadioGroupSrvProto, "TlsOptionsSrv", QStringLiteral("TLS Options...")),
+        &TlsOptionsSide::serverOptionsClick);
+    run(addCommand(cli.ButtonConn, "StartTlsCli", QStringLiteral("STARTTLS")),
+        &TlsOptionsSide::clientStartTlsClick);
+    if (auto* menu = window.findChild<QMenu*>(QStringLiteral("PMSrvConn"))) {
+        QAction* armed = menu->addAction(QStringLiteral("STARTTLS After Next Send"));
+        armed->setObjectName(QStringLiteral("StartTlsSrv"));
+        run(armed, &TlsOptionsSide::serverStartTlsClick);
+    }
+    serverSide.sentTo = [this](TWSocketClient* to) { startArmed(to); };
+    QObject::connect(&client, &TWSocket::TlsUpgraded, &window,
+                     [this](quint16 error) { clientUpgraded(error); });
 }
 
-void TForm1::TlsOptionsCliClick()
+void TlsOptionsSide::clientOptionsClick()
 {
     auto* dialog = new TlsOptionsDialog(
-        readClientTlsOptions(moreSettings), clientKeyPassphrase,
-        [this](const QString& caption) { return dialogs->AskOpenFileName(caption); }, this);
+        readClientTlsOptions(settings.more()), tls.clientKeyPassphrase(),
+        [this](const QString& caption) { return dialogs.AskOpenFileName(caption); }, &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        RunAction([this, dialog] {
-            clientKeyPassphrase = dialog->passphrase(); // memory only
-            keepClientTlsOptions(moreSettings, dialog->clientOptions());
-            KeepMoreSettings();
+    QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog] {
+        RunGuarded(dialogs, [this, dialog] {
+            tls.setClientKeyPassphrase(dialog->passphrase()); // memory only
+            keepClientTlsOptions(settings.more(), dialog->clientOptions());
+            settings.keepMore();
         });
     });
     dialog->open();
 }
 
-void TForm1::TlsOptionsSrvClick()
+void TlsOptionsSide::serverOptionsClick()
 {
-    auto* dialog = new TlsOptionsDialog(readServerTlsOptions(moreSettings), this);
+    auto* dialog = new TlsOptionsDialog(readServerTlsOptions(settings.more()), &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        RunAction([this, dialog] {
-            keepServerTlsOptions(moreSettings, dialog->serverOptions());
-            KeepMoreSettings();
+    QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog] {
+        RunGuarded(dialogs, [this, dialog] {
+            keepServerTlsOptions(settings.more(), dialog->serverOptions());
+            settings.keepMore();
         });
     });
     dialog->open();
 }
 
-void TForm1::StartTlsCliClick()
+void TlsOptionsSide::clientStartTlsClick()
 {
-    if (!clientLink->isUp() || WSocketCli->protocol() == Protocol::Udp) {
-        dialogs->ShowMessage(QStringLiteral("Please Connect to Server over TCP!"));
+    if (!clientSide.isUp() || client.protocol() == Protocol::Udp) {
+        dialogs.ShowMessage(QStringLiteral("Please Connect to Server over TCP!"));
         return;
     }
-    if (WSocketCli->TlsInfo().isTls()) {
-        dialogs->ShowMessage(QStringLiteral("The link is over TLS already"));
+    if (client.TlsInfo().isTls()) {
+        dialogs.ShowMessage(QStringLiteral("The link is over TLS already"));
         return;
     }
-    WSocketCli->StartTls(clientTlsSetup());
-    clientPage->logEvent(LinkEventKind::TlsStarted,
-                         QStringLiteral("STARTTLS: ") + linkText(WSocketCli->Ends()),
-                         &WSocketCli->Ends());
+    client.StartTls(tls.clientSetup());
+    clientPage.logEvent(LinkEventKind::TlsStarted,
+                        QStringLiteral("STARTTLS: ") + linkText(client.Ends()), &client.Ends());
 }
 
 // A failed upgrade has closed the link: it is the handshake's failure, not
 // the peer's close, and the certificate goes to the user as for a connect.
-void TForm1::WSocketCliTlsUpgraded(quint16 error)
+void TlsOptionsSide::clientUpgraded(quint16 error)
 {
     if (error == 0) {
-        clientPage->logEvent(LinkEventKind::TlsDone, tlsText(WSocketCli->TlsInfo()),
-                             &WSocketCli->Ends());
-        showClientLinkInfo();
+        clientPage.logEvent(LinkEventKind::TlsDone, tlsText(client.TlsInfo()), &client.Ends());
+        clientSide.showLinkInfo();
         return;
     }
-    clientLink->set(false);
-    clientPage->logEvent(
-        clientTrustAsked(error) ? LinkEventKind::TrustAsked : LinkEventKind::Failed,
+    clientSide.upgradeFailed();
+    clientPage.logEvent(
+        tls.clientTrustAsked(error) ? LinkEventKind::TrustAsked : LinkEventKind::Failed,
         QStringLiteral("STARTTLS with %1: %2 (%3)")
-            .arg(clientTargetText(), WinSockErrorDescription(error), QString::number(error)));
-    clientTlsFailed(error);
-    showClientLinkInfo();
+            .arg(clientSide.targetText(), WinSockErrorDescription(error), QString::number(error)));
+    tls.clientFailed(error, [this] {
+        if (!clientSide.isUp()) clientSide.connectClick();
+    });
+    clientSide.showLinkInfo();
 }
 
-void TForm1::StartTlsSrvClick()
+void TlsOptionsSide::serverStartTlsClick()
 {
-    const std::optional<ConnectionList::Entry> target = connections->selected();
-    TWSocketClient* client = target ? target->to.client.data() : nullptr;
-    if (!client || WSocketServer->protocol() == Protocol::Udp) {
-        dialogs->ShowMessage(QStringLiteral("Please select a TCP client!"));
+    const std::optional<ConnectionList::Entry> target = serverSide.connections().selected();
+    TWSocketClient* chosen = target ? target->to.client.data() : nullptr;
+    if (!chosen || server.protocol() == Protocol::Udp) {
+        dialogs.ShowMessage(QStringLiteral("Please select a TCP client!"));
         return;
     }
-    if (client->TlsInfo().isTls()) {
-        dialogs->ShowMessage(QStringLiteral("The link is over TLS already"));
+    if (chosen->TlsInfo().isTls()) {
+        dialogs.ShowMessage(QStringLiteral("The link is over TLS already"));
         return;
     }
-    applyServerTlsIdentity(); // an identity that cannot be read is told now
-    if (!client->property("startTlsWired").toBool()) {
-        client->setProperty("startTlsWired", true);
-        connect(client, &TWSocketClient::TlsUpgraded, this,
-                [this, client](quint16 error) { ClientTlsUpgraded(client, error); });
+    tls.prepareServerIdentity(); // an identity that cannot be read is told now
+    if (!chosen->property("startTlsWired").toBool()) {
+        chosen->setProperty("startTlsWired", true);
+        QObject::connect(chosen, &TWSocketClient::TlsUpgraded, &window,
+                         [this, chosen](quint16 error) { serverClientUpgraded(chosen, error); });
     }
     // Kept on the client, so that it goes with it.
-    client->setProperty("startTlsArmed", true);
-    serverPage->logEvent(
+    chosen->setProperty("startTlsArmed", true);
+    serverPage.logEvent(
         LinkEventKind::TlsStarted,
         QStringLiteral("STARTTLS with %1 after your next send to it").arg(target->label),
-        &client->Ends());
+        &chosen->Ends());
 }
 
-void TForm1::startArmedTls(TWSocketClient* client)
+void TlsOptionsSide::startArmed(TWSocketClient* to)
 {
-    if (!client || !client->property("startTlsArmed").toBool()) return;
-    client->setProperty("startTlsArmed", false);
-    WSocketServer->StartTls(client);
+    if (!to || !to->property("startTlsArmed").toBool()) return;
+    to->setProperty("startTlsArmed", false);
+    server.StartTls(to);
 }
 
-void TForm1::ClientTlsUpgraded(TWSocketClient* client, quint16 error)
+// A failure is told as the TLS server's failed handshakes are; the client
+// is gone then.
+void TlsOptionsSide::serverClientUpgraded(TWSocketClient* upgraded, quint16 error)
 {
     if (error == 0) {
-        showServerLinkInfo(client);
-        serverPage->logEvent(LinkEventKind::TlsDone, serverTlsText(client->TlsInfo()),
-                             &client->Ends());
+        serverSide.showLinkInfo(upgraded);
+        serverPage.logEvent(LinkEventKind::TlsDone, serverTlsText(upgraded->TlsInfo()),
+                            &upgraded->Ends());
         return;
     }
-    // Gone already: its departure is this failure, marked once.
-    closedByUser.insert(client);
-    WSocketServerClientHandshakeFailed(endText(client->Ends().peerAddress, client->Ends().peerPort),
-                                       error, {});
-}
-
-void TForm1::applyServerTlsIdentity()
-{
-    const PemIdentity identity = ServerIdentity(moreSettings.value(ServerTlsCertificateKey),
-                                                moreSettings.value(ServerTlsKeyKey), tlsFolder());
-    WSocketServer->SetTlsIdentity(identity.certificate, identity.key);
-    WSocketServer->SetTlsSetup(serverTlsSetupOf(readServerTlsOptions(moreSettings)));
+    serverSide.handshakeFailed(endText(upgraded->Ends().peerAddress, upgraded->Ends().peerPort),
+                               error, {});
 }

@@ -182,7 +182,8 @@ void TestTlsDeployed::clientShowsItsCertificate()
         QCOMPARE(server.receive(24), QByteArray("hello with a certificate"));
     } else {
         // TLS 1.3 tells the client of the refusal only after its own handshake.
-        QTRY_VERIFY_WITH_TIMEOUT(eventLines(w.ClientPage()).contains(QLatin1String("TLS")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            eventLines(w.PartsForTests().clientPage).contains(QLatin1String("TLS")), 10000);
         send(w, "EditCliSend", QStringLiteral("refused"));
         QTRY_VERIFY_WITH_TIMEOUT(!connected(w), 10000);
         QCOMPARE(server.receive(7), QByteArray());
@@ -230,7 +231,7 @@ void TestTlsDeployed::serverAsksForClientCertificate()
     }
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
     const QString tip = list->itemData(0, Qt::ToolTipRole).toString();
-    const QString events = eventLines(w.ServerPage());
+    const QString events = eventLines(w.PartsForTests().serverPage);
     if (showCertificate) {
         QVERIFY2(tip.contains(QLatin1String("peer orvanel-client")), qPrintable(tip));
         QVERIFY2(events.contains(QLatin1String("client orvanel-client")), qPrintable(events));
@@ -312,8 +313,8 @@ void TestTlsDeployed::alpnChosenIsShown()
     });
     connectClient(w, 2, QStringLiteral("localhost"), server.port());
     QTRY_VERIFY_WITH_TIMEOUT(connected(w), 10000);
-    QVERIFY2(eventLines(w.ClientPage()).contains(QLatin1String("ALPN http/1.1")),
-             qPrintable(eventLines(w.ClientPage())));
+    QVERIFY2(eventLines(w.PartsForTests().clientPage).contains(QLatin1String("ALPN http/1.1")),
+             qPrintable(eventLines(w.PartsForTests().clientPage)));
     QVERIFY(
         control<QPushButton>(w, "ButtonConn")->toolTip().contains(QLatin1String("ALPN http/1.1")));
 
@@ -325,8 +326,9 @@ void TestTlsDeployed::alpnChosenIsShown()
     OpenSslClient client(port, {"-alpn", "h2,x-orvanel-test"});
     auto* list = control<QComboBox>(w, "CBoxSrvConn");
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
-    QVERIFY2(eventLines(w.ServerPage()).contains(QLatin1String("ALPN x-orvanel-test")),
-             qPrintable(eventLines(w.ServerPage())));
+    QVERIFY2(
+        eventLines(w.PartsForTests().serverPage).contains(QLatin1String("ALPN x-orvanel-test")),
+        qPrintable(eventLines(w.PartsForTests().serverPage)));
     QVERIFY(list->itemData(0, Qt::ToolTipRole)
                 .toString()
                 .contains(QLatin1String("ALPN x-orvanel-test")));
@@ -383,8 +385,8 @@ void TestTlsDeployed::versionLimits()
             QVERIFY(!connected(w));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(connected(w), 10000);
-            QVERIFY2(eventLines(w.ClientPage()).contains(agreed),
-                     qPrintable(eventLines(w.ClientPage())));
+            QVERIFY2(eventLines(w.PartsForTests().clientPage).contains(agreed),
+                     qPrintable(eventLines(w.PartsForTests().clientPage)));
         }
         return;
     }
@@ -404,8 +406,8 @@ void TestTlsDeployed::versionLimits()
     } else {
         auto* list = control<QComboBox>(w, "CBoxSrvConn");
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
-        QVERIFY2(eventLines(w.ServerPage()).contains(agreed),
-                 qPrintable(eventLines(w.ServerPage())));
+        QVERIFY2(eventLines(w.PartsForTests().serverPage).contains(agreed),
+                 qPrintable(eventLines(w.PartsForTests().serverPage)));
     }
 }
 
@@ -434,7 +436,8 @@ void TestTlsDeployed::serverStartTlsAfterTheSmtpReply()
     action(w, "StartTlsSrv")->trigger();
     QCOMPARE(f.dialogs().messages + f.dialogs().errors, QStringList());
     send(w, "EditSrvSend", QStringLiteral("220 Ready to start TLS"));
-    QTRY_VERIFY_WITH_TIMEOUT(eventLines(w.ServerPage()).contains(QLatin1String("TLS 1.3")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        eventLines(w.PartsForTests().serverPage).contains(QLatin1String("TLS 1.3")), 10000);
     QVERIFY2(list->itemData(0, Qt::ToolTipRole).toString().startsWith(QLatin1String("TLS 1.")),
              qPrintable(list->itemData(0, Qt::ToolTipRole).toString()));
     // Nothing of the handshake came out as plain bytes.
@@ -537,13 +540,15 @@ tls.recv(1024)
     if (!trusted) {
         QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QDialog*>(QStringLiteral("TlsTrustDialog")), 10000);
         QTRY_VERIFY(!connected(w));
-        QVERIFY(eventLines(w.ClientPage()).contains(QLatin1String("STARTTLS with localhost:")));
+        QVERIFY(eventLines(w.PartsForTests().clientPage)
+                    .contains(QLatin1String("STARTTLS with localhost:")));
         QVERIFY(ended(peer));
         const QByteArray said = peer.readAllStandardOutput() + peer.readAllStandardError();
         QVERIFY2(said.contains("handshake:"), said.constData());
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(eventLines(w.ClientPage()).contains(QLatin1String("TLS 1.3")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        eventLines(w.PartsForTests().clientPage).contains(QLatin1String("TLS 1.3")), 10000);
     QVERIFY(connected(w));
     QVERIFY(control<QPushButton>(w, "ButtonConn")
                 ->toolTip()
