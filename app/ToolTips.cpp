@@ -31,7 +31,8 @@ void setToolTips(const TrafficPage& clientPage, const TrafficPage& serverPage,
         QObject::tr("TCP connects to the server; UDP sends datagrams to it; "
                     "TLS connects as TCP does, then encrypts the link"));
     srv.CBoxSrvAdr->setToolTip(
-        QObject::tr("Local address to listen on; 0.0.0.0 listens on all of them"));
+        QObject::tr("Local address to listen on; 0.0.0.0 listens on every IPv4 address, "
+                    ":: on every address"));
     srv.CBoxSrvConn->setToolTip(QObject::tr(
         "The connected clients (UDP: the peers heard from); sends go to the one shown"));
     srv.RadioGroupSrvProto->setToolTip(
