@@ -43,8 +43,9 @@ class OpenSslServer
 {
 public:
     // port 0: a free one. once: it ends with its first client's link.
+    // more: further s_server options ("-Verify", "1", "-alpn", "h2", ...).
     OpenSslServer(const TlsCertificates& certificates, const QString& name, quint16 port = 0,
-                  bool once = false);
+                  bool once = false, const QStringList& more = {});
     ~OpenSslServer();
     bool started() const { return listening; }
     quint16 port() const { return serverPort; }
