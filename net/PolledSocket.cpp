@@ -150,7 +150,17 @@ void PolledSocket::flush()
         return;
     }
     unsent.remove(0, sent);
+    if (endWanted && unsent.isEmpty()) {
+        endWanted = false;
+        shutdownSending(descriptor);
+    }
     watch();
+}
+
+void PolledSocket::endSending()
+{
+    endWanted = true;
+    flush();
 }
 
 void PolledSocket::abort()

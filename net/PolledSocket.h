@@ -39,6 +39,8 @@ public:
     qint64 write(const QByteArray& data);
     // Hands the system what it takes now of what is queued.
     void flush();
+    // The sending direction ends (a FIN) once what is queued has gone.
+    void endSending();
     // Closes the descriptor: with linger off a FIN after what the system
     // took, with linger 0 a reset.
     void abort();
@@ -61,6 +63,7 @@ private:
     qint64 readBufferSize;
     bool ended = false;
     bool peerEnded = false;
+    bool endWanted = false; // the FIN goes once unsent is empty
     QByteArray buffer;
     qsizetype bufferAt = 0;
     QByteArray unsent;

@@ -88,6 +88,7 @@ void TcpLink::restart(bool connected)
     tcpUp = false;
     ended = false;
     endedByReset_ = false;
+    sendingEnded_ = false;
     leftover.clear();
     leftoverAt = 0;
     ++generation;
@@ -332,6 +333,32 @@ qint64 TcpLink::write(const QByteArray& data)
 {
     if (polled) return polled->write(data);
     return socket ? socket->write(data) : -1;
+}
+
+void TcpLink::endSending()
+{
+    if (!isConnected() || !established) throw SocketError(WsaeNotConn, QStringLiteral("Shutdown"));
+    if (qobject_cast<const QSslSocket*>(socket.get()))
+        throw SocketError(QStringLiteral("Shutdown: a TLS link has no end of stream of its own"));
+    if (sendingEnded_) return;
+    sendingEnded_ = true;
+    if (polled) {
+        polled->endSending();
+        return;
+    }
+    // Qt still holds what the system did not take: the FIN waits for it.
+    QTcpSocket* tcp = socket.get();
+    tcp->flush();
+    if (tcp->bytesToWrite() == 0) {
+        shutdownSending(tcp->socketDescriptor());
+        return;
+    }
+    auto* wait = new QObject(tcp);
+    QObject::connect(tcp, &QTcpSocket::bytesWritten, wait, [tcp, wait] {
+        if (tcp->bytesToWrite() > 0) return;
+        shutdownSending(tcp->socketDescriptor());
+        delete wait;
+    });
 }
 
 quint16 TcpLink::localPort() const
