@@ -235,6 +235,11 @@ void TcpLink::onLost()
     leftover.append(socket ? socket->readAll() : polled->readAll());
     // The polled socket's descriptor is still open here; Qt's may not be.
     endedByReset_ = socket ? endProbe.wasReset() : ::endedByReset(polled->socketDescriptor());
+    // After our own FIN the peer's ends the link in TIME_WAIT, which the
+    // socket cannot tell from a reset.
+    if (endedByReset_ && sendingEnded_)
+        endedByReset_ = !endedInTimeWait(ends_.localAddress, ends_.localPort, ends_.peerAddress,
+                                         ends_.peerPort);
     release(false);
     ended = true;
     const quint64 link = generation;

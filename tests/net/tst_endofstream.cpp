@@ -26,6 +26,7 @@ struct Link
     std::function<void()> close;
     QByteArray received;
     bool gone = false; // the closed or disconnect event came
+    bool resetSeen = false; // as the disconnect event read it
     qintptr peer = -1;
 };
 
@@ -43,17 +44,17 @@ private slots:
 void TestEndOfStream::finFollowsQueuedBytesAndReadingGoesOn_data()
 {
     QTest::addColumn<bool>("serverSide");
-    QTest::addColumn<bool>("peerEnds"); // else the component closes
-    QTest::newRow("client, the peer ends") << false << true;
-    QTest::newRow("client, closed after") << false << false;
-    QTest::newRow("server client, the peer ends") << true << true;
-    QTest::newRow("server client, closed after") << true << false;
+    QTest::addColumn<QString>("ending");
+    for (const bool server : {false, true})
+        for (const char* ending : {"the peer ends", "the peer resets", "closed after"})
+            QTest::addRow("%s, %s", server ? "server client" : "client", ending)
+                << server << QString::fromLatin1(ending);
 }
 
 void TestEndOfStream::finFollowsQueuedBytesAndReadingGoesOn()
 {
     QFETCH(bool, serverSide);
-    QFETCH(bool, peerEnds);
+    QFETCH(QString, ending);
     Link link;
     RawListener listener;
     TWSocket socket;
@@ -74,7 +75,10 @@ void TestEndOfStream::finFollowsQueuedBytesAndReadingGoesOn()
             });
         });
         connect(&server, &TWSocketServer::ClientDisconnect, this,
-                [&link](TWSocketClient*, quint16) { link.gone = true; });
+                [&link](TWSocketClient* c, quint16) {
+                    link.gone = true;
+                    link.resetSeen = c->EndedByReset();
+                });
         raw = std::make_unique<RawClient>(server.LocalPort());
         QTRY_VERIFY_WITH_TIMEOUT(client, WaitMs);
         link.peer = raw->descriptor;
@@ -85,7 +89,10 @@ void TestEndOfStream::finFollowsQueuedBytesAndReadingGoesOn()
     } else {
         bool up = false;
         connect(&socket, &TWSocket::SessionConnected, this, [&up](quint16 e) { up = e == 0; });
-        connect(&socket, &TWSocket::SessionClosed, this, [&link](quint16) { link.gone = true; });
+        connect(&socket, &TWSocket::SessionClosed, this, [&link, &socket](quint16) {
+            link.gone = true;
+            link.resetSeen = socket.EndedByReset();
+        });
         connect(&socket, &TWSocket::DataAvailable, this, [&] {
             const int n = socket.Receive(buffer, sizeof buffer);
             if (n > 0) link.received.append(buffer, n);
@@ -124,9 +131,21 @@ void TestEndOfStream::finFollowsQueuedBytesAndReadingGoesOn()
     QVERIFY(sendAll(link.peer, "the answer"));
     QTRY_COMPARE_WITH_TIMEOUT(link.received, QByteArray("the answer"), WaitMs);
     QVERIFY(!link.gone);
-    if (peerEnds) {
-        ::shutdown(int(link.peer), SHUT_WR);
+    if (ending != QLatin1String("closed after")) {
+        // Told apart, though our FIN came first either way.
+        const bool reset = ending == QLatin1String("the peer resets");
+        if (!reset) {
+            ::shutdown(int(link.peer), SHUT_WR);
+        } else if (serverSide) {
+            const linger abortive{1, 0};
+            ::setsockopt(int(link.peer), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            ::close(int(link.peer));
+            raw->descriptor = -1;
+        } else {
+            listener.closePeer(link.peer, true);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(link.gone, WaitMs);
+        QCOMPARE(link.resetSeen, reset);
     } else {
         link.close();
         QTRY_COMPARE_WITH_TIMEOUT(tcpState(link.peer), TcpClosed, WaitMs);
