@@ -51,9 +51,11 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
     const QPointer<TWSocketClient> client = entry.to.client;
     const QString name = entry.label;
     return {label,
-            [client, name](const QByteArray&) {
+            [client, name](const QByteArray& data) {
                 if (!client || !client->IsConnected())
                     throw SocketError(QStringLiteral("%1 is no longer connected").arg(name));
+                if (client->SendingEnded() && !data.isEmpty())
+                    throw SocketError(10058, QStringLiteral("Send"));
             },
             [client](const QByteArray& data) { client->SendStr(data); }, false,
             client ? client->Ends() : LinkEnds{}};
@@ -244,6 +246,13 @@ void TForm1::ButtonSrvClick(QObject* sender)
     const std::optional<ConnectionList::Entry> target = connections->selected();
     if (!target) {
         dialogs->ShowMessage(QStringLiteral("Please select %1!").arg(LabelSrvConn->text()));
+        return;
+    }
+    if (SendsToAll()) {
+        std::vector<SendTarget> targets;
+        for (const ConnectionList::Entry& entry : connections->all())
+            targets.push_back(sendTargetOf(WSocketServer, entry));
+        serverPage->send(sender, targets);
         return;
     }
     serverPage->send(sender, sendTargetOf(WSocketServer, *target));

@@ -124,7 +124,8 @@ void TForm1::offerTrust(const TlsRefusal& refusal)
     auto* dialog = new TlsTrustDialog(key, refusal, pinned, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::finished, this, [this, key, fingerprint](int answer) {
+    const QByteArray pem = refusal.certificate.toPem();
+    connect(dialog, &QDialog::finished, this, [this, key, fingerprint, pem](int answer) {
         RunAction([&] {
             const QString trusted =
                 key + QStringLiteral(", SHA-256 ") + QString::fromLatin1(fingerprint);
@@ -135,7 +136,7 @@ void TForm1::offerTrust(const TlsRefusal& refusal)
                 return; // the link stays down
             }
             if (answer == TlsTrustDialog::TrustAlways &&
-                TlsTrustStore(tlsFolder()).trustAlways(key, fingerprint, &why)) {
+                TlsTrustStore(tlsFolder()).trustAlways(key, fingerprint, &why, pem)) {
                 clientPage->logEvent(LinkEventKind::TrustedAlways, trusted);
             } else {
                 // Trust Once, or a trust that could not be kept: this connect only.

@@ -182,6 +182,20 @@ void TrafficPage::send(const QObject* button, const SendTarget& target)
     sendDone(target.emptyGoes || !data.isEmpty());
 }
 
+void TrafficPage::send(const QObject* button, const std::vector<SendTarget>& targets)
+{
+    const QByteArray data = composeSend(button);
+    for (const SendTarget& target : targets)
+        target.check(data);
+    bool went = false;
+    for (const SendTarget& target : targets) {
+        logSend(target.label, target.ends, data);
+        target.send(data);
+        went = went || target.emptyGoes || !data.isEmpty();
+    }
+    sendDone(went);
+}
+
 void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
                           const QByteArray& data)
 {

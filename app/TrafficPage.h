@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -72,6 +73,9 @@ public:
     // The send button clicked: what it composes goes to target, by the rule
     // both pages send by (SendTarget); then the box is done with.
     void send(const QObject* button, const SendTarget& target);
+    // The same to each target in turn, each send logged on its own; every
+    // target is asked first, so one that refuses stops them all unlogged.
+    void send(const QObject* button, const std::vector<SendTarget>& targets);
     // What the send button clicked hands to the socket: the box's text with
     // the ticked CR and LF, or, for "HEX", the bytes read from it.
     QByteArray composeSend(const QObject* button) const;

@@ -109,6 +109,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     buildPaneKeys();
     setToolTips();
     buildTlsMenu();
+    buildLinkExtras();
 
     setTabOrders();
     connectEvents();
@@ -252,6 +253,7 @@ void TForm1::FormCreate()
     PageControl->setCurrentIndex(0);
     addHostAddresses();
     LoadSettings();
+    showSendToAll();
     startCaptures();
 }
 

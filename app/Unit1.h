@@ -93,6 +93,17 @@ public:
     // of them; the listener stays open.
     void CloseConnectionClick();
     void CloseAllConnectionsClick();
+    // Half-close (HalfClose.cpp): a FIN on the client's link, or on the
+    // selected server client's, the link still read until the peer ends it.
+    void EndOfStreamCliClick();
+    void EndOfStreamSrvClick();
+    // Send to all (SendToAll.cpp): while on, a server page send goes to every
+    // listed client or peer; kept in the more settings.
+    void SendToAllSrvClick(bool on);
+    bool SendsToAll() const;
+    // "Trusted Certificates..." (TrustedCertificates.cpp): the certificates
+    // trusted always, listed, shown and forgotten.
+    void TrustedCertificatesClick();
 
     // Hold and follow
     void MemoCliStringVericalScroll(int action);
@@ -188,6 +199,8 @@ private:
     static Protocol chosenProtocol(RadioGroup* group);
     // TLS (TlsSide.cpp)
     void buildTlsMenu();
+    void buildLinkExtras();           // HalfClose.cpp, SendToAll.cpp, TrustedCertificates.cpp
+    void showSendToAll();             // the send group's title tells
     QString tlsFolder() const; // where the trust store and the self-signed pair live
     void prepareClientTls();
     void prepareServerTls();
@@ -245,6 +258,11 @@ private:
     QMenu* PMSrvConn;
     QAction* CloseConnection;
     QAction* CloseAllConnections;
+    QMenu* PMCliConn;
+    QAction* EndOfStreamCli;
+    QAction* EndOfStreamSrv;
+    QAction* SendToAllSrv;
+    QAction* TrustedCertificates;
     QAction* FindinHexMemo;
     QAction* FindinthisMemoStr;
     QAction* SavetoFileStr;
