@@ -64,8 +64,8 @@ void TForm1::buildLinkExtras()
         SendToAllSrv->setChecked(SendsToAll());
     });
 
-    TrustedCertificates =
-        command(RadioGroupCliProto, "TrustedCertificatesCli", QStringLiteral("Trusted Certificates..."));
+    TrustedCertificates = command(RadioGroupCliProto, "TrustedCertificatesCli",
+                                  QStringLiteral("Trusted Certificates..."));
     RadioGroupCliProto->addAction(TrustedCertificates);
     RadioGroupCliProto->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(TrustedCertificates, &QAction::triggered, this,

@@ -15,9 +15,9 @@ TrustedCertificatesDialog::TrustedCertificatesDialog(const QString& storeFolder,
 {
     setObjectName(QStringLiteral("TrustedCertificatesDialog"));
     setWindowTitle(QStringLiteral("Trusted Certificates"));
-    auto* where = new QLabel(QStringLiteral("Trusted always, kept in %1:")
-                                 .arg(QDir::toNativeSeparators(store.path())),
-                             this);
+    auto* where = new QLabel(
+        QStringLiteral("Trusted always, kept in %1:").arg(QDir::toNativeSeparators(store.path())),
+        this);
     where->setObjectName(QStringLiteral("LabelTlsTrustedFile"));
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     list = new QListWidget(this);
@@ -50,7 +50,8 @@ TrustedCertificatesDialog::TrustedCertificatesDialog(const QString& storeFolder,
 
 QString TrustedCertificatesDialog::describe(const TlsTrustStore::Trusted& trusted)
 {
-    QStringList lines{trusted.peer, QStringLiteral("SHA-256: ") + QString::fromLatin1(trusted.sha256)};
+    QStringList lines{trusted.peer,
+                      QStringLiteral("SHA-256: ") + QString::fromLatin1(trusted.sha256)};
     const QList<QSslCertificate> read = QSslCertificate::fromData(trusted.certificatePem);
     if (read.isEmpty()) {
         lines << QStringLiteral("(only the fingerprint is kept)");

@@ -199,8 +199,8 @@ private:
     static Protocol chosenProtocol(RadioGroup* group);
     // TLS (TlsSide.cpp)
     void buildTlsMenu();
-    void buildLinkExtras();           // HalfClose.cpp, SendToAll.cpp, TrustedCertificates.cpp
-    void showSendToAll();             // the send group's title tells
+    void buildLinkExtras();    // HalfClose.cpp, SendToAll.cpp, TrustedCertificates.cpp
+    void showSendToAll();      // the send group's title tells
     QString tlsFolder() const; // where the trust store and the self-signed pair live
     void prepareClientTls();
     void prepareServerTls();

@@ -111,7 +111,10 @@ bool endedInTimeWait(const QHostAddress& local, quint16 localPort, const QHostAd
     return listed(QStringLiteral("/proc/net/tcp"), local, peer) ||
            listed(QStringLiteral("/proc/net/tcp6"), mapped(local), mapped(peer));
 #else
-    Q_UNUSED(local) Q_UNUSED(localPort) Q_UNUSED(peer) Q_UNUSED(peerPort)
+    Q_UNUSED(local)
+    Q_UNUSED(localPort)
+    Q_UNUSED(peer)
+    Q_UNUSED(peerPort)
     return false;
 #endif
 }

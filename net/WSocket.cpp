@@ -272,8 +272,10 @@ int TWSocket::SendStr(const QByteArray& data)
 
 void TWSocket::CheckSendStr(const QByteArray& data) const
 {
-    if (d->udpSession()) checkDatagramSize(data.size());
-    else if (SendingEnded() && !data.isEmpty()) throw SocketError(10058, QStringLiteral("Send"));
+    if (d->udpSession())
+        checkDatagramSize(data.size());
+    else if (SendingEnded() && !data.isEmpty())
+        throw SocketError(10058, QStringLiteral("Send"));
 }
 
 void TWSocket::SendEndOfStream()

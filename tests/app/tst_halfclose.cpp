@@ -40,7 +40,8 @@ else:
 void pickFromConnectMenu(TForm1& w)
 {
     auto* button = control<QPushButton>(w, "ButtonConn");
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            button->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(button, &click);
     auto* menu = control<QMenu>(w, "PMCliConn");
     QTRY_VERIFY(menu->isVisible());
@@ -87,13 +88,15 @@ void TestHalfClose::peerAnswersAfterTheEndOfStream()
         control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
         const quint16 port = freeTcpPort();
         listenServer(w, 0, port);
-        peer.start(QStringLiteral("python3"), {"-c", AnswerAfterEof, "connect", QString::number(port)});
+        peer.start(QStringLiteral("python3"),
+                   {"-c", AnswerAfterEof, "connect", QString::number(port)});
         QTRY_COMPARE_WITH_TIMEOUT(control<QComboBox>(w, "CBoxSrvConn")->count(), 1, WaitMs);
     } else {
         peer.start(QStringLiteral("python3"), {"-c", AnswerAfterEof, "listen"});
         QVERIFY(peer.waitForReadyRead(WaitMs));
         control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
-        control<QLineEdit>(w, "EditCliPort")->setText(QString::fromLatin1(peer.readLine().trimmed()));
+        control<QLineEdit>(w, "EditCliPort")
+            ->setText(QString::fromLatin1(peer.readLine().trimmed()));
         QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(control<QPushButton>(w, "ButtonConn")->text(),
                                   QStringLiteral("Disconnect"), WaitMs);
@@ -112,7 +115,8 @@ void TestHalfClose::peerAnswersAfterTheEndOfStream()
     QCOMPARE(peer.exitCode(), 0);
 
     // The link ends with the peer's side, as a peer's close does.
-    const LinkEventKind ended = serverPage ? LinkEventKind::ClientLeft : LinkEventKind::ClosedByPeer;
+    const LinkEventKind ended =
+        serverPage ? LinkEventKind::ClientLeft : LinkEventKind::ClosedByPeer;
     const TrafficLog& log = serverPage ? w.ServerPage().log : w.ClientPage().log;
     QTRY_COMPARE_WITH_TIMEOUT(kinds(log).last(), ended, WaitMs);
     const QList<LinkEventKind> all = kinds(log);

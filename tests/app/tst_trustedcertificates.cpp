@@ -132,7 +132,8 @@ void TestTrustedCertificates::listedShownReplacedAndForgotten()
     // Forgotten: the same certificate is a stranger again, not a changed one.
     connectTls(w, port);
     QTRY_VERIFY_WITH_TIMEOUT(shownDialog(w, "TlsTrustDialog"), WaitMs);
-    QCOMPARE(shownDialog(w, "TlsTrustDialog")->windowTitle(), QStringLiteral("Certificate not trusted"));
+    QCOMPARE(shownDialog(w, "TlsTrustDialog")->windowTitle(),
+             QStringLiteral("Certificate not trusted"));
     QVERIFY(shownDialog(w, "TlsTrustDialog")->findChild<QPushButton*>("ButtonTlsTrustOnce"));
 }
 
@@ -147,7 +148,8 @@ void TestTrustedCertificates::aTrustKeptWithoutItsCertificateShowsItsFingerprint
     store.close();
     QDialog* dialog = openTrusted(w);
     QCOMPARE(listed(dialog), QStringList{"device.lan:8883"});
-    QCOMPARE(shown(dialog), QStringLiteral("device.lan:8883\nSHA-256: AB:CD\n(only the fingerprint is kept)"));
+    QCOMPARE(shown(dialog),
+             QStringLiteral("device.lan:8883\nSHA-256: AB:CD\n(only the fingerprint is kept)"));
 }
 
 QTEST_MAIN(TestTrustedCertificates)

@@ -25,7 +25,7 @@ struct Link
     std::function<bool()> sendingEnded;
     std::function<void()> close;
     QByteArray received;
-    bool gone = false; // the closed or disconnect event came
+    bool gone = false;      // the closed or disconnect event came
     bool resetSeen = false; // as the disconnect event read it
     qintptr peer = -1;
 };
