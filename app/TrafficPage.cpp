@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -179,7 +180,9 @@ void TrafficPage::send(const QObject* button, const SendTarget& target)
     target.check(data);
     logSend(target.label, target.ends, data);
     target.send(data);
-    sendDone(target.emptyGoes || !data.isEmpty());
+    const bool dataWent = target.emptyGoes || !data.isEmpty();
+    if (sendingTemplate && dataWent) templates.sent();
+    sendDone(dataWent);
 }
 
 void TrafficPage::send(const QObject* button, const std::vector<SendTarget>& targets)
@@ -210,6 +213,7 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
 
 QByteArray TrafficPage::composeSend(const QObject* button) const
 {
+    if (sendingTemplate) return templates.compose(*sendBox, stringPane->Encoding());
     return ComposeSendData(sendBox->text(), button == hexButton, sendCR->isChecked(),
                            sendLF->isChecked(), stringPane->Encoding());
 }
@@ -233,6 +237,8 @@ bool TrafficPage::sendKeyDown(int key, Qt::KeyboardModifiers modifiers)
     }
     const SendKey target = SendKeyFor(key, modifiers);
     if (target == SendKey::None) return false;
+    // A template goes where a string would, checked and logged the same way.
+    const QScopedValueRollback asTemplate(sendingTemplate, target == SendKey::Template);
     (target == SendKey::Hex ? hexButton : stringButton)->click();
     return true;
 }
