@@ -243,16 +243,17 @@ void TForm1::showServerConnTip()
 
 void TForm1::ButtonSrvClick(QObject* sender)
 {
-    const std::optional<ConnectionList::Entry> target = connections->selected();
-    if (!target) {
-        dialogs->ShowMessage(QStringLiteral("Please select %1!").arg(LabelSrvConn->text()));
-        return;
-    }
-    if (SendsToAll()) {
+    // To all: whichever is selected, or none.
+    if (SendsToAll() && connections->count() > 0) {
         std::vector<SendTarget> targets;
         for (const ConnectionList::Entry& entry : connections->all())
             targets.push_back(sendTargetOf(WSocketServer, entry));
         serverPage->send(sender, targets);
+        return;
+    }
+    const std::optional<ConnectionList::Entry> target = connections->selected();
+    if (!target) {
+        dialogs->ShowMessage(QStringLiteral("Please select %1!").arg(LabelSrvConn->text()));
         return;
     }
     serverPage->send(sender, sendTargetOf(WSocketServer, *target));

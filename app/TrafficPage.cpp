@@ -176,13 +176,7 @@ void TrafficPage::resumeCapture()
 
 void TrafficPage::send(const QObject* button, const SendTarget& target)
 {
-    const QByteArray data = composeSend(button);
-    target.check(data);
-    logSend(target.label, target.ends, data);
-    target.send(data);
-    const bool dataWent = target.emptyGoes || !data.isEmpty();
-    if (sendingTemplate && dataWent) templates.sent();
-    sendDone(dataWent);
+    send(button, std::vector<SendTarget>{target});
 }
 
 void TrafficPage::send(const QObject* button, const std::vector<SendTarget>& targets)
@@ -190,13 +184,14 @@ void TrafficPage::send(const QObject* button, const std::vector<SendTarget>& tar
     const QByteArray data = composeSend(button);
     for (const SendTarget& target : targets)
         target.check(data);
-    bool went = false;
+    bool dataWent = false;
     for (const SendTarget& target : targets) {
         logSend(target.label, target.ends, data);
         target.send(data);
-        went = went || target.emptyGoes || !data.isEmpty();
+        dataWent = dataWent || target.emptyGoes || !data.isEmpty();
     }
-    sendDone(went);
+    if (sendingTemplate && dataWent) templates.sent();
+    sendDone(dataWent);
 }
 
 void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,

@@ -116,6 +116,22 @@ void TestSendToAll::oneSendReachesEveryDestination()
             QVERIFY2(peers.nothingMore(i), "a destination got the send twice");
         // One send logged per destination, in the list's order.
         QCOMPARE(sentTo(w.ServerPage().log, 3), listed(w));
+
+        // A template is rendered once per send, the same for all; none
+        // selected, it still goes to all.
+        control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(-1);
+        QList<QByteArray> got[2];
+        for (auto& sent : got) {
+            control<SendBox>(w, "EditSrvSend")->setText(QStringLiteral("seq={counter}"));
+            QTest::keyClick(control<SendBox>(w, "EditSrvSend"), Qt::Key_Return,
+                            Qt::ControlModifier);
+            for (int i = 0; i < 3; ++i)
+                sent << peers.next(i, 5);
+        }
+        for (const auto& sent : got)
+            QCOMPARE(sent, QList<QByteArray>(3, sent.first()));
+        QVERIFY2(got[0].first() != got[1].first() && got[0].first().startsWith("seq="),
+                 got[1].first().constData());
         QCOMPARE(f.dialogs().errors + f.dialogs().messages, QStringList());
     }
     // Kept: the next start sends to all too, until the user turns it off.
