@@ -15,7 +15,8 @@ namespace {
 
 constexpr int WaitMs = 10000;
 
-// Reads to the end of the stream, then tells how much it read and closes.
+// Reads to the end of the stream, then tells how much it read, and closes
+// once told to on its standard input.
 const char* const AnswerAfterEof = R"(
 import socket, sys
 def serve(c):
@@ -26,6 +27,7 @@ def serve(c):
             break
         data += b
     c.sendall(b'read %d bytes to the end\r\n' % len(data))
+    sys.stdin.readline()
     c.close()
 if sys.argv[1] == 'listen':
     s = socket.socket()
@@ -111,13 +113,23 @@ void TestHalfClose::peerAnswersAfterTheEndOfStream()
         pickFromConnectMenu(w);
     TBPMemo* pane = control<TBPMemo>(w, serverPage ? "MemoSrvString" : "MemoCliString");
     QTRY_VERIFY_WITH_TIMEOUT(WindowFixture::text(pane).contains("read 5 bytes to the end"), WaitMs);
+    // The sending direction is over: a send is refused, nothing logged.
+    const TrafficLog& log = serverPage ? w.ServerPage().log : w.ClientPage().log;
+    const qint64 entries = log.endEntry();
+    box->setText(QStringLiteral("late"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(f.dialogs().errors.size(), 1);
+    QVERIFY2(f.dialogs().errors.first().contains(QLatin1String("10058")),
+             qPrintable(f.dialogs().errors.first()));
+    f.dialogs().errors.clear();
+    QCOMPARE(log.endEntry(), entries);
+    peer.write("\n");
     QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QProcess::NotRunning, WaitMs);
     QCOMPARE(peer.exitCode(), 0);
 
     // The link ends with the peer's side, as a peer's close does.
     const LinkEventKind ended =
         serverPage ? LinkEventKind::ClientLeft : LinkEventKind::ClosedByPeer;
-    const TrafficLog& log = serverPage ? w.ServerPage().log : w.ClientPage().log;
     QTRY_COMPARE_WITH_TIMEOUT(kinds(log).last(), ended, WaitMs);
     const QList<LinkEventKind> all = kinds(log);
     QCOMPARE(all.mid(all.size() - 2), (QList{LinkEventKind::EndOfStreamSent, ended}));
