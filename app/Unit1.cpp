@@ -109,6 +109,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     buildPaneKeys();
     setToolTips();
     buildTlsMenu();
+    buildUdpControls();
     buildLinkExtras();
 
     setTabOrders();

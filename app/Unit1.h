@@ -35,6 +35,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class PanePanel;
 class PaneSplitter;
 class RadioGroup;
@@ -151,6 +152,11 @@ public:
     void ApplyCaptureSettings(const CaptureSettings& chosen);
     const CaptureSettings& Captures() const { return captureSettings; }
 
+    // UDP (UdpSide.cpp): each page's "UDP Options..." and the client's
+    // local address ("": the wildcard).
+    void UdpOptionsClick(bool clientPage);
+    QString ClientLocalAddress() const;
+
     // Runs a user action; an exception ends it and shows the error box.
     bool RunAction(const std::function<void()>& action);
 
@@ -197,6 +203,12 @@ private:
     TBPMemo* activePane();
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
     static Protocol chosenProtocol(RadioGroup* group);
+    // UDP (UdpSide.cpp)
+    void buildUdpControls();
+    void showClientLocalAddress(const QString& address);
+    void loadUdpChoices();
+    void prepareClientUdp();
+    void prepareServerUdp();
     // TLS (TlsSide.cpp)
     void buildTlsMenu();
     void buildLinkExtras();    // HalfClose.cpp, SendToAll.cpp, TrustedCertificates.cpp
@@ -237,6 +249,7 @@ private:
     QLabel* LabelCliPort;
     QLineEdit* EditCliFromPort;
     QLabel* LabelCliFromPort;
+    QToolButton* ButtonCliFromAdr;
     RadioGroup* RadioGroupCliProto;
     QPushButton* ButtonConn;
 
@@ -307,6 +320,8 @@ private:
     QString serverListenedOn; // "TCP on 0.0.0.0:40123" while listening: the port picked
     QAction* TlsCertificate;
     QAction* SelfSignedCertificate;
+    QAction* UdpOptionsCli;
+    QAction* UdpOptionsSrv;
     CaptureSettings captureSettings; // kept in moreSettings
     QTimer* notCapturedShown;        // the count shown at most a few times a second
     // While both pages start: their notices, each text once.
