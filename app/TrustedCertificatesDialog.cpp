@@ -13,28 +13,30 @@ TrustedCertificatesDialog::TrustedCertificatesDialog(const QString& storeFolder,
                                                      QWidget* parent)
     : QDialog(parent), store(storeFolder), failed(std::move(failed))
 {
-    setObjectName(QStringLiteral("TrustedCertificatesDialog"));
+    setObjectName(QStringLiteral("TrustedCertificatesCliDialog"));
     setWindowTitle(QStringLiteral("Trusted Certificates"));
+    setAccessibleName(windowTitle());
     auto* where = new QLabel(
         QStringLiteral("Trusted always, kept in %1:").arg(QDir::toNativeSeparators(store.path())),
         this);
-    where->setObjectName(QStringLiteral("LabelTlsTrustedFile"));
+    where->setObjectName(QStringLiteral("LabelCliTlsTrustedFile"));
+    where->setAccessibleName(QStringLiteral("Kept in"));
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("ListTlsTrusted"));
+    list->setObjectName(QStringLiteral("ListCliTlsTrusted"));
     list->setAccessibleName(QStringLiteral("Trusted certificates"));
     details = new QLabel(this);
-    details->setObjectName(QStringLiteral("LabelTlsTrusted"));
+    details->setObjectName(QStringLiteral("LabelCliTlsTrusted"));
     details->setAccessibleName(QStringLiteral("Certificate"));
     details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->setMinimumWidth(details->fontMetrics().averageCharWidth() * 72);
     auto* buttons = new QDialogButtonBox(this);
     forget = buttons->addButton(QStringLiteral("Forget"), QDialogButtonBox::DestructiveRole);
-    forget->setObjectName(QStringLiteral("ButtonTlsForget"));
+    forget->setObjectName(QStringLiteral("ButtonCliTlsForget"));
     forget->setAccessibleName(QStringLiteral("Forget"));
     forget->setAutoDefault(false);
     QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("ButtonTlsClose"));
+    close->setObjectName(QStringLiteral("ButtonCliTlsClose"));
     close->setAccessibleName(QStringLiteral("Close"));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

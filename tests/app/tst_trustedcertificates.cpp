@@ -58,13 +58,13 @@ QDialog* openTrusted(TForm1& w)
 {
     control<QAction>(w, "TrustedCertificatesCli")->trigger();
     QDialog* dialog = nullptr;
-    [&] { QTRY_VERIFY((dialog = shownDialog(w, "TrustedCertificatesDialog")) != nullptr); }();
+    [&] { QTRY_VERIFY((dialog = shownDialog(w, "TrustedCertificatesCliDialog")) != nullptr); }();
     return dialog;
 }
 
 QStringList listed(QDialog* dialog)
 {
-    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ListTlsTrusted"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ListCliTlsTrusted"));
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
         items << list->item(i)->text();
@@ -73,7 +73,7 @@ QStringList listed(QDialog* dialog)
 
 QString shown(QDialog* dialog)
 {
-    return dialog->findChild<QLabel*>(QStringLiteral("LabelTlsTrusted"))->text();
+    return dialog->findChild<QLabel*>(QStringLiteral("LabelCliTlsTrusted"))->text();
 }
 
 } // namespace
@@ -110,8 +110,8 @@ void TestTrustedCertificates::listedShownReplacedAndForgotten()
                  shown(dialog).contains(QLatin1String("Subject: ")) &&
                  shown(dialog).contains(QLatin1String("Valid until: ")),
              qPrintable(shown(dialog)));
-    QTest::mouseClick(dialog->findChild<QPushButton*>("ButtonTlsClose"), Qt::LeftButton);
-    QTRY_VERIFY(!shownDialog(w, "TrustedCertificatesDialog"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("ButtonCliTlsClose"), Qt::LeftButton);
+    QTRY_VERIFY(!shownDialog(w, "TrustedCertificatesCliDialog"));
 
     OpenSslServer changed(certificates, QStringLiteral("self2"), port);
     QVERIFY(changed.started());
@@ -122,11 +122,11 @@ void TestTrustedCertificates::listedShownReplacedAndForgotten()
                  !shown(dialog).contains(QString::fromLatin1(first)),
              qPrintable(shown(dialog)));
 
-    QTest::mouseClick(dialog->findChild<QPushButton*>("ButtonTlsForget"), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("ButtonCliTlsForget"), Qt::LeftButton);
     QCOMPARE(listed(dialog), QStringList());
-    QVERIFY(!dialog->findChild<QPushButton*>("ButtonTlsForget")->isEnabled());
+    QVERIFY(!dialog->findChild<QPushButton*>("ButtonCliTlsForget")->isEnabled());
     QTest::keyClick(dialog, Qt::Key_Escape);
-    QTRY_VERIFY(!shownDialog(w, "TrustedCertificatesDialog"));
+    QTRY_VERIFY(!shownDialog(w, "TrustedCertificatesCliDialog"));
     QCOMPARE(f.dialogs().errors, QStringList());
 
     // Forgotten: the same certificate is a stranger again, not a changed one.
