@@ -2,13 +2,16 @@
 // only once it has read to the end of the stream: the answer is logged, the
 // half-close is marked in the gutter before it, and the link ends when the
 // peer ends its side.
+#include "CaptureReader.h"
 #include "EventMarks.h"
 #include "LinkEvents.h"
 #include "TrafficLog.h"
+#include "tshark_fixture.h"
 #include "window_fixture.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -51,6 +54,35 @@ void pickFromConnectMenu(TForm1& w)
     QVERIFY(action->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     QTRY_VERIFY(!menu->isVisible());
+}
+
+// Once the capture's writer has put the last event, of kind, in the file.
+bool captured(const QString& path, LinkEventKind kind)
+{
+    return QTest::qWaitFor([&] {
+        CaptureReader reader(path);
+        while (reader.walk(1 << 20)) {
+        }
+        return !reader.events().empty() && reader.events().back().kind == kind;
+    });
+}
+
+// The packets of the shown page's export as tshark reads them: direction,
+// TCP flags and payload, one line each.
+QByteArrayList exported(WindowFixture& f)
+{
+    const QString out = f.folder() + QStringLiteral("/halfclose.pcapng");
+    f.dialogs().exportNamesToGive << out;
+    control<QAction>(f.form(), "ExportPcapngStr")->trigger();
+    if (!QTest::qWaitFor([&] { return QFile::exists(out); })) return {};
+    QByteArrayList lines = Tshark(out, {"-T", "fields", "-e", "frame.packet_flags_direction", "-e",
+                                        "tcp.flags", "-e", "data.data"})
+                               .split('\n');
+    lines.removeAll(QByteArray());
+    // A reader we did not write finds nothing wrong with the sequence numbers.
+    if (!Tshark(out, {"-Y", "tcp.analysis.flags && !tcp.analysis.window_update"}).isEmpty())
+        lines.prepend("tshark found faults");
+    return lines;
 }
 
 QList<LinkEventKind> kinds(const TrafficLog& log)
@@ -146,6 +178,27 @@ void TestHalfClose::peerAnswersAfterTheEndOfStream()
     QCOMPARE(markColorAt(pane, line), eventMarkColor(LinkEventKind::EndOfStreamSent));
     QVERIFY2(markTipAt(pane, line).contains(QLatin1String("end of stream sent 127.0.0.1:")),
              qPrintable(markTipAt(pane, line)));
+
+    // The export shows our FIN where it went: after our bytes, before the
+    // peer's answer; the peer's FIN ends the link.
+    TrafficPage& page = serverPage ? w.ServerPage() : w.ClientPage();
+    QVERIFY(captured(page.capture.path(), ended));
+    QByteArrayList packets = exported(f);
+    const QByteArray hello = QByteArray("hello").toHex();
+    const QByteArray answer = QByteArray("read 5 bytes to the end\r\n").toHex();
+    QByteArrayList flow;
+    for (const QByteArray& packet : packets) {
+        const QList<QByteArray> fields = packet.split('\t');
+        const QByteArray from = fields.value(0) == "0x00000002" ? "us " : "peer ";
+        if (fields.value(1) == "0x0011" || fields.value(2) == hello || fields.value(2) == answer)
+            flow << from + (fields.value(2).isEmpty()
+                                ? QByteArray("FIN")
+                                : QByteArray::fromHex(fields.value(2)).trimmed());
+        else if (!packet.startsWith("0x"))
+            flow << packet;
+    }
+    QCOMPARE(flow,
+             (QByteArrayList{"us hello", "us FIN", "peer read 5 bytes to the end", "peer FIN"}));
     QCOMPARE(f.dialogs().errors + f.dialogs().messages, QStringList());
 }
 
