@@ -1,12 +1,13 @@
-// Commands beside the designed controls, reached from their context menus:
-// the half-close ("Send End of Stream") on the Connect button and on the
-// server's connection list, "Send to All" on that list, and "Trusted
-// Certificates..." on the client page's protocol group.
+#include "LinkExtras.h"
+
 #include "ConnectionList.h"
 #include "ElidingLabel.h"
+#include "FormSettings.h"
 #include "RadioGroup.h"
+#include "ServerSide.h"
+#include "TrafficPage.h"
 #include "TrustedCertificatesDialog.h"
-#include "Unit1.h"
+#include "UserDialogs.h"
 #include "WSocket.h"
 #include "WSocketServer.h"
 
@@ -28,101 +29,127 @@ QAction* command(QObject* parent, const char* name, const QString& caption)
     return action;
 }
 
+bool connected(const ClientControls& cli)
+{
+    return cli.ButtonConn->text() == QLatin1String("Disconnect");
+}
+
 } // namespace
 
-void TForm1::buildLinkExtras()
+LinkExtras::LinkExtras(QWidget& window, UserDialogs& dialogs, FormSettings& settings,
+                       TWSocket& client, const ClientControls& cli, TrafficPage& clientPage,
+                       TWSocketServer& server, const ServerControls& srv, TrafficPage& serverPage,
+                       ServerSide& serverSide)
+    : window(window), dialogs(dialogs), settings(settings), client(client), cli(cli),
+      clientPage(clientPage), server(server), srv(srv), serverPage(serverPage),
+      serverSide(serverSide)
 {
-    PMCliConn = new QMenu(this);
+    buildClientMenu(cli);
+    buildServerMenu();
+}
+
+void LinkExtras::buildClientMenu(const ClientControls& cli)
+{
+    PMCliConn = new QMenu(&window);
     PMCliConn->setObjectName(QStringLiteral("PMCliConn"));
     EndOfStreamCli = command(PMCliConn, "EndOfStreamCli", QStringLiteral("Send End of Stream"));
     PMCliConn->addAction(EndOfStreamCli);
-    connect(EndOfStreamCli, &QAction::triggered, this,
-            [this] { RunAction([this] { EndOfStreamCliClick(); }); });
-    ButtonConn->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ButtonConn, &QWidget::customContextMenuRequested, PMCliConn, [this] {
-        EndOfStreamCli->setEnabled(clientLink->isUp() && WSocketCli->protocol() == Protocol::Tcp &&
-                                   !WSocketCli->SendingEnded());
+    QObject::connect(EndOfStreamCli, &QAction::triggered, &window,
+                     [this] { RunGuarded(dialogs, [this] { endOfStreamClientClick(); }); });
+    cli.ButtonConn->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(cli.ButtonConn, &QWidget::customContextMenuRequested, PMCliConn, [this] {
+        EndOfStreamCli->setEnabled(connected(this->cli) && client.protocol() == Protocol::Tcp &&
+                                   !client.SendingEnded());
         PMCliConn->popup(QCursor::pos());
     });
 
-    PMSrvConn->addSeparator();
-    EndOfStreamSrv = command(PMSrvConn, "EndOfStreamSrv", QStringLiteral("Send End of Stream"));
-    PMSrvConn->addAction(EndOfStreamSrv);
-    connect(EndOfStreamSrv, &QAction::triggered, this,
-            [this] { RunAction([this] { EndOfStreamSrvClick(); }); });
-    SendToAllSrv = command(PMSrvConn, "SendToAllSrv", QStringLiteral("Send to All"));
-    SendToAllSrv->setCheckable(true);
-    PMSrvConn->addAction(SendToAllSrv);
-    connect(SendToAllSrv, &QAction::triggered, this,
-            [this](bool on) { RunAction([this, on] { SendToAllSrvClick(on); }); });
-    connect(PMSrvConn, &QMenu::aboutToShow, this, [this] {
-        const std::optional<ConnectionList::Entry> target = connections->selected();
-        TWSocketClient* client = target ? target->to.client.data() : nullptr;
-        EndOfStreamSrv->setEnabled(client && client->IsConnected() &&
-                                   WSocketServer->protocol() == Protocol::Tcp &&
-                                   !client->SendingEnded());
-        SendToAllSrv->setChecked(SendsToAll());
-    });
+    QAction* trusted = command(cli.RadioGroupCliProto, "TrustedCertificatesCli",
+                               QStringLiteral("Trusted Certificates..."));
+    cli.RadioGroupCliProto->addAction(trusted);
+    cli.RadioGroupCliProto->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QObject::connect(trusted, &QAction::triggered, &window,
+                     [this] { RunGuarded(dialogs, [this] { trustedCertificatesClick(); }); });
+}
 
-    TrustedCertificates = command(RadioGroupCliProto, "TrustedCertificatesCli",
-                                  QStringLiteral("Trusted Certificates..."));
-    RadioGroupCliProto->addAction(TrustedCertificates);
-    RadioGroupCliProto->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(TrustedCertificates, &QAction::triggered, this,
-            [this] { RunAction([this] { TrustedCertificatesClick(); }); });
+void LinkExtras::buildServerMenu()
+{
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("PMSrvConn"));
+    menu->addSeparator();
+    EndOfStreamSrv = command(menu, "EndOfStreamSrv", QStringLiteral("Send End of Stream"));
+    menu->addAction(EndOfStreamSrv);
+    QObject::connect(EndOfStreamSrv, &QAction::triggered, &window,
+                     [this] { RunGuarded(dialogs, [this] { endOfStreamServerClick(); }); });
+    SendToAllSrv = command(menu, "SendToAllSrv", QStringLiteral("Send to All"));
+    SendToAllSrv->setCheckable(true);
+    menu->addAction(SendToAllSrv);
+    QObject::connect(SendToAllSrv, &QAction::triggered, &window,
+                     [this](bool on) { RunGuarded(dialogs, [this, on] { sendToAllClick(on); }); });
+    QObject::connect(menu, &QMenu::aboutToShow, &window, [this] {
+        const std::optional<ConnectionList::Entry> target = serverSide.connections().selected();
+        TWSocketClient* chosen = target ? target->to.client.data() : nullptr;
+        EndOfStreamSrv->setEnabled(chosen && chosen->IsConnected() &&
+                                   server.protocol() == Protocol::Tcp && !chosen->SendingEnded());
+        SendToAllSrv->setChecked(sendsToAll());
+    });
+}
+
+void LinkExtras::loadChoices()
+{
+    showSendToAll();
 }
 
 // Marked before the FIN goes: the peer's answer, logged after, follows it.
-void TForm1::EndOfStreamCliClick()
+void LinkExtras::endOfStreamClientClick()
 {
-    if (!clientLink->isUp()) {
-        dialogs->ShowMessage(QStringLiteral("Please Connect to Server!"));
+    if (!connected(cli)) {
+        dialogs.ShowMessage(QStringLiteral("Please Connect to Server!"));
         return;
     }
-    if (WSocketCli->SendingEnded()) return;
-    const LinkEnds ends = WSocketCli->Ends();
-    WSocketCli->SendEndOfStream();
-    clientPage->logEvent(LinkEventKind::EndOfStreamSent, ends);
+    if (client.SendingEnded()) return;
+    const LinkEnds ends = client.Ends();
+    client.SendEndOfStream();
+    clientPage.logEvent(LinkEventKind::EndOfStreamSent, ends);
 }
 
-void TForm1::EndOfStreamSrvClick()
+void LinkExtras::endOfStreamServerClick()
 {
-    const std::optional<ConnectionList::Entry> target = connections->selected();
+    const std::optional<ConnectionList::Entry> target = serverSide.connections().selected();
     if (!target || !target->to.client) {
-        dialogs->ShowMessage(QStringLiteral("Please select %1!").arg(LabelSrvConn->text()));
+        dialogs.ShowMessage(QStringLiteral("Please select %1!").arg(srv.LabelSrvConn->text()));
         return;
     }
-    TWSocketClient* client = target->to.client;
-    if (client->SendingEnded()) return;
-    client->SendEndOfStream();
-    serverPage->logEvent(LinkEventKind::EndOfStreamSent, client->Ends());
+    TWSocketClient* chosen = target->to.client;
+    if (chosen->SendingEnded()) return;
+    chosen->SendEndOfStream();
+    serverPage.logEvent(LinkEventKind::EndOfStreamSent, chosen->Ends());
 }
 
-bool TForm1::SendsToAll() const
+bool LinkExtras::sendsToAll() const
 {
-    return moreSettings.flag(SendToAllKey, false);
+    return settings.more().flag(SendToAllKey, false);
 }
 
-void TForm1::SendToAllSrvClick(bool on)
+void LinkExtras::sendToAllClick(bool on)
 {
-    moreSettings.setFlag(SendToAllKey, on);
+    settings.more().setFlag(SendToAllKey, on);
     showSendToAll();
-    KeepMoreSettings();
+    settings.keepMore();
 }
 
 // A send that goes to every destination says so where the user sends from.
-void TForm1::showSendToAll()
+void LinkExtras::showSendToAll()
 {
-    const bool all = SendsToAll();
+    const bool all = sendsToAll();
+    serverSide.setSendToAll(all);
     SendToAllSrv->setChecked(all);
-    serverPage->sendGroup->setTitle(all ? QStringLiteral("Send to All") : QStringLiteral("Send"));
-    serverPage->sendGroup->setAccessibleName(serverPage->sendGroup->title());
+    serverPage.sendGroup->setTitle(all ? QStringLiteral("Send to All") : QStringLiteral("Send"));
+    serverPage.sendGroup->setAccessibleName(serverPage.sendGroup->title());
 }
 
-void TForm1::TrustedCertificatesClick()
+void LinkExtras::trustedCertificatesClick()
 {
     auto* dialog = new TrustedCertificatesDialog(
-        tlsFolder(), [this](const QString& why) { dialogs->ShowError(why); }, this);
+        settings.folder(), [this](const QString& why) { dialogs.ShowError(why); }, &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
