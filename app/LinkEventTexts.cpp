@@ -2,8 +2,7 @@
 
 QString endText(const QHostAddress& address, quint16 port)
 {
-    return peerAddressText(plainIPv4(address).toString()) + QLatin1Char(':') +
-           QString::number(port);
+    return addressPortText(plainIPv4(address).toString(), port);
 }
 
 QString linkText(const LinkEnds& ends)

@@ -24,8 +24,7 @@ namespace {
 
 ConnectionList::Entry entryOf(TWSocketClient* client)
 {
-    const PeerName& peer = client->Peer();
-    return {ConnectionList::labelOf(peer.address, QString::number(peer.port)), {client, {}, 0}};
+    return {ConnectionList::labelOf(client->PeerAddr(), client->PeerPort()), {client, {}, 0}};
 }
 
 ConnectionList::Roster rosterOf(const TWSocketServer* server)

@@ -138,7 +138,8 @@ void TcpLink::recordEnds(const QHostAddress& localAddress, quint16 localPort,
 {
     peerAddr_ = plainIPv4(peerAddress).toString();
     peerPort_ = QString::number(peerPort);
-    peer_ = {peerAddressText(peerAddr_), peerPort};
+    const quint64 serial = newEndsSerial();
+    peer_ = peerNameOf(peerAddr_, peerPort, serial);
     tcpUp = true;
     ends_ = {.protocol = Protocol::Tcp,
              .localAddress = plainIPv4(localAddress),
@@ -146,7 +147,7 @@ void TcpLink::recordEnds(const QHostAddress& localAddress, quint16 localPort,
              .peerAddress = plainIPv4(peerAddress),
              .peerPort = peerPort,
              .localOpened = !established,
-             .serial = newEndsSerial()};
+             .serial = serial};
 }
 
 void TcpLink::startTls(QSslSocket* ssl)

@@ -92,7 +92,7 @@ void TWSocket::Private::openUdp(const Endpoint& endpoint)
     ++session;
     peerAddr = endpoint.address.toString();
     peerPort = QString::number(endpoint.port);
-    peer = {peerAddressText(peerAddr), endpoint.port};
+    peer = peerNameOf(peerAddr, endpoint.port, 0);
     ends = {.protocol = Protocol::Udp,
             .localAddress = udp.sourceFor(endpoint.address, endpoint.port),
             .localPort = udp.localPort(),

@@ -189,10 +189,10 @@ TlsEnding OpenSslServer::ending()
     return openSslEnding(server);
 }
 
-OpenSslClient::OpenSslClient(quint16 port, const QStringList& more)
+OpenSslClient::OpenSslClient(quint16 port, const QStringList& more, const QString& host)
 {
     client.start(QStringLiteral("openssl"),
-                 QStringList{"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(port),
+                 QStringList{"s_client", "-connect", QStringLiteral("%1:%2").arg(host).arg(port),
                              "-servername", "localhost", "-quiet", "-state"} +
                      more);
     client.waitForStarted();
