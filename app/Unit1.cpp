@@ -6,6 +6,7 @@
 #include "ConnectionList.h"
 #include "ElidingLabel.h"
 #include "FormSettings.h"
+#include "LinkExtras.h"
 #include "OrderlyClose.h"
 #include "PaneMenus.h"
 #include "PanePanel.h"
@@ -134,6 +135,8 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
         std::make_unique<PaneMenus>(*this, *dialogs, *settings, *captures, *clientPage, *serverPage,
                                     [this]() -> TrafficPage& { return ShownPage(); });
     setToolTips(*clientPage, *serverPage, cli, srv);
+    extras = std::make_unique<LinkExtras>(*this, *dialogs, *settings, *WSocketCli, cli, *clientPage,
+                                          *WSocketServer, srv, *serverPage, *server);
 
     setTabOrders();
     connectEvents();
@@ -301,6 +304,7 @@ void TForm1::FormCreate()
     PageControl->setCurrentIndex(0);
     addHostAddresses();
     LoadSettings();
+    extras->loadChoices();
     captures->startAll();
 }
 

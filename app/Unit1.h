@@ -22,6 +22,7 @@ class CaptureControl;
 class CaptureWindow;
 class ClientSide;
 class FormSettings;
+class LinkExtras;
 class PaneMenus;
 class QTabWidget;
 class ServerSide;
@@ -189,6 +190,7 @@ private:
     std::unique_ptr<TlsOptionsSide> tlsOptions;
     std::unique_ptr<CaptureControl> captures;
     std::unique_ptr<PaneMenus> paneMenus;
+    std::unique_ptr<LinkExtras> extras;
     bool activatedOnce = false;
     bool closing = false;
     QSize lastAcceptedSize;
