@@ -44,8 +44,8 @@ QString PageTabText(const QString& name, qint64 dropped, qint64 notCaptured)
 
 void TForm1::connectCaptures()
 {
-    clientPage->capture.lagChanged = [this](bool lagging) { WSocketCli->SetReadPaused(lagging); };
-    serverPage->capture.lagChanged = [this](bool lagging) {
+    clientPage->capture().lagChanged = [this](bool lagging) { WSocketCli->SetReadPaused(lagging); };
+    serverPage->capture().lagChanged = [this](bool lagging) {
         for (int i = 0; i < WSocketServer->ClientCount(); ++i)
             WSocketServer->Client(i)->SetReadPaused(lagging);
     };
@@ -60,18 +60,18 @@ void TForm1::connectCaptures()
     connect(WSocketCli, &TWSocket::DatagramsDroppedChanged, this, showSoon);
     connect(WSocketServer, &TWSocketServer::DatagramsDroppedChanged, this, showSoon);
     for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
-        page->capture.stopped = [this](const QString& notice) { showCaptureNotice(notice); };
-        page->capture.folderNotice = [this](const QString& notice) {
+        page->capture().stopped = [this](const QString& notice) { showCaptureNotice(notice); };
+        page->capture().folderNotice = [this](const QString& notice) {
             if (folderNoticesShown.contains(notice)) return;
             folderNoticesShown << notice;
             showCaptureNotice(notice);
         };
         // What the panes show of the lost bytes is rendered anew.
-        page->capture.bytesLost = [page] {
-            page->stringPane->viewport()->update();
-            page->hexPane->viewport()->update();
+        page->capture().bytesLost = [page] {
+            page->stringPane()->viewport()->update();
+            page->hexPane()->viewport()->update();
         };
-        page->capture.notCapturedChanged = [this] {
+        page->capture().notCapturedChanged = [this] {
             if (!notCapturedShown->isActive()) notCapturedShown->start();
         };
     }
@@ -85,9 +85,9 @@ void TForm1::startCaptures()
     captureNoticesGathered = &notices;
     for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
         if (captureSettings.enabled)
-            page->capture.start(captureSettings.folderInUse());
+            page->capture().start(captureSettings.folderInUse());
         else
-            page->capture.stop();
+            page->capture().stop();
     }
     captureNoticesGathered = nullptr;
     if (captureSettings.enabled) pruneCaptures();
@@ -97,7 +97,7 @@ void TForm1::startCaptures()
 
 void TForm1::startCapture(TrafficPage& page)
 {
-    page.capture.start(captureSettings.folderInUse());
+    page.capture().start(captureSettings.folderInUse());
     pruneCaptures();
 }
 
@@ -122,10 +122,10 @@ void TForm1::pruneCaptures()
 void TForm1::showNotCaptured()
 {
     PageControl->setTabText(0, PageTabText(QStringLiteral("Client"), WSocketCli->DatagramsDropped(),
-                                           clientPage->capture.datagramsNotCaptured()));
+                                           clientPage->capture().datagramsNotCaptured()));
     PageControl->setTabText(1,
                             PageTabText(QStringLiteral("Server"), WSocketServer->DatagramsDropped(),
-                                        serverPage->capture.datagramsNotCaptured()));
+                                        serverPage->capture().datagramsNotCaptured()));
 }
 
 // The dialog does not hold the window; its choice applies on OK and is
@@ -160,8 +160,8 @@ void TForm1::ApplyCaptureSettings(const CaptureSettings& chosen)
     } else if (!before.enabled) {
         // The folder may have been changed while capturing was off.
         for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
-            if (page->capture.isPaused() &&
-                QFileInfo(page->capture.path()).absolutePath() == folder)
+            if (page->capture().isPaused() &&
+                QFileInfo(page->capture().path()).absolutePath() == folder)
                 page->resumeCapture();
             else
                 startCapture(*page);

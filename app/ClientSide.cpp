@@ -30,7 +30,7 @@ void TForm1::ButtonConnClick()
         clientLink->set(false);
         clientPage->logEvent(LinkEventKind::ClosedByUser, WSocketCli->Ends());
         WSocketCli->Close();
-        clientPage->sendBox->setFocus();
+        clientPage->sendBox()->setFocus();
         return;
     }
     if (WSocketCli->IsOpen() && !clientAttempt.isEmpty())
@@ -52,7 +52,7 @@ void TForm1::ButtonConnClick()
         throw; // to the error box
     }
     if (stream && WSocketCli->IsOpen() && !clientLink->isUp()) clientAttempt = clientTargetText();
-    clientPage->sendBox->setFocus(); // only once Connect has not failed
+    clientPage->sendBox()->setFocus(); // only once Connect has not failed
 }
 
 void TForm1::WSocketCliSessionConnected(quint16 error)

@@ -33,18 +33,18 @@ QString text(const QByteArray& bytes)
 std::vector<std::pair<QString, TBPMemo*>> timesChoices(const TrafficPage& client,
                                                         const TrafficPage& server)
 {
-    return {{QStringLiteral("Client/StringTimes"), client.stringPane},
-            {QStringLiteral("Client/HexTimes"), client.hexPane},
-            {QStringLiteral("Server/StringTimes"), server.stringPane},
-            {QStringLiteral("Server/HexTimes"), server.hexPane}};
+    return {{QStringLiteral("Client/StringTimes"), client.stringPane()},
+            {QStringLiteral("Client/HexTimes"), client.hexPane()},
+            {QStringLiteral("Server/StringTimes"), server.stringPane()},
+            {QStringLiteral("Server/HexTimes"), server.hexPane()}};
 }
 
-// Each page's encoding, kept by its string pane.
-std::vector<std::pair<QString, TBPMemo*>> encodingChoices(const TrafficPage& client,
-                                                          const TrafficPage& server)
+// Each page's encoding.
+std::vector<std::pair<QString, TrafficPage*>> encodingChoices(TrafficPage& client,
+                                                              TrafficPage& server)
 {
-    return {{QStringLiteral("Client/Encoding"), client.stringPane},
-            {QStringLiteral("Server/Encoding"), server.stringPane}};
+    return {{QStringLiteral("Client/Encoding"), &client},
+            {QStringLiteral("Server/Encoding"), &server}};
 }
 } // namespace
 
@@ -57,8 +57,8 @@ void TForm1::LoadSettings()
     captureSettings = CaptureSettings::readFrom(moreSettings);
     for (const auto& [key, pane] : timesChoices(*clientPage, *serverPage))
         pane->SetShowTimes(moreSettings.flag(key, false));
-    for (const auto& [key, pane] : encodingChoices(*clientPage, *serverPage))
-        pane->SetEncoding(
+    for (const auto& [key, page] : encodingChoices(*clientPage, *serverPage))
+        page->setEncoding(
             encodingNamed(moreSettings.value(key)).value_or(TextEncoding::Windows1251));
     if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
@@ -69,18 +69,18 @@ void TForm1::LoadSettings()
     EditCliPort->setText(text(client.port));
     EditCliFromPort->setText(text(client.fromPort));
     RadioGroupCliProto->SetItemIndex(client.protocol);
-    clientPage->locEcho->setChecked(client.locEcho);
-    clientPage->sendCR->setChecked(client.sendCR);
-    clientPage->sendLF->setChecked(client.sendLF);
+    clientPage->locEcho()->setChecked(client.locEcho);
+    clientPage->sendCR()->setChecked(client.sendCR);
+    clientPage->sendLF()->setChecked(client.sendLF);
 
     const ServerSettings& server = record.server;
     CBoxSrvAdr->setCurrentIndex(
         CBoxSrvAdr->findText(text(server.address), Qt::MatchExactly | Qt::MatchCaseSensitive));
     EditSrvPort->setText(text(server.port));
     RadioGroupSrvProto->SetItemIndex(server.protocol);
-    serverPage->locEcho->setChecked(server.locEcho);
-    serverPage->sendCR->setChecked(server.sendCR);
-    serverPage->sendLF->setChecked(server.sendLF);
+    serverPage->locEcho()->setChecked(server.locEcho);
+    serverPage->sendCR()->setChecked(server.sendCR);
+    serverPage->sendLF()->setChecked(server.sendLF);
 
     // TLS stays chosen only where an older copy has not changed the page since.
     if (client.protocol == 0 && moreSettings.flag(ClientTlsKey, false))
@@ -103,14 +103,13 @@ static void keepChoice(MoreSettings& settings, const QString& key, bool on)
 }
 
 // Each pane's times and each page's encoding, as chosen now.
-static void recordPaneChoices(MoreSettings& settings, const TrafficPage& client,
-                              const TrafficPage& server)
+static void recordPaneChoices(MoreSettings& settings, TrafficPage& client, TrafficPage& server)
 {
     for (const auto& [key, pane] : timesChoices(client, server))
         keepChoice(settings, key, pane->ShowTimes());
-    for (const auto& [key, pane] : encodingChoices(client, server))
-        if (pane->Encoding() != TextEncoding::Windows1251 || !settings.value(key).isEmpty())
-            settings.setValue(key, encodingName(pane->Encoding()));
+    for (const auto& [key, page] : encodingChoices(client, server))
+        if (page->encoding() != TextEncoding::Windows1251 || !settings.value(key).isEmpty())
+            settings.setValue(key, encodingName(page->encoding()));
 }
 
 // Replaced whole (a new file renamed into place), beside the settings file.
@@ -133,16 +132,16 @@ void TForm1::SaveSettings()
 {
     SettingsRecord record;
     record.client = {
-        bytes(EditCliAdr->text()),        bytes(EditCliPort->text()),
-        bytes(EditCliFromPort->text()),   indexForOlderCopies(RadioGroupCliProto->ItemIndex()),
-        clientPage->locEcho->isChecked(), clientPage->sendCR->isChecked(),
-        clientPage->sendLF->isChecked()};
+        bytes(EditCliAdr->text()),          bytes(EditCliPort->text()),
+        bytes(EditCliFromPort->text()),     indexForOlderCopies(RadioGroupCliProto->ItemIndex()),
+        clientPage->locEcho()->isChecked(), clientPage->sendCR()->isChecked(),
+        clientPage->sendLF()->isChecked()};
     record.server = {bytes(CBoxSrvAdr->currentText()),
                      bytes(EditSrvPort->text()),
                      indexForOlderCopies(RadioGroupSrvProto->ItemIndex()),
-                     serverPage->locEcho->isChecked(),
-                     serverPage->sendCR->isChecked(),
-                     serverPage->sendLF->isChecked()};
+                     serverPage->locEcho()->isChecked(),
+                     serverPage->sendCR()->isChecked(),
+                     serverPage->sendLF()->isChecked()};
     QDir::setCurrent(ExecutableFolder);
     const QString path = SettingsFileToWrite(SettingsReadFrom, ExecutableFolder, UserConfigFolder);
     // A failure here shows as the write's own reason just below.

@@ -1,221 +1,190 @@
-// The panes' pop-up menus: find, locate, save, copy, select all, clear,
-// and opening a capture in a window of its own.
-// Both string panes share PMMemoStr and both hex panes PMMemoHex, so which
-// pane pair a command acts on is decided by the page shown when it runs.
+#include "PaneMenus.h"
+
 #include "BPMemo.h"
-#include "CaptureFolder.h"
-#include "CaptureWindow.h"
 #include "FindDialog.h"
+#include "LogPanes.h"
 #include "PaneCommands.h"
-#include "PcapngExportJob.h"
-#include "Unit1.h"
+#include "UserDialogs.h"
 
 #include <QAction>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QTabWidget>
-#include <stdexcept>
+#include <QShortcut>
 
-void TForm1::buildPaneMenus()
+PaneMenus::PaneMenus(QWidget* owner, UserDialogs& userDialogs, Options chosen)
+    : QObject(owner), window(owner), dialogs(userDialogs), options(std::move(chosen))
 {
-    const auto item = [this](QMenu* menu, const char* name, const QString& caption,
-                             std::function<void()> handler) {
-        auto* action = menu->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] { RunAction(handler); });
-        return action;
-    };
-
-    PMMemoStr = new QMenu(this);
-    PMMemoStr->setObjectName(QStringLiteral("PMMemoStr"));
-    FindinHexMemo = item(PMMemoStr, "FindinHexMemo", QStringLiteral("Find in Hex Memo"),
-                         [this] { FindinHexMemoClick(); });
-    FindinthisMemoStr = item(PMMemoStr, "FindinthisMemoStr", QStringLiteral("Find in this Memo"),
-                             [this] { FindinthisMemoCliClick(FindinthisMemoStr); });
-    PMMemoStr->addSeparator();
-    SavetoFileStr = item(PMMemoStr, "SavetoFileStr", QStringLiteral("Save to File"),
-                         [this] { SavetoFileStrClick(); });
-    SaveSelectedtoFileStr =
-        item(PMMemoStr, "SaveSelectedtoFileStr", QStringLiteral("Save Selected to File"),
-             [this] { SaveSelectedtoFileStrClick(); });
-    item(PMMemoStr, "SaveSelectedBytesStr", QStringLiteral("Save Selected Bytes..."), [this] {
-        PaneCommands::saveSelectedBytes(Dialogs(), SD1FileName, *ShownPage().stringPane);
-    });
-    item(PMMemoStr, "SaveWithTimesStr", QStringLiteral("Save with Times..."), [this] {
-        PaneCommands::saveWithTimes(Dialogs(), SD1FileName, *ShownPage().stringPane);
-    });
-    PMMemoStr->addSeparator();
-    CopyStr = item(PMMemoStr, "CopyStr", QStringLiteral("Copy"), [this] { CopyStrClick(); });
-    SelectAllStr = item(PMMemoStr, "SelectAllStr", QStringLiteral("Select All"),
-                        [this] { SelectAllStrClick(); });
-    ClearStr = item(PMMemoStr, "ClearStr", QStringLiteral("Clear"), [this] { ClearCliClick(); });
-
-    PMMemoHex = new QMenu(this);
-    PMMemoHex->setObjectName(QStringLiteral("PMMemoHex"));
-    FindinStringMemo = item(PMMemoHex, "FindinStringMemo", QStringLiteral("Find in String Memo"),
-                            [this] { FindinStringMemoClick(); });
-    FindinthisMemoHex = item(PMMemoHex, "FindinthisMemoHex", QStringLiteral("Find in this Memo"),
-                             [this] { FindinthisMemoCliClick(FindinthisMemoHex); });
-    PMMemoHex->addSeparator();
-    SavetoFileHex = item(PMMemoHex, "SavetoFileHex", QStringLiteral("Save to File"),
-                         [this] { SavetoFileHexClick(); });
-    SaveSelectedtoFileHex =
-        item(PMMemoHex, "SaveSelectedtoFileHex", QStringLiteral("Save Selected to File"),
-             [this] { SaveSelectedtoFileHexClick(); });
-    item(PMMemoHex, "SaveSelectedBytesHex", QStringLiteral("Save Selected Bytes..."), [this] {
-        PaneCommands::saveSelectedBytes(Dialogs(), SD1FileName, *ShownPage().hexPane);
-    });
-    item(PMMemoHex, "SaveWithTimesHex", QStringLiteral("Save with Times..."), [this] {
-        PaneCommands::saveWithTimes(Dialogs(), SD1FileName, *ShownPage().hexPane);
-    });
-    PMMemoHex->addSeparator();
-    CopyHex = item(PMMemoHex, "CopyHex", QStringLiteral("Copy"), [this] { CopyHexClick(); });
-    SelectAllHex = item(PMMemoHex, "SelectAllHex", QStringLiteral("Select All"),
-                        [this] { SelectAllHexClick(); });
-    ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { ClearCliClick(); });
-    // Each page's pane keeps its own choice; the menu shows the shown page's.
-    // A choice is kept with the settings once it is made.
-    const auto keptOnceMade = [this](QAction* choice) {
-        connect(choice, &QAction::triggered, this,
-                [this] { RunAction([this] { KeepMoreSettings(); }); });
-    };
-    PMMemoStr->addSeparator();
-    keptOnceMade(PaneCommands::addShowTimes(PMMemoStr, QStringLiteral("ShowTimesStr"),
-                                            [this] { return ShownPage().stringPane; }));
-    PMMemoHex->addSeparator();
-    keptOnceMade(PaneCommands::addShowTimes(PMMemoHex, QStringLiteral("ShowTimesHex"),
-                                            [this] { return ShownPage().hexPane; }));
-    // The page's choice, kept by its string pane: the hex pane shows none.
-    for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
-        const QMenu* encodings = PaneCommands::addEncodingChoice(
-            menu, menu == PMMemoStr ? QStringLiteral("EncodingStr") : QStringLiteral("EncodingHex"),
-            [this] { return ShownPage().stringPane; });
-        for (QAction* encoding : encodings->actions())
-            keptOnceMade(encoding);
-    }
-    for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
-        const bool str = menu == PMMemoStr;
-        menu->addSeparator();
-        item(menu, str ? "OpenCaptureStr" : "OpenCaptureHex", QStringLiteral("Open Capture..."),
-             [this] { OpenCaptureClick(); });
-        item(menu, str ? "ExportPcapngStr" : "ExportPcapngHex",
-             QStringLiteral("Export as pcapng..."), [this] { ExportPcapngClick(); });
-        (str ? CaptureSettingsStr : CaptureSettingsHex) =
-            item(menu, str ? "CaptureSettingsStr" : "CaptureSettingsHex",
-                 QStringLiteral("Capture Settings..."), [this] { CaptureSettingsClick(); });
-    }
-
-    const auto attach = [this](TBPMemo* pane, QMenu* menu) {
-        pane->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(pane, &QWidget::customContextMenuRequested, menu,
-                [menu] { menu->popup(QCursor::pos()); });
-    };
-    attach(clientPage->stringPane, PMMemoStr);
-    attach(serverPage->stringPane, PMMemoStr);
-    attach(clientPage->hexPane, PMMemoHex);
-    attach(serverPage->hexPane, PMMemoHex);
-
-    FindDialog = new TFindDialog(this);
-    connect(FindDialog, &TFindDialog::Find, this,
-            [this] { RunAction([this] { FindDialogFind(); }); });
+    stringMenu = buildMenu(false);
+    hexMenu = buildMenu(true);
+    dialog = new TFindDialog(window);
+    dialog->setObjectName(options.findDialogName);
+    connectGuarded(dialog, &TFindDialog::Find, this, dialogs, [this] { find(); });
+    buildKeys();
 }
 
-void TForm1::FindinthisMemoCliClick(QObject* sender)
+QAction* PaneMenus::item(QMenu* menu, const QString& name, const QString& caption,
+                         std::function<void()> handler)
 {
-    PaneCommands::openFind(ShownPage(), *FindDialog, sender != FindinthisMemoStr);
+    auto* action = menu->addAction(caption);
+    action->setObjectName(options.itemPrefix + name);
+    connectGuarded(action, &QAction::triggered, this, dialogs, std::move(handler));
+    return action;
 }
 
-void TForm1::FindDialogFind()
+QMenu* PaneMenus::buildMenu(bool hex)
 {
-    PaneCommands::find(ShownPage(), *FindDialog, Dialogs());
-}
-
-void TForm1::FindinHexMemoClick()
-{
-    PaneCommands::locateInHex(ShownPage());
-}
-
-void TForm1::FindinStringMemoClick()
-{
-    PaneCommands::locateInString(ShownPage());
-}
-
-void TForm1::SavetoFileStrClick()
-{
-    PaneCommands::saveWhole(Dialogs(), SD1FileName, *ShownPage().stringPane);
-}
-
-void TForm1::SaveSelectedtoFileStrClick()
-{
-    PaneCommands::saveSelected(Dialogs(), SD1FileName, *ShownPage().stringPane);
-}
-
-void TForm1::CopyStrClick()
-{
-    ShownPage().stringPane->CopyToClipboard();
-}
-
-void TForm1::SelectAllStrClick()
-{
-    ShownPage().stringPane->SelectAll();
-}
-
-void TForm1::SavetoFileHexClick()
-{
-    PaneCommands::saveWhole(Dialogs(), SD1FileName, *ShownPage().hexPane);
-}
-
-void TForm1::SaveSelectedtoFileHexClick()
-{
-    PaneCommands::saveSelected(Dialogs(), SD1FileName, *ShownPage().hexPane);
-}
-
-void TForm1::CopyHexClick()
-{
-    ShownPage().hexPane->CopyToClipboard();
-}
-
-void TForm1::SelectAllHexClick()
-{
-    ShownPage().hexPane->SelectAll();
-}
-
-// A held pane keeps its pending entries: emptied, it follows again and shows
-// them. The record is never cleared: a new capture starts, the old one whole.
-void TForm1::ClearCliClick()
-{
-    ShownPage().clearPanes();
-    if (captureSettings.enabled)
-        startCapture(ShownPage());
+    const QString side = hex ? QStringLiteral("Hex") : QStringLiteral("Str");
+    auto* menu = new QMenu(window);
+    menu->setObjectName(options.menuName + side);
+    if (hex)
+        item(menu, QStringLiteral("FindinStringMemo"), QStringLiteral("Find in String Memo"),
+             [this] { locateInOther(true); });
     else
-        ShownPage().capture.stop(); // a paused capture ends with what the panes held
+        item(menu, QStringLiteral("FindinHexMemo"), QStringLiteral("Find in Hex Memo"),
+             [this] { locateInOther(false); });
+    (hex ? findInThisHex : findInThisStr) =
+        item(menu, QStringLiteral("FindinthisMemo") + side, QStringLiteral("Find in this Memo"),
+             [this, hex] { findInThis(hex); });
+    menu->addSeparator();
+    item(menu, QStringLiteral("SavetoFile") + side, QStringLiteral("Save to File"),
+         [this, hex] { saveWhole(hex); });
+    item(menu, QStringLiteral("SaveSelectedtoFile") + side, QStringLiteral("Save Selected to File"),
+         [this, hex] { saveSelected(hex); });
+    item(menu, QStringLiteral("SaveSelectedBytes") + side, QStringLiteral("Save Selected Bytes..."),
+         [this, hex] {
+             PaneCommands::saveSelectedBytes(dialogs, saveName, *options.shown().pane(hex));
+         });
+    item(menu, QStringLiteral("SaveWithTimes") + side, QStringLiteral("Save with Times..."),
+         [this, hex] {
+             PaneCommands::saveWithTimes(dialogs, saveName, *options.shown().pane(hex));
+         });
+    menu->addSeparator();
+    item(menu, QStringLiteral("Copy") + side, QStringLiteral("Copy"), [this, hex] { copy(hex); });
+    item(menu, QStringLiteral("SelectAll") + side, QStringLiteral("Select All"),
+         [this, hex] { selectAll(hex); });
+    if (options.clear)
+        item(menu, QStringLiteral("Clear") + side, QStringLiteral("Clear"), options.clear);
+    menu->addSeparator();
+    // Each pair's pane keeps its own times; the encoding is the pair's.
+    QList<QAction*> choices{
+        PaneCommands::addShowTimes(menu, options.itemPrefix + QStringLiteral("ShowTimes") + side,
+                                   [this, hex] { return options.shown().pane(hex); })};
+    choices += PaneCommands::addEncodingChoice(
+                   menu, options.itemPrefix + QStringLiteral("Encoding") + side,
+                   [this]() -> LogPanes& { return options.shown(); })
+                   ->actions();
+    // A choice is kept once it is made.
+    if (options.choiceMade)
+        for (QAction* choice : choices)
+            connectGuarded(choice, &QAction::triggered, this, dialogs, options.choiceMade);
+    return menu;
 }
 
-void TForm1::OpenCaptureClick()
+void PaneMenus::buildKeys()
 {
-    const QString path = Dialogs().AskOpenCaptureName(CaptureFolder::defaultPath());
-    if (!path.isEmpty()) OpenCapture(path);
+    const auto key = [this](QKeyCombination combination, std::function<void()> handler) {
+        auto* shortcut = new QShortcut(QKeySequence(combination), window);
+        connectGuarded(shortcut, &QShortcut::activated, this, dialogs, std::move(handler));
+    };
+    key(Qt::CTRL | Qt::Key_F, [this] { findKey(); });
+    key(QKeyCombination(Qt::Key_F3), [this] { findNextKey(); });
+    key(Qt::CTRL | Qt::Key_S, [this] { saveKey(); });
 }
 
-CaptureWindow* TForm1::OpenCapture(const QString& path)
+void PaneMenus::attach(const LogPanes& panes)
 {
-    return CaptureWindow::open(path, Dialogs(), this);
+    for (const bool hex : {false, true}) {
+        TBPMemo* pane = panes.pane(hex);
+        QMenu* popup = menu(hex);
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QWidget::customContextMenuRequested, popup,
+                [popup] { popup->popup(QCursor::pos()); });
+    }
 }
 
-void TForm1::OpenCaptures(const QStringList& paths)
+void PaneMenus::addItem(const QString& name, const QString& caption, std::function<void()> handler)
 {
-    for (const QString& path : paths) RunAction([this, &path] { OpenCapture(path); });
+    item(stringMenu, name + QStringLiteral("Str"), caption, handler);
+    item(hexMenu, name + QStringLiteral("Hex"), caption, handler);
 }
 
-void TForm1::ExportPcapngClick()
+void PaneMenus::addAction(QAction* action)
 {
-    const QString path = ShownPageCapturePath();
-    if (path.isEmpty()) throw std::runtime_error("This page has no capture to export");
-    ExportCaptureAsPcapng(this, Dialogs(), path);
+    stringMenu->addAction(action);
+    hexMenu->addAction(action);
 }
 
-// The capture the shown page is writing; empty when capturing is off.
-QString TForm1::ShownPageCapturePath()
+void PaneMenus::addSeparator()
 {
-    return ShownPage().capture.path();
+    stringMenu->addSeparator();
+    hexMenu->addSeparator();
+}
+
+void PaneMenus::findInThis(bool hex)
+{
+    PaneCommands::openFind(options.shown(), *dialog, hex);
+}
+
+void PaneMenus::find()
+{
+    PaneCommands::find(options.shown(), *dialog, dialogs);
+}
+
+void PaneMenus::locateInOther(bool fromHex)
+{
+    if (fromHex)
+        PaneCommands::locateInString(options.shown());
+    else
+        PaneCommands::locateInHex(options.shown());
+}
+
+void PaneMenus::saveWhole(bool hex)
+{
+    PaneCommands::saveWhole(dialogs, saveName, *options.shown().pane(hex));
+}
+
+void PaneMenus::saveSelected(bool hex)
+{
+    PaneCommands::saveSelected(dialogs, saveName, *options.shown().pane(hex));
+}
+
+void PaneMenus::copy(bool hex)
+{
+    options.shown().pane(hex)->CopyToClipboard();
+}
+
+void PaneMenus::selectAll(bool hex)
+{
+    options.shown().pane(hex)->SelectAll();
+}
+
+TBPMemo* PaneMenus::keyPane() const
+{
+    return PaneCommands::keyPane(options.shown(), window->focusWidget());
+}
+
+void PaneMenus::findKey()
+{
+    findInThis(keyPane() == options.shown().hexPane());
+}
+
+// Before anything was looked for, F3 asks what to look for.
+void PaneMenus::findNextKey()
+{
+    PaneCommands::findNext(options.shown(), *dialog, keyPane() == options.shown().hexPane());
+}
+
+void PaneMenus::saveKey()
+{
+    saveWhole(keyPane() == options.shown().hexPane());
+}
+
+bool PaneMenus::closeFindOnEscape(const QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier ||
+        !dialog->isVisible())
+        return false;
+    dialog->close();
+    return true;
 }

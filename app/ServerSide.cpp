@@ -89,7 +89,7 @@ void TForm1::buildConnectionMenu()
                              std::function<void()> handler) {
         auto* action = PMSrvConn->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] { RunAction(handler); });
+        connectGuarded(action, &QAction::triggered, this, *dialogs, std::move(handler));
         return action;
     };
     CloseConnection = item("CloseConnection", QStringLiteral("Close Connection"),
@@ -144,7 +144,7 @@ void TForm1::ButtonSrvListClick()
         serverLink->set(false);
         showListened({});
         connections->clear();
-        serverPage->sendBox->setFocus();
+        serverPage->sendBox()->setFocus();
         return;
     }
     WSocketServer->SetProto(chosenProtocol(RadioGroupSrvProto));
@@ -160,7 +160,7 @@ void TForm1::ButtonSrvListClick()
     serverLink->set(true);
     showListened(listenedText());
     serverPage->logEvent(LinkEventKind::Listening, listenedText());
-    serverPage->sendBox->setFocus(); // only once Listen has not failed
+    serverPage->sendBox()->setFocus(); // only once Listen has not failed
 }
 
 void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
@@ -173,7 +173,7 @@ void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
     connect(client, &TWSocketClient::DataAvailable, this,
             [this, client] { ClientDataAvailable(client); });
     // A capture that lags holds back every link of the page, new ones too.
-    client->SetReadPaused(serverPage->capture.lagging());
+    client->SetReadPaused(serverPage->capture().lagging());
 }
 
 void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)

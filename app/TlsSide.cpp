@@ -41,10 +41,10 @@ void TForm1::buildTlsMenu()
     RadioGroupSrvProto->addAction(TlsCertificate);
     RadioGroupSrvProto->addAction(SelfSignedCertificate);
     RadioGroupSrvProto->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(TlsCertificate, &QAction::triggered, this,
-            [this] { RunAction([this] { TlsCertificateClick(); }); });
-    connect(SelfSignedCertificate, &QAction::triggered, this,
-            [this] { RunAction([this] { SelfSignedCertificateClick(); }); });
+    connectGuarded(TlsCertificate, &QAction::triggered, this, *dialogs,
+                   [this] { TlsCertificateClick(); });
+    connectGuarded(SelfSignedCertificate, &QAction::triggered, this, *dialogs,
+                   [this] { SelfSignedCertificateClick(); });
 }
 
 QString TForm1::tlsFolder() const

@@ -11,15 +11,15 @@
 void TForm1::setToolTips()
 {
     for (const TrafficPage* page : {clientPage.get(), serverPage.get()}) {
-        page->sendBox->setToolTip(tr("Text to send: Enter sends it as String, Alt+Enter as HEX; "
-                                     "Up and Down bring back what was sent"));
-        page->stringButton->setToolTip(tr("Send the text as typed, with CR and LF when ticked"));
-        page->hexButton->setToolTip(
+        page->sendBox()->setToolTip(tr("Text to send: Enter sends it as String, Alt+Enter as HEX; "
+                                       "Up and Down bring back what was sent"));
+        page->stringButton()->setToolTip(tr("Send the text as typed, with CR and LF when ticked"));
+        page->hexButton()->setToolTip(
             tr("Send the bytes written as hex digits, e.g. \"0d 0a\"; CR and LF are not added"));
-        page->locEcho->setToolTip(
+        page->locEcho()->setToolTip(
             tr("Local echo: show each send in the panes (otherwise an empty line)"));
-        page->sendCR->setToolTip(tr("Add a carriage return (0x0D) to each String send"));
-        page->sendLF->setToolTip(tr("Add a line feed (0x0A) to each String send"));
+        page->sendCR()->setToolTip(tr("Add a carriage return (0x0D) to each String send"));
+        page->sendLF()->setToolTip(tr("Add a line feed (0x0A) to each String send"));
     }
     EditCliFromPort->setToolTip(tr("Local port to connect from; 0 lets the system choose one"));
     RadioGroupCliProto->setToolTip(tr("TCP connects to the server; UDP sends datagrams to it; "

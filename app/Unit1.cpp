@@ -106,7 +106,6 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     WSocketServer->setObjectName(QStringLiteral("WSocketServer"));
     buildPaneMenus();
     buildConnectionMenu();
-    buildPaneKeys();
     setToolTips();
     buildTlsMenu();
 
@@ -127,7 +126,7 @@ void TForm1::buildClientPage()
     QWidget* page = TabSheet1;
     clientPage =
         std::make_unique<TrafficPage>(page, QStringLiteral("Cli"), 193, QStringLiteral("Client"));
-    clientPage->splitter->CanResize = [this](int height) { return Splitter1CanResize(height); };
+    clientPage->splitter()->CanResize = [this](int height) { return Splitter1CanResize(height); };
 
     EditCliAdr = place(new QLineEdit(page), "EditCliAdr");
     LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), EditCliAdr);
@@ -147,7 +146,7 @@ void TForm1::buildServerPage()
     QWidget* page = TabSheet2;
     serverPage =
         std::make_unique<TrafficPage>(page, QStringLiteral("Srv"), 192, QStringLiteral("Server"));
-    serverPage->splitter->CanResize = [this](int height) { return Splitter2CanResize(height); };
+    serverPage->splitter()->CanResize = [this](int height) { return Splitter2CanResize(height); };
 
     CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr");
     CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
@@ -178,42 +177,45 @@ void TForm1::setTabOrders()
             previous = widget;
         }
     };
-    chain({clientPage->stringPane, clientPage->hexPane, clientPage->sendBox,
-           clientPage->stringButton, clientPage->hexButton, clientPage->sendCR, clientPage->sendLF,
-           clientPage->locEcho, EditCliAdr, EditCliPort, ButtonConn, RadioGroupCliProto->Item(0),
-           RadioGroupCliProto->Item(1), RadioGroupCliProto->Item(2), EditCliFromPort});
+    chain({clientPage->stringPane(), clientPage->hexPane(), clientPage->sendBox(),
+           clientPage->stringButton(), clientPage->hexButton(), clientPage->sendCR(),
+           clientPage->sendLF(), clientPage->locEcho(), EditCliAdr, EditCliPort, ButtonConn,
+           RadioGroupCliProto->Item(0), RadioGroupCliProto->Item(1), RadioGroupCliProto->Item(2),
+           EditCliFromPort});
     chain({RadioGroupSrvProto->Item(0), RadioGroupSrvProto->Item(1), RadioGroupSrvProto->Item(2),
-           ButtonSrvList, EditSrvPort, serverPage->stringButton, serverPage->hexButton,
-           serverPage->sendCR, serverPage->sendLF, serverPage->locEcho, serverPage->sendBox,
-           serverPage->stringPane, serverPage->hexPane, CBoxSrvConn, CBoxSrvAdr});
+           ButtonSrvList, EditSrvPort, serverPage->stringButton(), serverPage->hexButton(),
+           serverPage->sendCR(), serverPage->sendLF(), serverPage->locEcho(), serverPage->sendBox(),
+           serverPage->stringPane(), serverPage->hexPane(), CBoxSrvConn, CBoxSrvAdr});
 }
 
 void TForm1::connectEvents()
 {
-    connect(PageControl, &QTabWidget::currentChanged, this,
-            [this] { RunAction([this] { PageControlChange(); }); });
+    connectGuarded(PageControl, &QTabWidget::currentChanged, this, *dialogs,
+                   [this] { PageControlChange(); });
     const auto onClick = [this](QPushButton* button, std::function<void()> handler) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { RunAction(handler); });
+        connectGuarded(button, &QPushButton::clicked, this, *dialogs, std::move(handler));
     };
     onClick(ButtonConn, [this] { ButtonConnClick(); });
-    onClick(clientPage->stringButton, [this] { ButtonCliSendClick(clientPage->stringButton); });
-    onClick(clientPage->hexButton, [this] { ButtonCliSendClick(clientPage->hexButton); });
+    onClick(clientPage->stringButton(), [this] { ButtonCliSendClick(clientPage->stringButton()); });
+    onClick(clientPage->hexButton(), [this] { ButtonCliSendClick(clientPage->hexButton()); });
     onClick(ButtonSrvList, [this] { ButtonSrvListClick(); });
-    onClick(serverPage->stringButton, [this] { ButtonSrvClick(serverPage->stringButton); });
-    onClick(serverPage->hexButton, [this] { ButtonSrvClick(serverPage->hexButton); });
-    connect(RadioGroupCliProto, &RadioGroup::Click, this,
-            [this] { RunAction([this] { RadioGroupCliProtoClick(); }); });
-    connect(RadioGroupSrvProto, &RadioGroup::Click, this,
-            [this] { RunAction([this] { RadioGroupSrvProtoClick(); }); });
-    clientPage->sendBox->installEventFilter(this);
-    serverPage->sendBox->installEventFilter(this);
+    onClick(serverPage->stringButton(), [this] { ButtonSrvClick(serverPage->stringButton()); });
+    onClick(serverPage->hexButton(), [this] { ButtonSrvClick(serverPage->hexButton()); });
+    connectGuarded(RadioGroupCliProto, &RadioGroup::Click, this, *dialogs,
+                   [this] { RadioGroupCliProtoClick(); });
+    connectGuarded(RadioGroupSrvProto, &RadioGroup::Click, this, *dialogs,
+                   [this] { RadioGroupSrvProtoClick(); });
+    clientPage->sendBox()->installEventFilter(this);
+    serverPage->sendBox()->installEventFilter(this);
 
-    connect(clientPage->stringPane, &TBPMemo::OnVericalScroll, this,
+    connect(clientPage->stringPane(), &TBPMemo::OnVericalScroll, this,
             &TForm1::MemoCliStringVericalScroll);
-    connect(clientPage->hexPane, &TBPMemo::OnVericalScroll, this, &TForm1::MemoCliHexVericalScroll);
-    connect(serverPage->stringPane, &TBPMemo::OnVericalScroll, this,
+    connect(clientPage->hexPane(), &TBPMemo::OnVericalScroll, this,
+            &TForm1::MemoCliHexVericalScroll);
+    connect(serverPage->stringPane(), &TBPMemo::OnVericalScroll, this,
             &TForm1::MemoSrvStringVericalScroll);
-    connect(serverPage->hexPane, &TBPMemo::OnVericalScroll, this, &TForm1::MemoSrvHexVericalScroll);
+    connect(serverPage->hexPane(), &TBPMemo::OnVericalScroll, this,
+            &TForm1::MemoSrvHexVericalScroll);
 
     connectClientSocket();
     connectServerSocket();
@@ -227,11 +229,11 @@ bool TForm1::RunAction(const std::function<void()>& action)
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress &&
-        (watched == clientPage->sendBox || watched == serverPage->sendBox)) {
+        (watched == clientPage->sendBox() || watched == serverPage->sendBox())) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool consumed = false;
         RunAction([&] {
-            consumed = watched == clientPage->sendBox
+            consumed = watched == clientPage->sendBox()
                            ? EditCliSendKeyDown(key->key(), key->modifiers())
                            : EditSrvSendKeyDown(key->key(), key->modifiers());
         });
@@ -245,8 +247,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::FormCreate()
 {
     for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
-        page->stringHold.reset();
-        page->hexHold.reset();
+        page->holdOf(page->stringPane()).reset();
+        page->holdOf(page->hexPane()).reset();
     }
     WSocketServer->SetBanner(QByteArray());
     PageControl->setCurrentIndex(0);
@@ -281,7 +283,7 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::FormActivate()
 {
-    clientPage->sendBox->setFocus();
+    clientPage->sendBox()->setFocus();
 }
 
 bool TForm1::FormCanResize(int newOuterWidth, int newOuterHeight) const
@@ -359,22 +361,22 @@ void TForm1::FormClose()
 
 void TForm1::MemoCliStringVericalScroll(int action)
 {
-    clientPage->verticalScroll(clientPage->stringPane, action);
+    clientPage->verticalScroll(clientPage->stringPane(), action);
 }
 
 void TForm1::MemoCliHexVericalScroll(int action)
 {
-    clientPage->verticalScroll(clientPage->hexPane, action);
+    clientPage->verticalScroll(clientPage->hexPane(), action);
 }
 
 void TForm1::MemoSrvStringVericalScroll(int action)
 {
-    serverPage->verticalScroll(serverPage->stringPane, action);
+    serverPage->verticalScroll(serverPage->stringPane(), action);
 }
 
 void TForm1::MemoSrvHexVericalScroll(int action)
 {
-    serverPage->verticalScroll(serverPage->hexPane, action);
+    serverPage->verticalScroll(serverPage->hexPane(), action);
 }
 
 Protocol TForm1::chosenProtocol(RadioGroup* group)

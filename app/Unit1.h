@@ -1,6 +1,6 @@
 // TForm1: Orvanel's one window. Its pages, the layout and focus rules, the
 // start-up and shut-down sequence; the client side (ClientSide.cpp), the
-// server side (ServerSide.cpp) and the pane menus (PaneMenus.cpp) are its
+// server side (ServerSide.cpp) and the pane menus (WindowPaneMenus.cpp) are its
 // methods too. What both pages share (panes, hold states, send box and
 // options) is a TrafficPage each; the server's destinations a ConnectionList.
 #pragma once
@@ -35,6 +35,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class PaneMenus;
 class PanePanel;
 class PaneSplitter;
 class RadioGroup;
@@ -149,7 +150,7 @@ public:
     // The page shown: the one the pane menus act on.
     TrafficPage& ShownPage();
 
-    QString SD1FileName; // the save dialog starts with the name chosen last
+    QString SD1FileName() const; // the save dialog starts with the name chosen last
 
     UserDialogs& Dialogs() const { return *dialogs; }
     // Where the settings live (see SettingsLocation.h): the running
@@ -172,9 +173,8 @@ private:
     void addHostAddresses();
     void connectClientSocket();
     void connectServerSocket();
-    void buildPaneMenus();      // PaneMenus.cpp
+    void buildPaneMenus();      // WindowPaneMenus.cpp, with the pane keys
     void buildConnectionMenu(); // ServerSide.cpp
-    void buildPaneKeys();       // PaneKeys.cpp
     void setToolTips();         // ToolTips.cpp
     void connectCaptures();     // CaptureControl.cpp
     void startCaptures();
@@ -182,8 +182,6 @@ private:
     void pruneCaptures();
     void showCaptureNotice(const QString& notice);
     void showNotCaptured();
-    // The pane with the focus, else the shown page's string pane.
-    TBPMemo* activePane();
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
     static Protocol chosenProtocol(RadioGroup* group);
     // TLS (TlsSide.cpp)
@@ -240,28 +238,10 @@ private:
     // Non-visual members
     TWSocket* WSocketCli;
     TWSocketServer* WSocketServer;
-    QMenu* PMMemoStr;
-    QMenu* PMMemoHex;
     QMenu* PMSrvConn;
     QAction* CloseConnection;
     QAction* CloseAllConnections;
-    QAction* FindinHexMemo;
-    QAction* FindinthisMemoStr;
-    QAction* SavetoFileStr;
-    QAction* SaveSelectedtoFileStr;
-    QAction* CopyStr;
-    QAction* SelectAllStr;
-    QAction* ClearStr;
-    QAction* FindinStringMemo;
-    QAction* FindinthisMemoHex;
-    QAction* SavetoFileHex;
-    QAction* SaveSelectedtoFileHex;
-    QAction* CopyHex;
-    QAction* SelectAllHex;
-    QAction* ClearHex;
-    QAction* CaptureSettingsStr;
-    QAction* CaptureSettingsHex;
-    TFindDialog* FindDialog;
+    PaneMenus* paneMenus; // PMMemoStr, PMMemoHex, FindDialog and the pane keys
 
     std::unique_ptr<UserDialogs> dialogs;
     std::unique_ptr<TrafficPage> clientPage;

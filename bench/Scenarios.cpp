@@ -107,8 +107,8 @@ struct Harness
             // Captures restarted with writers no faster than a slow disk.
             CaptureWriter::Limits slow;
             slow.maxWriteRate = slowDiskMBps << 20;
-            form->ClientPage().capture.setLimits(slow);
-            form->ServerPage().capture.setLimits(slow);
+            form->ClientPage().capture().setLimits(slow);
+            form->ServerPage().capture().setLimits(slow);
             CaptureSettings on = form->Captures();
             on.enabled = true;
             form->ApplyCaptureSettings(on);
@@ -370,11 +370,13 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
     control<QLineEdit>(form, "EditCliPort")->setText(QString::number(server.port()));
     control<RadioGroup>(form, "RadioGroupCliProto")->SetItemIndex(0);
     if (held) {
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.ClientPage().stringHold);
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.ClientPage().hexHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliString"),
+                   form.ClientPage().holdOf(form.ClientPage().stringPane()));
+        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"),
+                   form.ClientPage().holdOf(form.ClientPage().hexPane()));
     }
     // Payload arrived so far, as the page's log holds it.
-    const auto stringBytes = [&] { return form.ClientPage().log.keptBytes(); };
+    const auto stringBytes = [&] { return form.ClientPage().log().keptBytes(); };
     std::vector<std::pair<double, qint64>> samples;
     samples.reserve(1 << 18);
     StallProbe probe([&] { samples.emplace_back(nowMs(), stringBytes()); });
@@ -412,11 +414,13 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         releaseProbe.start();
         Harness::settle(20);
         const double r0 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.ClientPage().stringHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliString"),
+                   form.ClientPage().holdOf(form.ClientPage().stringPane()));
         const double r1 = nowMs();
         Harness::settle(20);
         const double r2 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.ClientPage().hexHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"),
+                   form.ClientPage().holdOf(form.ClientPage().hexPane()));
         control<TBPMemo>(form, "MemoCliHex")->viewport()->repaint();
         const double r3 = nowMs();
         Harness::settle(40);
@@ -1104,7 +1108,7 @@ QJsonObject runCaptureOpen(const QString& path)
     form.OpenCaptures({path});
     CaptureWindow* window = form.findChild<CaptureWindow*>();
     if (!window) return QJsonObject{{"ok", false}, {"why", "no capture window"}};
-    TBPMemo* pane = window->panes().stringPane;
+    TBPMemo* pane = window->panes().stringPane();
     Harness::waitUntil(
         [&] {
             return window->windowHandle() && window->windowHandle()->isExposed() &&

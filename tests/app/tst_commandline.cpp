@@ -183,10 +183,10 @@ void TestCommandLine::handsOnWhatTheWindowTakes_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("files");
     QTest::newRow("nothing") << QStringList{} << QStringList{};
-    QTest::newRow("a capture") << QStringList{"page.capture"} << QStringList{"page.capture"};
+    QTest::newRow("a capture") << QStringList{"page.capture()"} << QStringList{"page.capture()"};
     QTest::newRow("Qt's options with their values")
-        << QStringList{"-platform", "offscreen", "page.capture", "-style=fusion", "--reverse"}
-        << QStringList{"page.capture"};
+        << QStringList{"-platform", "offscreen", "page.capture()", "-style=fusion", "--reverse"}
+        << QStringList{"page.capture()"};
     QTest::newRow("a name like an option after --")
         << QStringList{"--", "--help", "-x"} << QStringList{"--help", "-x"};
 }

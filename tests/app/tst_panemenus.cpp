@@ -213,20 +213,20 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
 
     typeFindText(w, QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 31);
+    QCOMPARE(w.ShownPage().findPos(), 31);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelStart(), 30);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("hello"));
     QTest::keyClick(findText(w), Qt::Key_Return); // Enter is Find Next too
-    QCOMPARE(w.ShownPage().findPos, 38);
+    QCOMPARE(w.ShownPage().findPos(), 38);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("HELLO"));
     QVERIFY(f.dialogs().findErrors.isEmpty());
 
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 0);
+    QCOMPARE(w.ShownPage().findPos(), 0);
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"HELLO\" in Memo."});
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 31);
+    QCOMPARE(w.ShownPage().findPos(), 31);
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(),
              0); // the client page's pane is not searched
 
@@ -235,10 +235,10 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
         ->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))
         ->setChecked(true);
     control<QAction>(w, "FindinthisMemoStr")->trigger();
-    QCOMPARE(w.ShownPage().findPos, 0);
+    QCOMPARE(w.ShownPage().findPos(), 0);
     QCOMPARE(findText(w)->text(), QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 38);
+    QCOMPARE(w.ShownPage().findPos(), 38);
 
     typeFindText(w, QStringLiteral("hellO"));
     pressFindNext(w);
@@ -294,12 +294,12 @@ void TestPaneMenus::findWalksMatchesPastTwoGigabytes()
     typeFindText(w, QStringLiteral("needle"));
     for (const qint64 match : {filler + 26, filler + 34, filler + 42}) {
         pressFindNext(w);
-        QCOMPARE(w.ShownPage().findPos, match + 1);
+        QCOMPARE(w.ShownPage().findPos(), match + 1);
         QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelStart(), match);
         QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(), 6);
     }
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 0);
+    QCOMPARE(w.ShownPage().findPos(), 0);
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"needle\" in Memo."});
 }
@@ -390,13 +390,13 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     control<QAction>(w, "SaveSelectedtoFileHex")->trigger();
     QCOMPARE(dialogs.lastNamesOffered.size(), 2);
     QCOMPARE(folder.entryList(QDir::Files), before);
-    QVERIFY(w.SD1FileName.isEmpty());
+    QVERIFY(w.SD1FileName().isEmpty());
 
     const QString path = folder.filePath(QStringLiteral("pane.txt"));
     dialogs.saveNamesToGive << path;
     control<QAction>(w, "SavetoFileStr")->trigger();
     QCOMPARE(readAll(path), stringEntry);
-    QCOMPARE(w.SD1FileName, path);
+    QCOMPARE(w.SD1FileName(), path);
 
     select(control<TBPMemo>(w, "MemoCliHex"), hexEntry.indexOf("41 42"), 5);
     dialogs.saveNamesToGive << path;
@@ -474,7 +474,7 @@ void TestPaneMenus::saveSelectedBytesWritesWhatCame()
     control<QAction>(w, hex ? "SaveSelectedBytesHex" : "SaveSelectedBytesStr")->trigger();
     QVERIFY(f.dialogs().errors.isEmpty());
     QCOMPARE(readAll(path), bytes);
-    QCOMPARE(w.SD1FileName, path);
+    QCOMPARE(w.SD1FileName(), path);
 }
 
 void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne_data()
@@ -499,7 +499,7 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne()
     auto* otherString = w.findChild<TBPMemo*>("Memo" + otherSide + "String");
     auto* otherHex = w.findChild<TBPMemo*>("Memo" + otherSide + "Hex");
     TrafficPage& shown = server ? w.ServerPage() : w.ClientPage();
-    HoldState& stringHold = shown.stringHold;
+    HoldState& stringHold = shown.holdOf(shown.stringPane());
     w.findChild<QTabWidget*>("PageControl")->setCurrentIndex(page);
     for (TrafficPage* each : {&w.ClientPage(), &w.ServerPage()})
         each->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");
