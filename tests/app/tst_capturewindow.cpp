@@ -16,11 +16,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
@@ -175,6 +177,8 @@ private slots:
     void readsAsThePageShowedIt();
     void tipsTellTheFilesTimes();
     void timesShowAndSaveTheFilesTimes();
+    void menusHoldThePageItemsAndTheirOwn_data();
+    void menusHoldThePageItemsAndTheirOwn();
     void cutEndIsNamedInOneLine();
     void notACaptureGivesTheErrorBox_data();
     void notACaptureGivesTheErrorBox();
@@ -292,6 +296,71 @@ void TestCaptureWindow::timesShowAndSaveTheFilesTimes()
     QFile bytesFile(bytes);
     QVERIFY(bytesFile.open(QIODevice::ReadOnly));
     QCOMPARE(bytesFile.readAll(), QByteArray("abc\r"));
+}
+
+void TestCaptureWindow::menusHoldThePageItemsAndTheirOwn_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QStringList>("items"); // name=caption, or "-" for a separator
+    QTest::newRow("string pane") << false
+                                 << QStringList{"CapFindinHexMemo=Find in Hex Memo",
+                                                "CapFindinthisMemoStr=Find in this Memo",
+                                                "-",
+                                                "CapSavetoFileStr=Save to File",
+                                                "CapSaveSelectedtoFileStr=Save Selected to File",
+                                                "CapSaveSelectedBytesStr=Save Selected Bytes...",
+                                                "CapSaveWithTimesStr=Save with Times...",
+                                                "-",
+                                                "CapCopyStr=Copy",
+                                                "CapSelectAllStr=Select All",
+                                                "-",
+                                                "CapShowTimesStr=Show Times",
+                                                "CapEncodingStr=Encoding",
+                                                "CapShowAsStream=Show as Stream",
+                                                "CapExportPcapng=Export as pcapng..."};
+    QTest::newRow("hex pane") << true
+                              << QStringList{"CapFindinStringMemo=Find in String Memo",
+                                             "CapFindinthisMemoHex=Find in this Memo",
+                                             "-",
+                                             "CapSavetoFileHex=Save to File",
+                                             "CapSaveSelectedtoFileHex=Save Selected to File",
+                                             "CapSaveSelectedBytesHex=Save Selected Bytes...",
+                                             "CapSaveWithTimesHex=Save with Times...",
+                                             "-",
+                                             "CapCopyHex=Copy",
+                                             "CapSelectAllHex=Select All",
+                                             "-",
+                                             "CapShowTimesHex=Show Times",
+                                             "CapEncodingHex=Encoding",
+                                             "CapShowAsStream=Show as Stream",
+                                             "CapExportPcapng=Export as pcapng..."};
+}
+
+// A capture window's menus are the page's, without what only a live page
+// does (Clear, its capture), with the window's own view and export; a
+// right click on each pane pops up its own.
+void TestCaptureWindow::menusHoldThePageItemsAndTheirOwn()
+{
+    QFETCH(bool, hex);
+    QFETCH(QStringList, items);
+    WindowFixture f;
+    CaptureWindow* window = openTimedCapture(f);
+    QVERIFY(window);
+    auto* popup =
+        window->findChild<QMenu*>(hex ? QStringLiteral("PMCapHex") : QStringLiteral("PMCapStr"));
+    QVERIFY(popup);
+    QStringList shown;
+    for (QAction* action : popup->actions())
+        shown << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->objectName() + QLatin1Char('=') + action->text());
+    QCOMPARE(shown, items);
+
+    TBPMemo* pane = hex ? window->panes().hexPane() : window->panes().stringPane();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(60, 10),
+                            pane->viewport()->mapToGlobal(QPoint(60, 10)));
+    QApplication::sendEvent(pane->viewport(), &click);
+    QTRY_VERIFY(popup->isVisible());
+    popup->hide();
 }
 
 // Bytes after the last whole record: the entries before are shown, and
