@@ -140,9 +140,4 @@ QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<LogPane
     return choice;
 }
 
-TBPMemo* keyPane(const LogPanes& panes, const QWidget* focus)
-{
-    return focus == panes.hexPane() ? panes.hexPane() : panes.stringPane();
-}
-
 } // namespace PaneCommands

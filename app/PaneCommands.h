@@ -12,7 +12,6 @@ class TFindDialog;
 class UserDialogs;
 class QAction;
 class QMenu;
-class QWidget;
 
 namespace PaneCommands {
 
@@ -43,8 +42,5 @@ QAction* addShowTimes(QMenu* menu, const QString& name, std::function<TBPMemo*()
 // pair that panes() gives may read its bytes in; the entries are named
 // name + the encoding's name without its "-" ("EncodingStrUTF8").
 QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<LogPanes&()> panes);
-// The pane the keys act on: the hex pane when it has the focus, else the
-// string pane.
-TBPMemo* keyPane(const LogPanes& panes, const QWidget* focus);
 
 } // namespace PaneCommands

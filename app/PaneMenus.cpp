@@ -161,7 +161,8 @@ void PaneMenus::selectAll(bool hex)
 
 TBPMemo* PaneMenus::keyPane() const
 {
-    return PaneCommands::keyPane(options.shown(), window->focusWidget());
+    const LogPanes& panes = options.shown();
+    return window->focusWidget() == panes.hexPane() ? panes.hexPane() : panes.stringPane();
 }
 
 void PaneMenus::findKey()
