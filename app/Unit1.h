@@ -40,7 +40,6 @@ class PanePanel;
 class PaneSplitter;
 class RadioGroup;
 class TBPMemo;
-class TFindDialog;
 class TWSocket;
 class TWSocketClient;
 class TWSocketServer;

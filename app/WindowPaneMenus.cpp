@@ -1,7 +1,6 @@
 // The main window's pane menus: the shared ones (PaneMenus) on the page
 // shown, and what only live pages offer: clearing, opening a capture in a
 // window of its own, exporting and setting up the page's capture.
-#include "BPMemo.h"
 #include "CaptureFolder.h"
 #include "CaptureWindow.h"
 #include "PaneMenus.h"
