@@ -24,7 +24,8 @@ SendKey SendKeyFor(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return SendKey::None;
     const auto held = modifiers & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier);
-    return held == Qt::AltModifier ? SendKey::Hex : SendKey::String;
+    if (held == Qt::AltModifier) return SendKey::Hex;
+    return held == Qt::ControlModifier ? SendKey::Template : SendKey::String;
 }
 
 HistoryKey HistoryKeyFor(int key, Qt::KeyboardModifiers modifiers)

@@ -15,8 +15,9 @@ QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, b
                            TextEncoding encoding = TextEncoding::Windows1251);
 
 // Which send button a key in a send box clicks: Enter clicks "String",
-// exactly Alt+Enter clicks "HEX"; any other key clicks nothing.
-enum class SendKey { None, String, Hex };
+// exactly Alt+Enter clicks "HEX", exactly Ctrl+Enter sends the text as a
+// template; any other key clicks nothing.
+enum class SendKey { None, String, Hex, Template };
 SendKey SendKeyFor(int key, Qt::KeyboardModifiers modifiers);
 
 // Which way a key in a send box walks its history: Up to older sends, Down

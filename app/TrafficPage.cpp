@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -178,7 +179,9 @@ void TrafficPage::send(const QObject* button, const SendTarget& target)
     target.check(data);
     logSend(target.label, target.ends, data);
     target.send(data);
-    sendDone(target.emptyGoes || !data.isEmpty());
+    const bool dataWent = target.emptyGoes || !data.isEmpty();
+    if (sendingTemplate && dataWent) templates.sent();
+    sendDone(dataWent);
 }
 
 void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
@@ -195,6 +198,7 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
 
 QByteArray TrafficPage::composeSend(const QObject* button) const
 {
+    if (sendingTemplate) return templates.compose(*box, encoding());
     return ComposeSendData(box->text(), button == hexSend, crBox->isChecked(), lfBox->isChecked(),
                            encoding());
 }
@@ -218,6 +222,8 @@ bool TrafficPage::sendKeyDown(int key, Qt::KeyboardModifiers modifiers)
     }
     const SendKey target = SendKeyFor(key, modifiers);
     if (target == SendKey::None) return false;
+    // A template goes where a string would, checked and logged the same way.
+    const QScopedValueRollback asTemplate(sendingTemplate, target == SendKey::Template);
     (target == SendKey::Hex ? hexSend : stringSend)->click();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "Endpoint.h"
 #include "LogPanes.h"
 #include "PageCapture.h"
+#include "SendBoxTemplates.h"
 #include "SendHistory.h"
 #include "SendTarget.h"
 #include "TrafficLog.h"
@@ -72,13 +73,14 @@ public:
     // both pages send by (SendTarget); then the box is done with.
     void send(const QObject* button, const SendTarget& target);
     // What the send button clicked hands to the socket: the box's text with
-    // the ticked CR and LF, or, for "HEX", the bytes read from it.
+    // the ticked CR and LF, or, for "HEX", the bytes read from it; for
+    // Ctrl+Enter, the bytes the text renders to as a template.
     QByteArray composeSend(const QObject* button) const;
     // After a send: the box's text kept in the history when the socket was
     // handed something, then the box emptied and focused for the next line.
     void sendDone(bool dataWent);
-    // Enter clicks "String", Alt+Enter "HEX"; Up and Down walk the history.
-    // True when the key was used.
+    // Enter clicks "String", Alt+Enter "HEX", Ctrl+Enter sends the text as a
+    // template; Up and Down walk the history. True when the key was used.
     bool sendKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     // The page is shown: panes that are not held show their end; the send box gets the focus.
@@ -103,6 +105,10 @@ private:
     void deliverReceived();
     void logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
                 const QByteArray& bytes, qint64 timeMicros);
+
+    // Set while Ctrl+Enter's send runs through the String button's path.
+    bool sendingTemplate = false;
+    SendBoxTemplates templates;
 
     SenderNames datagramSenders;
     // The last peer's "address:port" as the capture names it, made again
