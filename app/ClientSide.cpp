@@ -41,6 +41,7 @@ void TForm1::ButtonConnClick()
     WSocketCli->SetLocalPort(EditCliFromPort->text());
     WSocketCli->SetAddr(EditCliAdr->text());
     WSocketCli->SetPort(EditCliPort->text());
+    prepareClientUdp();
     const bool stream = WSocketCli->protocol() != Protocol::Udp;
     if (WSocketCli->protocol() == Protocol::Tls) prepareClientTls();
     // A UDP "connect" is done before Connect returns.

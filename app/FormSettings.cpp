@@ -55,6 +55,7 @@ void TForm1::LoadSettings()
     moreSettings = MoreSettings::read(MoreSettingsBeside(
         path.isEmpty() ? SettingsFileToWrite({}, ExecutableFolder, UserConfigFolder) : path));
     captureSettings = CaptureSettings::readFrom(moreSettings);
+    loadUdpChoices();
     for (const auto& [key, pane] : timesChoices(*clientPage, *serverPage))
         pane->SetShowTimes(moreSettings.flag(key, false));
     for (const auto& [key, page] : encodingChoices(*clientPage, *serverPage))

@@ -150,6 +150,7 @@ void TForm1::ButtonSrvListClick()
     WSocketServer->SetProto(chosenProtocol(RadioGroupSrvProto));
     WSocketServer->SetAddr(CBoxSrvAdr->currentText());
     WSocketServer->SetPort(EditSrvPort->text());
+    prepareServerUdp();
     if (WSocketServer->protocol() == Protocol::Tls) prepareServerTls();
     try {
         WSocketServer->Listen();

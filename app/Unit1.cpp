@@ -108,6 +108,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     buildConnectionMenu();
     setToolTips();
     buildTlsMenu();
+    buildUdpControls();
 
     setTabOrders();
     connectEvents();

@@ -35,6 +35,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class PaneMenus;
 class PanePanel;
 class PaneSplitter;
@@ -140,6 +141,11 @@ public:
     void ApplyCaptureSettings(const CaptureSettings& chosen);
     const CaptureSettings& Captures() const { return captureSettings; }
 
+    // UDP (UdpSide.cpp): each page's "UDP Options..." and the client's
+    // local address ("": the wildcard).
+    void UdpOptionsClick(bool clientPage);
+    QString ClientLocalAddress() const;
+
     // Runs a user action; an exception ends it and shows the error box.
     bool RunAction(const std::function<void()>& action);
 
@@ -183,6 +189,12 @@ private:
     void showNotCaptured();
     // The selected protocol; neither selected (a settings file can do that) selects TCP.
     static Protocol chosenProtocol(RadioGroup* group);
+    // UDP (UdpSide.cpp)
+    void buildUdpControls();
+    void showClientLocalAddress(const QString& address);
+    void loadUdpChoices();
+    void prepareClientUdp();
+    void prepareServerUdp();
     // TLS (TlsSide.cpp)
     void buildTlsMenu();
     QString tlsFolder() const; // where the trust store and the self-signed pair live
@@ -221,6 +233,7 @@ private:
     QLabel* LabelCliPort;
     QLineEdit* EditCliFromPort;
     QLabel* LabelCliFromPort;
+    QToolButton* ButtonCliFromAdr;
     RadioGroup* RadioGroupCliProto;
     QPushButton* ButtonConn;
 
@@ -268,6 +281,8 @@ private:
     QString serverListenedOn; // "TCP on 0.0.0.0:40123" while listening: the port picked
     QAction* TlsCertificate;
     QAction* SelfSignedCertificate;
+    QAction* UdpOptionsCli;
+    QAction* UdpOptionsSrv;
     CaptureSettings captureSettings; // kept in moreSettings
     QTimer* notCapturedShown;        // the count shown at most a few times a second
     // While both pages start: their notices, each text once.

@@ -116,6 +116,14 @@ int DatagramSocket::bind(const QHostAddress& requested, quint16 port)
     return 0;
 }
 
+int DatagramSocket::acceptOnlyFrom(const QHostAddress& address, quint16 port)
+{
+    const std::optional<SocketAddress> peer = socketAddressOf(plainIPv4(address), port, ipv6);
+    if (fd < 0 || !peer) return WsaeAddrNotAvail;
+    const auto* to = reinterpret_cast<const sockaddr*>(&peer->storage);
+    return ::connect(fd, to, socklen_t(peer->length)) == 0 ? 0 : WinSockCodeOfSystemError(errno);
+}
+
 bool DatagramSocket::hasPending() const
 {
     if (fd < 0) return false;

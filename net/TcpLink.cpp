@@ -27,14 +27,16 @@ TcpLink::~TcpLink()
 }
 
 void TcpLink::connectTo(const QHostAddress& address, quint16 port, quint16 localPort,
-                        const std::optional<TlsClientSetup>& tlsSetup)
+                        const std::optional<TlsClientSetup>& tlsSetup,
+                        const QHostAddress& localAddress)
 {
     tls = tlsSetup;
     tlsInfo_ = {};
     refusal = TlsRefusal();
     std::unique_ptr<QTcpSocket> taken(tls ? new QSslSocket : new QTcpSocket);
-    if (localPort != 0 &&
-        !taken->bind(anyAddressFor(address), localPort, QAbstractSocket::ReuseAddressHint))
+    if ((localPort != 0 || !localAddress.isNull()) &&
+        !taken->bind(localAddress.isNull() ? anyAddressFor(address) : localAddress, localPort,
+                     QAbstractSocket::ReuseAddressHint))
         throw SocketError(WinSockCodeOf(*taken), QStringLiteral("Bind"));
     start(LaterOwned<QTcpSocket>(taken.release()), false);
     QObject::connect(socket.get(), &QTcpSocket::connected, owner, [this] { onConnected(); });

@@ -47,13 +47,15 @@ public:
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
 
-    // Starts a non-blocking connection, bound to localPort unless it is 0;
+    // Starts a non-blocking connection, bound to localAddress:localPort
+    // unless both are unset (a null address: the wildcard of address's family);
     // with tls, "connected" comes once the handshake is done and the
     // certificate accepted, and a failed handshake is a failed attempt
     // (its refusal kept when the certificate was refused).
     // Throws SocketError in "Bind", or in "Connect" when the attempt fails at once.
     void connectTo(const QHostAddress& address, quint16 port, quint16 localPort,
-                   const std::optional<TlsClientSetup>& tls = std::nullopt);
+                   const std::optional<TlsClientSetup>& tls = std::nullopt,
+                   const QHostAddress& localAddress = {});
     // Takes a connection a listener accepted (a QSslSocket: encrypted already).
     void adopt(QTcpSocket* accepted);
     // Takes a plain connection a listener accepted, watched by a poller.

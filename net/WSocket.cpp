@@ -6,6 +6,7 @@
 #include "Datagram.h"
 #include "Endpoint.h"
 #include "EventShield.h"
+#include "LocalAddress.h"
 #include "SocketError.h"
 #include "TcpLink.h"
 #include "UdpPort.h"
@@ -48,6 +49,7 @@ struct TWSocket::Private
     TcpLink link;
     UdpPort udp;
     TlsClientSetup tls;
+    QString localAddrText;
 };
 
 TWSocket::Private::Private(TWSocket* q)
@@ -75,7 +77,17 @@ void TWSocket::Private::raiseDataAvailable()
 // that datagrams from any sender are heard; "connected" at once.
 void TWSocket::Private::openUdp(const Endpoint& endpoint)
 {
-    udp.bind(anyAddressFor(endpoint.address), endpoint.localPort);
+    udp.bind(endpoint.localAddress.isNull() ? anyAddressFor(endpoint.address)
+                                            : endpoint.localAddress,
+             endpoint.localPort);
+    if (udp.options().onlyFromPeer) {
+        try {
+            udp.acceptOnlyFrom(endpoint.address, endpoint.port);
+        } catch (...) {
+            udp.close();
+            throw;
+        }
+    }
     phase = Phase::Connected;
     ++session;
     peerAddr = endpoint.address.toString();
@@ -99,7 +111,8 @@ void TWSocket::Private::openTcp(const Endpoint& endpoint)
             setup = tls;
             if (setup->peerName.isEmpty()) setup->peerName = q->addressText();
         }
-        link.connectTo(endpoint.address, endpoint.port, endpoint.localPort, setup);
+        link.connectTo(endpoint.address, endpoint.port, endpoint.localPort, setup,
+                       endpoint.localAddress);
     } catch (...) {
         phase = Phase::Closed;
         ++session;
@@ -144,6 +157,21 @@ void TWSocket::SetLocalPort(const QString& port)
     localPortText = port;
 }
 
+void TWSocket::SetLocalAddr(const QString& address)
+{
+    d->localAddrText = address;
+}
+
+void TWSocket::SetUdpOptions(const UdpOptions& options)
+{
+    d->udp.setOptions(options);
+}
+
+int TWSocket::ReceiveBufferBytes() const
+{
+    return d->udp.receiveBufferBytes();
+}
+
 void TWSocket::SetTls(const TlsClientSetup& setup)
 {
     d->tls = setup;
@@ -161,7 +189,9 @@ const TlsRefusal& TWSocket::TlsRefused() const
 
 void TWSocket::Connect()
 {
-    const Endpoint endpoint = checkEndpoint(QStringLiteral("Connect"));
+    Endpoint endpoint = checkEndpoint(QStringLiteral("Connect"));
+    endpoint.localAddress =
+        checkedLocalAddress(d->localAddrText, endpoint.address, QStringLiteral("Connect"));
 
     // A socket still open (an attempt pending, say) is closed first.
     const QPointer<TWSocket> alive(this);

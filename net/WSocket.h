@@ -6,6 +6,7 @@
 #include "Endpoint.h"
 #include "SocketSettings.h"
 #include "TlsSession.h"
+#include "UdpOptions.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -22,13 +23,24 @@ public:
     ~TWSocket() override;
 
     void SetLocalPort(const QString& port); // "0": the system chooses
+    // The local address to connect from: an address of this host, or empty
+    // for the wildcard of the peer's family. Read at the next Connect.
+    void SetLocalAddr(const QString& address);
+    // UDP: the socket's choices, from the next Connect and at once for a
+    // session open (see UdpPort::setOptions; onlyFromPeer from the next
+    // Connect). Throws SocketError as setOptions does.
+    void SetUdpOptions(const UdpOptions& options);
+    // UDP: the receive buffer the system granted the open socket, in bytes.
+    int ReceiveBufferBytes() const;
     // TLS: the server name and the trust for the next Connect. An empty peer
     // name checks the certificate against the address text.
     void SetTls(const TlsClientSetup& setup);
 
     // TCP: starts a non-blocking connect; the outcome comes as
     // SessionConnected(error), a failure followed by SessionClosed.
-    // UDP: binds 0.0.0.0 (:: for an IPv6 peer) on the local port and raises
+    // UDP: binds 0.0.0.0 (:: for an IPv6 peer), or the local address set,
+    // on the local port (heard from the peer alone when the options say
+    // so) and raises
     // SessionConnected(0) before returning. Throws SocketError on an immediate
     // failure. A socket still open (an attempt pending, say) is closed first,
     // with its event.

@@ -284,6 +284,18 @@ void TWSocketServer::Listen()
         d->listenTcp(address, endpoint.port, endpoint.protocol == Protocol::Tls);
 }
 
+void TWSocketServer::SetUdpOptions(const UdpOptions& options)
+{
+    UdpOptions chosen = options;
+    chosen.onlyFromPeer = false; // a server hears every peer
+    d->udp.setOptions(chosen);
+}
+
+int TWSocketServer::ReceiveBufferBytes() const
+{
+    return d->udp.receiveBufferBytes();
+}
+
 void TWSocketServer::Close()
 {
     d->closeListener();

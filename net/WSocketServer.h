@@ -6,6 +6,7 @@
 #include "Endpoint.h"
 #include "SocketSettings.h"
 #include "TlsSession.h"
+#include "UdpOptions.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -83,6 +84,12 @@ public:
     // Throws SocketError, e.g. 10048 in "Bind".
     void Listen();
     void Close(); // the listening or bound socket only
+    // UDP: the bound socket's choices (onlyFromPeer aside), from the next
+    // Listen and at once while bound. Throws SocketError as
+    // UdpPort::setOptions does.
+    void SetUdpOptions(const UdpOptions& options);
+    // UDP: the receive buffer the system granted the bound socket, in bytes.
+    int ReceiveBufferBytes() const;
     bool IsListening() const;
     quint16 LocalPort() const;
     // UDP: the bound socket's end (no peer: each datagram names its sender).
