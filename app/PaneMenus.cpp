@@ -1,9 +1,11 @@
 #include "PaneMenus.h"
 
 #include "BPMemo.h"
+#include "CaptureControl.h"
 #include "FindDialog.h"
-#include "LogPanes.h"
+#include "FormSettings.h"
 #include "PaneCommands.h"
+#include "TrafficPage.h"
 #include "UserDialogs.h"
 
 #include <QAction>
@@ -12,180 +14,210 @@
 #include <QMenu>
 #include <QShortcut>
 
-PaneMenus::PaneMenus(QWidget* owner, UserDialogs& userDialogs, Options chosen)
-    : QObject(owner), window(owner), dialogs(userDialogs), options(std::move(chosen))
+PaneMenus::PaneMenus(QWidget& window, UserDialogs& dialogs, FormSettings& settings,
+                     CaptureControl& captures, TrafficPage& clientPage, TrafficPage& serverPage,
+                     std::function<TrafficPage&()> shownPage)
+    : window(window), dialogs(dialogs), settings(settings), captures(captures),
+      shownPage(std::move(shownPage))
 {
-    stringMenu = buildMenu(false);
-    hexMenu = buildMenu(true);
-    dialog = new TFindDialog(window);
-    dialog->setObjectName(options.findDialogName);
-    connectGuarded(dialog, &TFindDialog::Find, this, dialogs, [this] { find(); });
+    buildMenus(clientPage, serverPage);
     buildKeys();
 }
 
-QAction* PaneMenus::item(QMenu* menu, const QString& name, const QString& caption,
-                         std::function<void()> handler)
+void PaneMenus::buildMenus(TrafficPage& clientPage, TrafficPage& serverPage)
 {
-    auto* action = menu->addAction(caption);
-    action->setObjectName(options.itemPrefix + name);
-    connectGuarded(action, &QAction::triggered, this, dialogs, std::move(handler));
-    return action;
-}
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption,
+                             std::function<void()> handler) {
+        auto* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        QObject::connect(action, &QAction::triggered, &window,
+                         [this, handler] { RunGuarded(dialogs, handler); });
+        return action;
+    };
 
-QMenu* PaneMenus::buildMenu(bool hex)
-{
-    const QString side = hex ? QStringLiteral("Hex") : QStringLiteral("Str");
-    auto* menu = new QMenu(window);
-    menu->setObjectName(options.menuName + side);
-    if (hex)
-        item(menu, QStringLiteral("FindinStringMemo"), QStringLiteral("Find in String Memo"),
-             [this] { locateInOther(true); });
-    else
-        item(menu, QStringLiteral("FindinHexMemo"), QStringLiteral("Find in Hex Memo"),
-             [this] { locateInOther(false); });
-    (hex ? findInThisHex : findInThisStr) =
-        item(menu, QStringLiteral("FindinthisMemo") + side, QStringLiteral("Find in this Memo"),
-             [this, hex] { findInThis(hex); });
-    menu->addSeparator();
-    item(menu, QStringLiteral("SavetoFile") + side, QStringLiteral("Save to File"),
-         [this, hex] { saveWhole(hex); });
-    item(menu, QStringLiteral("SaveSelectedtoFile") + side, QStringLiteral("Save Selected to File"),
-         [this, hex] { saveSelected(hex); });
-    item(menu, QStringLiteral("SaveSelectedBytes") + side, QStringLiteral("Save Selected Bytes..."),
-         [this, hex] {
-             PaneCommands::saveSelectedBytes(dialogs, saveName, *options.shown().pane(hex));
-         });
-    item(menu, QStringLiteral("SaveWithTimes") + side, QStringLiteral("Save with Times..."),
-         [this, hex] {
-             PaneCommands::saveWithTimes(dialogs, saveName, *options.shown().pane(hex));
-         });
-    menu->addSeparator();
-    item(menu, QStringLiteral("Copy") + side, QStringLiteral("Copy"), [this, hex] { copy(hex); });
-    item(menu, QStringLiteral("SelectAll") + side, QStringLiteral("Select All"),
-         [this, hex] { selectAll(hex); });
-    if (options.clear)
-        item(menu, QStringLiteral("Clear") + side, QStringLiteral("Clear"), options.clear);
-    menu->addSeparator();
-    // Each pair's pane keeps its own times; the encoding is the pair's.
-    QList<QAction*> choices{
-        PaneCommands::addShowTimes(menu, options.itemPrefix + QStringLiteral("ShowTimes") + side,
-                                   [this, hex] { return options.shown().pane(hex); })};
-    choices += PaneCommands::addEncodingChoice(
-                   menu, options.itemPrefix + QStringLiteral("Encoding") + side,
-                   [this]() -> LogPanes& { return options.shown(); })
-                   ->actions();
-    // A choice is kept once it is made.
-    if (options.choiceMade)
-        for (QAction* choice : choices)
-            connectGuarded(choice, &QAction::triggered, this, dialogs, options.choiceMade);
-    return menu;
+    PMMemoStr = new QMenu(&window);
+    PMMemoStr->setObjectName(QStringLiteral("PMMemoStr"));
+    FindinHexMemo = item(PMMemoStr, "FindinHexMemo", QStringLiteral("Find in Hex Memo"),
+                         [this] { findInHex(); });
+    FindinthisMemoStr = item(PMMemoStr, "FindinthisMemoStr", QStringLiteral("Find in this Memo"),
+                             [this] { findInThis(FindinthisMemoStr); });
+    PMMemoStr->addSeparator();
+    SavetoFileStr = item(PMMemoStr, "SavetoFileStr", QStringLiteral("Save to File"),
+                         [this] { save(Pane::String); });
+    SaveSelectedtoFileStr =
+        item(PMMemoStr, "SaveSelectedtoFileStr", QStringLiteral("Save Selected to File"),
+             [this] { saveSelected(Pane::String); });
+    item(PMMemoStr, "SaveSelectedBytesStr", QStringLiteral("Save Selected Bytes..."),
+         [this] { PaneCommands::saveSelectedBytes(dialogs, SD1FileName, paneOf(Pane::String)); });
+    item(PMMemoStr, "SaveWithTimesStr", QStringLiteral("Save with Times..."),
+         [this] { PaneCommands::saveWithTimes(dialogs, SD1FileName, paneOf(Pane::String)); });
+    PMMemoStr->addSeparator();
+    CopyStr = item(PMMemoStr, "CopyStr", QStringLiteral("Copy"), [this] { copy(Pane::String); });
+    SelectAllStr = item(PMMemoStr, "SelectAllStr", QStringLiteral("Select All"),
+                        [this] { selectAll(Pane::String); });
+    ClearStr = item(PMMemoStr, "ClearStr", QStringLiteral("Clear"), [this] { clear(); });
+
+    PMMemoHex = new QMenu(&window);
+    PMMemoHex->setObjectName(QStringLiteral("PMMemoHex"));
+    FindinStringMemo = item(PMMemoHex, "FindinStringMemo", QStringLiteral("Find in String Memo"),
+                            [this] { findInString(); });
+    FindinthisMemoHex = item(PMMemoHex, "FindinthisMemoHex", QStringLiteral("Find in this Memo"),
+                             [this] { findInThis(FindinthisMemoHex); });
+    PMMemoHex->addSeparator();
+    SavetoFileHex = item(PMMemoHex, "SavetoFileHex", QStringLiteral("Save to File"),
+                         [this] { save(Pane::Hex); });
+    SaveSelectedtoFileHex =
+        item(PMMemoHex, "SaveSelectedtoFileHex", QStringLiteral("Save Selected to File"),
+             [this] { saveSelected(Pane::Hex); });
+    item(PMMemoHex, "SaveSelectedBytesHex", QStringLiteral("Save Selected Bytes..."),
+         [this] { PaneCommands::saveSelectedBytes(dialogs, SD1FileName, paneOf(Pane::Hex)); });
+    item(PMMemoHex, "SaveWithTimesHex", QStringLiteral("Save with Times..."),
+         [this] { PaneCommands::saveWithTimes(dialogs, SD1FileName, paneOf(Pane::Hex)); });
+    PMMemoHex->addSeparator();
+    CopyHex = item(PMMemoHex, "CopyHex", QStringLiteral("Copy"), [this] { copy(Pane::Hex); });
+    SelectAllHex = item(PMMemoHex, "SelectAllHex", QStringLiteral("Select All"),
+                        [this] { selectAll(Pane::Hex); });
+    ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { clear(); });
+    // Each page's pane keeps its own choice; the menu shows the shown page's.
+    // A choice is kept with the settings once it is made.
+    const auto keptOnceMade = [this](QAction* choice) {
+        QObject::connect(choice, &QAction::triggered, &window,
+                         [this] { RunGuarded(dialogs, [this] { settings.keepMore(); }); });
+    };
+    PMMemoStr->addSeparator();
+    keptOnceMade(PaneCommands::addShowTimes(PMMemoStr, QStringLiteral("ShowTimesStr"),
+                                            [this] { return &paneOf(Pane::String); }));
+    PMMemoHex->addSeparator();
+    keptOnceMade(PaneCommands::addShowTimes(PMMemoHex, QStringLiteral("ShowTimesHex"),
+                                            [this] { return &paneOf(Pane::Hex); }));
+    // The page's choice, kept by its string pane: the hex pane shows none.
+    for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
+        const QMenu* encodings = PaneCommands::addEncodingChoice(
+            menu, menu == PMMemoStr ? QStringLiteral("EncodingStr") : QStringLiteral("EncodingHex"),
+            [this] { return &paneOf(Pane::String); });
+        for (QAction* encoding : encodings->actions())
+            keptOnceMade(encoding);
+    }
+    for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
+        const bool str = menu == PMMemoStr;
+        menu->addSeparator();
+        item(menu, str ? "OpenCaptureStr" : "OpenCaptureHex", QStringLiteral("Open Capture..."),
+             [this] { captures.openClick(); });
+        item(menu, str ? "ExportPcapngStr" : "ExportPcapngHex",
+             QStringLiteral("Export as pcapng..."), [this] { captures.exportPcapng(shownPage()); });
+        (str ? CaptureSettingsStr : CaptureSettingsHex) =
+            item(menu, str ? "CaptureSettingsStr" : "CaptureSettingsHex",
+                 QStringLiteral("Capture Settings..."), [this] { captures.settingsClick(); });
+    }
+
+    const auto attach = [](TBPMemo* pane, QMenu* menu) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(pane, &QWidget::customContextMenuRequested, menu,
+                         [menu] { menu->popup(QCursor::pos()); });
+    };
+    attach(clientPage.stringPane, PMMemoStr);
+    attach(serverPage.stringPane, PMMemoStr);
+    attach(clientPage.hexPane, PMMemoHex);
+    attach(serverPage.hexPane, PMMemoHex);
+
+    FindDialog = new TFindDialog(&window);
+    QObject::connect(FindDialog, &TFindDialog::Find, &window,
+                     [this] { RunGuarded(dialogs, [this] { findDialogFind(); }); });
 }
 
 void PaneMenus::buildKeys()
 {
     const auto key = [this](QKeyCombination combination, std::function<void()> handler) {
-        auto* shortcut = new QShortcut(QKeySequence(combination), window);
-        connectGuarded(shortcut, &QShortcut::activated, this, dialogs, std::move(handler));
+        auto* shortcut = new QShortcut(QKeySequence(combination), &window);
+        QObject::connect(shortcut, &QShortcut::activated, &window,
+                         [this, handler] { RunGuarded(dialogs, handler); });
     };
-    key(Qt::CTRL | Qt::Key_F, [this] { findKey(); });
-    key(QKeyCombination(Qt::Key_F3), [this] { findNextKey(); });
-    key(Qt::CTRL | Qt::Key_S, [this] { saveKey(); });
+    key(Qt::CTRL | Qt::Key_F, [this] { findKeyPressed(); });
+    key(QKeyCombination(Qt::Key_F3), [this] { findNextKeyPressed(); });
+    key(Qt::CTRL | Qt::Key_S, [this] { saveKeyPressed(); });
 }
 
-void PaneMenus::attach(const LogPanes& panes)
+TBPMemo& PaneMenus::paneOf(Pane pane)
 {
-    for (const bool hex : {false, true}) {
-        TBPMemo* pane = panes.pane(hex);
-        QMenu* popup = menu(hex);
-        pane->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(pane, &QWidget::customContextMenuRequested, popup,
-                [popup] { popup->popup(QCursor::pos()); });
-    }
+    return *(pane == Pane::Hex ? shownPage().hexPane : shownPage().stringPane);
 }
 
-void PaneMenus::addItem(const QString& name, const QString& caption, std::function<void()> handler)
+void PaneMenus::findInThis(QObject* sender)
 {
-    item(stringMenu, name + QStringLiteral("Str"), caption, handler);
-    item(hexMenu, name + QStringLiteral("Hex"), caption, handler);
+    PaneCommands::openFind(shownPage(), *FindDialog, sender != FindinthisMemoStr);
 }
 
-void PaneMenus::addAction(QAction* action)
+void PaneMenus::findDialogFind()
 {
-    stringMenu->addAction(action);
-    hexMenu->addAction(action);
+    PaneCommands::find(shownPage(), *FindDialog, dialogs);
 }
 
-void PaneMenus::addSeparator()
+void PaneMenus::findInHex()
 {
-    stringMenu->addSeparator();
-    hexMenu->addSeparator();
+    PaneCommands::locateInHex(shownPage());
 }
 
-void PaneMenus::findInThis(bool hex)
+void PaneMenus::findInString()
 {
-    PaneCommands::openFind(options.shown(), *dialog, hex);
+    PaneCommands::locateInString(shownPage());
 }
 
-void PaneMenus::find()
+void PaneMenus::save(Pane pane)
 {
-    PaneCommands::find(options.shown(), *dialog, dialogs);
+    PaneCommands::saveWhole(dialogs, SD1FileName, paneOf(pane));
 }
 
-void PaneMenus::locateInOther(bool fromHex)
+void PaneMenus::saveSelected(Pane pane)
 {
-    if (fromHex)
-        PaneCommands::locateInString(options.shown());
-    else
-        PaneCommands::locateInHex(options.shown());
+    PaneCommands::saveSelected(dialogs, SD1FileName, paneOf(pane));
 }
 
-void PaneMenus::saveWhole(bool hex)
+void PaneMenus::copy(Pane pane)
 {
-    PaneCommands::saveWhole(dialogs, saveName, *options.shown().pane(hex));
+    paneOf(pane).CopyToClipboard();
 }
 
-void PaneMenus::saveSelected(bool hex)
+void PaneMenus::selectAll(Pane pane)
 {
-    PaneCommands::saveSelected(dialogs, saveName, *options.shown().pane(hex));
+    paneOf(pane).SelectAll();
 }
 
-void PaneMenus::copy(bool hex)
+// A held pane keeps its pending entries: emptied, it follows again and shows
+// them.
+void PaneMenus::clear()
 {
-    options.shown().pane(hex)->CopyToClipboard();
+    shownPage().clearPanes();
+    captures.startAnew(shownPage());
 }
 
-void PaneMenus::selectAll(bool hex)
+TBPMemo* PaneMenus::activePane()
 {
-    options.shown().pane(hex)->SelectAll();
+    return PaneCommands::keyPane(shownPage(), window.focusWidget());
 }
 
-TBPMemo* PaneMenus::keyPane() const
+void PaneMenus::findKeyPressed()
 {
-    const LogPanes& panes = options.shown();
-    return window->focusWidget() == panes.hexPane() ? panes.hexPane() : panes.stringPane();
-}
-
-void PaneMenus::findKey()
-{
-    findInThis(keyPane() == options.shown().hexPane());
+    findInThis(activePane() == shownPage().hexPane ? FindinthisMemoHex : FindinthisMemoStr);
 }
 
 // Before anything was looked for, F3 asks what to look for.
-void PaneMenus::findNextKey()
+void PaneMenus::findNextKeyPressed()
 {
-    PaneCommands::findNext(options.shown(), *dialog, keyPane() == options.shown().hexPane());
+    PaneCommands::findNext(shownPage(), *FindDialog, activePane() == shownPage().hexPane);
 }
 
-void PaneMenus::saveKey()
+void PaneMenus::saveKeyPressed()
 {
-    saveWhole(keyPane() == options.shown().hexPane());
+    save(activePane() == shownPage().hexPane ? Pane::Hex : Pane::String);
 }
 
-bool PaneMenus::closeFindOnEscape(const QKeyEvent* event)
+// Find gives the match's pane the focus and leaves the dialog open: Escape
+// there closes it, as it would in the dialog. Keys a control uses never get here.
+bool PaneMenus::escapePressed(const QKeyEvent& event)
 {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier ||
-        !dialog->isVisible())
+    if (event.key() != Qt::Key_Escape || event.modifiers() != Qt::NoModifier ||
+        !FindDialog->isVisible())
         return false;
-    dialog->close();
+    FindDialog->close();
     return true;
 }

@@ -1,92 +1,85 @@
-// PaneMenus: the panes' pop-up menus and the desktop keys for their
-// commands, built once from the pane commands (PaneCommands) for a window
-// that shows pairs of log panes: find through the find dialog, locate in
-// the other pane, save, copy, select all, the times and the encoding.
-// The commands act on the pair shown() gives when they run, so one pair of
-// menus serves both pages of the main window; a capture window's act on
-// its own panes. What only one kind of window offers (clearing a live
-// page, its capture's settings, a capture's stream view) its owner adds.
-// Each command runs guarded: an exception ends it and shows the error box.
+// The panes' pop-up menus and keys: find, locate, save, copy, select all,
+// clear, the captures' commands. Both string panes share PMMemoStr and both
+// hex panes PMMemoHex, so which pane pair a command acts on is decided by
+// the page shown when it runs. The keys (Ctrl+F, F3, Ctrl+S) act on the
+// pane with the focus.
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <functional>
 
-class LogPanes;
+class CaptureControl;
+class FormSettings;
 class QAction;
 class QKeyEvent;
 class QMenu;
+class QObject;
 class QWidget;
 class TBPMemo;
 class TFindDialog;
+class TrafficPage;
 class UserDialogs;
 
-class PaneMenus : public QObject
+class PaneMenus
 {
 public:
-    struct Options
-    {
-        // Put before each entry's name ("Cap": "CapCopyStr"); the menus are
-        // named menuName + "Str" and + "Hex".
-        QString itemPrefix;
-        QString menuName;
-        QString findDialogName;
-        // The pair the commands act on.
-        std::function<LogPanes&()> shown;
-        // When given: "Clear" after "Select All", doing this.
-        std::function<void()> clear;
-        // When given: run after the user chose times or an encoding.
-        std::function<void()> choiceMade;
-    };
-    // The menus, the find dialog and the keys (Ctrl+F, F3, Ctrl+S) of window.
-    PaneMenus(QWidget* window, UserDialogs& dialogs, Options options);
+    enum class Pane { String, Hex };
 
-    QMenu* menu(bool hex) const { return hex ? hexMenu : stringMenu; }
-    TFindDialog* findDialog() const { return dialog; }
-    // A right click on either of these panes pops up its menu.
-    void attach(const LogPanes& panes);
-    // An entry at the end of both menus, named name + "Str" and + "Hex".
-    void addItem(const QString& name, const QString& caption, std::function<void()> handler);
-    // The one action at the end of both menus.
-    void addAction(QAction* action);
-    void addSeparator();
-    QAction* findInThisItem(bool hex) const { return hex ? findInThisHex : findInThisStr; }
+    PaneMenus(QWidget& window, UserDialogs& dialogs, FormSettings& settings,
+              CaptureControl& captures, TrafficPage& clientPage, TrafficPage& serverPage,
+              std::function<TrafficPage&()> shownPage);
 
-    // The commands, on the shown pair's string pane (hex false) or hex pane.
-    void findInThis(bool hex);
-    void find();
-    void locateInOther(bool fromHex);
-    void saveWhole(bool hex);
-    void saveSelected(bool hex);
-    void copy(bool hex);
-    void selectAll(bool hex);
-    // The keys' commands, for the pane with the focus.
-    void findKey();
-    void findNextKey();
-    void saveKey();
-    // Escape closes the find dialog while a pane holds its match; true when
-    // the key was used. Keys a control uses never get to the window.
-    bool closeFindOnEscape(const QKeyEvent* event);
-    // The pane the keys act on: the shown hex pane when it has the focus,
-    // else the shown string pane.
-    TBPMemo* keyPane() const;
+    // sender: the menu entry clicked ("Find in this Memo" of either menu).
+    void findInThis(QObject* sender);
+    void findDialogFind();
+    void findInHex();
+    void findInString();
+    void save(Pane pane);
+    void saveSelected(Pane pane);
+    void copy(Pane pane);
+    void selectAll(Pane pane);
+    // Both panes of the shown page; its capture starts anew.
+    void clear();
+
+    void findKeyPressed();
+    void findNextKeyPressed();
+    void saveKeyPressed();
+    // Escape closes the find dialog while a pane holds its match. True when used.
+    bool escapePressed(const QKeyEvent& event);
+
     // The save dialog starts with the name chosen last.
-    QString lastSaveName() const { return saveName; }
+    const QString& lastSaveName() const { return SD1FileName; }
 
 private:
-    QAction* item(QMenu* menu, const QString& name, const QString& caption,
-                  std::function<void()> handler);
-    QMenu* buildMenu(bool hex);
+    void buildMenus(TrafficPage& clientPage, TrafficPage& serverPage);
     void buildKeys();
+    TBPMemo& paneOf(Pane pane);
+    // The pane with the focus, else the shown page's string pane.
+    TBPMemo* activePane();
 
-    QWidget* window;
+    QWidget& window;
     UserDialogs& dialogs;
-    Options options;
-    TFindDialog* dialog;
-    QMenu* stringMenu;
-    QMenu* hexMenu;
-    QAction* findInThisStr = nullptr;
-    QAction* findInThisHex = nullptr;
-    QString saveName;
+    FormSettings& settings;
+    CaptureControl& captures;
+    std::function<TrafficPage&()> shownPage;
+    QString SD1FileName;
+    QMenu* PMMemoStr;
+    QMenu* PMMemoHex;
+    QAction* FindinHexMemo;
+    QAction* FindinthisMemoStr;
+    QAction* SavetoFileStr;
+    QAction* SaveSelectedtoFileStr;
+    QAction* CopyStr;
+    QAction* SelectAllStr;
+    QAction* ClearStr;
+    QAction* FindinStringMemo;
+    QAction* FindinthisMemoHex;
+    QAction* SavetoFileHex;
+    QAction* SaveSelectedtoFileHex;
+    QAction* CopyHex;
+    QAction* SelectAllHex;
+    QAction* ClearHex;
+    QAction* CaptureSettingsStr;
+    QAction* CaptureSettingsHex;
+    TFindDialog* FindDialog;
 };

@@ -2,10 +2,12 @@
 // menu) and the client page's local address, the drop-down beside From
 // Port. All are kept in the more settings and read at each Connect and
 // Listen; the dialog's choice applies at once to the socket that is open.
+#include "FormSettings.h"
 #include "RadioGroup.h"
+#include "UserDialogs.h"
 #include "UdpOptionsDialog.h"
+#include "UdpSide.h"
 #include "UdpSettings.h"
-#include "Unit1.h"
 #include "WSocket.h"
 #include "WSocketServer.h"
 #include "WindowLayout.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 
@@ -22,18 +25,27 @@ const QString ServerPageKey = QStringLiteral("Server");
 const QString AnyAddressText = QStringLiteral("Any address");
 } // namespace
 
-void TForm1::buildUdpControls()
+UdpSide::UdpSide(QWidget& window, UserDialogs& dialogs, FormSettings& settings, TWSocket& client,
+                 const ClientControls& cli, TWSocketServer& server, const ServerControls& srv)
+    : window(window), dialogs(dialogs), settings(settings), client(client), server(server)
 {
-    ButtonCliFromAdr = new QToolButton(TabSheet1);
+    buildLocalAddress(cli);
+    addOptionsAction(cli.RadioGroupCliProto, "UdpOptionsCli", true);
+    addOptionsAction(srv.RadioGroupSrvProto, "UdpOptionsSrv", false);
+}
+
+void UdpSide::buildLocalAddress(const ClientControls& cli)
+{
+    ButtonCliFromAdr = new QToolButton(cli.EditCliFromPort->parentWidget());
     PlaceAsDesigned(ButtonCliFromAdr, QStringLiteral("ButtonCliFromAdr"));
     ButtonCliFromAdr->setArrowType(Qt::DownArrow);
     ButtonCliFromAdr->setAutoRaise(true);
     ButtonCliFromAdr->setPopupMode(QToolButton::InstantPopup);
     ButtonCliFromAdr->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     // Right after the label as the font draws it, up to the Protocol group.
-    const int left = qMax(ButtonCliFromAdr->x(), LabelCliFromPort->geometry().right() + 1);
+    const int left = qMax(ButtonCliFromAdr->x(), cli.LabelCliFromPort->geometry().right() + 1);
     ButtonCliFromAdr->setGeometry(left, ButtonCliFromAdr->y(),
-                                  qMax(8, RadioGroupCliProto->x() - 1 - left),
+                                  qMax(8, cli.RadioGroupCliProto->x() - 1 - left),
                                   ButtonCliFromAdr->height());
     ButtonCliFromAdr->setAccessibleName(QStringLiteral("From Address"));
     auto* menu = new QMenu(ButtonCliFromAdr);
@@ -50,36 +62,36 @@ void TForm1::buildUdpControls()
     add(AnyAddressText, {})->setChecked(true);
     for (const QString& address : LocalIPList())
         add(address, address);
-    connect(choices, &QActionGroup::triggered, this, [this](QAction* chosen) {
+    QObject::connect(choices, &QActionGroup::triggered, &window, [this](QAction* chosen) {
         showClientLocalAddress(chosen->data().toString());
-        RunAction([this, chosen] {
-            moreSettings.setValue(ClientLocalAddressKey, chosen->data().toString());
-            KeepMoreSettings();
+        RunGuarded(dialogs, [this, chosen] {
+            settings.more().setValue(ClientLocalAddressKey, chosen->data().toString());
+            settings.keepMore();
         });
     });
     showClientLocalAddress({});
-
-    const auto optionsAction = [this](RadioGroup* group, const char* name, bool client) {
-        auto* action = new QAction(QStringLiteral("UDP Options..."), group);
-        action->setObjectName(QLatin1String(name));
-        group->addAction(action);
-        group->setContextMenuPolicy(Qt::ActionsContextMenu);
-        connect(action, &QAction::triggered, this,
-                [this, client] { RunAction([this, client] { UdpOptionsClick(client); }); });
-        return action;
-    };
-    UdpOptionsCli = optionsAction(RadioGroupCliProto, "UdpOptionsCli", true);
-    UdpOptionsSrv = optionsAction(RadioGroupSrvProto, "UdpOptionsSrv", false);
 }
 
-QString TForm1::ClientLocalAddress() const
+QAction* UdpSide::addOptionsAction(RadioGroup* group, const char* name, bool clientPage)
+{
+    auto* action = new QAction(QStringLiteral("UDP Options..."), group);
+    action->setObjectName(QLatin1String(name));
+    group->addAction(action);
+    group->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QObject::connect(action, &QAction::triggered, &window, [this, clientPage] {
+        RunGuarded(dialogs, [this, clientPage] { optionsClick(clientPage); });
+    });
+    return action;
+}
+
+QString UdpSide::clientLocalAddress() const
 {
     return ButtonCliFromAdr->property("address").toString();
 }
 
 // The choice in the button's tip and accessible description; one the host
 // no longer has stays listed, to be seen and changed.
-void TForm1::showClientLocalAddress(const QString& address)
+void UdpSide::showClientLocalAddress(const QString& address)
 {
     QMenu* menu = ButtonCliFromAdr->menu();
     QAction* match = nullptr;
@@ -98,41 +110,41 @@ void TForm1::showClientLocalAddress(const QString& address)
     ButtonCliFromAdr->setAccessibleDescription(shown);
 }
 
-void TForm1::loadUdpChoices()
+void UdpSide::loadChoices()
 {
-    showClientLocalAddress(moreSettings.value(ClientLocalAddressKey));
+    showClientLocalAddress(settings.more().value(ClientLocalAddressKey));
 }
 
-void TForm1::prepareClientUdp()
+void UdpSide::prepareClient()
 {
-    WSocketCli->SetLocalAddr(ClientLocalAddress());
-    WSocketCli->SetUdpOptions(readUdpOptions(moreSettings, ClientPageKey));
+    client.SetLocalAddr(clientLocalAddress());
+    client.SetUdpOptions(readUdpOptions(settings.more(), ClientPageKey));
 }
 
-void TForm1::prepareServerUdp()
+void UdpSide::prepareServer()
 {
-    WSocketServer->SetUdpOptions(readUdpOptions(moreSettings, ServerPageKey));
+    server.SetUdpOptions(readUdpOptions(settings.more(), ServerPageKey));
 }
 
 // The dialog does not hold the window. On OK the choice is kept first, so
 // that one the open socket refuses (a group the interface cannot join) is
 // still the user's for the next Connect or Listen, and then applied.
-void TForm1::UdpOptionsClick(bool clientPage)
+void UdpSide::optionsClick(bool clientPage)
 {
     const QString page = clientPage ? ClientPageKey : ServerPageKey;
-    auto* dialog = new UdpOptionsDialog(readUdpOptions(moreSettings, page),
+    auto* dialog = new UdpOptionsDialog(readUdpOptions(settings.more(), page),
                                         clientPage ? QStringLiteral("Cli") : QStringLiteral("Srv"),
-                                        clientPage, multicastInterfaces(), this);
+                                        clientPage, multicastInterfaces(), &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog, clientPage, page] {
-        RunAction([&] {
+    QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog, clientPage, page] {
+        RunGuarded(dialogs, [&] {
             const UdpOptions chosen = dialog->chosen();
-            writeUdpOptions(moreSettings, page, chosen);
-            KeepMoreSettings();
+            writeUdpOptions(settings.more(), page, chosen);
+            settings.keepMore();
             if (clientPage)
-                WSocketCli->SetUdpOptions(chosen);
+                client.SetUdpOptions(chosen);
             else
-                WSocketServer->SetUdpOptions(chosen);
+                server.SetUdpOptions(chosen);
         });
     });
     dialog->open();

@@ -97,7 +97,7 @@ struct Harness
         auto owned = std::make_unique<BenchDialogs>();
         dialogs = owned.get();
         form = std::make_unique<TForm1>(std::move(owned));
-        form->ExecutableFolder = folder.path();
+        form->PartsForTests().settingsFolders.executable = folder.path();
         if (!capture || slowDiskMBps > 0) {
             CaptureSettings off = form->Captures();
             off.enabled = false;
@@ -107,8 +107,8 @@ struct Harness
             // Captures restarted with writers no faster than a slow disk.
             CaptureWriter::Limits slow;
             slow.maxWriteRate = slowDiskMBps << 20;
-            form->ClientPage().capture().setLimits(slow);
-            form->ServerPage().capture().setLimits(slow);
+            form->PartsForTests().clientPage.capture.setLimits(slow);
+            form->PartsForTests().serverPage.capture.setLimits(slow);
             CaptureSettings on = form->Captures();
             on.enabled = true;
             form->ApplyCaptureSettings(on);
@@ -370,13 +370,11 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
     control<QLineEdit>(form, "EditCliPort")->setText(QString::number(server.port()));
     control<RadioGroup>(form, "RadioGroupCliProto")->SetItemIndex(0);
     if (held) {
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"),
-                   form.ClientPage().holdOf(form.ClientPage().stringPane()));
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"),
-                   form.ClientPage().holdOf(form.ClientPage().hexPane()));
+        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
     }
     // Payload arrived so far, as the page's log holds it.
-    const auto stringBytes = [&] { return form.ClientPage().log().keptBytes(); };
+    const auto stringBytes = [&] { return form.PartsForTests().clientPage.log.keptBytes(); };
     std::vector<std::pair<double, qint64>> samples;
     samples.reserve(1 << 18);
     StallProbe probe([&] { samples.emplace_back(nowMs(), stringBytes()); });
@@ -414,13 +412,11 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         releaseProbe.start();
         Harness::settle(20);
         const double r0 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"),
-                   form.ClientPage().holdOf(form.ClientPage().stringPane()));
+        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
         const double r1 = nowMs();
         Harness::settle(20);
         const double r2 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"),
-                   form.ClientPage().holdOf(form.ClientPage().hexPane()));
+        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
         control<TBPMemo>(form, "MemoCliHex")->viewport()->repaint();
         const double r3 = nowMs();
         Harness::settle(40);
@@ -741,7 +737,7 @@ QJsonObject runPaneOps(const ScenarioOptions& options)
     bool placed = false;
     while (hex.TextLength() < target) {
         const bool now = !placed && hex.TextLength() > target - target / 50;
-        form.ClientPage().logReceived(address, 5000, now ? needle : block);
+        form.PartsForTests().clientPage.logReceived(address, 5000, now ? needle : block);
         placed = placed || now;
     }
     Harness::settle(50);
@@ -990,7 +986,7 @@ void showForStartup(bool minimal)
         window->resize(640, 480);
     } else {
         auto form = std::make_unique<TForm1>(std::make_unique<BenchDialogs>());
-        form->ExecutableFolder = folder.path();
+        form->PartsForTests().settingsFolders.executable = folder.path();
         window = std::move(form);
     }
     window->show();

@@ -6,12 +6,8 @@
 #include <QHostInfo>
 #include <atomic>
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
 #include <arpa/inet.h>
 #include <netdb.h>
-#endif
 
 PortReading readPortText(const QString& text, const QString& proto)
 {

@@ -131,7 +131,7 @@ QTcpServer* TWSocketServer::Private::makeTlsServer()
 // that overflows loses clients the system told they were connected.
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port, bool tls)
 {
-    if (!tls && SocketPoller::available()) {
+    if (!tls) {
         auto listener = std::make_unique<PlainListener>(
             [this](const AcceptedLink& accepted) { arrivals.push(accepted); });
         listener->listen(address, port);

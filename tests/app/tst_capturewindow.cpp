@@ -212,7 +212,7 @@ void TestCaptureWindow::readsAsThePageShowedIt()
     static const char sent[] = "one\r\ntwo\x1b[0m\x00\xc6\xe5\x7f end";
     const QByteArray received(sent, sizeof sent - 1);
     link->write(received);
-    QTRY_COMPARE(w.ClientPage().log().endEntry() > 0 ? w.ClientPage().log().bytes(0) : QByteArray(),
+    QTRY_COMPARE(w.PartsForTests().clientPage.log.endEntry() > 0 ? w.PartsForTests().clientPage.log.bytes(0) : QByteArray(),
                  received);
     auto* echo = control<QCheckBox>(w, "ChBoxCliLocEcho");
     for (const bool echoed : {true, false}) {
@@ -221,8 +221,8 @@ void TestCaptureWindow::readsAsThePageShowedIt()
         QTest::mouseClick(control<QPushButton>(w, "ButtonCliString"), Qt::LeftButton);
     }
     QCOMPARE(ReadExactly(link, 12), QByteArray("ask\tmeask\tme"));
-    const TrafficPage& page = w.ClientPage();
-    QCOMPARE(page.log().endEntry(), 3);
+    const TrafficPage& page = w.PartsForTests().clientPage;
+    QCOMPARE(page.log.endEntry(), 3);
 
     const QString path = f.folder() + QStringLiteral("/page.orvcap");
     writeCaptureOf(page.log(), path);

@@ -93,14 +93,14 @@ void TestUdpOptions::joinedGroupIsHeardAndKeptOverARestart()
         listenUdpOnAll(w, 41100);
         QVERIFY(fixture.dialogs().errors.isEmpty());
         QVERIFY(sendToGroup(QStringLiteral("239.7.7.7"), 41100, "first run"));
-        QTRY_VERIFY(WindowFixture::text(w.ServerPage().stringPane()).contains("first run"));
+        QTRY_VERIFY(WindowFixture::text(w.PartsForTests().serverPage.stringPane).contains("first run"));
         fixture.endProgram();
     }
     WindowFixture fixture(folder.path());
     TForm1& w = fixture.form();
     listenUdpOnAll(w, 41100);
     QVERIFY(sendToGroup(QStringLiteral("239.7.7.7"), 41100, "after restart"));
-    QTRY_VERIFY(WindowFixture::text(w.ServerPage().stringPane()).contains("after restart"));
+    QTRY_VERIFY(WindowFixture::text(w.PartsForTests().serverPage.stringPane).contains("after restart"));
     UdpOptionsDialog* dialog = openOptions(w, "UdpOptionsSrv");
     QVERIFY(dialog);
     auto* groups = in<QListWidget>(dialog, "ListSrvMcastGroups");
@@ -128,6 +128,14 @@ void TestUdpOptions::groupTheSocketRefusesGoesToTheErrorBox()
     QVERIFY(moreSettingsText(fixture.folder()).contains("Server/MulticastGroups=ff15::99\n"));
 }
 
+// The local address ticked in the drop-down beside From Port ("": any).
+QString checkedAddress(TForm1& w)
+{
+    for (QAction* action : control<QToolButton>(w, "ButtonCliFromAdr")->menu()->actions())
+        if (action->isChecked()) return action->data().toString();
+    return QStringLiteral("none ticked");
+}
+
 void TestUdpOptions::localAddressIsPickedUsedAndKept()
 {
     QTemporaryDir folder;
@@ -135,13 +143,13 @@ void TestUdpOptions::localAddressIsPickedUsedAndKept()
         WindowFixture fixture(folder.path());
         TForm1& w = fixture.form();
         auto* button = control<QToolButton>(w, "ButtonCliFromAdr");
-        QCOMPARE(w.ClientLocalAddress(), QString()); // the wildcard by default
+        QCOMPARE(checkedAddress(w), QString()); // the wildcard by default
         QAction* choice = nullptr;
         for (QAction* action : button->menu()->actions())
             if (action->text() == u"10.9.0.2") choice = action;
         QVERIFY(choice);
         choice->trigger();
-        QCOMPARE(w.ClientLocalAddress(), QStringLiteral("10.9.0.2"));
+        QCOMPARE(checkedAddress(w), QStringLiteral("10.9.0.2"));
         QVERIFY(button->toolTip().contains(QStringLiteral("10.9.0.2")));
 
         PythonPeer peer({QStringLiteral("recv"), QStringLiteral("41102")});
@@ -151,14 +159,14 @@ void TestUdpOptions::localAddressIsPickedUsedAndKept()
         control<QLineEdit>(w, "EditCliPort")->setText(QStringLiteral("41102"));
         QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
         QTRY_COMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
-        w.ClientPage().sendBox()->setFocus();
-        QTest::keyClicks(w.ClientPage().sendBox(), QStringLiteral("from"));
-        QTest::mouseClick(w.ClientPage().stringButton(), Qt::LeftButton);
+        w.PartsForTests().clientPage.sendBox->setFocus();
+        QTest::keyClicks(w.PartsForTests().clientPage.sendBox, QStringLiteral("from"));
+        QTest::mouseClick(w.PartsForTests().clientPage.stringButton, Qt::LeftButton);
         QCOMPARE(peer.nextLine().split(' ').value(2), QByteArray("10.9.0.2"));
         fixture.endProgram();
     }
     WindowFixture fixture(folder.path());
-    QCOMPARE(fixture.form().ClientLocalAddress(), QStringLiteral("10.9.0.2"));
+    QCOMPARE(checkedAddress(fixture.form()), QStringLiteral("10.9.0.2"));
 }
 
 int main(int argc, char** argv)

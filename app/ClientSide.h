@@ -1,0 +1,53 @@
+// The client page: one link to a remote peer over TCP, UDP or TLS. ButtonConn's
+// caption shows the link's state ("Connect" / "Disconnect").
+#pragma once
+
+#include "LinkState.h"
+#include "WindowControls.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class QObject;
+class ReceiveBuffer;
+class TlsSide;
+class UdpSide;
+class TrafficPage;
+class TWSocket;
+class UserDialogs;
+
+class ClientSide
+{
+public:
+    ClientSide(TWSocket& socket, const ClientControls& cli, TrafficPage& page,
+               ReceiveBuffer& receiveBuffer, UserDialogs& dialogs, TlsSide& tls, UdpSide& udp);
+
+    // ButtonConn: connects, or disconnects the link that is up.
+    void connectClick();
+    // The socket's events. closing: the window is closing.
+    void sessionConnected(quint16 error);
+    void sessionClosed(bool closing);
+    void tlsHandshakeStarted();
+    void dataAvailable();
+    // A send button of the page clicked.
+    void sendClick(QObject* sender);
+
+private:
+    // "localhost:4433": the page's target as typed.
+    QString targetText() const;
+    // The link's coming up in the page's log; a certificate put to the user
+    // is a question, not yet a failure.
+    void logConnected(quint16 error);
+    void showLinkInfo();
+
+    TWSocket& socket;
+    const ClientControls& cli;
+    TrafficPage& page;
+    ReceiveBuffer& receiveBuffer;
+    UserDialogs& dialogs;
+    TlsSide& tls;
+    UdpSide& udp;
+    LinkState link; // connected: "Disconnect"
+    // The attempt under way: its target, or empty.
+    QString attempt;
+};
