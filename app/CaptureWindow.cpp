@@ -3,7 +3,7 @@
 #include "BPMemo.h"
 #include "CaptureLoad.h"
 #include "CaptureReader.h"
-#include "PaneMenus.h"
+#include "PaneMenuSet.h"
 #include "PanePanel.h"
 #include "PcapngExportJob.h"
 #include "StreamJoin.h"
@@ -167,10 +167,10 @@ void CaptureWindow::saveSelected(bool hex)
 // Named as the main window's with "Cap" before them.
 void CaptureWindow::buildMenus()
 {
-    menus = new PaneMenus(this, dialogs,
-                          {QStringLiteral("Cap"), QStringLiteral("PMCap"),
-                           QStringLiteral("CapFindDialog"), [this]() -> LogPanes& { return *pair; },
-                           nullptr, nullptr});
+    menus = new PaneMenuSet(this, dialogs,
+                            {QStringLiteral("Cap"), QStringLiteral("PMCap"),
+                             QStringLiteral("CapFindDialog"),
+                             [this]() -> LogPanes& { return *pair; }, nullptr, nullptr});
     // One check mark for both menus: the view is the window's.
     showStream = new QAction(QStringLiteral("Show as Stream"), this);
     showStream->setObjectName(QStringLiteral("CapShowAsStream"));

@@ -20,7 +20,7 @@ class CaptureLoad;
 class CaptureReader;
 class QAction;
 class QLabel;
-class PaneMenus;
+class PaneMenuSet;
 class StreamJoin;
 class UserDialogs;
 
@@ -78,7 +78,7 @@ private:
     std::unique_ptr<LogPanes> pair;
     QLabel* endNotice;
     CaptureLoad* load;
-    PaneMenus* menus;
+    PaneMenuSet* menus;
     QAction* showStream;
     QAction* exportPcapng;
     bool loadTold = false;

@@ -63,8 +63,8 @@ void FormSettings::load()
     captureSettings = CaptureSettings::readFrom(moreSettings);
     for (const auto& [key, pane] : timesChoices(clientPage, serverPage))
         pane->SetShowTimes(moreSettings.flag(key, false));
-    for (const auto& [key, pane] : encodingChoices(clientPage, serverPage))
-        pane->SetEncoding(
+    for (const auto& [key, page] : encodingChoices(clientPage, serverPage))
+        page->setEncoding(
             encodingNamed(moreSettings.value(key)).value_or(TextEncoding::Windows1251));
     if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
@@ -75,18 +75,18 @@ void FormSettings::load()
     cli.EditCliPort->setText(text(client.port));
     cli.EditCliFromPort->setText(text(client.fromPort));
     cli.RadioGroupCliProto->SetItemIndex(client.protocol);
-    clientPage.locEcho->setChecked(client.locEcho);
-    clientPage.sendCR->setChecked(client.sendCR);
-    clientPage.sendLF->setChecked(client.sendLF);
+    clientPage.locEcho()->setChecked(client.locEcho);
+    clientPage.sendCR()->setChecked(client.sendCR);
+    clientPage.sendLF()->setChecked(client.sendLF);
 
     const ServerSettings& server = record.server;
     srv.CBoxSrvAdr->setCurrentIndex(
         srv.CBoxSrvAdr->findText(text(server.address), Qt::MatchExactly | Qt::MatchCaseSensitive));
     srv.EditSrvPort->setText(text(server.port));
     srv.RadioGroupSrvProto->SetItemIndex(server.protocol);
-    serverPage.locEcho->setChecked(server.locEcho);
-    serverPage.sendCR->setChecked(server.sendCR);
-    serverPage.sendLF->setChecked(server.sendLF);
+    serverPage.locEcho()->setChecked(server.locEcho);
+    serverPage.sendCR()->setChecked(server.sendCR);
+    serverPage.sendLF()->setChecked(server.sendLF);
 
     // TLS stays chosen only where an older copy has not changed the page since.
     if (client.protocol == 0 && moreSettings.flag(ClientTlsKey, false))
@@ -142,15 +142,15 @@ void FormSettings::save()
                      bytes(cli.EditCliPort->text()),
                      bytes(cli.EditCliFromPort->text()),
                      indexForOlderCopies(cli.RadioGroupCliProto->ItemIndex()),
-                     clientPage.locEcho->isChecked(),
-                     clientPage.sendCR->isChecked(),
-                     clientPage.sendLF->isChecked()};
+                     clientPage.locEcho()->isChecked(),
+                     clientPage.sendCR()->isChecked(),
+                     clientPage.sendLF()->isChecked()};
     record.server = {bytes(srv.CBoxSrvAdr->currentText()),
                      bytes(srv.EditSrvPort->text()),
                      indexForOlderCopies(srv.RadioGroupSrvProto->ItemIndex()),
-                     serverPage.locEcho->isChecked(),
-                     serverPage.sendCR->isChecked(),
-                     serverPage.sendLF->isChecked()};
+                     serverPage.locEcho()->isChecked(),
+                     serverPage.sendCR()->isChecked(),
+                     serverPage.sendLF()->isChecked()};
     QDir::setCurrent(settingsFolders.executable);
     const QString path =
         SettingsFileToWrite(readFrom, settingsFolders.executable, settingsFolders.userConfig);

@@ -1,5 +1,5 @@
 // The commands of the panes' pop-up menus and keys on one pair of panes:
-// find through the find dialog, locate in the other pane, save. PaneMenus
+// find through the find dialog, locate in the other pane, save. PaneMenuSet
 // runs them on the pair its window shows.
 #pragma once
 

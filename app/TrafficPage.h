@@ -37,6 +37,7 @@ public:
     const TrafficLog& log() const { return trafficLog; }
     // Everything logged, also written to the page's capture file while one runs.
     PageCapture& capture() { return pageCapture; }
+    const PageCapture& capture() const { return pageCapture; }
     SendBox* sendBox() const { return box; }
     QGroupBox* sendGroup() const { return group; }
     QPushButton* stringButton() const { return stringSend; }

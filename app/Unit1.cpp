@@ -194,16 +194,16 @@ void TForm1::setTabOrders()
             previous = widget;
         }
     };
-    chain({clientPage->stringPane, clientPage->hexPane, clientPage->sendBox,
-           clientPage->stringButton, clientPage->hexButton, clientPage->sendCR, clientPage->sendLF,
-           clientPage->locEcho, cli.EditCliAdr, cli.EditCliPort, cli.ButtonConn,
-           cli.RadioGroupCliProto->Item(0), cli.RadioGroupCliProto->Item(1),
+    chain({clientPage->stringPane(), clientPage->hexPane(), clientPage->sendBox(),
+           clientPage->stringButton(), clientPage->hexButton(), clientPage->sendCR(),
+           clientPage->sendLF(), clientPage->locEcho(), cli.EditCliAdr, cli.EditCliPort,
+           cli.ButtonConn, cli.RadioGroupCliProto->Item(0), cli.RadioGroupCliProto->Item(1),
            cli.RadioGroupCliProto->Item(2), cli.EditCliFromPort});
     chain({srv.RadioGroupSrvProto->Item(0), srv.RadioGroupSrvProto->Item(1),
            srv.RadioGroupSrvProto->Item(2), srv.ButtonSrvList, srv.EditSrvPort,
-           serverPage->stringButton, serverPage->hexButton, serverPage->sendCR, serverPage->sendLF,
-           serverPage->locEcho, serverPage->sendBox, serverPage->stringPane, serverPage->hexPane,
-           srv.CBoxSrvConn, srv.CBoxSrvAdr});
+           serverPage->stringButton(), serverPage->hexButton(), serverPage->sendCR(),
+           serverPage->sendLF(), serverPage->locEcho(), serverPage->sendBox(),
+           serverPage->stringPane(), serverPage->hexPane(), srv.CBoxSrvConn, srv.CBoxSrvAdr});
 }
 
 void TForm1::connectEvents()
@@ -214,17 +214,17 @@ void TForm1::connectEvents()
         connectGuarded(button, &QPushButton::clicked, this, *dialogs, std::move(handler));
     };
     onClick(cli.ButtonConn, [this] { ButtonConnClick(); });
-    onClick(clientPage->stringButton, [this] { ButtonCliSendClick(clientPage->stringButton); });
-    onClick(clientPage->hexButton, [this] { ButtonCliSendClick(clientPage->hexButton); });
+    onClick(clientPage->stringButton(), [this] { ButtonCliSendClick(clientPage->stringButton()); });
+    onClick(clientPage->hexButton(), [this] { ButtonCliSendClick(clientPage->hexButton()); });
     onClick(srv.ButtonSrvList, [this] { ButtonSrvListClick(); });
-    onClick(serverPage->stringButton, [this] { ButtonSrvClick(serverPage->stringButton); });
-    onClick(serverPage->hexButton, [this] { ButtonSrvClick(serverPage->hexButton); });
-    connect(cli.RadioGroupCliProto, &RadioGroup::Click, this,
-            [this] { RunAction([this] { RadioGroupCliProtoClick(); }); });
-    connect(srv.RadioGroupSrvProto, &RadioGroup::Click, this,
-            [this] { RunAction([this] { RadioGroupSrvProtoClick(); }); });
-    clientPage->sendBox->installEventFilter(this);
-    serverPage->sendBox->installEventFilter(this);
+    onClick(serverPage->stringButton(), [this] { ButtonSrvClick(serverPage->stringButton()); });
+    onClick(serverPage->hexButton(), [this] { ButtonSrvClick(serverPage->hexButton()); });
+    connectGuarded(cli.RadioGroupCliProto, &RadioGroup::Click, this, *dialogs,
+                   [this] { RadioGroupCliProtoClick(); });
+    connectGuarded(srv.RadioGroupSrvProto, &RadioGroup::Click, this, *dialogs,
+                   [this] { RadioGroupSrvProtoClick(); });
+    clientPage->sendBox()->installEventFilter(this);
+    serverPage->sendBox()->installEventFilter(this);
 
     connect(clientPage->stringPane(), &TBPMemo::OnVericalScroll, this,
             &TForm1::MemoCliStringVericalScroll);

@@ -107,8 +107,8 @@ struct Harness
             // Captures restarted with writers no faster than a slow disk.
             CaptureWriter::Limits slow;
             slow.maxWriteRate = slowDiskMBps << 20;
-            form->PartsForTests().clientPage.capture.setLimits(slow);
-            form->PartsForTests().serverPage.capture.setLimits(slow);
+            form->PartsForTests().clientPage.capture().setLimits(slow);
+            form->PartsForTests().serverPage.capture().setLimits(slow);
             CaptureSettings on = form->Captures();
             on.enabled = true;
             form->ApplyCaptureSettings(on);
@@ -370,11 +370,15 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
     control<QLineEdit>(form, "EditCliPort")->setText(QString::number(server.port()));
     control<RadioGroup>(form, "RadioGroupCliProto")->SetItemIndex(0);
     if (held) {
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliString"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.stringPane()));
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliHex"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.hexPane()));
     }
     // Payload arrived so far, as the page's log holds it.
-    const auto stringBytes = [&] { return form.PartsForTests().clientPage.log.keptBytes(); };
+    const auto stringBytes = [&] { return form.PartsForTests().clientPage.log().keptBytes(); };
     std::vector<std::pair<double, qint64>> samples;
     samples.reserve(1 << 18);
     StallProbe probe([&] { samples.emplace_back(nowMs(), stringBytes()); });
@@ -412,11 +416,15 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         releaseProbe.start();
         Harness::settle(20);
         const double r0 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliString"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.stringPane()));
         const double r1 = nowMs();
         Harness::settle(20);
         const double r2 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliHex"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.hexPane()));
         control<TBPMemo>(form, "MemoCliHex")->viewport()->repaint();
         const double r3 = nowMs();
         Harness::settle(40);

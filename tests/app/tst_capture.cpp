@@ -154,7 +154,7 @@ void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
     WindowFixture f;
     TForm1& w = f.form();
     TrafficPage& page = w.PartsForTests().clientPage;
-    QVERIFY(page.capture.isOn());
+    QVERIFY(page.capture().isOn());
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
@@ -331,8 +331,8 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
             dialog->findChild<QCheckBox*>(QStringLiteral("CaptureEnabled"))->setChecked(false);
             dialog->findChild<QSpinBox*>(QStringLiteral("CaptureBudget"))->setValue(3);
         });
-        QTRY_VERIFY(!w.PartsForTests().clientPage.capture.isOn());
-        QVERIFY(!w.PartsForTests().serverPage.capture.isOn());
+        QTRY_VERIFY(!w.PartsForTests().clientPage.capture().isOn());
+        QVERIFY(!w.PartsForTests().serverPage.capture().isOn());
         // Each capture marks the pause; nothing is written after it.
         const QStringList before = capturesIn(captures);
         for (const QString& path : before)
@@ -345,7 +345,7 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
         QTcpSocket* link = ConnectClientPage(w, server);
         QVERIFY(link);
         link->write("not kept");
-        QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log), qint64(8));
+        QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log()), qint64(8));
         control<QAction>(w, "ClearStr")->trigger();
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(capturesIn(captures), before);
@@ -356,15 +356,15 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
     WindowFixture again(folder.path());
     QCOMPARE(again.form().Captures().enabled, false);
     QCOMPARE(again.form().Captures().budgetGiB, qint64(3));
-    QVERIFY(!again.form().PartsForTests().clientPage.capture.isOn());
+    QVERIFY(!again.form().PartsForTests().clientPage.capture().isOn());
     QCOMPARE(capturesIn(captures).size(), qsizetype(2));
 
     // Turned on again: new captures at once.
     chooseInDialog(again.form(), [](CaptureSettingsDialog* dialog) {
         dialog->findChild<QCheckBox*>(QStringLiteral("CaptureEnabled"))->setChecked(true);
     });
-    QTRY_VERIFY(again.form().PartsForTests().clientPage.capture.isOn());
-    QVERIFY(again.form().PartsForTests().serverPage.capture.isOn());
+    QTRY_VERIFY(again.form().PartsForTests().clientPage.capture().isOn());
+    QVERIFY(again.form().PartsForTests().serverPage.capture().isOn());
     QTRY_COMPARE(capturesIn(captures).size(), qsizetype(4));
 }
 
@@ -386,23 +386,23 @@ void TestCapture::fullDiskShowsOneNoticeAndThePanesGoOn()
     CaptureSettings chosen = w.Captures();
     chosen.folder = mounted.path();
     w.ApplyCaptureSettings(chosen);
-    QVERIFY(w.PartsForTests().clientPage.capture.isOn());
-    QVERIFY(w.PartsForTests().clientPage.capture.path().startsWith(mounted.path()));
+    QVERIFY(w.PartsForTests().clientPage.capture().isOn());
+    QVERIFY(w.PartsForTests().clientPage.capture().path().startsWith(mounted.path()));
 
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
     const QByteArray flood = pattern(0, 1 << 20);
     link->write(flood);
-    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log), qint64(flood.size()));
+    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log()), qint64(flood.size()));
     QTRY_COMPARE(f.dialogs().notices.size(), qsizetype(1));
     QVERIFY2(f.dialogs().notices.first().contains(QStringLiteral("disk is full")),
              qPrintable(f.dialogs().notices.first()));
-    QVERIFY(!w.PartsForTests().clientPage.capture.isOn());
+    QVERIFY(!w.PartsForTests().clientPage.capture().isOn());
 
     // More traffic: shown, and no second notice.
     link->write(flood);
-    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log), qint64(2 * flood.size()));
+    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log()), qint64(2 * flood.size()));
     QVERIFY(eventLoopCaughtUp());
     QCOMPARE(f.dialogs().notices.size(), qsizetype(1));
     QVERIFY(f.dialogs().errors.isEmpty());

@@ -300,7 +300,7 @@ void TestCaptureExport::anotherFolderWhileOffStartsAnew()
     WindowFixture f;
     TForm1& w = f.form();
     TrafficPage& page = w.PartsForTests().clientPage;
-    const QString first = page.capture.path();
+    const QString first = page.capture().path();
     QVERIFY(!first.isEmpty());
     chooseCapturing(w, false);
     const QString elsewhere = f.folder() + QStringLiteral("/elsewhere");

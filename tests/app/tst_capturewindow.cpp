@@ -212,7 +212,9 @@ void TestCaptureWindow::readsAsThePageShowedIt()
     static const char sent[] = "one\r\ntwo\x1b[0m\x00\xc6\xe5\x7f end";
     const QByteArray received(sent, sizeof sent - 1);
     link->write(received);
-    QTRY_COMPARE(w.PartsForTests().clientPage.log.endEntry() > 0 ? w.PartsForTests().clientPage.log.bytes(0) : QByteArray(),
+    QTRY_COMPARE(w.PartsForTests().clientPage.log().endEntry() > 0
+                     ? w.PartsForTests().clientPage.log().bytes(0)
+                     : QByteArray(),
                  received);
     auto* echo = control<QCheckBox>(w, "ChBoxCliLocEcho");
     for (const bool echoed : {true, false}) {
@@ -222,7 +224,7 @@ void TestCaptureWindow::readsAsThePageShowedIt()
     }
     QCOMPARE(ReadExactly(link, 12), QByteArray("ask\tmeask\tme"));
     const TrafficPage& page = w.PartsForTests().clientPage;
-    QCOMPARE(page.log.endEntry(), 3);
+    QCOMPARE(page.log().endEntry(), 3);
 
     const QString path = f.folder() + QStringLiteral("/page.orvcap");
     writeCaptureOf(page.log(), path);

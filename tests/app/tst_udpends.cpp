@@ -114,7 +114,7 @@ void TestUdpEnds::clientPageExportsTheWiresAddresses()
     const auto local = quint16(ping.senderPort());
     peer.writeDatagram("pong", address, local);
     TrafficPage& page = w.PartsForTests().clientPage;
-    QTRY_COMPARE(page.log.endEntry(), qint64(2));
+    QTRY_COMPARE(page.log().endEntry(), qint64(2));
 
     const QString pcapng = exportShownPage(f, page);
     QVERIFY(!pcapng.isEmpty());
