@@ -143,8 +143,8 @@ void TestWindowWidth::followingPanesEndOnTheSameLine()
     QTRY_VERIFY(!str->FramePending() && !hex->FramePending());
     QVERIFY(hex->horizontalScrollBar()->isVisible());
     QVERIFY(!str->horizontalScrollBar()->isVisible());
-    const TrafficPage& page = w.PartsForTests().serverPage;
-    QVERIFY(!page.stringHold.held && !page.hexHold.held);
+    TrafficPage& page = w.PartsForTests().serverPage;
+    QVERIFY(!page.holdOf(str).held && !page.holdOf(hex).held);
     QCOMPARE(str->LineCount(), hex->LineCount());
     QVERIFY(hex->FirstVisibleLine() + hex->VisibleRows() >= hex->LineCount());
     QVERIFY(str->FirstVisibleLine() + str->VisibleRows() >= str->LineCount());
