@@ -8,6 +8,7 @@
 #include "PanePanel.h"
 #include "PcapngExportJob.h"
 #include "StreamJoin.h"
+#include "TimeCommands.h"
 #include "UserDialogs.h"
 #include "WindowIcon.h"
 
@@ -226,6 +227,9 @@ void CaptureWindow::buildMenus()
         PaneCommands::addEncodingChoice(
             menu, hex ? QStringLiteral("CapEncodingHex") : QStringLiteral("CapEncodingStr"),
             [this] { return pair->stringPane; });
+        TimeCommands::addEntries(
+            menu, hex ? QStringLiteral("CapHex") : QStringLiteral("CapStr"), dialogs,
+            [this] { return pair.get(); }, [this, hex] { return hex ? pair->hexPane : pair->stringPane; });
         return menu;
     };
     stringMenu = menuFor(false);

@@ -5,6 +5,7 @@
 #include "FindDialog.h"
 #include "FormSettings.h"
 #include "PaneCommands.h"
+#include "TimeCommands.h"
 #include "TrafficPage.h"
 #include "UserDialogs.h"
 
@@ -97,6 +98,13 @@ void PaneMenus::buildMenus(TrafficPage& clientPage, TrafficPage& serverPage)
             [this] { return &paneOf(Pane::String); });
         for (QAction* encoding : encodings->actions())
             keptOnceMade(encoding);
+    }
+    for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
+        const Pane pane = menu == PMMemoStr ? Pane::String : Pane::Hex;
+        for (QAction* choice : TimeCommands::addEntries(
+                 menu, pane == Pane::String ? QStringLiteral("Str") : QStringLiteral("Hex"),
+                 dialogs, [this] { return &shownPage(); }, [this, pane] { return &paneOf(pane); }))
+            keptOnceMade(choice);
     }
     for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
         const bool str = menu == PMMemoStr;
