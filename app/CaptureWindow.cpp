@@ -229,7 +229,8 @@ void CaptureWindow::buildMenus()
             [this] { return pair->stringPane; });
         TimeCommands::addEntries(
             menu, hex ? QStringLiteral("CapHex") : QStringLiteral("CapStr"), dialogs,
-            [this] { return pair.get(); }, [this, hex] { return hex ? pair->hexPane : pair->stringPane; });
+            [this] { return pair.get(); },
+            [this, hex] { return hex ? pair->hexPane : pair->stringPane; });
         return menu;
     };
     stringMenu = menuFor(false);

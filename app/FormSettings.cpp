@@ -73,7 +73,8 @@ void FormSettings::load()
     for (const auto& [key, pane] : timesChoices(clientPage, serverPage))
         pane->SetShowTimes(moreSettings.flag(key, false));
     for (const auto& [key, page] : timeFormatChoices(clientPage, serverPage))
-        TimeCommands::setStyle(*page, timeStyleNamed(moreSettings.value(key)).value_or(TimeStyle{}));
+        TimeCommands::setStyle(*page,
+                               timeStyleNamed(moreSettings.value(key)).value_or(TimeStyle{}));
     for (const auto& [key, pane] : encodingChoices(clientPage, serverPage))
         pane->SetEncoding(
             encodingNamed(moreSettings.value(key)).value_or(TextEncoding::Windows1251));

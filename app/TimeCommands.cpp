@@ -19,8 +19,7 @@ void setStyle(const LogPanes& panes, TimeStyle style)
     panes.hexPane->SetTimesStyle(style);
 }
 
-QList<QAction*> addStyleChoice(QMenu* menu, const QString& name,
-                               std::function<LogPanes*()> panes)
+QList<QAction*> addStyleChoice(QMenu* menu, const QString& name, std::function<LogPanes*()> panes)
 {
     QMenu* choice = menu->addMenu(QStringLiteral("Time Format"));
     choice->setObjectName(name);
@@ -50,7 +49,9 @@ QList<QAction*> addStyleChoice(QMenu* menu, const QString& name,
     for (const auto& [base, texts] : baseTexts)
         add(
             bases, texts.first, texts.second,
-            [base](TimeStyle style) { return TimeStyle{base, style.unit}; },
+            [base](TimeStyle style) {
+                return TimeStyle{base, style.unit};
+            },
             [base](TimeStyle style) { return style.base == base; });
     choice->addSeparator();
     auto* units = new QActionGroup(choice);
@@ -60,7 +61,9 @@ QList<QAction*> addStyleChoice(QMenu* menu, const QString& name,
     for (const auto& [unit, texts] : unitTexts)
         add(
             units, texts.first, texts.second,
-            [unit](TimeStyle style) { return TimeStyle{style.base, unit}; },
+            [unit](TimeStyle style) {
+                return TimeStyle{style.base, unit};
+            },
             [unit](TimeStyle style) { return style.unit == unit; });
     return checks;
 }
@@ -68,10 +71,11 @@ QList<QAction*> addStyleChoice(QMenu* menu, const QString& name,
 // What the question shows of the form to type.
 static QString formHint(TimeStyle style)
 {
-    const QString fraction = style.unit == TimeUnit::Millis ? QStringLiteral("mmm")
-                                                            : QStringLiteral("uuuuuu");
+    const QString fraction =
+        style.unit == TimeUnit::Millis ? QStringLiteral("mmm") : QStringLiteral("uuuuuu");
     switch (style.base) {
-    case TimeBase::Absolute: return QStringLiteral("Time of day (HH:MM:SS.") + fraction + ')';
+    case TimeBase::Absolute:
+        return QStringLiteral("Time of day (HH:MM:SS.") + fraction + ')';
     case TimeBase::Relative:
         return QStringLiteral("Seconds since the first entry (S.") + fraction + ')';
     case TimeBase::Delta:
@@ -106,8 +110,9 @@ QAction* addGoToTime(QMenu* menu, const QString& name, UserDialogs& dialogs,
 {
     QAction* action = menu->addAction(QStringLiteral("Go to Time..."));
     action->setObjectName(name);
-    QObject::connect(action, &QAction::triggered, action,
-                     [&dialogs, pane] { RunGuarded(dialogs, [&] { goToTime(dialogs, *pane()); }); });
+    QObject::connect(action, &QAction::triggered, action, [&dialogs, pane] {
+        RunGuarded(dialogs, [&] { goToTime(dialogs, *pane()); });
+    });
     return action;
 }
 

@@ -22,8 +22,7 @@ void setStyle(const LogPanes& panes, TimeStyle style);
 // gives when the menu opens: "Absolute", "Relative to First Entry", "Since
 // Previous Entry", then "Milliseconds", "Microseconds"; named name +
 // "Absolute", "Relative", "Delta", "Ms", "Us". Returns the checks.
-QList<QAction*> addStyleChoice(QMenu* menu, const QString& name,
-                               std::function<LogPanes*()> panes);
+QList<QAction*> addStyleChoice(QMenu* menu, const QString& name, std::function<LogPanes*()> panes);
 
 // Asks for a time in the form pane shows its times and puts the caret on
 // the first line of the first entry shown at or after it, scrolled into

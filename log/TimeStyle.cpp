@@ -53,9 +53,12 @@ qint64 shownMicros(const TrafficLog& log, qint64 entry, TimeStyle style)
 {
     const qint64 at = log.timeMicros(entry);
     switch (style.base) {
-    case TimeBase::Absolute: return at;
-    case TimeBase::Relative: return at - log.timeMicros(log.firstEntry());
-    case TimeBase::Delta: return entry > log.firstEntry() ? at - log.timeMicros(entry - 1) : 0;
+    case TimeBase::Absolute:
+        return at;
+    case TimeBase::Relative:
+        return at - log.timeMicros(log.firstEntry());
+    case TimeBase::Delta:
+        return entry > log.firstEntry() ? at - log.timeMicros(entry - 1) : 0;
     }
     return at;
 }
@@ -94,8 +97,8 @@ std::optional<qint64> parseTimeText(const QString& text, TimeStyle style)
     return m.captured(1) == QLatin1String("-") ? -micros : micros;
 }
 
-std::optional<qint64> entryAtTime(const TrafficLog& log, qint64 typed, TimeStyle style,
-                                  qint64 from, qint64 to)
+std::optional<qint64> entryAtTime(const TrafficLog& log, qint64 typed, TimeStyle style, qint64 from,
+                                  qint64 to)
 {
     from = std::max(from, log.firstEntry());
     to = std::min(to, log.endEntry());
@@ -127,8 +130,8 @@ QString timeStyleName(TimeStyle style)
     const char* base = style.base == TimeBase::Absolute   ? "absolute"
                        : style.base == TimeBase::Relative ? "relative"
                                                           : "delta";
-    return QLatin1String(base) + (style.unit == TimeUnit::Millis ? QLatin1String("-ms")
-                                                                 : QLatin1String("-us"));
+    return QLatin1String(base) +
+           (style.unit == TimeUnit::Millis ? QLatin1String("-ms") : QLatin1String("-us"));
 }
 
 std::optional<TimeStyle> timeStyleNamed(const QString& name)

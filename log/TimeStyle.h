@@ -33,8 +33,8 @@ std::optional<qint64> parseTimeText(const QString& text, TimeStyle style);
 // The first entry of [from, to) shown at or after typed (as parseTimeText
 // gives it); none when no entry is. An absolute time before the first
 // entry's is taken on the next day when the entries reach into it.
-std::optional<qint64> entryAtTime(const TrafficLog& log, qint64 typed, TimeStyle style,
-                                  qint64 from, qint64 to);
+std::optional<qint64> entryAtTime(const TrafficLog& log, qint64 typed, TimeStyle style, qint64 from,
+                                  qint64 to);
 
 // The style as kept in the settings ("relative-us"), and back.
 QString timeStyleName(TimeStyle style);

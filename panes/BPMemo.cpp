@@ -333,9 +333,8 @@ void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
 
 PanePainter TBPMemo::Private::painter(const PaneGeometry& geometry) const
 {
-    return PanePainter{text,         geometry,   view,         cells,   q->font(),
-                       q->palette(), background, timesShown(), encoding,
-                       eventsShown(), timeStyle};
+    return PanePainter{text,       geometry,     view,     cells,         q->font(), q->palette(),
+                       background, timesShown(), encoding, eventsShown(), timeStyle};
 }
 
 void TBPMemo::Private::moveCaret(qint64 pos, bool extend)

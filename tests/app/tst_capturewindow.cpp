@@ -175,6 +175,7 @@ private slots:
     void readsAsThePageShowedIt();
     void tipsTellTheFilesTimes();
     void timesShowAndSaveTheFilesTimes();
+    void timeFormatAndGoToTime();
     void cutEndIsNamedInOneLine();
     void notACaptureGivesTheErrorBox_data();
     void notACaptureGivesTheErrorBox();
@@ -292,6 +293,29 @@ void TestCaptureWindow::timesShowAndSaveTheFilesTimes()
     QFile bytesFile(bytes);
     QVERIFY(bytesFile.open(QIODevice::ReadOnly));
     QCOMPARE(bytesFile.readAll(), QByteArray("abc\r"));
+}
+
+// A capture window's panes read the file's times since the previous entry
+// to the microsecond, and Go to Time finds an entry in that form.
+void TestCaptureWindow::timeFormatAndGoToTime()
+{
+    WindowFixture f;
+    CaptureWindow* window = openTimedCapture(f);
+    QVERIFY(window);
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("PMCapHex"));
+    menu->popup(QPoint(0, 0));
+    control<QAction>(f.form(), "TimeFormatCapHexDelta")->trigger();
+    control<QAction>(f.form(), "TimeFormatCapHexUs")->trigger();
+    menu->hide();
+    for (TBPMemo* pane : {window->panes().stringPane, window->panes().hexPane}) {
+        QCOMPARE(pane->LineTimeText(0), QStringLiteral("      +0.000000"));
+        QCOMPARE(pane->LineTimeText(1), QStringLiteral("      +0.001000"));
+    }
+    TBPMemo* pane = window->panes().stringPane;
+    f.dialogs().textsToGive << QStringLiteral("+0.000001");
+    control<QAction>(f.form(), "GoToTimeCapStr")->trigger();
+    QCOMPARE(pane->SelStart(), pane->LineIndex(1));
+    QVERIFY(f.dialogs().messages.isEmpty());
 }
 
 // Bytes after the last whole record: the entries before are shown, and

@@ -57,8 +57,10 @@ struct ThreeEntries
 QString span(qint64 micros, bool micro, bool sign)
 {
     const qint64 cut = micro ? micros : micros / 1000 * 1000;
-    QString text = QStringLiteral("%1.%2").arg(cut / 1000000).arg(
-        micro ? cut % 1000000 : cut % 1000000 / 1000, micro ? 6 : 3, 10, QLatin1Char('0'));
+    QString text =
+        QStringLiteral("%1.%2")
+            .arg(cut / 1000000)
+            .arg(micro ? cut % 1000000 : cut % 1000000 / 1000, micro ? 6 : 3, 10, QLatin1Char('0'));
     if (sign) text.prepend(QLatin1Char('+'));
     return text.rightJustified(micro ? 15 : 12);
 }
@@ -126,12 +128,11 @@ void TestTimeFormats::bothPanesReadTheChosenForm()
         else if (base == QLatin1String("Delta"))
             expected << span(e ? t[e] - t[e - 1] : 0, micro, true);
         else
-            expected << timeOfDayText(t[e]) + QStringLiteral("%1").arg(t[e] % 1000, 3, 10,
-                                                                        QLatin1Char('0'));
+            expected << timeOfDayText(t[e]) +
+                            QStringLiteral("%1").arg(t[e] % 1000, 3, 10, QLatin1Char('0'));
     }
     for (TBPMemo* pane : {string, hex}) {
-        QCOMPARE((QStringList{pane->LineTimeText(0), pane->LineTimeText(2),
-                              pane->LineTimeText(3)}),
+        QCOMPARE((QStringList{pane->LineTimeText(0), pane->LineTimeText(2), pane->LineTimeText(3)}),
                  expected);
         QCOMPARE(pane->LineTimeText(1), QString()); // the entry's second line
     }
@@ -231,11 +232,11 @@ void TestTimeFormats::goToTimeFindsTheFirstEntryAtOrAfter()
     const qint64 t = log.timeMicros(of);
     QString typed;
     if (base == QLatin1String("Absolute"))
-        typed = timeOfDayText(t + more) + QStringLiteral("%1").arg((t + more) % 1000, 3, 10,
-                                                                    QLatin1Char('0'));
+        typed = timeOfDayText(t + more) +
+                QStringLiteral("%1").arg((t + more) % 1000, 3, 10, QLatin1Char('0'));
     else
         typed = span((base == QLatin1String("Relative") ? t - log.timeMicros(0)
-                                                         : t - log.timeMicros(of - 1)) +
+                                                        : t - log.timeMicros(of - 1)) +
                          more,
                      true, false)
                     .trimmed();
@@ -244,7 +245,8 @@ void TestTimeFormats::goToTimeFindsTheFirstEntryAtOrAfter()
     control<QAction>(w, hexPane ? "GoToTimeHex" : "GoToTimeStr")->trigger();
     QCOMPARE(f.dialogs().textLabels.size(), 1);
     if (line < 0) {
-        QCOMPARE(f.dialogs().messages, QStringList{QStringLiteral("No entry at or after ") + typed});
+        QCOMPARE(f.dialogs().messages,
+                 QStringList{QStringLiteral("No entry at or after ") + typed});
         return;
     }
     QVERIFY(f.dialogs().messages.isEmpty());

@@ -15,8 +15,8 @@ namespace {
 struct FourEntries
 {
     TrafficLog log;
-    qint64 first = QDateTime(QDate(2027, 1, 4), QTime(23, 59, 59, 998)).toMSecsSinceEpoch() * 1000 +
-                   123;
+    qint64 first =
+        QDateTime(QDate(2027, 1, 4), QTime(23, 59, 59, 998)).toMSecsSinceEpoch() * 1000 + 123;
     FourEntries()
     {
         for (qint64 at : {first, first + 1877, first + 1877 + 2500000, first + 1877 + 2499500})
@@ -90,22 +90,35 @@ void TestTimeStyle::typedTimeFindsTheFirstEntryAtOrAfterIt_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<qint64>("from");  // the first entry looked at
     QTest::addColumn<qint64>("entry"); // -1: none
-    QTest::newRow("absolute, the first entry's own time") << "absolute-ms" << "23:59:59.998" << 0LL << 0LL;
-    QTest::newRow("absolute, a millisecond later") << "absolute-ms" << "23:59:59.999" << 0LL << 1LL;
-    QTest::newRow("absolute, after midnight") << "absolute-ms" << "00:00:01" << 0LL << 2LL;
-    QTest::newRow("absolute, a microsecond later") << "absolute-us" << "23:59:59.998124" << 0LL << 1LL;
+    QTest::newRow("absolute, the first entry's own time") << "absolute-ms"
+                                                          << "23:59:59.998" << 0LL << 0LL;
+    QTest::newRow("absolute, a millisecond later") << "absolute-ms"
+                                                   << "23:59:59.999" << 0LL << 1LL;
+    QTest::newRow("absolute, after midnight") << "absolute-ms"
+                                              << "00:00:01" << 0LL << 2LL;
+    QTest::newRow("absolute, a microsecond later") << "absolute-us"
+                                                   << "23:59:59.998124" << 0LL << 1LL;
     QTest::newRow("absolute, before the first, the entries into the next day")
-        << "absolute-ms" << "12:00" << 0LL << -1LL;
-    QTest::newRow("absolute, before the first, all on one day")
-        << "absolute-ms" << "00:00:01" << 2LL << 2LL;
-    QTest::newRow("absolute, past the last") << "absolute-ms" << "00:00:03" << 0LL << -1LL;
-    QTest::newRow("relative, as shown") << "relative-ms" << "2.501" << 0LL << 2LL;
-    QTest::newRow("relative, cut to the millisecond") << "relative-ms" << "0.0019" << 0LL << 1LL;
-    QTest::newRow("relative, to the microsecond") << "relative-us" << "0.001878" << 0LL << 2LL;
-    QTest::newRow("relative, past the last") << "relative-ms" << "2.502" << 0LL << -1LL;
-    QTest::newRow("delta, the long gap") << "delta-ms" << "+1.5" << 0LL << 2LL;
-    QTest::newRow("delta, no gap that long") << "delta-us" << "2.500001" << 0LL << -1LL;
-    QTest::newRow("delta, a step back") << "delta-us" << "-0.0005" << 0LL << 0LL;
+        << "absolute-ms"
+        << "12:00" << 0LL << -1LL;
+    QTest::newRow("absolute, before the first, all on one day") << "absolute-ms"
+                                                                << "00:00:01" << 2LL << 2LL;
+    QTest::newRow("absolute, past the last") << "absolute-ms"
+                                             << "00:00:03" << 0LL << -1LL;
+    QTest::newRow("relative, as shown") << "relative-ms"
+                                        << "2.501" << 0LL << 2LL;
+    QTest::newRow("relative, cut to the millisecond") << "relative-ms"
+                                                      << "0.0019" << 0LL << 1LL;
+    QTest::newRow("relative, to the microsecond") << "relative-us"
+                                                  << "0.001878" << 0LL << 2LL;
+    QTest::newRow("relative, past the last") << "relative-ms"
+                                             << "2.502" << 0LL << -1LL;
+    QTest::newRow("delta, the long gap") << "delta-ms"
+                                         << "+1.5" << 0LL << 2LL;
+    QTest::newRow("delta, no gap that long") << "delta-us"
+                                             << "2.500001" << 0LL << -1LL;
+    QTest::newRow("delta, a step back") << "delta-us"
+                                        << "-0.0005" << 0LL << 0LL;
 }
 
 void TestTimeStyle::typedTimeFindsTheFirstEntryAtOrAfterIt()
@@ -125,12 +138,18 @@ void TestTimeStyle::textsThatAreNoTime_data()
 {
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("an hour too many") << "absolute-ms" << "24:00:00";
-    QTest::newRow("minutes too many") << "absolute-ms" << "12:60";
-    QTest::newRow("seconds for a time of day") << "absolute-ms" << "12.5";
-    QTest::newRow("a time of day for seconds") << "relative-ms" << "00:00:01";
-    QTest::newRow("words") << "delta-ms" << "soon";
-    QTest::newRow("finer than a microsecond") << "relative-us" << "0.0000001";
+    QTest::newRow("an hour too many") << "absolute-ms"
+                                      << "24:00:00";
+    QTest::newRow("minutes too many") << "absolute-ms"
+                                      << "12:60";
+    QTest::newRow("seconds for a time of day") << "absolute-ms"
+                                               << "12.5";
+    QTest::newRow("a time of day for seconds") << "relative-ms"
+                                               << "00:00:01";
+    QTest::newRow("words") << "delta-ms"
+                           << "soon";
+    QTest::newRow("finer than a microsecond") << "relative-us"
+                                              << "0.0000001";
 }
 
 void TestTimeStyle::textsThatAreNoTime()
