@@ -32,13 +32,19 @@ public:
     // A send button of the page clicked.
     void sendClick(QObject* sender);
 
-private:
+    // For STARTTLS: whether the link is up; a failed upgrade has closed it,
+    // which then is not the peer's close.
+    bool isUp() const { return link.isUp(); }
+    void upgradeFailed() { link.set(false); }
+    // The connect button's tip: what the link is while it is up over TLS.
+    void showLinkInfo();
     // "localhost:4433": the page's target as typed.
     QString targetText() const;
+
+private:
     // The link's coming up in the page's log; a certificate put to the user
     // is a question, not yet a failure.
     void logConnected(quint16 error);
-    void showLinkInfo();
 
     TWSocket& socket;
     const ClientControls& cli;

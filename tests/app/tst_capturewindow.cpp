@@ -34,9 +34,9 @@
 
 namespace {
 
-CaptureAddress loopback(quint16 port)
+LinkAddress loopback(quint16 port)
 {
-    CaptureAddress a;
+    LinkAddress a;
     a.bytes = {127, 0, 0, 1};
     a.port = port;
     return a;
@@ -63,7 +63,7 @@ void writeCaptureOf(const TrafficLog& log, const QString& path)
 
 struct Piece
 {
-    CaptureTransport transport;
+    LinkTransport transport;
     QByteArray bytes;
 };
 
@@ -159,7 +159,7 @@ CaptureWindow* openTimedCapture(WindowFixture& f)
 {
     const QDateTime at(QDate(2021, 3, 4), QTime(5, 6, 7, 89));
     const QString path = f.folder() + QStringLiteral("/timed.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "ab"}, {CaptureTransport::Tcp, "c\r"}},
+    writeReceives(path, {{LinkTransport::Tcp, "ab"}, {LinkTransport::Tcp, "c\r"}},
                   at.toMSecsSinceEpoch() * 1000 + 456);
     return openCapture(f, path, true);
 }
@@ -324,7 +324,7 @@ void TestCaptureWindow::cutEndIsNamedInOneLine()
 {
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/torn.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "whole"}, {CaptureTransport::Tcp, "torn away"}},
+    writeReceives(path, {{LinkTransport::Tcp, "whole"}, {LinkTransport::Tcp, "torn away"}},
                   1'600'000'000'000'000);
     {
         QFile file(path);
@@ -385,8 +385,8 @@ void TestCaptureWindow::streamJoinsReadsForFind()
     QByteArray stream = QByteArray(1020, 'x') + "needle" + QByteArray(1024 + 1018, 'y');
     QList<Piece> pieces;
     for (int at = 0; at < stream.size(); at += 1024)
-        pieces << Piece{CaptureTransport::Tcp, stream.mid(at, 1024)};
-    pieces << Piece{CaptureTransport::Udp, "one"} << Piece{CaptureTransport::Udp, "two"};
+        pieces << Piece{LinkTransport::Tcp, stream.mid(at, 1024)};
+    pieces << Piece{LinkTransport::Udp, "one"} << Piece{LinkTransport::Udp, "two"};
     const QString path = f.folder() + QStringLiteral("/stream.orvcap");
     writeReceives(path, pieces, 1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, false);
@@ -427,8 +427,7 @@ void TestCaptureWindow::utf8CutBetweenReadsReadsWholeInAStream()
 {
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/utf8.orvcap");
-    writeReceives(path,
-                  {Piece{CaptureTransport::Tcp, "x\xd0"}, Piece{CaptureTransport::Tcp, "\x9fy"}},
+    writeReceives(path, {Piece{LinkTransport::Tcp, "x\xd0"}, Piece{LinkTransport::Tcp, "\x9fy"}},
                   1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, false);
     QVERIFY(window);
@@ -461,7 +460,7 @@ void TestCaptureWindow::exportsAsPcapng()
 {
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/export.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "hello"}, {CaptureTransport::Udp, "datagram"}},
+    writeReceives(path, {{LinkTransport::Tcp, "hello"}, {LinkTransport::Udp, "datagram"}},
                   1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, true);
     QVERIFY(window);
@@ -499,7 +498,7 @@ void TestCaptureWindow::exportRefusesAnOutputNotItsOwn()
     QFETCH(QString, reason);
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/export.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "hello"}}, 1'600'000'000'000'000);
+    writeReceives(path, {{LinkTransport::Tcp, "hello"}}, 1'600'000'000'000'000);
     QFile capture(path);
     QVERIFY(capture.open(QIODevice::ReadOnly));
     const QByteArray before = capture.readAll();
@@ -527,7 +526,7 @@ void TestCaptureWindow::captureCutUnderneathShowsAsMissing()
 {
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/cut.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "one\r\ntwo"}, {CaptureTransport::Udp, "three"}},
+    writeReceives(path, {{LinkTransport::Tcp, "one\r\ntwo"}, {LinkTransport::Udp, "three"}},
                   1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, true);
     QVERIFY(window);
@@ -563,7 +562,7 @@ void TestCaptureWindow::exportSaysWhatItLeftOut()
             CaptureEntry entry{};
             entry.kind = EntryKind::Receive;
             entry.timeMicros = 1'600'000'000'000'000;
-            entry.transport = CaptureTransport::Udp;
+            entry.transport = LinkTransport::Udp;
             entry.local = loopback(6000);
             entry.remote = loopback(5000);
             if (QByteArray(bytes) == "odd") entry.remote.family = 5;
