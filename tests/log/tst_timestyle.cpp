@@ -2,6 +2,7 @@
 // first entry and since the previous one, to the millisecond and the
 // microsecond; a time typed back in the same form finds the first entry
 // shown at or after it, across midnight too.
+#include "LogAppends.h"
 #include "TimeStyle.h"
 #include "TrafficLog.h"
 
@@ -20,7 +21,7 @@ struct FourEntries
     FourEntries()
     {
         for (qint64 at : {first, first + 1877, first + 1877 + 2500000, first + 1877 + 2499500})
-            log.appendReceive(QStringLiteral("127.0.0.1"), 5000, "x", at);
+            appendReceive(log, QStringLiteral("127.0.0.1"), 5000, "x", at);
     }
 };
 
