@@ -2,11 +2,13 @@
 // caption shows the link's state ("Connect" / "Disconnect").
 #pragma once
 
+#include "FileTarget.h"
 #include "LinkState.h"
 #include "WindowControls.h"
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 class QObject;
 class ReceiveBuffer;
@@ -31,6 +33,8 @@ public:
     void dataAvailable();
     // A send button of the page clicked.
     void sendClick(QObject* sender);
+    // Where "Send File..." goes: the link while it is up; else the user is told.
+    std::optional<FileTarget> fileTarget();
 
 private:
     // "localhost:4433": the page's target as typed.
@@ -39,6 +43,8 @@ private:
     // is a question, not yet a failure.
     void logConnected(quint16 error);
     void showLinkInfo();
+    // What a send of the page goes to while the link is up.
+    SendTarget sendTarget();
 
     TWSocket& socket;
     const ClientControls& cli;

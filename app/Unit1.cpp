@@ -7,6 +7,7 @@
 #include "ElidingLabel.h"
 #include "FormSettings.h"
 #include "OrderlyClose.h"
+#include "FileSend.h"
 #include "PaneMenus.h"
 #include "PanePanel.h"
 #include "RadioGroup.h"
@@ -129,6 +130,15 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     paneMenus =
         std::make_unique<PaneMenus>(*this, *dialogs, *settings, *captures, *clientPage, *serverPage,
                                     [this]() -> TrafficPage& { return ShownPage(); });
+    clientFile = std::make_unique<FileSend>(*this, QStringLiteral("Cli"), QStringLiteral("Client"),
+                                            *clientPage, *dialogs, *settings,
+                                            [this] { return client->fileTarget(); });
+    serverFile = std::make_unique<FileSend>(*this, QStringLiteral("Srv"), QStringLiteral("Server"),
+                                            *serverPage, *dialogs, *settings,
+                                            [this] { return server->fileTarget(); });
+    addSendFileEntries(*this, [this] {
+        RunAction([this] { (&ShownPage() == clientPage.get() ? clientFile : serverFile)->start(); });
+    });
     setToolTips(*clientPage, *serverPage, cli, srv);
 
     setTabOrders();

@@ -21,6 +21,7 @@
 class CaptureControl;
 class CaptureWindow;
 class ClientSide;
+class FileSend;
 class FormSettings;
 class PaneMenus;
 class QTabWidget;
@@ -187,6 +188,8 @@ private:
     std::unique_ptr<ServerSide> server;
     std::unique_ptr<CaptureControl> captures;
     std::unique_ptr<PaneMenus> paneMenus;
+    std::unique_ptr<FileSend> clientFile;
+    std::unique_ptr<FileSend> serverFile;
     bool activatedOnce = false;
     bool closing = false;
     QSize lastAcceptedSize;

@@ -39,6 +39,8 @@ public:
     qint64 write(const QByteArray& data);
     // Hands the system what it takes now of what is queued.
     void flush();
+    // Queued and not yet taken by the system.
+    qint64 bytesToWrite() const { return unsent.size(); }
     // Closes the descriptor: with linger off a FIN after what the system
     // took, with linger 0 a reset.
     void abort();

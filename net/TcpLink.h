@@ -81,6 +81,9 @@ public:
     int receive(char* buffer, int size);
     // Queued on the stream; Qt keeps what the system does not take yet.
     qint64 write(const QByteArray& data);
+    // Queued and not yet taken by the system (over TLS: before and after
+    // encryption); it grows while the peer's window is shut.
+    qint64 bytesToWrite() const;
 
     QString peerAddr() const { return peerAddr_; }
     QString peerPort() const { return peerPort_; }

@@ -93,6 +93,9 @@ public:
     // Throws what SendStr would for the size of data, and sends nothing: the
     // window checks before it logs the send.
     void CheckSendStr(const QByteArray& data) const;
+    // TCP/TLS: what SendStr queued that the system has not taken yet (0
+    // over UDP, whose datagrams go at once).
+    qint64 BytesToWrite() const;
     static constexpr int MaxDatagramSize = ::MaxDatagramSize;
 
     // UDP: the datagrams the system dropped before they could be read (its

@@ -66,6 +66,11 @@ int TWSocketClient::SendStr(const QByteArray& data)
     return int(d->link.write(data));
 }
 
+qint64 TWSocketClient::BytesToWrite() const
+{
+    return d->link.bytesToWrite();
+}
+
 void TWSocketClient::Close()
 {
     // Also after the peer closed: a handler that failed while the last
