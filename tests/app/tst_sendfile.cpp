@@ -79,8 +79,9 @@ QDialog* progressOf(TForm1& w, const char* side)
 // A peer that reads with a pause after each read, through a small
 // receive buffer, so that the sender is held back by the TCP window; prints
 // its port (when listening), then the SHA-256 of the count bytes it read.
+// "connect-tls": over TLS, taking any certificate.
 const char* SlowReader = R"(
-import hashlib, socket, sys, time
+import hashlib, socket, ssl, sys, time
 mode, count = sys.argv[1], int(sys.argv[2])
 if mode == 'listen':
     server = socket.socket()
@@ -93,6 +94,11 @@ else:
     link = socket.socket()
     link.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
     link.connect(('127.0.0.1', int(sys.argv[3])))
+    if mode == 'connect-tls':
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_NONE
+        link = context.wrap_socket(link)
 digest, got = hashlib.sha256(), 0
 while got < count:
     block = link.recv(min(65536, count - got))
@@ -122,8 +128,10 @@ private slots:
 void TestSendFile::slowReaderGetsTheFileWhole_data()
 {
     QTest::addColumn<bool>("serverPage");
-    QTest::newRow("client page to a listening peer") << false;
-    QTest::newRow("server page to a connected client") << true;
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("client page to a listening peer") << false << false;
+    QTest::newRow("server page to a connected client") << true << false;
+    QTest::newRow("server page to a TLS client") << true << true;
 }
 
 // The window's timer keeps firing while the file goes: nothing waits for
@@ -131,6 +139,7 @@ void TestSendFile::slowReaderGetsTheFileWhole_data()
 void TestSendFile::slowReaderGetsTheFileWhole()
 {
     QFETCH(bool, serverPage);
+    QFETCH(bool, tls);
     // More than the system buffers on both ends together.
     constexpr qint64 size = 24 * 1024 * 1024 + 17;
     WindowFixture f;
@@ -139,13 +148,14 @@ void TestSendFile::slowReaderGetsTheFileWhole()
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (serverPage) {
-        listenServer(w, 0, 0);
+        listenServer(w, tls ? 2 : 0, 0);
         QTRY_COMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
         const quint16 port = w.findChild<TWSocketServer*>()->LocalPort();
         peer.start(QStringLiteral("python3"),
-                   {QStringLiteral("-c"), QLatin1String(SlowReader), QStringLiteral("connect"),
+                   {QStringLiteral("-c"), QLatin1String(SlowReader),
+                    tls ? QStringLiteral("connect-tls") : QStringLiteral("connect"),
                     QString::number(size), QString::number(port)});
-        QTRY_COMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(control<QComboBox>(w, "CBoxSrvConn")->count(), 1, 10000);
         control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(0);
     } else {
         peer.start(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(SlowReader),
