@@ -36,13 +36,19 @@ public:
     // Where "Send File..." goes: the link while it is up; else the user is told.
     std::optional<FileTarget> fileTarget();
 
-private:
+    // For STARTTLS: whether the link is up; a failed upgrade has closed it,
+    // which then is not the peer's close.
+    bool isUp() const { return link.isUp(); }
+    void upgradeFailed() { link.set(false); }
+    // The connect button's tip: what the link is while it is up over TLS.
+    void showLinkInfo();
     // "localhost:4433": the page's target as typed.
     QString targetText() const;
+
+private:
     // The link's coming up in the page's log; a certificate put to the user
     // is a question, not yet a failure.
     void logConnected(quint16 error);
-    void showLinkInfo();
     // What a send of the page goes to while the link is up.
     SendTarget sendTarget();
 

@@ -24,8 +24,7 @@ namespace {
 
 ConnectionList::Entry entryOf(TWSocketClient* client)
 {
-    const PeerName& peer = client->Peer();
-    return {ConnectionList::labelOf(peer.address, QString::number(peer.port)), {client, {}, 0}};
+    return {ConnectionList::labelOf(client->PeerAddr(), client->PeerPort()), {client, {}, 0}};
 }
 
 ConnectionList::Roster rosterOf(const TWSocketServer* server)
@@ -174,7 +173,7 @@ void ServerSide::clientConnected(TWSocketClient* client)
     showLinkInfo(client);
     page.logEvent(LinkEventKind::ClientJoined, client->Ends());
     if (client->TlsInfo().isTls())
-        page.logEvent(LinkEventKind::TlsDone, tlsText(client->TlsInfo()), &client->Ends());
+        page.logEvent(LinkEventKind::TlsDone, serverTlsText(client->TlsInfo()), &client->Ends());
     QObject::connect(client, &TWSocketClient::DataAvailable, client,
                      [this, client] { clientData(client); });
     // A capture that lags holds back every link of the page, new ones too.
@@ -258,6 +257,7 @@ void ServerSide::sendClick(QObject* sender)
         return;
     }
     page.send(sender, sendTargetOf(&socket, *target));
+    if (sentTo && target->to.client) sentTo(target->to.client);
 }
 
 std::optional<FileTarget> ServerSide::fileTarget()

@@ -58,6 +58,10 @@ public:
     void datagramAvailable();
     void handshakeStarted(const LinkEnds& ends);
     void handshakeFailed(const QString& peer, int code, const QString& alert);
+    // Each TLS client's entry in the list tips its link's details.
+    void showLinkInfo(TWSocketClient* client);
+    // Runs after each send to a TCP client (a STARTTLS waits for it).
+    std::function<void(TWSocketClient*)> sentTo;
 
 private:
     void buildConnectionMenu(QWidget& window);
@@ -68,8 +72,6 @@ private:
     void showConnLabel(const QString& text, const QString& tip = {});
     void showConnTip();
     void showListened(const QString& listened); // empty: not listening
-    // Each TLS client's entry in the list tips its link's details.
-    void showLinkInfo(TWSocketClient* client);
     // A client the user closes: "closed by you", at once.
     void markClosedByUser(TWSocketClient* client);
 

@@ -5,6 +5,7 @@
 #include "RadioGroup.h"
 #include "ServerIdentity.h"
 #include "SocketError.h"
+#include "TlsOptions.h"
 #include "TlsSettingKeys.h"
 #include "TlsTrustDialog.h"
 #include "TlsTrustStore.h"
@@ -79,8 +80,14 @@ void TlsSide::selfSignedCertificateClick()
 // once goes for this connect only.
 void TlsSide::prepareClient()
 {
+    client.SetTls(clientSetup());
+}
+
+TlsClientSetup TlsSide::clientSetup()
+{
     TlsClientSetup setup;
     setup.peerName = cli.EditCliAdr->text().trimmed();
+    applyClientTlsOptions(readClientTlsOptions(settings.more()), keyPassphrase, setup);
     const QString key = TlsTrustStore::keyOf(cli.EditCliAdr->text(), cli.EditCliPort->text());
     const QByteArray always = TlsTrustStore(settings.folder()).fingerprint(key);
     if (!always.isEmpty()) {
@@ -91,7 +98,7 @@ void TlsSide::prepareClient()
     }
     trustOnceFor.clear();
     trustOnceFingerprint.clear();
-    client.SetTls(setup);
+    return setup;
 }
 
 bool TlsSide::clientTrustAsked(int code) const
@@ -162,10 +169,7 @@ void TlsSide::offerTrust(const TlsRefusal& refusal, const std::function<void()>&
 
 void TlsSide::prepareServer()
 {
-    const PemIdentity identity =
-        ServerIdentity(settings.more().value(ServerTlsCertificateKey),
-                       settings.more().value(ServerTlsKeyKey), settings.folder());
-    server.SetTlsIdentity(identity.certificate, identity.key);
+    prepareServerIdentity();
     serverFailures.clear();
     serverFailureCount = 0;
 }
@@ -185,6 +189,15 @@ void TlsSide::serverHandshakeFailed(const QString& peer, int code, const QString
     serverPage.logEvent(LinkEventKind::Failed,
                         QStringLiteral("TLS handshake with ") + serverFailures.last());
     if (serverFailures.size() > KeptFailures) serverFailures.removeFirst();
+}
+
+void TlsSide::prepareServerIdentity()
+{
+    const PemIdentity identity =
+        ServerIdentity(settings.more().value(ServerTlsCertificateKey),
+                       settings.more().value(ServerTlsKeyKey), settings.folder());
+    server.SetTlsIdentity(identity.certificate, identity.key);
+    server.SetTlsSetup(serverTlsSetupOf(readServerTlsOptions(settings.more())));
 }
 
 QString TlsSide::serverFailuresLabel() const

@@ -17,6 +17,7 @@ class TrafficPage;
 class TWSocket;
 class TWSocketServer;
 class UserDialogs;
+struct TlsClientSetup;
 struct TlsRefusal;
 
 class TlsSide
@@ -32,6 +33,12 @@ public:
 
     // Before the client connects over TLS: the server name and the trust.
     void prepareClient();
+    // That setup with the page's TLS Options, for a connect or a STARTTLS.
+    // Throws std::runtime_error for our certificate or key unreadable.
+    TlsClientSetup clientSetup();
+    // The passphrase of our key: in memory only, never written.
+    void setClientKeyPassphrase(const QByteArray& passphrase) { keyPassphrase = passphrase; }
+    const QByteArray& clientKeyPassphrase() const { return keyPassphrase; }
     // Whether a failed attempt's certificate goes to the user (the trust
     // dialog) rather than to an error box.
     bool clientTrustAsked(int code) const;
@@ -41,6 +48,8 @@ public:
 
     // Before the server listens over TLS: its certificate; the failures counted anew.
     void prepareServer();
+    // The certificate and the TLS Options, for a listen or a STARTTLS.
+    void prepareServerIdentity();
     // A client's handshake failed: logged on the server page and kept.
     void serverHandshakeFailed(const QString& peer, int code, const QString& alert);
     // The label above the connection list and its tip, telling the failures.
@@ -64,6 +73,7 @@ private:
     // The certificate trusted for the next connect only (Trust Once).
     QString trustOnceFor;
     QByteArray trustOnceFingerprint;
+    QByteArray keyPassphrase;
     QStringList serverFailures; // this listen's failed handshakes, newest last
     int serverFailureCount = 0;
 };

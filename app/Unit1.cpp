@@ -13,6 +13,7 @@
 #include "RadioGroup.h"
 #include "SendBox.h"
 #include "ServerSide.h"
+#include "TlsOptionsSide.h"
 #include "TlsSide.h"
 #include "UdpSide.h"
 #include "ToolTips.h"
@@ -124,6 +125,9 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     server = std::make_unique<ServerSide>(
         *this, *WSocketServer, srv, *serverPage, receiveBuffer, *dialogs, *tls, *udp,
         [this](TWSocketClient* accepted) { ClientDataAvailable(accepted); });
+    tlsOptions = std::make_unique<TlsOptionsSide>(*this, *dialogs, *settings, *tls, *WSocketCli,
+                                                  cli, *clientPage, *client, *WSocketServer, srv,
+                                                  *serverPage, *server);
     captures =
         std::make_unique<CaptureControl>(*this, *dialogs, *settings, PageControl, *clientPage,
                                          *serverPage, *WSocketCli, *WSocketServer);

@@ -2,7 +2,7 @@
 // the start-up and shut-down sequence, and its handlers; what a handler does
 // for the client side, the server side, TLS, the captures, the pane menus
 // and the settings is done by a part of its own (ClientSide, ServerSide,
-// TlsSide, UdpSide, CaptureControl, PaneMenus, FormSettings), which the window owns.
+// TlsSide, TlsOptionsSide, UdpSide, CaptureControl, PaneMenus, FormSettings), which the window owns.
 // What both pages share (panes, hold states, send box and options) is a
 // TrafficPage each.
 #pragma once
@@ -26,6 +26,7 @@ class FormSettings;
 class PaneMenus;
 class QTabWidget;
 class ServerSide;
+class TlsOptionsSide;
 class TlsSide;
 class UdpSide;
 class TrafficPage;
@@ -186,6 +187,7 @@ private:
     std::unique_ptr<UdpSide> udp;
     std::unique_ptr<ClientSide> client;
     std::unique_ptr<ServerSide> server;
+    std::unique_ptr<TlsOptionsSide> tlsOptions;
     std::unique_ptr<CaptureControl> captures;
     std::unique_ptr<PaneMenus> paneMenus;
     std::unique_ptr<FileSend> clientFile;

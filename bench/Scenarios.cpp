@@ -9,6 +9,7 @@
 #include "FreshChunks.h"
 #include "HexText.h"
 #include "HoldAndFollow.h"
+#include "LogAppends.h"
 #include "Measure.h"
 #include "PaneCheck.h"
 #include "Peers.h"
@@ -1021,7 +1022,7 @@ QJsonObject runPanePaint(int paints)
         if (panesShowTimes)
             log.appendEvent(LinkEventKind::ClientJoined,
                             QStringLiteral("127.0.0.1:5000 -> 127.0.0.1:%1").arg(40000 + i));
-        log.appendReceive(QStringLiteral("127.0.0.1"), 5000, block);
+        appendReceive(log, QStringLiteral("127.0.0.1"), 5000, block);
     }
     string->FollowLog();
     hex->FollowLog();
@@ -1064,7 +1065,7 @@ QJsonObject runMakeCapture(const QString& path, qint64 mb)
     const qint64 start = qint64(1'766'000'000) * 1'000'000;
     CaptureWriter writer(path, "Client", start);
     CaptureEntry entry{};
-    entry.transport = CaptureTransport::Tcp;
+    entry.transport = LinkTransport::Tcp;
     entry.local.bytes = {127, 0, 0, 1};
     entry.local.port = 40000;
     entry.remote.bytes = {127, 0, 0, 1};

@@ -132,7 +132,7 @@ QByteArray linkKey(const CaptureEntry& e)
     QByteArray key;
     key.reserve(2 + 2 * 19 + e.peerText.size());
     key.append(char(e.transport)).append(char(e.localOpened));
-    for (const CaptureAddress* end : {&e.local, &e.remote}) {
+    for (const LinkAddress* end : {&e.local, &e.remote}) {
         key.append(char(end->family));
         key.append(reinterpret_cast<const char*>(end->bytes.data()), 16);
         key.append(char(end->port >> 8)).append(char(end->port & 0xFF));

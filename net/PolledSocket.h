@@ -41,6 +41,12 @@ public:
     void flush();
     // Queued and not yet taken by the system.
     qint64 bytesToWrite() const { return unsent.size(); }
+    // Nothing queued is waiting for the system.
+    bool allSent() const { return unsent.isEmpty(); }
+    // What is buffered, without asking the system for more.
+    QByteArray takeBuffered();
+    // Gives the descriptor up, open, to its next owner; no more events.
+    qintptr release();
     // Closes the descriptor: with linger off a FIN after what the system
     // took, with linger 0 a reset.
     void abort();

@@ -32,6 +32,7 @@ struct TWSocket::Private
     void onConnected();
     void failAttempt(int code);
     void endSession(quint16 error);
+    void onUpgraded(int code);
     void raiseDataAvailable();
     bool udpSession() const { return phase == Phase::Connected && udp.isOpen(); }
 
@@ -62,7 +63,8 @@ TWSocket::Private::Private(TWSocket* q)
                        shield.raise([this] { emit this->q->TlsHandshakeStarted(); });
                    },
                .attemptFailed = [this](int code) { failAttempt(code); },
-               .ended = [this] { endSession(0); }}),
+               .ended = [this] { endSession(0); },
+               .tlsUpgraded = [this](int code) { onUpgraded(code); }}),
       udp(q, [this] { raiseDataAvailable(); })
 {
     udp.setDropsChanged([q] { emit q->DatagramsDroppedChanged(); });
@@ -92,7 +94,7 @@ void TWSocket::Private::openUdp(const Endpoint& endpoint)
     ++session;
     peerAddr = endpoint.address.toString();
     peerPort = QString::number(endpoint.port);
-    peer = {peerAddressText(peerAddr), endpoint.port};
+    peer = peerNameOf(peerAddr, endpoint.port, 0);
     ends = {.protocol = Protocol::Udp,
             .localAddress = udp.sourceFor(endpoint.address, endpoint.port),
             .localPort = udp.localPort(),
@@ -138,6 +140,15 @@ void TWSocket::Private::failAttempt(int code)
     const QPointer<TWSocket> alive(q);
     shield.raise([this, code] { emit q->SessionConnected(quint16(code)); });
     if (!alive || session != attempt) return;
+    endSession(quint16(code));
+}
+
+void TWSocket::Private::onUpgraded(int code)
+{
+    const quint64 current = session;
+    const QPointer<TWSocket> alive(q);
+    shield.raise([this, code] { emit q->TlsUpgraded(quint16(code)); });
+    if (code == 0 || !alive || session != current) return;
     endSession(quint16(code));
 }
 
@@ -216,6 +227,13 @@ void TWSocket::Close()
     d->link.close(true);
     d->udp.close();
     d->endSession(0);
+}
+
+void TWSocket::StartTls(const TlsClientSetup& setup)
+{
+    if (d->phase != Phase::Connected || !d->link.isOpen())
+        throw SocketError(WsaeNotConn, QStringLiteral("StartTls"));
+    d->link.startClientTls(setup);
 }
 
 bool TWSocket::IsOpen() const

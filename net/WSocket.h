@@ -51,6 +51,10 @@ public:
     // close alert, then a FIN, finished after the event (see OrderlyClose).
     void Close();
     bool IsOpen() const;
+    // STARTTLS: a TCP link that is up turns to TLS with setup, as a TLS
+    // connect would check it; TlsUpgraded tells the outcome. Throws
+    // SocketError in "StartTls" when there is no plain TCP link up.
+    void StartTls(const TlsClientSetup& setup);
     // TCP: the peer ended the last session with a reset, not a FIN (read
     // in the closed event; false after a close of our own).
     bool EndedByReset() const;
@@ -108,6 +112,10 @@ signals:
     // TLS: the TCP link of an attempt is up and its handshake starts;
     // Ends() names both ends from here on.
     void TlsHandshakeStarted();
+    // STARTTLS ended: 0, the link is up over TLS (TlsInfo() tells how);
+    // else a TlsCode (TlsRefused() as for a connect), and SessionClosed
+    // follows with it.
+    void TlsUpgraded(quint16 error);
     // Raised again within the same dispatch while bytes remain after a
     // successful read (up to a per-turn budget; the rest follows on the
     // next turn of the event loop).

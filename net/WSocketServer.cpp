@@ -78,6 +78,7 @@ struct TWSocketServer::Private
     QList<TWSocketClient*> clients;
     QByteArray certificatePem;
     QByteArray keyPem;
+    TlsServerSetup tlsSetup;
     QSet<const QObject*> listed; // the clients, for a look-up that does not walk the list
     // Accepted by the plain listener, in order, to be listed.
     SlicedQueue<AcceptedLink> arrivals{
@@ -102,17 +103,15 @@ TWSocketServer::Private::Private(TWSocketServer* q)
 // failed, which is gone then: it was never listed.
 QTcpServer* TWSocketServer::Private::makeTlsServer()
 {
-    const QSslCertificate certificate(certificatePem, QSsl::Pem);
-    QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
-    if (key.isNull()) key = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
-    if (certificate.isNull() || key.isNull())
-        throw SocketError(QStringLiteral("Listen: The TLS certificate or key cannot be read"));
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(certificate);
-    configuration.setPrivateKey(key);
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    const QSslConfiguration configuration =
+        serverTlsConfiguration(certificatePem, keyPem, tlsSetup, QStringLiteral("Listen"));
     auto* server = new TlsListener;
     server->setSslConfiguration(configuration);
+    // A client's certificate is taken whoever signed it.
+    QObject::connect(server, &QSslServer::sslErrors, q,
+                     [setup = tlsSetup](QSslSocket* socket, const QList<QSslError>& errors) {
+                         if (serverTakesClientCheck(setup, errors)) socket->ignoreSslErrors();
+                     });
     server->setHandshakeTimeout(DefaultHandshakeTimeoutMs);
     QObject::connect(server, &TlsListener::clientStarted, q, [this](const LinkEnds& ends) {
         shield.raise([this, &ends] { emit q->ClientHandshakeStarted(ends); });
@@ -267,6 +266,20 @@ void TWSocketServer::SetTlsIdentity(const QByteArray& certificatePem, const QByt
 {
     d->certificatePem = certificatePem;
     d->keyPem = keyPem;
+}
+
+void TWSocketServer::SetTlsSetup(const TlsServerSetup& setup)
+{
+    d->tlsSetup = setup;
+}
+
+void TWSocketServer::StartTls(TWSocketClient* client)
+{
+    if (!client || !d->listed.contains(client))
+        throw SocketError(WsaeNotConn, QStringLiteral("StartTls"));
+    client->d->link.startServerTls(serverTlsConfiguration(d->certificatePem, d->keyPem, d->tlsSetup,
+                                                          QStringLiteral("StartTls")),
+                                   d->tlsSetup);
 }
 
 void TWSocketServer::Listen()

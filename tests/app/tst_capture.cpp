@@ -29,9 +29,9 @@ namespace {
 struct ReadEntry
 {
     EntryKind kind;
-    CaptureTransport transport;
-    CaptureAddress local;
-    CaptureAddress remote;
+    LinkTransport transport;
+    LinkAddress local;
+    LinkAddress remote;
     bool localOpened;
     QByteArray peerText;
     QByteArray bytes;
@@ -52,9 +52,9 @@ std::vector<ReadEntry> readCapture(const QString& path)
     return entries;
 }
 
-CaptureAddress loopback(quint16 port)
+LinkAddress loopback(quint16 port)
 {
-    CaptureAddress a;
+    LinkAddress a;
     a.family = 4;
     a.bytes[0] = 127;
     a.bytes[3] = 1;
@@ -184,7 +184,7 @@ void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
     QCOMPARE(qint64(entries.size()), logged);
     QCOMPARE(received(entries), flood);
     for (const ReadEntry& e : entries) {
-        QCOMPARE(e.transport, CaptureTransport::Tcp);
+        QCOMPARE(e.transport, LinkTransport::Tcp);
         QCOMPARE(e.local, loopback(clientPort));
         QCOMPARE(e.remote, loopback(serverPort));
         QVERIFY(e.localOpened);
@@ -275,7 +275,7 @@ void TestCapture::serverUdpPeersAreCapturedWhole()
     for (size_t i = 0; i < entries.size(); ++i) {
         const ReadEntry& e = entries[i];
         QCOMPARE(e.kind, expected[i].kind);
-        QCOMPARE(e.transport, CaptureTransport::Udp);
+        QCOMPARE(e.transport, LinkTransport::Udp);
         QCOMPARE(e.local, loopback(port));
         QCOMPARE(e.remote, loopback(expected[i].peer));
         QCOMPARE(e.bytes, expected[i].bytes);
@@ -310,7 +310,7 @@ void TestCapture::serverTcpLinksAreCapturedAsThePeersOpenedThem()
     QCOMPARE(entries[1].kind, EntryKind::SendLine);
     QCOMPARE(entries[1].bytes, QByteArray("answer"));
     for (const ReadEntry& e : entries) {
-        QCOMPARE(e.transport, CaptureTransport::Tcp);
+        QCOMPARE(e.transport, LinkTransport::Tcp);
         QCOMPARE(e.local, loopback(port));
         QCOMPARE(e.remote, loopback(peer.localPort()));
         QVERIFY(!e.localOpened);
