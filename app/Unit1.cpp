@@ -5,9 +5,9 @@
 #include "ClientSide.h"
 #include "ConnectionList.h"
 #include "ElidingLabel.h"
+#include "FileSend.h"
 #include "FormSettings.h"
 #include "OrderlyClose.h"
-#include "FileSend.h"
 #include "PaneMenus.h"
 #include "PanePanel.h"
 #include "RadioGroup.h"
@@ -141,7 +141,8 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
                                             *serverPage, *dialogs, *settings,
                                             [this] { return server->fileTarget(); });
     addSendFileEntries(*this, [this] {
-        RunAction([this] { (&ShownPage() == clientPage.get() ? clientFile : serverFile)->start(); });
+        RunAction(
+            [this] { (&ShownPage() == clientPage.get() ? clientFile : serverFile)->start(); });
     });
     setToolTips(*clientPage, *serverPage, cli, srv);
 

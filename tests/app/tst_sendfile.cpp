@@ -188,9 +188,9 @@ void TestSendFile::slowReaderGetsTheFileWhole()
     QVERIFY(progressOf(w, side)->isVisible());
 
     QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine(), 60000);
-    const QByteArray expected = QByteArray::number(size) + ' ' +
-                                QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha256)
-                                    .toHex();
+    const QByteArray expected =
+        QByteArray::number(size) + ' ' +
+        QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha256).toHex();
     QCOMPARE(peer.readLine().trimmed(), expected);
     QTRY_VERIFY(!progressOf(w, side));
     QVERIFY2(ticksWhileSending >= 3, qPrintable(QString::number(ticksWhileSending)));
@@ -312,7 +312,8 @@ void TestSendFile::stopsWhenCancelledOrTheLinkGoes()
         listenServer(w, 0, 0);
         QTRY_COMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
         outgoing.setReadBufferSize(1);
-        outgoing.connectToHost(QHostAddress::LocalHost, w.findChild<TWSocketServer*>()->LocalPort());
+        outgoing.connectToHost(QHostAddress::LocalHost,
+                               w.findChild<TWSocketServer*>()->LocalPort());
         QTRY_COMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 1);
         control<QComboBox>(w, "CBoxSrvConn")->setCurrentIndex(0);
     } else {
@@ -336,8 +337,8 @@ void TestSendFile::stopsWhenCancelledOrTheLinkGoes()
         QVERIFY(sentBytes(page) < size);
         return;
     }
-    auto* button =
-        progressOf(w, side)->findChild<QPushButton*>(QStringLiteral("Button%1SendFileCancel").arg(side));
+    auto* button = progressOf(w, side)->findChild<QPushButton*>(
+        QStringLiteral("Button%1SendFileCancel").arg(side));
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY(!progressOf(w, side));
@@ -349,7 +350,8 @@ void TestSendFile::stopsWhenCancelledOrTheLinkGoes()
     control<QCheckBox>(w, serverPage ? "ChBoxSrvCR" : "ChBoxCliCR")->setChecked(false);
     control<QCheckBox>(w, serverPage ? "ChBoxSrvLF" : "ChBoxCliLF")->setChecked(false);
     control<SendBox>(w, serverPage ? "EditSrvSend" : "EditCliSend")->setText(QStringLiteral("end"));
-    QTest::keyClick(control<SendBox>(w, serverPage ? "EditSrvSend" : "EditCliSend"), Qt::Key_Return);
+    QTest::keyClick(control<SendBox>(w, serverPage ? "EditSrvSend" : "EditCliSend"),
+                    Qt::Key_Return);
     peer->setReadBufferSize(0);
     qint64 got = 0;
     QByteArray tail;
