@@ -345,24 +345,28 @@ void TestSendFile::stopsWhenCancelledOrTheLinkGoes()
     const qint64 sentAtCancel = sentBytes(page);
     QVERIFY(sentAtCancel < size);
 
-    // A typed send after the cancel follows the last piece directly: no
-    // more of the file went, even once the peer drained the link.
-    control<QCheckBox>(w, serverPage ? "ChBoxSrvCR" : "ChBoxCliCR")->setChecked(false);
-    control<QCheckBox>(w, serverPage ? "ChBoxSrvLF" : "ChBoxCliLF")->setChecked(false);
-    control<SendBox>(w, serverPage ? "EditSrvSend" : "EditCliSend")->setText(QStringLiteral("end"));
-    QTest::keyClick(control<SendBox>(w, serverPage ? "EditSrvSend" : "EditCliSend"),
-                    Qt::Key_Return);
+    // The peer drains what was sent; a file still going would refill the
+    // link meanwhile. A typed send then follows the last piece directly.
     peer->setReadBufferSize(0);
     qint64 got = 0;
     QByteArray tail;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const QByteArray block = peer->readAll();
-            got += block.size();
-            tail = (tail + block).right(3);
-            return got >= sentAtCancel + 3;
-        }(),
-        30000);
+    const auto readUpTo = [&](qint64 count) {
+        return QTest::qWaitFor(
+            [&] {
+                const QByteArray block = peer->readAll();
+                got += block.size();
+                tail = (tail + block).right(3);
+                return got >= count;
+            },
+            30000);
+    };
+    QVERIFY(readUpTo(sentAtCancel));
+    const char* box = serverPage ? "EditSrvSend" : "EditCliSend";
+    control<QCheckBox>(w, serverPage ? "ChBoxSrvCR" : "ChBoxCliCR")->setChecked(false);
+    control<QCheckBox>(w, serverPage ? "ChBoxSrvLF" : "ChBoxCliLF")->setChecked(false);
+    control<SendBox>(w, box)->setText(QStringLiteral("end"));
+    QTest::keyClick(control<SendBox>(w, box), Qt::Key_Return);
+    QVERIFY(readUpTo(sentAtCancel + 3));
     QCOMPARE(got, sentAtCancel + 3);
     QCOMPARE(tail, QByteArray("end"));
     QCOMPARE(sentBytes(page), sentAtCancel + 3);
