@@ -3,13 +3,13 @@
 #include "Datagram.h"
 #include "FileSendDialogs.h"
 #include "FormSettings.h"
-#include "SocketError.h"
 #include "TrafficPage.h"
 #include "UserDialogs.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
+#include <exception>
 
 namespace {
 
@@ -125,9 +125,9 @@ void FileSend::turn()
             to->to.send(piece);
             sent += piece.size();
         }
-    } catch (const SocketError& error) {
+    } catch (const std::exception& error) { // SocketError, mostly
         if (!to->alive()) return finish(stopped());
-        dialogs.ShowError(QString::fromUtf8(error.what()));
+        dialogs.ShowError(QString::fromLocal8Bit(error.what()));
         return finish();
     }
     if (sent >= total || file.atEnd()) return finish();
