@@ -52,9 +52,11 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
     const QPointer<TWSocketClient> client = entry.to.client;
     const QString name = entry.label;
     return {label,
-            [client, name](const QByteArray&) {
+            [client, name](const QByteArray& data) {
                 if (!client || !client->IsConnected())
                     throw SocketError(QStringLiteral("%1 is no longer connected").arg(name));
+                if (client->SendingEnded() && !data.isEmpty())
+                    throw SocketError(10058, QStringLiteral("Send"));
             },
             [client](const QByteArray& data) { client->SendStr(data); }, false,
             client ? client->Ends() : LinkEnds{}};
@@ -251,6 +253,14 @@ void ServerSide::showLinkInfo(TWSocketClient* client)
 
 void ServerSide::sendClick(QObject* sender)
 {
+    // To all: whichever is selected, or none.
+    if (toAll && connectionList.count() > 0) {
+        std::vector<SendTarget> targets;
+        for (const ConnectionList::Entry& entry : connectionList.all())
+            targets.push_back(sendTargetOf(&socket, entry));
+        page.send(sender, targets);
+        return;
+    }
     const std::optional<ConnectionList::Entry> target = connectionList.selected();
     if (!target) {
         dialogs.ShowMessage(QStringLiteral("Please select %1!").arg(srv.LabelSrvConn->text()));

@@ -46,6 +46,8 @@ public:
     void sendClick(QObject* sender);
     // Where "Send File..." goes: the selected client or peer; else the user is told.
     std::optional<FileTarget> fileTarget();
+    // On: a send goes to every listed client or peer, each logged on its own.
+    void setSendToAll(bool on) { toAll = on; }
     // The Server Connections list's menu: close the selected client, or all
     // of them; the listener stays open.
     void closeConnectionClick();
@@ -92,4 +94,5 @@ private:
     QSet<const TWSocketClient*> closedByUser;
     QString connTip;    // the label's own tip (the failed handshakes)
     QString listenedOn; // "TCP on 0.0.0.0:40123" while listening: the port picked
+    bool toAll = false;
 };

@@ -147,11 +147,20 @@ void TrafficPage::resumeCapture()
 
 void TrafficPage::send(const QObject* button, const SendTarget& target)
 {
+    send(button, std::vector<SendTarget>{target});
+}
+
+void TrafficPage::send(const QObject* button, const std::vector<SendTarget>& targets)
+{
     const QByteArray data = composeSend(button);
-    target.check(data);
-    logSend(target.label, target.ends, data);
-    target.send(data);
-    const bool dataWent = target.emptyGoes || !data.isEmpty();
+    for (const SendTarget& target : targets)
+        target.check(data);
+    bool dataWent = false;
+    for (const SendTarget& target : targets) {
+        logSend(target.label, target.ends, data);
+        target.send(data);
+        dataWent = dataWent || target.emptyGoes || !data.isEmpty();
+    }
     if (sendingTemplate && dataWent) templates.sent();
     sendDone(dataWent);
 }

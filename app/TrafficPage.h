@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -74,6 +75,9 @@ public:
     // The send button clicked: what it composes goes to target, by the rule
     // both pages send by (SendTarget); then the box is done with.
     void send(const QObject* button, const SendTarget& target);
+    // The same to each target in turn, each send logged on its own; every
+    // target is asked first, so one that refuses stops them all unlogged.
+    void send(const QObject* button, const std::vector<SendTarget>& targets);
     // What the send button clicked hands to the socket: the box's text with
     // the ticked CR and LF, or, for "HEX", the bytes read from it; for
     // Ctrl+Enter, the bytes the text renders to as a template.

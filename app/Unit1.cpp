@@ -7,6 +7,7 @@
 #include "ElidingLabel.h"
 #include "FileSend.h"
 #include "FormSettings.h"
+#include "LinkExtras.h"
 #include "OrderlyClose.h"
 #include "PaneMenus.h"
 #include "PanePanel.h"
@@ -145,6 +146,8 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
             [this] { (&ShownPage() == clientPage.get() ? clientFile : serverFile)->start(); });
     });
     setToolTips(*clientPage, *serverPage, cli, srv);
+    extras = std::make_unique<LinkExtras>(*this, *dialogs, *settings, *WSocketCli, cli, *clientPage,
+                                          *WSocketServer, srv, *serverPage, *server);
 
     setTabOrders();
     connectEvents();
@@ -312,6 +315,7 @@ void TForm1::FormCreate()
     PageControl->setCurrentIndex(0);
     addHostAddresses();
     LoadSettings();
+    extras->loadChoices();
     captures->startAll();
 }
 

@@ -23,6 +23,7 @@ class CaptureWindow;
 class ClientSide;
 class FileSend;
 class FormSettings;
+class LinkExtras;
 class PaneMenus;
 class QTabWidget;
 class ServerSide;
@@ -190,6 +191,7 @@ private:
     std::unique_ptr<TlsOptionsSide> tlsOptions;
     std::unique_ptr<CaptureControl> captures;
     std::unique_ptr<PaneMenus> paneMenus;
+    std::unique_ptr<LinkExtras> extras;
     std::unique_ptr<FileSend> clientFile;
     std::unique_ptr<FileSend> serverFile;
     bool activatedOnce = false;

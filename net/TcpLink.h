@@ -100,6 +100,13 @@ public:
     // Queued and not yet taken by the system (over TLS: before and after
     // encryption); it grows while the peer's window is shut.
     qint64 bytesToWrite() const;
+    // A half-close: the FIN goes once what is queued has gone; reading goes
+    // on until the peer ends its side. Plain TCP only (TLS has no FIN of
+    // its own under the records). Throws SocketError in "Shutdown" when the
+    // link is not up, or is TLS.
+    void endSending();
+    // endSending() was asked on this link: nothing more can be written.
+    bool sendingEnded() const { return sendingEnded_; }
 
     QString peerAddr() const { return peerAddr_; }
     QString peerPort() const { return peerPort_; }
@@ -144,6 +151,7 @@ private:
     bool tcpUp = false;              // connected, maybe still in the TLS handshake
     bool ended = false;              // the stream has ended: reads give 0 after the leftover
     bool endedByReset_ = false;
+    bool sendingEnded_ = false;
     LinkEndProbe endProbe; // on a QTcpSocket's link, which cannot tell a reset itself
     // What the peer sent before closing and the handler has not read yet.
     QByteArray leftover;
