@@ -142,8 +142,8 @@ void LinkExtras::showSendToAll()
     const bool all = sendsToAll();
     serverSide.setSendToAll(all);
     SendToAllSrv->setChecked(all);
-    serverPage.sendGroup->setTitle(all ? QStringLiteral("Send to All") : QStringLiteral("Send"));
-    serverPage.sendGroup->setAccessibleName(serverPage.sendGroup->title());
+    serverPage.sendGroup()->setTitle(all ? QStringLiteral("Send to All") : QStringLiteral("Send"));
+    serverPage.sendGroup()->setAccessibleName(serverPage.sendGroup()->title());
 }
 
 void LinkExtras::trustedCertificatesClick()

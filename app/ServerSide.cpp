@@ -90,8 +90,7 @@ void ServerSide::buildConnectionMenu(QWidget& window)
                                       std::function<void()> handler) {
         auto* action = PMSrvConn->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        QObject::connect(action, &QAction::triggered, &window,
-                         [this, handler] { RunGuarded(dialogs, handler); });
+        connectGuarded(action, &QAction::triggered, &window, dialogs, std::move(handler));
         return action;
     };
     CloseConnection = item("CloseConnection", QStringLiteral("Close Connection"),
@@ -146,7 +145,7 @@ void ServerSide::listenClick()
         link.set(false);
         showListened({});
         connectionList.clear();
-        page.sendBox->setFocus();
+        page.sendBox()->setFocus();
         return;
     }
     socket.SetProto(link.chosenProtocol());
@@ -166,7 +165,7 @@ void ServerSide::listenClick()
     link.set(true);
     showListened(listenedText());
     page.logEvent(LinkEventKind::Listening, listenedText());
-    page.sendBox->setFocus(); // only once Listen has not failed
+    page.sendBox()->setFocus(); // only once Listen has not failed
 }
 
 void ServerSide::clientConnected(TWSocketClient* client)
@@ -179,7 +178,7 @@ void ServerSide::clientConnected(TWSocketClient* client)
     QObject::connect(client, &TWSocketClient::DataAvailable, client,
                      [this, client] { clientData(client); });
     // A capture that lags holds back every link of the page, new ones too.
-    client->SetReadPaused(page.capture.lagging());
+    client->SetReadPaused(page.capture().lagging());
 }
 
 void ServerSide::clientDisconnected(TWSocketClient* client)

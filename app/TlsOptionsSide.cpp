@@ -41,9 +41,8 @@ TlsOptionsSide::TlsOptionsSide(QWidget& window, UserDialogs& dialogs, FormSettin
       serverSide(serverSide)
 {
     const auto run = [this, &window](QAction* action, void (TlsOptionsSide::*handler)()) {
-        QObject::connect(action, &QAction::triggered, &window, [this, handler] {
-            RunGuarded(this->dialogs, [this, handler] { (this->*handler)(); });
-        });
+        connectGuarded(action, &QAction::triggered, &window, this->dialogs,
+                       [this, handler] { (this->*handler)(); });
     };
     run(addCommand(cli.RadioGroupCliProto, "TlsOptionsCli", QStringLiteral("TLS Options...")),
         &TlsOptionsSide::clientOptionsClick);

@@ -48,10 +48,10 @@ void TlsSide::buildMenu(RadioGroup* serverProtocol)
     serverProtocol->addAction(TlsCertificate);
     serverProtocol->addAction(SelfSignedCertificate);
     serverProtocol->setContextMenuPolicy(Qt::ActionsContextMenu);
-    QObject::connect(TlsCertificate, &QAction::triggered, &window,
-                     [this] { RunGuarded(dialogs, [this] { certificateClick(); }); });
-    QObject::connect(SelfSignedCertificate, &QAction::triggered, &window,
-                     [this] { RunGuarded(dialogs, [this] { selfSignedCertificateClick(); }); });
+    connectGuarded(TlsCertificate, &QAction::triggered, &window, dialogs,
+                   [this] { certificateClick(); });
+    connectGuarded(SelfSignedCertificate, &QAction::triggered, &window, dialogs,
+                   [this] { selfSignedCertificateClick(); });
 }
 
 // The user's own PEM pair, used from the next Listen on.

@@ -34,18 +34,18 @@ public:
 
     // Every block received and every send, stored once; both panes render
     // their text from it.
-    TrafficLog log;
+    TrafficLog& log() { return trafficLog; }
+    const TrafficLog& log() const { return trafficLog; }
     // Everything logged, also written to the page's capture file while one runs.
-    PageCapture capture;
-    SendBox* sendBox;
-    QGroupBox* sendGroup;
-    QPushButton* stringButton;
-    QPushButton* hexButton;
-    QCheckBox* locEcho;
-    QCheckBox* sendCR;
-    QCheckBox* sendLF;
-    // What was sent from this page, for Up and Down in the send box.
-    SendHistory history;
+    PageCapture& capture() { return pageCapture; }
+    const PageCapture& capture() const { return pageCapture; }
+    SendBox* sendBox() const { return box; }
+    QGroupBox* sendGroup() const { return group; }
+    QPushButton* stringButton() const { return stringSend; }
+    QPushButton* hexButton() const { return hexSend; }
+    QCheckBox* locEcho() const { return echoBox; }
+    QCheckBox* sendCR() const { return crBox; }
+    QCheckBox* sendLF() const { return lfBox; }
     // A received block from address (as Qt prints it) and port, logged
     // once; the hex pane, then the string pane shows it (or keeps it
     // pending while held). The capture gets it too, with the peer as its
@@ -93,6 +93,18 @@ public:
     void shown();
 
 private:
+    TrafficLog trafficLog;
+    PageCapture pageCapture;
+    SendBox* box;
+    QGroupBox* group;
+    QPushButton* stringSend;
+    QPushButton* hexSend;
+    QCheckBox* echoBox;
+    QCheckBox* crBox;
+    QCheckBox* lfBox;
+    // What was sent from this page, for Up and Down in the send box.
+    SendHistory history;
+
     // Shows what was received.
     void deliverReceived();
     void logged(const PeerText& peer, const LinkEnds& ends, EntryKind kind, const QByteArray& bytes,

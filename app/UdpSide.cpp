@@ -78,9 +78,8 @@ QAction* UdpSide::addOptionsAction(RadioGroup* group, const char* name, bool cli
     action->setObjectName(QLatin1String(name));
     group->addAction(action);
     group->setContextMenuPolicy(Qt::ActionsContextMenu);
-    QObject::connect(action, &QAction::triggered, &window, [this, clientPage] {
-        RunGuarded(dialogs, [this, clientPage] { optionsClick(clientPage); });
-    });
+    connectGuarded(action, &QAction::triggered, &window, dialogs,
+                   [this, clientPage] { optionsClick(clientPage); });
     return action;
 }
 

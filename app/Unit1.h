@@ -2,9 +2,8 @@
 // the start-up and shut-down sequence, and its handlers; what a handler does
 // for the client side, the server side, TLS, the captures, the pane menus
 // and the settings is done by a part of its own (ClientSide, ServerSide,
-// TlsSide, TlsOptionsSide, UdpSide, CaptureControl, PaneMenus, FormSettings), which the window owns.
-// What both pages share (panes, hold states, send box and options) is a
-// TrafficPage each.
+// TlsSide, TlsOptionsSide, UdpSide, CaptureControl, PaneMenus, FormSettings), which the window
+// owns. What both pages share (panes, hold states, send box and options) is a TrafficPage each.
 #pragma once
 
 #include "CaptureSettings.h"

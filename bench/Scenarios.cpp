@@ -49,8 +49,8 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <random>
-#include <thread>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -108,8 +108,8 @@ struct Harness
             // Captures restarted with writers no faster than a slow disk.
             CaptureWriter::Limits slow;
             slow.maxWriteRate = slowDiskMBps << 20;
-            form->PartsForTests().clientPage.capture.setLimits(slow);
-            form->PartsForTests().serverPage.capture.setLimits(slow);
+            form->PartsForTests().clientPage.capture().setLimits(slow);
+            form->PartsForTests().serverPage.capture().setLimits(slow);
             CaptureSettings on = form->Captures();
             on.enabled = true;
             form->ApplyCaptureSettings(on);
@@ -371,11 +371,15 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
     control<QLineEdit>(form, "EditCliPort")->setText(QString::number(server.port()));
     control<RadioGroup>(form, "RadioGroupCliProto")->SetItemIndex(0);
     if (held) {
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliString"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.stringPane()));
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliHex"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.hexPane()));
     }
     // Payload arrived so far, as the page's log holds it.
-    const auto stringBytes = [&] { return form.PartsForTests().clientPage.log.keptBytes(); };
+    const auto stringBytes = [&] { return form.PartsForTests().clientPage.log().keptBytes(); };
     std::vector<std::pair<double, qint64>> samples;
     samples.reserve(1 << 18);
     StallProbe probe([&] { samples.emplace_back(nowMs(), stringBytes()); });
@@ -413,11 +417,15 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         releaseProbe.start();
         Harness::settle(20);
         const double r0 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliString"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.stringPane()));
         const double r1 = nowMs();
         Harness::settle(20);
         const double r2 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliHex"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.hexPane()));
         control<TBPMemo>(form, "MemoCliHex")->viewport()->repaint();
         const double r3 = nowMs();
         Harness::settle(40);
@@ -1105,7 +1113,7 @@ QJsonObject runCaptureOpen(const QString& path)
     form.OpenCaptures({path});
     CaptureWindow* window = form.findChild<CaptureWindow*>();
     if (!window) return QJsonObject{{"ok", false}, {"why", "no capture window"}};
-    TBPMemo* pane = window->panes().stringPane;
+    TBPMemo* pane = window->panes().stringPane();
     Harness::waitUntil(
         [&] {
             return window->windowHandle() && window->windowHandle()->isExposed() &&

@@ -147,7 +147,7 @@ void TestHalfClose::peerAnswersAfterTheEndOfStream()
     QTRY_VERIFY_WITH_TIMEOUT(WindowFixture::text(pane).contains("read 5 bytes to the end"), WaitMs);
     // The sending direction is over: a send is refused, nothing logged.
     const TrafficLog& log =
-        serverPage ? w.PartsForTests().serverPage.log : w.PartsForTests().clientPage.log;
+        serverPage ? w.PartsForTests().serverPage.log() : w.PartsForTests().clientPage.log();
     const qint64 entries = log.endEntry();
     box->setText(QStringLiteral("late"));
     QTest::keyClick(box, Qt::Key_Return);
@@ -183,7 +183,7 @@ void TestHalfClose::peerAnswersAfterTheEndOfStream()
     // The export shows our FIN where it went: after our bytes, before the
     // peer's answer; the peer's FIN ends the link.
     TrafficPage& page = serverPage ? w.PartsForTests().serverPage : w.PartsForTests().clientPage;
-    QVERIFY(captured(page.capture.path(), ended));
+    QVERIFY(captured(page.capture().path(), ended));
     QByteArrayList packets = exported(f);
     const QByteArray hello = QByteArray("hello").toHex();
     const QByteArray answer = QByteArray("read 5 bytes to the end\r\n").toHex();

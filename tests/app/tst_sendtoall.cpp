@@ -115,7 +115,7 @@ void TestSendToAll::oneSendReachesEveryDestination()
         for (int i = 0; i < 3; ++i)
             QVERIFY2(peers.nothingMore(i), "a destination got the send twice");
         // One send logged per destination, in the list's order.
-        QCOMPARE(sentTo(w.PartsForTests().serverPage.log, 3), listed(w));
+        QCOMPARE(sentTo(w.PartsForTests().serverPage.log(), 3), listed(w));
 
         // A template is rendered once per send, the same for all; none
         // selected, it still goes to all.
