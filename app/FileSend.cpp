@@ -3,11 +3,10 @@
 #include "Datagram.h"
 #include "FileSendDialogs.h"
 #include "FormSettings.h"
+#include "PaneMenuSet.h"
 #include "TrafficPage.h"
 #include "UserDialogs.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QWidget>
 #include <exception>
 
@@ -145,16 +144,8 @@ void FileSend::finish(const QString& notice)
     if (!notice.isEmpty()) dialogs.ShowNotice(notice);
 }
 
-void addSendFileEntries(QWidget& window, std::function<void()> clicked)
+void addSendFileEntries(PaneMenuSet& menus, std::function<void()> clicked)
 {
-    for (const char* name : {"PMMemoStr", "PMMemoHex"}) {
-        auto* menu = window.findChild<QMenu*>(QLatin1String(name));
-        if (!menu) continue;
-        menu->addSeparator();
-        QAction* action = menu->addAction(QStringLiteral("Send File..."));
-        action->setObjectName(QLatin1String(name) == QLatin1String("PMMemoStr")
-                                  ? QStringLiteral("SendFileStr")
-                                  : QStringLiteral("SendFileHex"));
-        QObject::connect(action, &QAction::triggered, &window, clicked);
-    }
+    menus.addSeparator();
+    menus.addItem(QStringLiteral("SendFile"), QStringLiteral("Send File..."), std::move(clicked));
 }

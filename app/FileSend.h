@@ -18,6 +18,7 @@
 
 class FileSendProgress;
 class FormSettings;
+class PaneMenuSet;
 class QWidget;
 class TrafficPage;
 class UserDialogs;
@@ -61,6 +62,6 @@ private:
     QPointer<FileSendProgress> progress;
 };
 
-// Adds "Send File..." to the panes' menus (PMMemoStr, PMMemoHex) of window;
-// clicked runs for the page shown.
-void addSendFileEntries(QWidget& window, std::function<void()> clicked);
+// Adds "Send File..." (SendFileStr, SendFileHex) at the end of the panes'
+// menus; clicked runs for the page shown.
+void addSendFileEntries(PaneMenuSet& menus, std::function<void()> clicked);

@@ -141,9 +141,8 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     serverFile = std::make_unique<FileSend>(*this, QStringLiteral("Srv"), QStringLiteral("Server"),
                                             *serverPage, *dialogs, *settings,
                                             [this] { return server->fileTarget(); });
-    addSendFileEntries(*this, [this] {
-        RunAction(
-            [this] { (&ShownPage() == clientPage.get() ? clientFile : serverFile)->start(); });
+    addSendFileEntries(paneMenus->menuSet(), [this] {
+        (&ShownPage() == clientPage.get() ? clientFile : serverFile)->start();
     });
     setToolTips(*clientPage, *serverPage, cli, srv);
     extras = std::make_unique<LinkExtras>(*this, *dialogs, *settings, *WSocketCli, cli, *clientPage,

@@ -43,10 +43,10 @@ QByteArray fileBytes(const QString& path)
 QList<QByteArray> sends(TrafficPage& page)
 {
     QList<QByteArray> found;
-    for (qint64 i = 0; i < page.log.endEntry(); ++i) {
-        const EntryKind kind = page.log.kind(i);
+    for (qint64 i = 0; i < page.log().endEntry(); ++i) {
+        const EntryKind kind = page.log().kind(i);
         if (kind == EntryKind::SendEcho || kind == EntryKind::SendLine)
-            found << page.log.bytes(i).toByteArray();
+            found << page.log().bytes(i).toByteArray();
     }
     return found;
 }
