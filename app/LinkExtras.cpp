@@ -54,8 +54,8 @@ void LinkExtras::buildClientMenu(const ClientControls& cli)
     PMCliConn->setObjectName(QStringLiteral("PMCliConn"));
     EndOfStreamCli = command(PMCliConn, "EndOfStreamCli", QStringLiteral("Send End of Stream"));
     PMCliConn->addAction(EndOfStreamCli);
-    QObject::connect(EndOfStreamCli, &QAction::triggered, &window,
-                     [this] { RunGuarded(dialogs, [this] { endOfStreamClientClick(); }); });
+    connectGuarded(EndOfStreamCli, &QAction::triggered, &window, dialogs,
+                   [this] { endOfStreamClientClick(); });
     cli.ButtonConn->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(cli.ButtonConn, &QWidget::customContextMenuRequested, PMCliConn, [this] {
         EndOfStreamCli->setEnabled(connected(this->cli) && client.protocol() == Protocol::Tcp &&
@@ -67,8 +67,8 @@ void LinkExtras::buildClientMenu(const ClientControls& cli)
                                QStringLiteral("Trusted Certificates..."));
     cli.RadioGroupCliProto->addAction(trusted);
     cli.RadioGroupCliProto->setContextMenuPolicy(Qt::ActionsContextMenu);
-    QObject::connect(trusted, &QAction::triggered, &window,
-                     [this] { RunGuarded(dialogs, [this] { trustedCertificatesClick(); }); });
+    connectGuarded(trusted, &QAction::triggered, &window, dialogs,
+                   [this] { trustedCertificatesClick(); });
 }
 
 void LinkExtras::buildServerMenu()
@@ -77,13 +77,13 @@ void LinkExtras::buildServerMenu()
     menu->addSeparator();
     EndOfStreamSrv = command(menu, "EndOfStreamSrv", QStringLiteral("Send End of Stream"));
     menu->addAction(EndOfStreamSrv);
-    QObject::connect(EndOfStreamSrv, &QAction::triggered, &window,
-                     [this] { RunGuarded(dialogs, [this] { endOfStreamServerClick(); }); });
+    connectGuarded(EndOfStreamSrv, &QAction::triggered, &window, dialogs,
+                   [this] { endOfStreamServerClick(); });
     SendToAllSrv = command(menu, "SendToAllSrv", QStringLiteral("Send to All"));
     SendToAllSrv->setCheckable(true);
     menu->addAction(SendToAllSrv);
-    QObject::connect(SendToAllSrv, &QAction::triggered, &window,
-                     [this](bool on) { RunGuarded(dialogs, [this, on] { sendToAllClick(on); }); });
+    connectGuarded(SendToAllSrv, &QAction::triggered, &window, dialogs,
+                   [this] { sendToAllClick(SendToAllSrv->isChecked()); });
     QObject::connect(menu, &QMenu::aboutToShow, &window, [this] {
         const std::optional<ConnectionList::Entry> target = serverSide.connections().selected();
         TWSocketClient* chosen = target ? target->to.client.data() : nullptr;

@@ -67,12 +67,10 @@ void TlsOptionsSide::clientOptionsClick()
         [this](const QString& caption) { return dialogs.AskOpenFileName(caption); }, &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog] {
-        RunGuarded(dialogs, [this, dialog] {
-            tls.setClientKeyPassphrase(dialog->passphrase()); // memory only
-            keepClientTlsOptions(settings.more(), dialog->clientOptions());
-            settings.keepMore();
-        });
+    connectGuarded(dialog, &QDialog::accepted, &window, dialogs, [this, dialog] {
+        tls.setClientKeyPassphrase(dialog->passphrase()); // memory only
+        keepClientTlsOptions(settings.more(), dialog->clientOptions());
+        settings.keepMore();
     });
     dialog->open();
 }
@@ -82,11 +80,9 @@ void TlsOptionsSide::serverOptionsClick()
     auto* dialog = new TlsOptionsDialog(readServerTlsOptions(settings.more()), &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog] {
-        RunGuarded(dialogs, [this, dialog] {
-            keepServerTlsOptions(settings.more(), dialog->serverOptions());
-            settings.keepMore();
-        });
+    connectGuarded(dialog, &QDialog::accepted, &window, dialogs, [this, dialog] {
+        keepServerTlsOptions(settings.more(), dialog->serverOptions());
+        settings.keepMore();
     });
     dialog->open();
 }

@@ -135,16 +135,14 @@ void UdpSide::optionsClick(bool clientPage)
                                         clientPage ? QStringLiteral("Cli") : QStringLiteral("Srv"),
                                         clientPage, multicastInterfaces(), &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog, clientPage, page] {
-        RunGuarded(dialogs, [&] {
-            const UdpOptions chosen = dialog->chosen();
-            writeUdpOptions(settings.more(), page, chosen);
-            settings.keepMore();
-            if (clientPage)
-                client.SetUdpOptions(chosen);
-            else
-                server.SetUdpOptions(chosen);
-        });
+    connectGuarded(dialog, &QDialog::accepted, &window, dialogs, [this, dialog, clientPage, page] {
+        const UdpOptions chosen = dialog->chosen();
+        writeUdpOptions(settings.more(), page, chosen);
+        settings.keepMore();
+        if (clientPage)
+            client.SetUdpOptions(chosen);
+        else
+            server.SetUdpOptions(chosen);
     });
     dialog->open();
 }
