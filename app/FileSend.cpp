@@ -62,14 +62,12 @@ void FileSend::start()
         qint64(1), settings.more().number(sizeKey, DefaultDatagramSize), qint64(MaxDatagramSize)));
     auto* dialog = new DatagramSizeDialog(current, side, &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog, path] {
-        RunGuarded(dialogs, [&] {
-            const int size = dialog->chosen();
-            settings.more().setNumber(sizeKey, size);
-            settings.keepMore();
-            // The link may have gone while the dialog was up.
-            if (std::optional<FileTarget> now = target()) begin(path, *now, size);
-        });
+    connectGuarded(dialog, &QDialog::accepted, this, dialogs, [this, dialog, path] {
+        const int size = dialog->chosen();
+        settings.more().setNumber(sizeKey, size);
+        settings.keepMore();
+        // The link may have gone while the dialog was up.
+        if (std::optional<FileTarget> now = target()) begin(path, *now, size);
     });
     dialog->open();
 }
