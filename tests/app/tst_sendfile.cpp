@@ -160,7 +160,7 @@ void TestSendFile::slowReaderGetsTheFileWhole()
     } else {
         peer.start(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(SlowReader),
                                                QStringLiteral("listen"), QString::number(size)});
-        QVERIFY(peer.waitForReadyRead(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine(), 10000); // the whole line, not part of it
         const QByteArray port = peer.readLine().trimmed();
         control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
         control<QLineEdit>(w, "EditCliPort")->setText(QString::fromLatin1(port));
