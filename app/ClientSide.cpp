@@ -123,11 +123,26 @@ void ClientSide::sendClick(QObject* sender)
         dialogs.ShowMessage(QStringLiteral("Please Connect to Server!"));
         return;
     }
+    page.send(sender, sendTarget());
+}
+
+SendTarget ClientSide::sendTarget()
+{
     TWSocket* to = &socket;
     // Empty data sends nothing, not even a datagram.
-    page.send(sender, {Cp1251::encode(targetText()),
-                       [to](const QByteArray& data) { to->CheckSendStr(data); },
-                       [to](const QByteArray& data) { to->SendStr(data); }, false, to->Ends()});
+    return {Cp1251::encode(targetText()), [to](const QByteArray& data) { to->CheckSendStr(data); },
+            [to](const QByteArray& data) { to->SendStr(data); }, false, to->Ends()};
+}
+
+std::optional<FileTarget> ClientSide::fileTarget()
+{
+    if (!link.isUp()) {
+        dialogs.ShowMessage(QStringLiteral("Please Connect to Server!"));
+        return std::nullopt;
+    }
+    TWSocket* to = &socket;
+    return FileTarget{sendTarget(), socket.protocol() == Protocol::Udp,
+                      [this] { return link.isUp(); }, [to] { return to->BytesToWrite(); }};
 }
 
 void ClientSide::dataAvailable()

@@ -2,11 +2,13 @@
 // caption shows the link's state ("Connect" / "Disconnect").
 #pragma once
 
+#include "FileTarget.h"
 #include "LinkState.h"
 #include "WindowControls.h"
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 class QObject;
 class ReceiveBuffer;
@@ -31,6 +33,8 @@ public:
     void dataAvailable();
     // A send button of the page clicked.
     void sendClick(QObject* sender);
+    // Where "Send File..." goes: the link while it is up; else the user is told.
+    std::optional<FileTarget> fileTarget();
 
     // For STARTTLS: whether the link is up; a failed upgrade has closed it,
     // which then is not the peer's close.
@@ -45,6 +49,8 @@ private:
     // The link's coming up in the page's log; a certificate put to the user
     // is a question, not yet a failure.
     void logConnected(quint16 error);
+    // What a send of the page goes to while the link is up.
+    SendTarget sendTarget();
 
     TWSocket& socket;
     const ClientControls& cli;

@@ -46,6 +46,8 @@ public:
 
     // The save dialog starts with the name chosen last.
     const QString& lastSaveName() const;
+    // Where other parts of the window add their entries at the menus' end.
+    PaneMenuSet& menuSet() { return *menus; }
 
 private:
     CaptureControl& captures;

@@ -269,6 +269,24 @@ void ServerSide::sendClick(QObject* sender)
     if (sentTo && target->to.client) sentTo(target->to.client);
 }
 
+std::optional<FileTarget> ServerSide::fileTarget()
+{
+    const std::optional<ConnectionList::Entry> target = connectionList.selected();
+    if (!target) {
+        dialogs.ShowMessage(QStringLiteral("Please select %1!").arg(srv.LabelSrvConn->text()));
+        return std::nullopt;
+    }
+    if (socket.protocol() == Protocol::Udp) {
+        TWSocketServer* server = &socket;
+        return FileTarget{sendTargetOf(server, *target), true,
+                          [server] { return server->IsListening(); }, [] { return qint64(0); }};
+    }
+    const QPointer<TWSocketClient> client = target->to.client;
+    return FileTarget{sendTargetOf(&socket, *target), false,
+                      [client] { return client && client->IsConnected(); },
+                      [client] { return client ? client->BytesToWrite() : qint64(0); }};
+}
+
 void ServerSide::clientDataAvailable(TWSocketClient* client)
 {
     receiveBlock(*client, receiveBuffer, page);

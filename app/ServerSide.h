@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ConnectionList.h"
+#include "FileTarget.h"
 #include "LinkState.h"
 #include "WindowControls.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -42,6 +44,8 @@ public:
     void protocolClick();
     // A send button of the page clicked.
     void sendClick(QObject* sender);
+    // Where "Send File..." goes: the selected client or peer; else the user is told.
+    std::optional<FileTarget> fileTarget();
     // On: a send goes to every listed client or peer, each logged on its own.
     void setSendToAll(bool on) { toAll = on; }
     // The Server Connections list's menu: close the selected client, or all

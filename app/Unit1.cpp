@@ -5,9 +5,11 @@
 #include "ClientSide.h"
 #include "ConnectionList.h"
 #include "ElidingLabel.h"
+#include "FileSend.h"
 #include "FormSettings.h"
 #include "LinkExtras.h"
 #include "OrderlyClose.h"
+#include "PaneMenuSet.h"
 #include "PaneMenus.h"
 #include "PanePanel.h"
 #include "PanesFill.h"
@@ -135,9 +137,18 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     paneMenus =
         std::make_unique<PaneMenus>(*this, *dialogs, *settings, *captures, *clientPage, *serverPage,
                                     [this]() -> TrafficPage& { return ShownPage(); });
-    for (auto* menu : {findChild<QMenu*>(QStringLiteral("PMMemoStr")),
-                       findChild<QMenu*>(QStringLiteral("PMMemoHex"))})
-        AddPanesFillChoice(menu, *settings, *dialogs, [this] { arrangeAcross(); });
+    clientFile = std::make_unique<FileSend>(*this, QStringLiteral("Cli"), QStringLiteral("Client"),
+                                            *clientPage, *dialogs, *settings,
+                                            [this] { return client->fileTarget(); });
+    serverFile = std::make_unique<FileSend>(*this, QStringLiteral("Srv"), QStringLiteral("Server"),
+                                            *serverPage, *dialogs, *settings,
+                                            [this] { return server->fileTarget(); });
+    addSendFileEntries(paneMenus->menuSet(), [this] {
+        (&ShownPage() == clientPage.get() ? clientFile : serverFile)->start();
+    });
+    for (const bool hex : {false, true})
+        AddPanesFillChoice(paneMenus->menuSet().menu(hex), *settings, *dialogs,
+                           [this] { arrangeAcross(); });
     setToolTips(*clientPage, *serverPage, cli, srv);
     extras = std::make_unique<LinkExtras>(*this, *dialogs, *settings, *WSocketCli, cli, *clientPage,
                                           *WSocketServer, srv, *serverPage, *server);

@@ -20,6 +20,7 @@
 class CaptureControl;
 class CaptureWindow;
 class ClientSide;
+class FileSend;
 class FormSettings;
 class LinkExtras;
 class PaneMenus;
@@ -192,6 +193,8 @@ private:
     std::unique_ptr<CaptureControl> captures;
     std::unique_ptr<PaneMenus> paneMenus;
     std::unique_ptr<LinkExtras> extras;
+    std::unique_ptr<FileSend> clientFile;
+    std::unique_ptr<FileSend> serverFile;
     bool activatedOnce = false;
     bool closing = false;
     QSize lastAcceptedSize;

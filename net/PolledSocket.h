@@ -39,6 +39,8 @@ public:
     qint64 write(const QByteArray& data);
     // Hands the system what it takes now of what is queued.
     void flush();
+    // Queued and not yet taken by the system.
+    qint64 bytesToWrite() const { return unsent.size(); }
     // Nothing queued is waiting for the system.
     bool allSent() const { return unsent.isEmpty(); }
     // What is buffered, without asking the system for more.

@@ -464,6 +464,14 @@ qint64 TcpLink::write(const QByteArray& data)
     return socket ? socket->write(data) : -1;
 }
 
+qint64 TcpLink::bytesToWrite() const
+{
+    if (polled) return polled->bytesToWrite();
+    if (!socket) return 0;
+    const auto* ssl = qobject_cast<const QSslSocket*>(socket.get());
+    return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+}
+
 void TcpLink::endSending()
 {
     if (!isConnected() || !established) throw SocketError(WsaeNotConn, QStringLiteral("Shutdown"));

@@ -97,6 +97,9 @@ public:
     int receive(char* buffer, int size);
     // Queued on the stream; Qt keeps what the system does not take yet.
     qint64 write(const QByteArray& data);
+    // Queued and not yet taken by the system (over TLS: before and after
+    // encryption); it grows while the peer's window is shut.
+    qint64 bytesToWrite() const;
     // A half-close: the FIN goes once what is queued has gone; reading goes
     // on until the peer ends its side. Plain TCP only (TLS has no FIN of
     // its own under the records). Throws SocketError in "Shutdown" when the

@@ -318,6 +318,11 @@ int TWSocket::SendStr(const QByteArray& data)
     return int(d->link.write(data));
 }
 
+qint64 TWSocket::BytesToWrite() const
+{
+    return d->udpSession() ? 0 : d->link.bytesToWrite();
+}
+
 void TWSocket::CheckSendStr(const QByteArray& data) const
 {
     if (d->udpSession())

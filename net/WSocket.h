@@ -97,6 +97,9 @@ public:
     // Throws what SendStr would for the size of data, and sends nothing: the
     // window checks before it logs the send.
     void CheckSendStr(const QByteArray& data) const;
+    // TCP/TLS: what SendStr queued that the system has not taken yet (0
+    // over UDP, whose datagrams go at once).
+    qint64 BytesToWrite() const;
     static constexpr int MaxDatagramSize = ::MaxDatagramSize;
     // TCP: a half-close (see TcpLink::endSending): the FIN after what is
     // queued, reading goes on. Throws SocketError when no TCP link is up.

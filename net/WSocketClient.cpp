@@ -75,6 +75,11 @@ int TWSocketClient::SendStr(const QByteArray& data)
     return int(d->link.write(data));
 }
 
+qint64 TWSocketClient::BytesToWrite() const
+{
+    return d->link.bytesToWrite();
+}
+
 void TWSocketClient::SendEndOfStream()
 {
     d->link.endSending();

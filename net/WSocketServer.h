@@ -30,6 +30,7 @@ public:
     void SetReadPaused(bool paused);     // reads held back while paused, see TcpLink
     int Receive(char* buffer, int size); // as TWSocket::Receive
     int SendStr(const QByteArray& data); // throws SocketError when the link is lost
+    qint64 BytesToWrite() const;         // queued, not yet taken by the system
     // Ends the sending direction, then resets (over TLS: ends in order, as
     // CloseOrderly); disconnect follows later.
     void Close();

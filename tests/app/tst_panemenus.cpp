@@ -125,6 +125,8 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                                  "ExportPcapngStr=Export as pcapng...",
                                                  "CaptureSettingsStr=Capture Settings...",
                                                  "-",
+                                                 "SendFileStr=Send File...",
+                                                 "-",
                                                  "PanesFillStr=Panes fill the window"};
     QTest::newRow("hex panes") << "PMMemoHex"
                                << QStringList{"FindinStringMemo=Find in String Memo",
@@ -147,6 +149,8 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                               "OpenCaptureHex=Open Capture...",
                                               "ExportPcapngHex=Export as pcapng...",
                                               "CaptureSettingsHex=Capture Settings...",
+                                              "-",
+                                              "SendFileHex=Send File...",
                                               "-",
                                               "PanesFillHex=Panes fill the window"};
 }
