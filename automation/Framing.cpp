@@ -1,0 +1,185 @@
+#include "Framing.h"
+
+#include <QRegularExpression>
+
+FramingError::FramingError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+
+namespace {
+
+[[noreturn]] void refuse(const QString& text)
+{
+    throw FramingError(
+        QStringLiteral("Unknown framing \"%1\": raw, line, lf, delimiter:HEX, fixed:N, "
+                       "length:1|2be|2le|4be|4le[+OFFSET] or idle:MS")
+            .arg(text));
+}
+
+int positiveNumber(const QString& digits, int most, const QString& text)
+{
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    if (!ok || n < 1 || n > most || !digits.front().isDigit()) refuse(text);
+    return n;
+}
+
+} // namespace
+
+Framing Framing::parse(const QString& given)
+{
+    const QString text = given.trimmed();
+    Framing f;
+    const QString lower = text.toLower();
+    if (lower.isEmpty() || lower == QLatin1String("raw")) return f;
+    if (lower == QLatin1String("line")) {
+        f.what = Kind::Delimiter;
+        f.ends = QByteArrayLiteral("\r\n");
+        return f;
+    }
+    if (lower == QLatin1String("lf")) {
+        f.what = Kind::Delimiter;
+        f.ends = QByteArrayLiteral("\n");
+        return f;
+    }
+    const qsizetype colon = lower.indexOf(u':');
+    if (colon < 0) refuse(text);
+    const QString head = lower.left(colon);
+    const QString arg = lower.mid(colon + 1).trimmed();
+    if (head == QLatin1String("delimiter")) {
+        QString digits = arg;
+        digits.remove(u' ');
+        static const QRegularExpression hex(QStringLiteral("^([0-9a-f]{2})+$"));
+        if (!hex.match(digits).hasMatch() || digits.size() > 32) refuse(text);
+        f.what = Kind::Delimiter;
+        f.ends = QByteArray::fromHex(digits.toLatin1());
+        return f;
+    }
+    if (head == QLatin1String("fixed")) {
+        f.what = Kind::Fixed;
+        f.count = positiveNumber(arg, int(Framer::MaxMessage), text);
+        return f;
+    }
+    if (head == QLatin1String("idle")) {
+        f.what = Kind::Idle;
+        f.count = positiveNumber(arg, 3600 * 1000, text);
+        return f;
+    }
+    if (head == QLatin1String("length")) {
+        static const QRegularExpression form(
+            QStringLiteral("^(1|2be|2le|4be|4le)(?:\\+(\\d{1,5}))?$"));
+        const QRegularExpressionMatch m = form.match(arg);
+        if (!m.hasMatch()) refuse(text);
+        const QString field = m.captured(1);
+        f.what = Kind::Length;
+        f.count = field.front().digitValue();
+        f.big = !field.endsWith(QLatin1String("le"));
+        f.fieldAt = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+        return f;
+    }
+    refuse(text);
+}
+
+QString Framing::text() const
+{
+    switch (what) {
+    case Kind::Raw:
+        return QStringLiteral("raw");
+    case Kind::Delimiter:
+        if (ends == "\r\n") return QStringLiteral("line");
+        if (ends == "\n") return QStringLiteral("lf");
+        return QStringLiteral("delimiter:") + QString::fromLatin1(ends.toHex());
+    case Kind::Fixed:
+        return QStringLiteral("fixed:%1").arg(count);
+    case Kind::Idle:
+        return QStringLiteral("idle:%1").arg(count);
+    case Kind::Length: {
+        QString t = QStringLiteral("length:%1").arg(count);
+        if (count > 1) t += big ? QLatin1String("be") : QLatin1String("le");
+        if (fieldAt) t += QStringLiteral("+%1").arg(fieldAt);
+        return t;
+    }
+    }
+    return {};
+}
+
+void Framer::feed(const QByteArray& block, qint64 nowMs, std::vector<QByteArray>& out)
+{
+    switch (rule.kind()) {
+    case Framing::Kind::Raw:
+        out.push_back(block);
+        return;
+    case Framing::Kind::Idle:
+        if (!kept.isEmpty() && nowMs - lastMs >= rule.idleMs()) flush(out);
+        lastMs = nowMs;
+        kept += block;
+        cutOversize(out);
+        return;
+    case Framing::Kind::Delimiter:
+        kept += block;
+        cutDelimited(out);
+        return;
+    case Framing::Kind::Fixed:
+        kept += block;
+        cutFixed(out);
+        return;
+    case Framing::Kind::Length:
+        kept += block;
+        cutLength(out);
+        return;
+    }
+}
+
+void Framer::flush(std::vector<QByteArray>& out)
+{
+    if (kept.isEmpty()) return;
+    out.push_back(kept);
+    kept.clear();
+}
+
+void Framer::cutDelimited(std::vector<QByteArray>& out)
+{
+    const QByteArray& end = rule.delimiter();
+    qsizetype from = 0;
+    for (qsizetype at; (at = kept.indexOf(end, from)) >= 0; from = at + end.size())
+        out.push_back(kept.mid(from, at - from));
+    kept.remove(0, from);
+    cutOversize(out);
+}
+
+void Framer::cutFixed(std::vector<QByteArray>& out)
+{
+    const qsizetype n = rule.size();
+    qsizetype from = 0;
+    for (; kept.size() - from >= n; from += n)
+        out.push_back(kept.mid(from, n));
+    kept.remove(0, from);
+}
+
+void Framer::cutLength(std::vector<QByteArray>& out)
+{
+    const qsizetype head = qsizetype(rule.offset()) + rule.size();
+    qsizetype from = 0;
+    while (kept.size() - from >= head) {
+        const auto* field =
+            reinterpret_cast<const quint8*>(kept.constData() + from + rule.offset());
+        quint64 length = 0;
+        for (int i = 0; i < rule.size(); ++i) {
+            const int at = rule.bigEndian() ? i : rule.size() - 1 - i;
+            length = (length << 8) | field[at];
+        }
+        // A length past the cap cannot be kept whole: the message is cut
+        // there, as any message that grows past it.
+        const quint64 whole = std::min<quint64>(quint64(head) + length, quint64(MaxMessage));
+        if (quint64(kept.size() - from) < whole) break;
+        out.push_back(kept.mid(from, qsizetype(whole)));
+        from += qsizetype(whole);
+    }
+    kept.remove(0, from);
+}
+
+void Framer::cutOversize(std::vector<QByteArray>& out)
+{
+    while (kept.size() >= MaxMessage) {
+        out.push_back(kept.left(MaxMessage));
+        kept.remove(0, MaxMessage);
+    }
+}
