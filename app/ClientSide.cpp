@@ -116,13 +116,17 @@ void TForm1::ButtonCliSendClick(QObject* sender)
         dialogs->ShowMessage(QStringLiteral("Please Connect to Server!"));
         return;
     }
+    clientPage->send(sender, clientSendTarget());
+}
+
+// Empty data sends nothing, not even a datagram.
+SendTarget TForm1::clientSendTarget()
+{
     TWSocket* socket = WSocketCli;
-    // Empty data sends nothing, not even a datagram.
-    clientPage->send(sender, {Cp1251::encode(typedAddressText(EditCliAdr->text()) +
-                                             QLatin1Char(':') + EditCliPort->text()),
-                              [socket](const QByteArray& data) { socket->CheckSendStr(data); },
-                              [socket](const QByteArray& data) { socket->SendStr(data); }, false,
-                              socket->Ends()});
+    return {Cp1251::encode(typedAddressText(EditCliAdr->text()) + QLatin1Char(':') +
+                           EditCliPort->text()),
+            [socket](const QByteArray& data) { socket->CheckSendStr(data); },
+            [socket](const QByteArray& data) { socket->SendStr(data); }, false, socket->Ends()};
 }
 
 bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)

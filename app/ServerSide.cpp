@@ -5,6 +5,7 @@
 #include "ElidingLabel.h"
 #include "LinkEventTexts.h"
 #include "RadioGroup.h"
+#include "ServerSendTarget.h"
 #include "SocketError.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
@@ -30,6 +31,8 @@ ConnectionList::Roster rosterOf(const TWSocketServer* server)
 {
     return {server->ClientCount(), [server](int i) { return entryOf(server->Client(i)); }};
 }
+
+} // namespace
 
 // A client may have left with its departure not processed yet, and a
 // datagram may be too long to go: either is refused before anything is
@@ -58,6 +61,8 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
             [client](const QByteArray& data) { client->SendStr(data); }, false,
             client ? client->Ends() : LinkEnds{}};
 }
+
+namespace {
 
 } // namespace
 

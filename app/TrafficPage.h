@@ -7,6 +7,7 @@
 #include "CaptureLink.h"
 #include "Endpoint.h"
 #include "LogPanes.h"
+#include "PageReplies.h"
 #include "PageCapture.h"
 #include "SendBoxTemplates.h"
 #include "SendHistory.h"
@@ -45,6 +46,8 @@ public:
     QCheckBox* sendLF;
     // What was sent from this page, for Up and Down in the send box.
     SendHistory history;
+    // What the page's links hear, answered by its reply rules.
+    PageReplies replies{*this};
     // A received block, logged once; the hex pane, then the string pane
     // shows it (or keeps it pending while held). The capture gets it too,
     // with the peer as its only known end.

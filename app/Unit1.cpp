@@ -107,6 +107,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     buildPaneMenus();
     buildConnectionMenu();
     buildPaneKeys();
+    buildAutomation();
     setToolTips();
     buildTlsMenu();
 
@@ -252,6 +253,7 @@ void TForm1::FormCreate()
     PageControl->setCurrentIndex(0);
     addHostAddresses();
     LoadSettings();
+    loadAutomation();
     startCaptures();
 }
 

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class AutomationWindow;
 class CaptureWindow;
 class ElidingLabel;
 class QAction;
@@ -71,6 +72,8 @@ public:
     void WSocketCliTlsHandshakeStarted();
     void RadioGroupCliProtoClick();
     void ButtonCliSendClick(QObject* sender);
+    // The shown page's "Automation" window, opened (AutomationSide.cpp).
+    void AutomationClick();
     bool EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift);
     void WSocketCliDataAvailable(quint16 error);
 
@@ -175,6 +178,10 @@ private:
     void buildPaneMenus();      // PaneMenus.cpp
     void buildConnectionMenu(); // ServerSide.cpp
     void buildPaneKeys();       // PaneKeys.cpp
+    void buildAutomation();     // AutomationSide.cpp
+    void loadAutomation();
+    void keepAutomation(TrafficPage& page);
+    SendTarget clientSendTarget();
     void setToolTips();         // ToolTips.cpp
     void connectCaptures();     // CaptureControl.cpp
     void startCaptures();
@@ -266,6 +273,8 @@ private:
     std::unique_ptr<UserDialogs> dialogs;
     std::unique_ptr<TrafficPage> clientPage;
     std::unique_ptr<TrafficPage> serverPage;
+    AutomationWindow* clientAutomation = nullptr; // each page's own, made once
+    AutomationWindow* serverAutomation = nullptr;
     std::unique_ptr<ConnectionList> connections;
     ReceiveBuffer receiveBuffer;           // shared by every receive path: one read at a time
     std::unique_ptr<LinkState> clientLink; // connected: "Disconnect"

@@ -27,6 +27,7 @@ QString linkEventName(LinkEventKind kind)
         "asked to trust",
         "trusted once",
         "trusted always",
+        "reply",
     };
     static_assert(std::size(names) == LinkEventKindCount);
     return isLinkEventKind(quint8(kind)) ? QLatin1String(names[quint8(kind) - 1])

@@ -33,8 +33,9 @@ enum class LinkEventKind : quint8 {
     TrustAsked = 16,    // the user is asked whether to trust a certificate
     TrustedOnce = 17,   // ... and trusts it for this connect
     TrustedAlways = 18, // ... and trusts it from now on
+    ReplyFired = 19,    // a reply rule answered the message before it
 };
-inline constexpr quint8 LinkEventKindCount = 18; // codes 1..18
+inline constexpr quint8 LinkEventKindCount = 19; // codes 1..19
 inline bool isLinkEventKind(quint8 code)
 {
     return code >= 1 && code <= LinkEventKindCount;

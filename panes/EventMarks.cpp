@@ -27,6 +27,7 @@ QColor eventMarkColor(LinkEventKind kind)
         0x7B1FA2, // asked to trust: a question, not a failure
         0x33691E, // trusted once
         0x1B5E20, // trusted always
+        0x4527A0, // reply: the rule that answered
     };
     static_assert(std::size(colors) == LinkEventKindCount);
     return isLinkEventKind(quint8(kind)) ? QColor(colors[quint8(kind) - 1]) : QColor(Qt::black);

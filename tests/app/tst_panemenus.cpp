@@ -121,7 +121,9 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                                  "-",
                                                  "OpenCaptureStr=Open Capture...",
                                                  "ExportPcapngStr=Export as pcapng...",
-                                                 "CaptureSettingsStr=Capture Settings..."};
+                                                 "CaptureSettingsStr=Capture Settings...",
+                                                 "-",
+                                                 "AutomationStr=Automation..."};
     QTest::newRow("hex panes") << "PMMemoHex"
                                << QStringList{"FindinStringMemo=Find in String Memo",
                                               "FindinthisMemoHex=Find in this Memo",
@@ -140,7 +142,9 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                               "-",
                                               "OpenCaptureHex=Open Capture...",
                                               "ExportPcapngHex=Export as pcapng...",
-                                              "CaptureSettingsHex=Capture Settings..."};
+                                              "CaptureSettingsHex=Capture Settings...",
+                                              "-",
+                                              "AutomationHex=Automation..."};
 }
 
 void TestPaneMenus::menusHoldTheirItemsInOrder()

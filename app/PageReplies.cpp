@@ -1,0 +1,139 @@
+#include "PageReplies.h"
+
+#include "BPMemo.h"
+#include "LinkEvents.h"
+#include "SocketError.h"
+#include "TrafficPage.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+qint64 nowMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+// Past this many links with part of a message kept, the oldest parts are
+// given up: links that went away mid-message keep nothing for ever.
+constexpr size_t MaxStreams = 4096;
+
+} // namespace
+
+PageReplies::PageReplies(TrafficPage& page) : page(page) {}
+
+PageReplies::~PageReplies() = default;
+
+void PageReplies::setFraming(const Framing& framing)
+{
+    rule = framing;
+    streams.clear();
+}
+
+void PageReplies::setRules(std::vector<ReplyRule> rules, bool stopAtFirst)
+{
+    engine.stopAtFirst = stopAtFirst;
+    engine.set(std::move(rules), page.stringPane->Encoding());
+    if (!engine.active()) streams.clear();
+}
+
+void PageReplies::heard(quint64 serial, const ReplySource& source, const QByteArray& block)
+{
+    if (!engine.active()) return;
+    messages.clear();
+    if (rule.kind() == Framing::Kind::Raw) {
+        messages.push_back(block);
+        answer(source, messages);
+        return;
+    }
+    auto found = streams.find(serial);
+    if (found == streams.end()) {
+        if (streams.size() >= MaxStreams) streams.clear();
+        found = streams.emplace(serial, Stream{Framer(rule), source, nullptr}).first;
+    }
+    Stream& stream = found->second;
+    stream.framer.feed(block, nowMs(), messages);
+    if (rule.kind() == Framing::Kind::Idle) {
+        if (!stream.idle) {
+            stream.idle = std::make_unique<QTimer>();
+            stream.idle->setSingleShot(true);
+            stream.idle->setTimerType(Qt::PreciseTimer);
+            connect(stream.idle.get(), &QTimer::timeout, this,
+                    [this, serial] { idleEnded(serial); });
+        }
+        stream.idle->start(rule.idleMs());
+    } else if (!stream.framer.pending()) {
+        streams.erase(found); // nothing kept: the next read starts afresh
+    }
+    answer(source, messages);
+}
+
+void PageReplies::heardDatagram(const ReplySource& source, const QByteArray& datagram)
+{
+    if (!engine.active()) return;
+    messages.clear();
+    Framer framer(rule);
+    framer.feed(datagram, nowMs(), messages);
+    framer.flush(messages);
+    if (messages.empty()) messages.push_back(datagram); // an empty datagram is a message too
+    answer(source, messages);
+}
+
+void PageReplies::idleEnded(quint64 serial)
+{
+    const auto found = streams.find(serial);
+    if (found == streams.end()) return;
+    std::vector<QByteArray> ended;
+    found->second.framer.flush(ended);
+    const ReplySource source = found->second.source;
+    found->second.idle.release()->deleteLater(); // its own timeout is running
+    streams.erase(found);
+    answer(source, ended);
+}
+
+void PageReplies::answer(const ReplySource& source, const std::vector<QByteArray>& messages)
+{
+    for (const QByteArray& message : messages) {
+        const std::vector<ReplyToSend> replies = engine.answer(message);
+        if (replies.empty()) continue;
+        SendTarget target;
+        try {
+            target = targetFor(source);
+        } catch (const SocketError&) {
+            return; // the source went away: nothing to answer
+        }
+        for (const ReplyToSend& r : replies) {
+            if (fired) fired(r.rule);
+            // Named now: the rules may change before a delayed reply goes.
+            const QString name = QStringLiteral("rule %1 %2")
+                                     .arg(r.rule + 1)
+                                     .arg(engine.rules()[size_t(r.rule)].matchText);
+            if (r.delayMs == 0) {
+                reply(target, name, r.data);
+                continue;
+            }
+            QTimer::singleShot(r.delayMs, Qt::PreciseTimer, this,
+                               [this, target, name, data = r.data] { reply(target, name, data); });
+        }
+    }
+}
+
+void PageReplies::reply(const SendTarget& target, const QString& name, const QByteArray& data)
+{
+    try {
+        target.check(data);
+    } catch (const SocketError& e) {
+        page.logEvent(LinkEventKind::ReplyFired,
+                      name + QStringLiteral(", not sent: ") + QString::fromStdString(e.what()));
+        return;
+    }
+    page.logEvent(LinkEventKind::ReplyFired, name, &target.ends);
+    page.logSend(target.label, target.ends, data);
+    if (!data.isEmpty() || target.emptyGoes) target.send(data);
+}
