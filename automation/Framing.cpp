@@ -133,16 +133,24 @@ void Framer::flush(std::vector<QByteArray>& out)
     if (kept.isEmpty()) return;
     out.push_back(kept);
     kept.clear();
+    searched = 0;
 }
 
 void Framer::cutDelimited(std::vector<QByteArray>& out)
 {
     const QByteArray& end = rule.delimiter();
     qsizetype from = 0;
-    for (qsizetype at; (at = kept.indexOf(end, from)) >= 0; from = at + end.size())
+    // What was looked through before holds no delimiter: a long line that
+    // comes in many reads is looked through once.
+    qsizetype at = std::max<qsizetype>(0, searched - (end.size() - 1));
+    for (; (at = kept.indexOf(end, at)) >= 0; at = from) {
         out.push_back(kept.mid(from, at - from));
+        from = at + end.size();
+    }
     kept.remove(0, from);
+    searched = kept.size();
     cutOversize(out);
+    if (kept.isEmpty()) searched = 0;
 }
 
 void Framer::cutFixed(std::vector<QByteArray>& out)
@@ -181,5 +189,6 @@ void Framer::cutOversize(std::vector<QByteArray>& out)
     while (kept.size() >= MaxMessage) {
         out.push_back(kept.left(MaxMessage));
         kept.remove(0, MaxMessage);
+        searched = kept.size();
     }
 }

@@ -73,5 +73,6 @@ private:
 
     Framing rule;
     QByteArray kept;
+    qsizetype searched = 0; // bytes of kept already looked through
     qint64 lastMs = 0;
 };
