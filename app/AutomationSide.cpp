@@ -1,70 +1,81 @@
-// Each page's automation: its reply rules and framing, answered where the
-// message came from, shown in the page's "Automation" window (from the
-// pane menus and Ctrl+Shift+A) and kept among the more settings.
+#include "AutomationSide.h"
+
 #include "AutomationWindow.h"
+#include "ClientSide.h"
+#include "FormSettings.h"
 #include "ServerSendTarget.h"
 #include "SocketError.h"
-#include "Unit1.h"
+#include "TrafficPage.h"
 #include "WSocketServer.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QShortcut>
+#include <QWidget>
+#include <algorithm>
 
-namespace {
-
-QString sideKey(const TrafficPage& page, const TForm1& form)
+AutomationSide::AutomationSide(QWidget& window, FormSettings& settings, ClientSide& client,
+                               TWSocketServer& server, TrafficPage& clientPage,
+                               TrafficPage& serverPage, std::function<TrafficPage&()> shownPage,
+                               std::function<void(const std::function<void()>&)> run)
+    : settings(settings), clientPage(clientPage), serverPage(serverPage),
+      shownPage(std::move(shownPage)), run(std::move(run))
 {
-    return &page == &const_cast<TForm1&>(form).ClientPage() ? QStringLiteral("Client")
-                                                            : QStringLiteral("Server");
-}
-
-} // namespace
-
-void TForm1::buildAutomation()
-{
-    clientPage->replies.targetFor = [this](const ReplySource&) { return clientSendTarget(); };
-    serverPage->replies.targetFor = [this](const ReplySource& from) {
+    clientPage.replies.targetFor = [&client](const ReplySource&) { return client.sendTarget(); };
+    TWSocketServer* socket = &server;
+    serverPage.replies.targetFor = [socket](const ReplySource& from) {
         if (!from.link) {
-            if (WSocketServer->protocol() != Protocol::Udp)
+            if (socket->protocol() != Protocol::Udp)
                 throw SocketError(QStringLiteral("The server is no longer bound"));
-            return sendTargetOf(WSocketServer, {ConnectionList::labelOf(from.address.toString(),
-                                                                        QString::number(from.port)),
-                                                {nullptr, from.address, from.port}});
+            return sendTargetOf(socket, {ConnectionList::labelOf(from.address.toString(),
+                                                                 QString::number(from.port)),
+                                         {nullptr, from.address, from.port}});
         }
-        auto* client = qobject_cast<TWSocketClient*>(from.link.data());
-        if (!client) throw SocketError(QStringLiteral("The client is no longer connected"));
-        const PeerName& peer = client->Peer();
+        auto* accepted = qobject_cast<TWSocketClient*>(from.link.data());
+        if (!accepted) throw SocketError(QStringLiteral("The client is no longer connected"));
+        const PeerName& peer = accepted->Peer();
         return sendTargetOf(
-            WSocketServer,
-            {ConnectionList::labelOf(peer.address, QString::number(peer.port)), {client, {}, 0}});
+            socket,
+            {ConnectionList::labelOf(peer.address, QString::number(peer.port)), {accepted, {}, 0}});
     };
-    clientAutomation = new AutomationWindow(clientPage->replies, QStringLiteral("Cli"), this);
-    serverAutomation = new AutomationWindow(serverPage->replies, QStringLiteral("Srv"), this);
-    for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
-        AutomationWindow* window = page == clientPage.get() ? clientAutomation : serverAutomation;
-        window->setWindowTitle(QStringLiteral("Automation"));
-        window->changed = [this, page] { RunAction([this, page] { keepAutomation(*page); }); };
-    }
-    for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
+    clientWindow = new AutomationWindow(clientPage.replies, QStringLiteral("Cli"), &window);
+    serverWindow = new AutomationWindow(serverPage.replies, QStringLiteral("Srv"), &window);
+    for (const TrafficPage* page : {&clientPage, &serverPage})
+        windowOf(*page)->changed = [this, page] { this->run([this, page] { keep(*page); }); };
+
+    const QKeySequence key(Qt::CTRL | Qt::SHIFT | Qt::Key_A);
+    for (const char* name : {"PMMemoStr", "PMMemoHex"}) {
+        QMenu* menu = window.findChild<QMenu*>(QLatin1String(name));
+        if (!menu) continue;
         menu->addSeparator();
-        QAction* open = menu->addAction(QStringLiteral("Automation..."));
-        open->setObjectName(menu == PMMemoStr ? QStringLiteral("AutomationStr")
-                                              : QStringLiteral("AutomationHex"));
-        open->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_A);
-        open->setShortcutContext(Qt::WidgetShortcut); // shown here; the window's key opens it
-        open->setShortcutVisibleInContextMenu(true);
-        connect(open, &QAction::triggered, this,
-                [this] { RunAction([this] { AutomationClick(); }); });
+        QAction* item = menu->addAction(QStringLiteral("Automation..."));
+        item->setObjectName(menu->objectName() == QLatin1String("PMMemoStr")
+                                ? QStringLiteral("AutomationStr")
+                                : QStringLiteral("AutomationHex"));
+        item->setShortcut(key);
+        item->setShortcutContext(Qt::WidgetShortcut); // shown here; the window's key opens it
+        item->setShortcutVisibleInContextMenu(true);
+        QObject::connect(item, &QAction::triggered, &window,
+                         [this] { this->run([this] { open(); }); });
     }
-    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), this);
-    connect(key, &QShortcut::activated, this, [this] { RunAction([this] { AutomationClick(); }); });
+    auto* shortcut = new QShortcut(key, &window);
+    QObject::connect(shortcut, &QShortcut::activated, &window,
+                     [this] { this->run([this] { open(); }); });
 }
 
-void TForm1::AutomationClick()
+AutomationWindow* AutomationSide::windowOf(const TrafficPage& page) const
 {
-    AutomationWindow* window =
-        &ShownPage() == clientPage.get() ? clientAutomation : serverAutomation;
+    return &page == &clientPage ? clientWindow : serverWindow;
+}
+
+QString AutomationSide::keyOf(const TrafficPage& page) const
+{
+    return &page == &clientPage ? QStringLiteral("Client") : QStringLiteral("Server");
+}
+
+void AutomationSide::open()
+{
+    AutomationWindow* window = windowOf(shownPage());
     window->show();
     window->raise();
     window->activateWindow();
@@ -72,44 +83,44 @@ void TForm1::AutomationClick()
 
 // "Client/Framing", "Client/ReplyStop", "Client/Replies" (how many), then
 // "Client/Reply1/On", ".../Match", ".../Data", ".../DelayMs" for each.
-void TForm1::loadAutomation()
+void AutomationSide::load()
 {
-    for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
-        const QString side = sideKey(*page, *this);
+    const MoreSettings& more = settings.more();
+    for (const TrafficPage* page : {&clientPage, &serverPage}) {
+        const QString side = keyOf(*page);
         std::vector<ReplyRule> rules;
         const qint64 count =
-            std::clamp<qint64>(moreSettings.number(side + QStringLiteral("/Replies"), 0), 0, 1000);
+            std::clamp<qint64>(more.number(side + QStringLiteral("/Replies"), 0), 0, 1000);
         for (qint64 i = 1; i <= count; ++i) {
             const QString key = side + QStringLiteral("/Reply%1/").arg(i);
             ReplyRule rule;
-            rule.enabled = moreSettings.flag(key + QStringLiteral("On"), true);
-            rule.matchText = moreSettings.value(key + QStringLiteral("Match"));
-            rule.replyText = moreSettings.value(key + QStringLiteral("Data"));
-            rule.delayMs = int(std::clamp<qint64>(
-                moreSettings.number(key + QStringLiteral("DelayMs"), 0), 0, 24 * 3600 * 1000));
+            rule.enabled = more.flag(key + QStringLiteral("On"), true);
+            rule.matchText = more.value(key + QStringLiteral("Match"));
+            rule.replyText = more.value(key + QStringLiteral("Data"));
+            rule.delayMs = int(std::clamp<qint64>(more.number(key + QStringLiteral("DelayMs"), 0),
+                                                  0, 24 * 3600 * 1000));
             rules.push_back(rule);
         }
-        AutomationWindow* window = page == clientPage.get() ? clientAutomation : serverAutomation;
-        window->load(moreSettings.value(side + QStringLiteral("/Framing"), QStringLiteral("raw")),
-                     rules, moreSettings.flag(side + QStringLiteral("/ReplyStop"), true));
+        windowOf(*page)->load(more.value(side + QStringLiteral("/Framing"), QStringLiteral("raw")),
+                              rules, more.flag(side + QStringLiteral("/ReplyStop"), true));
     }
 }
 
-void TForm1::keepAutomation(TrafficPage& page)
+void AutomationSide::keep(const TrafficPage& page)
 {
-    const QString side = sideKey(page, *this);
-    const AutomationWindow* window =
-        &page == clientPage.get() ? clientAutomation : serverAutomation;
+    MoreSettings& more = settings.more();
+    const QString side = keyOf(page);
+    const AutomationWindow* window = windowOf(page);
     const std::vector<ReplyRule> rules = window->tableRules();
-    moreSettings.setValue(side + QStringLiteral("/Framing"), window->framingText());
-    moreSettings.setFlag(side + QStringLiteral("/ReplyStop"), window->stopAtFirst());
-    moreSettings.setNumber(side + QStringLiteral("/Replies"), qint64(rules.size()));
+    more.setValue(side + QStringLiteral("/Framing"), window->framingText());
+    more.setFlag(side + QStringLiteral("/ReplyStop"), window->stopAtFirst());
+    more.setNumber(side + QStringLiteral("/Replies"), qint64(rules.size()));
     for (size_t i = 0; i < rules.size(); ++i) {
         const QString key = side + QStringLiteral("/Reply%1/").arg(i + 1);
-        moreSettings.setFlag(key + QStringLiteral("On"), rules[i].enabled);
-        moreSettings.setValue(key + QStringLiteral("Match"), rules[i].matchText);
-        moreSettings.setValue(key + QStringLiteral("Data"), rules[i].replyText);
-        moreSettings.setNumber(key + QStringLiteral("DelayMs"), rules[i].delayMs);
+        more.setFlag(key + QStringLiteral("On"), rules[i].enabled);
+        more.setValue(key + QStringLiteral("Match"), rules[i].matchText);
+        more.setValue(key + QStringLiteral("Data"), rules[i].replyText);
+        more.setNumber(key + QStringLiteral("DelayMs"), rules[i].delayMs);
     }
-    KeepMoreSettings();
+    settings.keepMore();
 }

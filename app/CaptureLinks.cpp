@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
+LinkAddress captureAddressOf(const QHostAddress& address, quint16 port)
 {
-    CaptureAddress end;
+    LinkAddress end;
     end.port = port;
     // By its protocol: Qt would read "::" as 0.0.0.0 too, and give a link
     // from the IPv6 wildcard two ends of different families.
@@ -29,7 +29,8 @@ CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port)
 
 CaptureLink captureLinkOf(const LinkEnds& ends)
 {
-    return {ends.protocol == Protocol::Udp ? CaptureTransport::Udp : CaptureTransport::Tcp,
-            captureAddressOf(ends.localAddress, ends.localPort),
-            captureAddressOf(ends.peerAddress, ends.peerPort), ends.localOpened, ends.serial};
+    return {{ends.protocol == Protocol::Udp ? LinkTransport::Udp : LinkTransport::Tcp,
+             captureAddressOf(ends.localAddress, ends.localPort),
+             captureAddressOf(ends.peerAddress, ends.peerPort), ends.localOpened},
+            ends.serial};
 }

@@ -9,7 +9,7 @@
 
 // An address and port as a capture keeps them: IPv4 for a plain or
 // IPv4-mapped address, otherwise IPv6 (its scope is not kept).
-CaptureAddress captureAddressOf(const QHostAddress& address, quint16 port);
+LinkAddress captureAddressOf(const QHostAddress& address, quint16 port);
 
 // The capture's fields of ends, with their serial.
 CaptureLink captureLinkOf(const LinkEnds& ends);

@@ -41,9 +41,8 @@ public:
     // by a walk or a turn still to come), and the end was told.
     bool loaded() const { return loadTold; }
     bool showsStream() const { return streamLog != nullptr; }
-    // The capture was found cut underneath.
-    bool cutUnderneath() const { return cut; }
-    // Looks for that now (also done every CutLookMs).
+    // Looks now whether the capture was cut underneath (also done every
+    // CutLookMs).
     void lookForCut();
     static constexpr int CutLookMs = 250;
     void setShowStream(bool on);

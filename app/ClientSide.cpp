@@ -1,143 +1,143 @@
-// The client page: one link to a remote peer over TCP, UDP or TLS. ButtonConn's
-// caption shows the link's state ("Connect" / "Disconnect").
+#include "ClientSide.h"
+
 #include "Cp1251.h"
 #include "Endpoint.h"
 #include "LinkEventTexts.h"
-#include "RadioGroup.h"
+#include "ReceivePath.h"
+#include "SendBox.h"
 #include "SocketError.h"
-#include "Unit1.h"
+#include "TlsSide.h"
+#include "TrafficPage.h"
+#include "UdpSide.h"
 #include "UserDialogs.h"
 #include "WSocket.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-// Each event runs under the socket's own guard, which closes it when a
-// handler throws.
-void TForm1::connectClientSocket()
-{
-    connect(WSocketCli, &TWSocket::SessionConnected, this, &TForm1::WSocketCliSessionConnected);
-    connect(WSocketCli, &TWSocket::SessionClosed, this, &TForm1::WSocketCliSessionClosed);
-    connect(WSocketCli, &TWSocket::DataAvailable, this, &TForm1::WSocketCliDataAvailable);
-    connect(WSocketCli, &TWSocket::TlsHandshakeStarted, this,
-            &TForm1::WSocketCliTlsHandshakeStarted);
-}
+ClientSide::ClientSide(TWSocket& socket, const ClientControls& cli, TrafficPage& page,
+                       ReceiveBuffer& receiveBuffer, UserDialogs& dialogs, TlsSide& tls,
+                       UdpSide& udp)
+    : socket(socket), cli(cli), page(page), receiveBuffer(receiveBuffer), dialogs(dialogs),
+      tls(tls), udp(udp), link(cli.ButtonConn, cli.RadioGroupCliProto, QStringLiteral("Connect"),
+                               QStringLiteral("Disconnect"))
+{}
 
-void TForm1::ButtonConnClick()
+void ClientSide::connectClick()
 {
-    if (clientLink->isUp()) {
+    if (link.isUp()) {
         // Down before the closed event it raises, which then is not the peer's.
-        clientLink->set(false);
-        clientPage->logEvent(LinkEventKind::ClosedByUser, WSocketCli->Ends());
-        WSocketCli->Close();
-        clientPage->sendBox->setFocus();
+        link.set(false);
+        page.logEvent(LinkEventKind::ClosedByUser, socket.Ends());
+        socket.Close();
+        page.sendBox->setFocus();
         return;
     }
-    if (WSocketCli->IsOpen() && !clientAttempt.isEmpty())
-        clientPage->logEvent(LinkEventKind::GivenUp, clientAttempt);
-    clientAttempt.clear();
-    WSocketCli->Close(); // also cancels an attempt still pending
-    WSocketCli->SetProto(chosenProtocol(RadioGroupCliProto));
-    WSocketCli->SetLocalPort(EditCliFromPort->text());
-    WSocketCli->SetAddr(EditCliAdr->text());
-    WSocketCli->SetPort(EditCliPort->text());
-    const bool stream = WSocketCli->protocol() != Protocol::Udp;
-    if (WSocketCli->protocol() == Protocol::Tls) prepareClientTls();
+    if (socket.IsOpen() && !attempt.isEmpty()) page.logEvent(LinkEventKind::GivenUp, attempt);
+    attempt.clear();
+    socket.Close(); // also cancels an attempt still pending
+    socket.SetProto(link.chosenProtocol());
+    socket.SetLocalPort(cli.EditCliFromPort->text());
+    socket.SetAddr(cli.EditCliAdr->text());
+    socket.SetPort(cli.EditCliPort->text());
+    udp.prepareClient();
+    const bool stream = socket.protocol() != Protocol::Udp;
+    if (socket.protocol() == Protocol::Tls) tls.prepareClient();
     // A UDP "connect" is done before Connect returns.
-    if (stream) clientPage->logEvent(LinkEventKind::Connecting, clientTargetText());
+    if (stream) page.logEvent(LinkEventKind::Connecting, targetText());
     try {
-        WSocketCli->Connect();
+        socket.Connect();
     } catch (const SocketError& error) {
-        clientPage->logEvent(LinkEventKind::Failed, failureText(error));
+        page.logEvent(LinkEventKind::Failed, failureText(error));
         throw; // to the error box
     }
-    if (stream && WSocketCli->IsOpen() && !clientLink->isUp()) clientAttempt = clientTargetText();
-    clientPage->sendBox->setFocus(); // only once Connect has not failed
+    if (stream && socket.IsOpen() && !link.isUp()) attempt = targetText();
+    page.sendBox->setFocus(); // only once Connect has not failed
 }
 
-void TForm1::WSocketCliSessionConnected(quint16 error)
+void ClientSide::sessionConnected(quint16 error)
 {
-    clientAttempt.clear();
-    logClientConnected(error);
+    attempt.clear();
+    logConnected(error);
     if (isTlsCode(error))
-        clientTlsFailed(error);
+        tls.clientFailed(error, [this] {
+            if (!link.isUp()) connectClick();
+        });
     else if (error == 10061)
-        dialogs->ShowMessage(QStringLiteral("No server available"));
+        dialogs.ShowMessage(QStringLiteral("No server available"));
     else if (error != 0)
-        dialogs->ShowMessage(QStringLiteral("Can't connect, error #") + QString::number(error));
+        dialogs.ShowMessage(QStringLiteral("Can't connect, error #") + QString::number(error));
     else
-        clientLink->set(true);
-    showClientLinkInfo();
+        link.set(true);
+    showLinkInfo();
 }
 
-void TForm1::WSocketCliSessionClosed(quint16)
+void ClientSide::sessionClosed(bool closing)
 {
     // Still up: the window is closing, or the peer ended the link.
-    if (clientLink->isUp())
-        clientPage->logEvent(closing                      ? LinkEventKind::ClosedByUser
-                             : WSocketCli->EndedByReset() ? LinkEventKind::Reset
-                                                          : LinkEventKind::ClosedByPeer,
-                             WSocketCli->Ends());
-    clientLink->set(false);
-    showClientLinkInfo();
+    if (link.isUp())
+        page.logEvent(closing                 ? LinkEventKind::ClosedByUser
+                      : socket.EndedByReset() ? LinkEventKind::Reset
+                                              : LinkEventKind::ClosedByPeer,
+                      socket.Ends());
+    link.set(false);
+    showLinkInfo();
 }
 
-void TForm1::WSocketCliTlsHandshakeStarted()
+void ClientSide::tlsHandshakeStarted()
 {
-    clientPage->logEvent(LinkEventKind::TlsStarted, WSocketCli->Ends());
+    page.logEvent(LinkEventKind::TlsStarted, socket.Ends());
 }
 
-QString TForm1::clientTargetText() const
+QString ClientSide::targetText() const
 {
-    return typedAddressText(EditCliAdr->text()) + QLatin1Char(':') + EditCliPort->text();
+    return typedAddressText(cli.EditCliAdr->text()) + QLatin1Char(':') + cli.EditCliPort->text();
 }
 
-// A certificate put to the user is a question, not yet a failure.
-void TForm1::logClientConnected(quint16 error)
+void ClientSide::logConnected(quint16 error)
 {
     if (error != 0) {
-        clientPage->logEvent(
-            clientTrustAsked(error) ? LinkEventKind::TrustAsked : LinkEventKind::Failed,
+        page.logEvent(
+            tls.clientTrustAsked(error) ? LinkEventKind::TrustAsked : LinkEventKind::Failed,
             QStringLiteral("%1: %2 (%3)")
-                .arg(clientTargetText(), WinSockErrorDescription(error), QString::number(error)));
+                .arg(targetText(), WinSockErrorDescription(error), QString::number(error)));
         return;
     }
-    clientPage->logEvent(LinkEventKind::Connected, WSocketCli->Ends());
-    if (WSocketCli->protocol() == Protocol::Tls)
-        clientPage->logEvent(LinkEventKind::TlsDone, tlsText(WSocketCli->TlsInfo()),
-                             &WSocketCli->Ends());
+    page.logEvent(LinkEventKind::Connected, socket.Ends());
+    if (socket.protocol() == Protocol::Tls)
+        page.logEvent(LinkEventKind::TlsDone, tlsText(socket.TlsInfo()), &socket.Ends());
 }
 
-void TForm1::RadioGroupCliProtoClick() {}
-
-void TForm1::ButtonCliSendClick(QObject* sender)
+// The connect button's tip tells what the link is while it is up over TLS.
+void ClientSide::showLinkInfo()
 {
-    if (!clientLink->isUp()) {
-        dialogs->ShowMessage(QStringLiteral("Please Connect to Server!"));
+    const TlsLinkInfo& info = socket.TlsInfo();
+    cli.ButtonConn->setToolTip(link.isUp() && info.isTls()
+                                   ? QStringLiteral("Connected over ") + info.describe()
+                                   : QString());
+}
+
+void ClientSide::sendClick(QObject* sender)
+{
+    if (!link.isUp()) {
+        dialogs.ShowMessage(QStringLiteral("Please Connect to Server!"));
         return;
     }
-    clientPage->send(sender, clientSendTarget());
+    page.send(sender, sendTarget());
 }
 
 // Empty data sends nothing, not even a datagram.
-SendTarget TForm1::clientSendTarget()
+SendTarget ClientSide::sendTarget()
 {
-    TWSocket* socket = WSocketCli;
-    return {Cp1251::encode(typedAddressText(EditCliAdr->text()) + QLatin1Char(':') +
-                           EditCliPort->text()),
-            [socket](const QByteArray& data) { socket->CheckSendStr(data); },
-            [socket](const QByteArray& data) { socket->SendStr(data); }, false, socket->Ends()};
+    TWSocket* to = &socket;
+    return {Cp1251::encode(targetText()), [to](const QByteArray& data) { to->CheckSendStr(data); },
+            [to](const QByteArray& data) { to->SendStr(data); }, false, to->Ends()};
 }
 
-bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
+void ClientSide::dataAvailable()
 {
-    return clientPage->sendKeyDown(key, shift);
-}
-
-void TForm1::WSocketCliDataAvailable(quint16)
-{
-    if (WSocketCli->protocol() == Protocol::Udp)
-        receiveDatagram(*WSocketCli, WSocketCli->Ends(), receiveBuffer, *clientPage);
+    if (socket.protocol() == Protocol::Udp)
+        receiveDatagram(socket, socket.Ends(), receiveBuffer, page);
     else
-        receiveBlock(*WSocketCli, receiveBuffer, *clientPage);
+        receiveBlock(socket, receiveBuffer, page);
 }

@@ -1,6 +1,7 @@
 #include "ConnectionList.h"
 
 #include "Endpoint.h"
+#include "PeerText.h"
 
 #include <QComboBox>
 
@@ -8,7 +9,7 @@ ConnectionList::ConnectionList(QComboBox* view) : view(view) {}
 
 QString ConnectionList::labelOf(const QString& address, const QString& port)
 {
-    return address + QLatin1Char(':') + port;
+    return addressPortText(address, port);
 }
 
 void ConnectionList::countLabel(const QString& label)
@@ -95,7 +96,7 @@ void ConnectionList::rebuild(const Roster& roster, const TWSocketClient* leaveOu
 
 bool ConnectionList::peerHeard(const QHostAddress& address, quint16 port)
 {
-    const QString label = labelOf(peerAddressText(address.toString()), QString::number(port));
+    const QString label = labelOf(address.toString(), QString::number(port));
     if (labels.contains(label)) return false;
     append({label, {nullptr, address, port}});
     if (entries.size() == 1) view->setCurrentIndex(0);

@@ -59,7 +59,8 @@ public:
     // The item the user has selected, if any.
     std::optional<Entry> selected() const;
 
-    // address as the logs print it (an IPv6 one in brackets), then ":port".
+    // address (as Qt prints it) and port as the logs name them:
+    // "address:port", an IPv6 address in brackets.
     static QString labelOf(const QString& address, const QString& port);
 
 private:

@@ -1,13 +1,11 @@
-// The window's side of "Orvanel.ini": which control each field comes from
-// and goes to. Where it is read and written is SettingsLocation's business.
+#include "FormSettings.h"
+
 #include "BPMemo.h"
 #include "Cp1251.h"
-#include "MoreSettings.h"
 #include "RadioGroup.h"
 #include "SettingsFile.h"
-#include "SettingsLocation.h"
 #include "TlsSettingKeys.h"
-#include "Unit1.h"
+#include "TrafficPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +29,7 @@ QString text(const QByteArray& bytes)
 
 // Each pane's "Show Times", under its key.
 std::vector<std::pair<QString, TBPMemo*>> timesChoices(const TrafficPage& client,
-                                                        const TrafficPage& server)
+                                                       const TrafficPage& server)
 {
     return {{QStringLiteral("Client/StringTimes"), client.stringPane},
             {QStringLiteral("Client/HexTimes"), client.hexPane},
@@ -48,45 +46,53 @@ std::vector<std::pair<QString, TBPMemo*>> encodingChoices(const TrafficPage& cli
 }
 } // namespace
 
-void TForm1::LoadSettings()
+FormSettings::FormSettings(const SettingsFolders& folders, const ClientControls& cli,
+                           const ServerControls& srv, TrafficPage& clientPage,
+                           TrafficPage& serverPage)
+    : settingsFolders(folders), cli(cli), srv(srv), clientPage(clientPage), serverPage(serverPage)
+{}
+
+void FormSettings::load()
 {
-    const QString path =
-        SettingsFileToRead(QDir::currentPath(), ExecutableFolder, UserConfigFolder);
+    const QString path = SettingsFileToRead(QDir::currentPath(), settingsFolders.executable,
+                                            settingsFolders.userConfig);
     moreSettings = MoreSettings::read(MoreSettingsBeside(
-        path.isEmpty() ? SettingsFileToWrite({}, ExecutableFolder, UserConfigFolder) : path));
+        path.isEmpty()
+            ? SettingsFileToWrite({}, settingsFolders.executable, settingsFolders.userConfig)
+            : path));
     captureSettings = CaptureSettings::readFrom(moreSettings);
-    for (const auto& [key, pane] : timesChoices(*clientPage, *serverPage))
+    for (const auto& [key, pane] : timesChoices(clientPage, serverPage))
         pane->SetShowTimes(moreSettings.flag(key, false));
-    for (const auto& [key, pane] : encodingChoices(*clientPage, *serverPage))
+    for (const auto& [key, pane] : encodingChoices(clientPage, serverPage))
         pane->SetEncoding(
             encodingNamed(moreSettings.value(key)).value_or(TextEncoding::Windows1251));
     if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
-    SettingsReadFrom = path;
+    readFrom = path;
 
     const ClientSettings& client = record.client;
-    EditCliAdr->setText(text(client.address));
-    EditCliPort->setText(text(client.port));
-    EditCliFromPort->setText(text(client.fromPort));
-    RadioGroupCliProto->SetItemIndex(client.protocol);
-    clientPage->locEcho->setChecked(client.locEcho);
-    clientPage->sendCR->setChecked(client.sendCR);
-    clientPage->sendLF->setChecked(client.sendLF);
+    cli.EditCliAdr->setText(text(client.address));
+    cli.EditCliPort->setText(text(client.port));
+    cli.EditCliFromPort->setText(text(client.fromPort));
+    cli.RadioGroupCliProto->SetItemIndex(client.protocol);
+    clientPage.locEcho->setChecked(client.locEcho);
+    clientPage.sendCR->setChecked(client.sendCR);
+    clientPage.sendLF->setChecked(client.sendLF);
 
     const ServerSettings& server = record.server;
-    CBoxSrvAdr->setCurrentIndex(
-        CBoxSrvAdr->findText(text(server.address), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    EditSrvPort->setText(text(server.port));
-    RadioGroupSrvProto->SetItemIndex(server.protocol);
-    serverPage->locEcho->setChecked(server.locEcho);
-    serverPage->sendCR->setChecked(server.sendCR);
-    serverPage->sendLF->setChecked(server.sendLF);
+    srv.CBoxSrvAdr->setCurrentIndex(
+        srv.CBoxSrvAdr->findText(text(server.address), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    srv.EditSrvPort->setText(text(server.port));
+    srv.RadioGroupSrvProto->SetItemIndex(server.protocol);
+    serverPage.locEcho->setChecked(server.locEcho);
+    serverPage.sendCR->setChecked(server.sendCR);
+    serverPage.sendLF->setChecked(server.sendLF);
 
     // TLS stays chosen only where an older copy has not changed the page since.
     if (client.protocol == 0 && moreSettings.flag(ClientTlsKey, false))
-        RadioGroupCliProto->SetItemIndex(2);
+        cli.RadioGroupCliProto->SetItemIndex(2);
     if (server.protocol == 0 && moreSettings.flag(ServerTlsKey, false))
-        RadioGroupSrvProto->SetItemIndex(2);
+        srv.RadioGroupSrvProto->SetItemIndex(2);
 }
 
 // TLS is written as TCP's index in Orvanel.ini, which older copies read; the
@@ -120,37 +126,52 @@ static void writeMoreSettings(const MoreSettings& settings, const QString& setti
     if (!settings.isEmpty() || QFileInfo::exists(more)) settings.write(more);
 }
 
-void TForm1::KeepMoreSettings()
+void FormSettings::keepMore()
 {
-    const QString path = SettingsFileToWrite(SettingsReadFrom, ExecutableFolder, UserConfigFolder);
+    const QString path =
+        SettingsFileToWrite(readFrom, settingsFolders.executable, settingsFolders.userConfig);
     // A failure here shows as the write's own reason just below.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    recordPaneChoices(moreSettings, *clientPage, *serverPage);
+    recordPaneChoices(moreSettings, clientPage, serverPage);
     writeMoreSettings(moreSettings, path);
 }
 
-void TForm1::SaveSettings()
+void FormSettings::save()
 {
     SettingsRecord record;
-    record.client = {
-        bytes(EditCliAdr->text()),        bytes(EditCliPort->text()),
-        bytes(EditCliFromPort->text()),   indexForOlderCopies(RadioGroupCliProto->ItemIndex()),
-        clientPage->locEcho->isChecked(), clientPage->sendCR->isChecked(),
-        clientPage->sendLF->isChecked()};
-    record.server = {bytes(CBoxSrvAdr->currentText()),
-                     bytes(EditSrvPort->text()),
-                     indexForOlderCopies(RadioGroupSrvProto->ItemIndex()),
-                     serverPage->locEcho->isChecked(),
-                     serverPage->sendCR->isChecked(),
-                     serverPage->sendLF->isChecked()};
-    QDir::setCurrent(ExecutableFolder);
-    const QString path = SettingsFileToWrite(SettingsReadFrom, ExecutableFolder, UserConfigFolder);
+    record.client = {bytes(cli.EditCliAdr->text()),
+                     bytes(cli.EditCliPort->text()),
+                     bytes(cli.EditCliFromPort->text()),
+                     indexForOlderCopies(cli.RadioGroupCliProto->ItemIndex()),
+                     clientPage.locEcho->isChecked(),
+                     clientPage.sendCR->isChecked(),
+                     clientPage.sendLF->isChecked()};
+    record.server = {bytes(srv.CBoxSrvAdr->currentText()),
+                     bytes(srv.EditSrvPort->text()),
+                     indexForOlderCopies(srv.RadioGroupSrvProto->ItemIndex()),
+                     serverPage.locEcho->isChecked(),
+                     serverPage.sendCR->isChecked(),
+                     serverPage.sendLF->isChecked()};
+    QDir::setCurrent(settingsFolders.executable);
+    const QString path =
+        SettingsFileToWrite(readFrom, settingsFolders.executable, settingsFolders.userConfig);
     // A failure here shows as the write's own reason just below.
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteSettingsFile(path, record);
     // The TLS flags go with the protocols of Orvanel.ini, written only now.
-    keepChoice(moreSettings, ClientTlsKey, RadioGroupCliProto->ItemIndex() == 2);
-    keepChoice(moreSettings, ServerTlsKey, RadioGroupSrvProto->ItemIndex() == 2);
-    recordPaneChoices(moreSettings, *clientPage, *serverPage);
+    keepChoice(moreSettings, ClientTlsKey, cli.RadioGroupCliProto->ItemIndex() == 2);
+    keepChoice(moreSettings, ServerTlsKey, srv.RadioGroupSrvProto->ItemIndex() == 2);
+    recordPaneChoices(moreSettings, clientPage, serverPage);
     writeMoreSettings(moreSettings, path);
+}
+
+void FormSettings::setCaptures(const CaptureSettings& chosen)
+{
+    captureSettings = chosen;
+    captureSettings.writeTo(moreSettings);
+}
+
+QString FormSettings::folder() const
+{
+    return SettingsFolder(settingsFolders.executable, settingsFolders.userConfig);
 }

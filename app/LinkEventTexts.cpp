@@ -2,8 +2,7 @@
 
 QString endText(const QHostAddress& address, quint16 port)
 {
-    return peerAddressText(plainIPv4(address).toString()) + QLatin1Char(':') +
-           QString::number(port);
+    return addressPortText(plainIPv4(address).toString(), port);
 }
 
 QString linkText(const LinkEnds& ends)
@@ -14,7 +13,16 @@ QString linkText(const LinkEnds& ends)
 
 QString tlsText(const TlsLinkInfo& info)
 {
-    return info.version + QStringLiteral(", ") + info.cipher;
+    QString text = info.version + QStringLiteral(", ") + info.cipher;
+    if (!info.alpn.isEmpty()) text += QStringLiteral(", ALPN ") + info.alpn;
+    return text;
+}
+
+QString serverTlsText(const TlsLinkInfo& info)
+{
+    return info.peerSubject.isEmpty()
+               ? tlsText(info)
+               : tlsText(info) + QStringLiteral(", client ") + info.peerSubject;
 }
 
 QString failureText(const std::exception& error)

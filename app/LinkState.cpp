@@ -15,3 +15,10 @@ void LinkState::set(bool isUp)
     button->setText(up ? upCaption : downCaption);
     protocol->setEnabled(!up);
 }
+
+Protocol LinkState::chosenProtocol() const
+{
+    if (protocol->ItemIndex() < 0) protocol->SetItemIndex(0);
+    static constexpr Protocol Items[] = {Protocol::Tcp, Protocol::Udp, Protocol::Tls};
+    return Items[protocol->ItemIndex()];
+}

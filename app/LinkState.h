@@ -2,6 +2,8 @@
 // shows it in its caption, and the protocol cannot be changed while it is up.
 #pragma once
 
+#include "Protocol.h"
+
 #include <QString>
 
 class QPushButton;
@@ -15,6 +17,8 @@ public:
 
     bool isUp() const { return up; }
     void set(bool isUp);
+    // The selected protocol; neither selected (a settings file can do that) selects TCP.
+    Protocol chosenProtocol() const;
 
 private:
     QPushButton* button;

@@ -1,95 +1,100 @@
-// The panes' pop-up menus: find, locate, save, copy, select all, clear,
-// and opening a capture in a window of its own.
-// Both string panes share PMMemoStr and both hex panes PMMemoHex, so which
-// pane pair a command acts on is decided by the page shown when it runs.
+#include "PaneMenus.h"
+
 #include "BPMemo.h"
-#include "CaptureFolder.h"
-#include "CaptureWindow.h"
+#include "CaptureControl.h"
 #include "FindDialog.h"
+#include "FormSettings.h"
 #include "PaneCommands.h"
-#include "PcapngExportJob.h"
-#include "Unit1.h"
+#include "TrafficPage.h"
+#include "UserDialogs.h"
 
 #include <QAction>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QTabWidget>
-#include <stdexcept>
+#include <QShortcut>
 
-void TForm1::buildPaneMenus()
+PaneMenus::PaneMenus(QWidget& window, UserDialogs& dialogs, FormSettings& settings,
+                     CaptureControl& captures, TrafficPage& clientPage, TrafficPage& serverPage,
+                     std::function<TrafficPage&()> shownPage)
+    : window(window), dialogs(dialogs), settings(settings), captures(captures),
+      shownPage(std::move(shownPage))
+{
+    buildMenus(clientPage, serverPage);
+    buildKeys();
+}
+
+void PaneMenus::buildMenus(TrafficPage& clientPage, TrafficPage& serverPage)
 {
     const auto item = [this](QMenu* menu, const char* name, const QString& caption,
                              std::function<void()> handler) {
         auto* action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] { RunAction(handler); });
+        QObject::connect(action, &QAction::triggered, &window,
+                         [this, handler] { RunGuarded(dialogs, handler); });
         return action;
     };
 
-    PMMemoStr = new QMenu(this);
+    PMMemoStr = new QMenu(&window);
     PMMemoStr->setObjectName(QStringLiteral("PMMemoStr"));
     FindinHexMemo = item(PMMemoStr, "FindinHexMemo", QStringLiteral("Find in Hex Memo"),
-                         [this] { FindinHexMemoClick(); });
+                         [this] { findInHex(); });
     FindinthisMemoStr = item(PMMemoStr, "FindinthisMemoStr", QStringLiteral("Find in this Memo"),
-                             [this] { FindinthisMemoCliClick(FindinthisMemoStr); });
+                             [this] { findInThis(FindinthisMemoStr); });
     PMMemoStr->addSeparator();
     SavetoFileStr = item(PMMemoStr, "SavetoFileStr", QStringLiteral("Save to File"),
-                         [this] { SavetoFileStrClick(); });
+                         [this] { save(Pane::String); });
     SaveSelectedtoFileStr =
         item(PMMemoStr, "SaveSelectedtoFileStr", QStringLiteral("Save Selected to File"),
-             [this] { SaveSelectedtoFileStrClick(); });
-    item(PMMemoStr, "SaveSelectedBytesStr", QStringLiteral("Save Selected Bytes..."), [this] {
-        PaneCommands::saveSelectedBytes(Dialogs(), SD1FileName, *ShownPage().stringPane);
-    });
-    item(PMMemoStr, "SaveWithTimesStr", QStringLiteral("Save with Times..."), [this] {
-        PaneCommands::saveWithTimes(Dialogs(), SD1FileName, *ShownPage().stringPane);
-    });
+             [this] { saveSelected(Pane::String); });
+    item(PMMemoStr, "SaveSelectedBytesStr", QStringLiteral("Save Selected Bytes..."),
+         [this] { PaneCommands::saveSelectedBytes(dialogs, SD1FileName, paneOf(Pane::String)); });
+    item(PMMemoStr, "SaveWithTimesStr", QStringLiteral("Save with Times..."),
+         [this] { PaneCommands::saveWithTimes(dialogs, SD1FileName, paneOf(Pane::String)); });
     PMMemoStr->addSeparator();
-    CopyStr = item(PMMemoStr, "CopyStr", QStringLiteral("Copy"), [this] { CopyStrClick(); });
+    CopyStr = item(PMMemoStr, "CopyStr", QStringLiteral("Copy"), [this] { copy(Pane::String); });
     SelectAllStr = item(PMMemoStr, "SelectAllStr", QStringLiteral("Select All"),
-                        [this] { SelectAllStrClick(); });
-    ClearStr = item(PMMemoStr, "ClearStr", QStringLiteral("Clear"), [this] { ClearCliClick(); });
+                        [this] { selectAll(Pane::String); });
+    ClearStr = item(PMMemoStr, "ClearStr", QStringLiteral("Clear"), [this] { clear(); });
 
-    PMMemoHex = new QMenu(this);
+    PMMemoHex = new QMenu(&window);
     PMMemoHex->setObjectName(QStringLiteral("PMMemoHex"));
     FindinStringMemo = item(PMMemoHex, "FindinStringMemo", QStringLiteral("Find in String Memo"),
-                            [this] { FindinStringMemoClick(); });
+                            [this] { findInString(); });
     FindinthisMemoHex = item(PMMemoHex, "FindinthisMemoHex", QStringLiteral("Find in this Memo"),
-                             [this] { FindinthisMemoCliClick(FindinthisMemoHex); });
+                             [this] { findInThis(FindinthisMemoHex); });
     PMMemoHex->addSeparator();
     SavetoFileHex = item(PMMemoHex, "SavetoFileHex", QStringLiteral("Save to File"),
-                         [this] { SavetoFileHexClick(); });
+                         [this] { save(Pane::Hex); });
     SaveSelectedtoFileHex =
         item(PMMemoHex, "SaveSelectedtoFileHex", QStringLiteral("Save Selected to File"),
-             [this] { SaveSelectedtoFileHexClick(); });
-    item(PMMemoHex, "SaveSelectedBytesHex", QStringLiteral("Save Selected Bytes..."), [this] {
-        PaneCommands::saveSelectedBytes(Dialogs(), SD1FileName, *ShownPage().hexPane);
-    });
-    item(PMMemoHex, "SaveWithTimesHex", QStringLiteral("Save with Times..."), [this] {
-        PaneCommands::saveWithTimes(Dialogs(), SD1FileName, *ShownPage().hexPane);
-    });
+             [this] { saveSelected(Pane::Hex); });
+    item(PMMemoHex, "SaveSelectedBytesHex", QStringLiteral("Save Selected Bytes..."),
+         [this] { PaneCommands::saveSelectedBytes(dialogs, SD1FileName, paneOf(Pane::Hex)); });
+    item(PMMemoHex, "SaveWithTimesHex", QStringLiteral("Save with Times..."),
+         [this] { PaneCommands::saveWithTimes(dialogs, SD1FileName, paneOf(Pane::Hex)); });
     PMMemoHex->addSeparator();
-    CopyHex = item(PMMemoHex, "CopyHex", QStringLiteral("Copy"), [this] { CopyHexClick(); });
+    CopyHex = item(PMMemoHex, "CopyHex", QStringLiteral("Copy"), [this] { copy(Pane::Hex); });
     SelectAllHex = item(PMMemoHex, "SelectAllHex", QStringLiteral("Select All"),
-                        [this] { SelectAllHexClick(); });
-    ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { ClearCliClick(); });
+                        [this] { selectAll(Pane::Hex); });
+    ClearHex = item(PMMemoHex, "ClearHex", QStringLiteral("Clear"), [this] { clear(); });
     // Each page's pane keeps its own choice; the menu shows the shown page's.
     // A choice is kept with the settings once it is made.
     const auto keptOnceMade = [this](QAction* choice) {
-        connect(choice, &QAction::triggered, this,
-                [this] { RunAction([this] { KeepMoreSettings(); }); });
+        QObject::connect(choice, &QAction::triggered, &window,
+                         [this] { RunGuarded(dialogs, [this] { settings.keepMore(); }); });
     };
     PMMemoStr->addSeparator();
     keptOnceMade(PaneCommands::addShowTimes(PMMemoStr, QStringLiteral("ShowTimesStr"),
-                                            [this] { return ShownPage().stringPane; }));
+                                            [this] { return &paneOf(Pane::String); }));
     PMMemoHex->addSeparator();
     keptOnceMade(PaneCommands::addShowTimes(PMMemoHex, QStringLiteral("ShowTimesHex"),
-                                            [this] { return ShownPage().hexPane; }));
+                                            [this] { return &paneOf(Pane::Hex); }));
     // The page's choice, kept by its string pane: the hex pane shows none.
     for (QMenu* menu : {PMMemoStr, PMMemoHex}) {
         const QMenu* encodings = PaneCommands::addEncodingChoice(
             menu, menu == PMMemoStr ? QStringLiteral("EncodingStr") : QStringLiteral("EncodingHex"),
-            [this] { return ShownPage().stringPane; });
+            [this] { return &paneOf(Pane::String); });
         for (QAction* encoding : encodings->actions())
             keptOnceMade(encoding);
     }
@@ -97,125 +102,122 @@ void TForm1::buildPaneMenus()
         const bool str = menu == PMMemoStr;
         menu->addSeparator();
         item(menu, str ? "OpenCaptureStr" : "OpenCaptureHex", QStringLiteral("Open Capture..."),
-             [this] { OpenCaptureClick(); });
+             [this] { captures.openClick(); });
         item(menu, str ? "ExportPcapngStr" : "ExportPcapngHex",
-             QStringLiteral("Export as pcapng..."), [this] { ExportPcapngClick(); });
+             QStringLiteral("Export as pcapng..."), [this] { captures.exportPcapng(shownPage()); });
         (str ? CaptureSettingsStr : CaptureSettingsHex) =
             item(menu, str ? "CaptureSettingsStr" : "CaptureSettingsHex",
-                 QStringLiteral("Capture Settings..."), [this] { CaptureSettingsClick(); });
+                 QStringLiteral("Capture Settings..."), [this] { captures.settingsClick(); });
     }
 
-    const auto attach = [this](TBPMemo* pane, QMenu* menu) {
+    const auto attach = [](TBPMemo* pane, QMenu* menu) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(pane, &QWidget::customContextMenuRequested, menu,
-                [menu] { menu->popup(QCursor::pos()); });
+        QObject::connect(pane, &QWidget::customContextMenuRequested, menu,
+                         [menu] { menu->popup(QCursor::pos()); });
     };
-    attach(clientPage->stringPane, PMMemoStr);
-    attach(serverPage->stringPane, PMMemoStr);
-    attach(clientPage->hexPane, PMMemoHex);
-    attach(serverPage->hexPane, PMMemoHex);
+    attach(clientPage.stringPane, PMMemoStr);
+    attach(serverPage.stringPane, PMMemoStr);
+    attach(clientPage.hexPane, PMMemoHex);
+    attach(serverPage.hexPane, PMMemoHex);
 
-    FindDialog = new TFindDialog(this);
-    connect(FindDialog, &TFindDialog::Find, this,
-            [this] { RunAction([this] { FindDialogFind(); }); });
+    FindDialog = new TFindDialog(&window);
+    QObject::connect(FindDialog, &TFindDialog::Find, &window,
+                     [this] { RunGuarded(dialogs, [this] { findDialogFind(); }); });
 }
 
-void TForm1::FindinthisMemoCliClick(QObject* sender)
+void PaneMenus::buildKeys()
 {
-    PaneCommands::openFind(ShownPage(), *FindDialog, sender != FindinthisMemoStr);
+    const auto key = [this](QKeyCombination combination, std::function<void()> handler) {
+        auto* shortcut = new QShortcut(QKeySequence(combination), &window);
+        QObject::connect(shortcut, &QShortcut::activated, &window,
+                         [this, handler] { RunGuarded(dialogs, handler); });
+    };
+    key(Qt::CTRL | Qt::Key_F, [this] { findKeyPressed(); });
+    key(QKeyCombination(Qt::Key_F3), [this] { findNextKeyPressed(); });
+    key(Qt::CTRL | Qt::Key_S, [this] { saveKeyPressed(); });
 }
 
-void TForm1::FindDialogFind()
+TBPMemo& PaneMenus::paneOf(Pane pane)
 {
-    PaneCommands::find(ShownPage(), *FindDialog, Dialogs());
+    return *(pane == Pane::Hex ? shownPage().hexPane : shownPage().stringPane);
 }
 
-void TForm1::FindinHexMemoClick()
+void PaneMenus::findInThis(QObject* sender)
 {
-    PaneCommands::locateInHex(ShownPage());
+    PaneCommands::openFind(shownPage(), *FindDialog, sender != FindinthisMemoStr);
 }
 
-void TForm1::FindinStringMemoClick()
+void PaneMenus::findDialogFind()
 {
-    PaneCommands::locateInString(ShownPage());
+    PaneCommands::find(shownPage(), *FindDialog, dialogs);
 }
 
-void TForm1::SavetoFileStrClick()
+void PaneMenus::findInHex()
 {
-    PaneCommands::saveWhole(Dialogs(), SD1FileName, *ShownPage().stringPane);
+    PaneCommands::locateInHex(shownPage());
 }
 
-void TForm1::SaveSelectedtoFileStrClick()
+void PaneMenus::findInString()
 {
-    PaneCommands::saveSelected(Dialogs(), SD1FileName, *ShownPage().stringPane);
+    PaneCommands::locateInString(shownPage());
 }
 
-void TForm1::CopyStrClick()
+void PaneMenus::save(Pane pane)
 {
-    ShownPage().stringPane->CopyToClipboard();
+    PaneCommands::saveWhole(dialogs, SD1FileName, paneOf(pane));
 }
 
-void TForm1::SelectAllStrClick()
+void PaneMenus::saveSelected(Pane pane)
 {
-    ShownPage().stringPane->SelectAll();
+    PaneCommands::saveSelected(dialogs, SD1FileName, paneOf(pane));
 }
 
-void TForm1::SavetoFileHexClick()
+void PaneMenus::copy(Pane pane)
 {
-    PaneCommands::saveWhole(Dialogs(), SD1FileName, *ShownPage().hexPane);
+    paneOf(pane).CopyToClipboard();
 }
 
-void TForm1::SaveSelectedtoFileHexClick()
+void PaneMenus::selectAll(Pane pane)
 {
-    PaneCommands::saveSelected(Dialogs(), SD1FileName, *ShownPage().hexPane);
-}
-
-void TForm1::CopyHexClick()
-{
-    ShownPage().hexPane->CopyToClipboard();
-}
-
-void TForm1::SelectAllHexClick()
-{
-    ShownPage().hexPane->SelectAll();
+    paneOf(pane).SelectAll();
 }
 
 // A held pane keeps its pending entries: emptied, it follows again and shows
-// them. The record is never cleared: a new capture starts, the old one whole.
-void TForm1::ClearCliClick()
+// them.
+void PaneMenus::clear()
 {
-    ShownPage().clearPanes();
-    if (captureSettings.enabled)
-        startCapture(ShownPage());
-    else
-        ShownPage().capture.stop(); // a paused capture ends with what the panes held
+    shownPage().clearPanes();
+    captures.startAnew(shownPage());
 }
 
-void TForm1::OpenCaptureClick()
+TBPMemo* PaneMenus::activePane()
 {
-    const QString path = Dialogs().AskOpenCaptureName(CaptureFolder::defaultPath());
-    if (!path.isEmpty()) OpenCapture(path);
+    return PaneCommands::keyPane(shownPage(), window.focusWidget());
 }
 
-CaptureWindow* TForm1::OpenCapture(const QString& path)
+void PaneMenus::findKeyPressed()
 {
-    return CaptureWindow::open(path, Dialogs(), this);
+    findInThis(activePane() == shownPage().hexPane ? FindinthisMemoHex : FindinthisMemoStr);
 }
 
-void TForm1::OpenCaptures(const QStringList& paths)
+// Before anything was looked for, F3 asks what to look for.
+void PaneMenus::findNextKeyPressed()
 {
-    for (const QString& path : paths) RunAction([this, &path] { OpenCapture(path); });
+    PaneCommands::findNext(shownPage(), *FindDialog, activePane() == shownPage().hexPane);
 }
 
-void TForm1::ExportPcapngClick()
+void PaneMenus::saveKeyPressed()
 {
-    const QString path = ShownPageCapturePath();
-    if (path.isEmpty()) throw std::runtime_error("This page has no capture to export");
-    ExportCaptureAsPcapng(this, Dialogs(), path);
+    save(activePane() == shownPage().hexPane ? Pane::Hex : Pane::String);
 }
 
-// The capture the shown page is writing; empty when capturing is off.
-QString TForm1::ShownPageCapturePath()
+// Find gives the match's pane the focus and leaves the dialog open: Escape
+// there closes it, as it would in the dialog. Keys a control uses never get here.
+bool PaneMenus::escapePressed(const QKeyEvent& event)
 {
-    return ShownPage().capture.path();
+    if (event.key() != Qt::Key_Escape || event.modifiers() != Qt::NoModifier ||
+        !FindDialog->isVisible())
+        return false;
+    FindDialog->close();
+    return true;
 }

@@ -1,20 +1,22 @@
-// The server page: a listening TCP socket with any number of clients, or a
-// bound UDP socket hearing from any peer. ButtonSrvList's caption shows the
-// state ("Listen" / "Close"); CBoxSrvConn names the possible destinations.
+#include "ServerSide.h"
+
 #include "Cp1251.h"
 #include "ElidingLabel.h"
 #include "LinkEventTexts.h"
 #include "RadioGroup.h"
+#include "ReceivePath.h"
+#include "SendBox.h"
 #include "ServerSendTarget.h"
 #include "SocketError.h"
-#include "Unit1.h"
+#include "TlsSide.h"
+#include "UdpSide.h"
+#include "TrafficPage.h"
 #include "UserDialogs.h"
 #include "WSocketServer.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -23,8 +25,7 @@ namespace {
 
 ConnectionList::Entry entryOf(TWSocketClient* client)
 {
-    const PeerName& peer = client->Peer();
-    return {ConnectionList::labelOf(peer.address, QString::number(peer.port)), {client, {}, 0}};
+    return {ConnectionList::labelOf(client->PeerAddr(), client->PeerPort()), {client, {}, 0}};
 }
 
 ConnectionList::Roster rosterOf(const TWSocketServer* server)
@@ -62,220 +63,232 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
             client ? client->Ends() : LinkEnds{}};
 }
 
-namespace {
-
-} // namespace
-
 // Each event runs under the component's own guard, which closes the client
 // (or the bound socket) when a handler throws.
-void TForm1::connectServerSocket()
+ServerSide::ServerSide(QWidget& window, TWSocketServer& socket, const ServerControls& srv,
+                       TrafficPage& page, ReceiveBuffer& receiveBuffer, UserDialogs& dialogs,
+                       TlsSide& tls, UdpSide& udp,
+                       std::function<void(TWSocketClient*)> clientData)
+    : socket(socket), srv(srv), page(page), receiveBuffer(receiveBuffer), dialogs(dialogs),
+      tls(tls), udp(udp), clientData(std::move(clientData)), connectionList(srv.CBoxSrvConn),
+      link(srv.ButtonSrvList, srv.RadioGroupSrvProto, QStringLiteral("Listen"),
+           QStringLiteral("Close"))
 {
-    WSocketServer->SetClientFactory([] { return new TTcpSrvClient; });
-    connect(WSocketServer, &TWSocketServer::ClientConnect, this,
-            &TForm1::WSocketServerClientConnect);
-    connect(WSocketServer, &TWSocketServer::ClientDisconnect, this,
-            &TForm1::WSocketServerClientDisconnect);
-    connect(WSocketServer, &TWSocketServer::DataAvailable, this,
-            &TForm1::WSocketServerDataAvailable);
-    connect(WSocketServer, &TWSocketServer::ClientHandshakeStarted, this,
-            &TForm1::WSocketServerClientHandshakeStarted);
-    connect(WSocketServer, &TWSocketServer::ClientHandshakeFailed, this,
-            &TForm1::WSocketServerClientHandshakeFailed);
+    socket.SetClientFactory([] { return new TTcpSrvClient; });
+    buildConnectionMenu(window);
 }
 
 // A right click on the list offers to close a client. Each entry is
 // enabled only when it has a client to close, so that a click never does
 // nothing silently.
-void TForm1::buildConnectionMenu()
+void ServerSide::buildConnectionMenu(QWidget& window)
 {
-    PMSrvConn = new QMenu(this);
+    PMSrvConn = new QMenu(&window);
     PMSrvConn->setObjectName(QStringLiteral("PMSrvConn"));
-    const auto item = [this](const char* name, const QString& caption,
-                             std::function<void()> handler) {
+    const auto item = [this, &window](const char* name, const QString& caption,
+                                      std::function<void()> handler) {
         auto* action = PMSrvConn->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] { RunAction(handler); });
+        QObject::connect(action, &QAction::triggered, &window,
+                         [this, handler] { RunGuarded(dialogs, handler); });
         return action;
     };
     CloseConnection = item("CloseConnection", QStringLiteral("Close Connection"),
-                           [this] { CloseConnectionClick(); });
+                           [this] { closeConnectionClick(); });
     CloseAllConnections = item("CloseAllConnections", QStringLiteral("Close All Connections"),
-                               [this] { CloseAllConnectionsClick(); });
-    CBoxSrvConn->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(CBoxSrvConn, &QWidget::customContextMenuRequested, PMSrvConn, [this] {
-        const std::optional<ConnectionList::Entry> target = connections->selected();
+                               [this] { closeAllConnectionsClick(); });
+    srv.CBoxSrvConn->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(srv.CBoxSrvConn, &QWidget::customContextMenuRequested, PMSrvConn, [this] {
+        const std::optional<ConnectionList::Entry> target = connectionList.selected();
         CloseConnection->setEnabled(target && target->to.client);
-        CloseAllConnections->setEnabled(WSocketServer->protocol() != Protocol::Udp &&
-                                        WSocketServer->ClientCount() > 0);
+        CloseAllConnections->setEnabled(socket.protocol() != Protocol::Udp &&
+                                        socket.ClientCount() > 0);
         PMSrvConn->popup(QCursor::pos());
     });
 }
 
 // The client leaves the list once its departure is reported, as when it
 // closes itself; the mark says who ended it, when the user did.
-void TForm1::CloseConnectionClick()
+void ServerSide::closeConnectionClick()
 {
-    const std::optional<ConnectionList::Entry> target = connections->selected();
+    const std::optional<ConnectionList::Entry> target = connectionList.selected();
     if (!target || !target->to.client) return;
     markClosedByUser(target->to.client);
     target->to.client->CloseOrderly();
 }
 
-void TForm1::CloseAllConnectionsClick()
+void ServerSide::closeAllConnectionsClick()
 {
-    for (int i = 0; i < WSocketServer->ClientCount(); ++i) {
-        markClosedByUser(WSocketServer->Client(i));
-        WSocketServer->Client(i)->CloseOrderly();
+    for (int i = 0; i < socket.ClientCount(); ++i) {
+        markClosedByUser(socket.Client(i));
+        socket.Client(i)->CloseOrderly();
     }
 }
 
 // Once per client: its departure, reported later, adds no mark of its own.
-void TForm1::markClosedByUser(TWSocketClient* client)
+void ServerSide::markClosedByUser(TWSocketClient* client)
 {
     if (!client->IsConnected() || closedByUser.contains(client)) return;
     closedByUser.insert(client);
-    serverPage->logEvent(LinkEventKind::ClosedByUser, client->Ends());
+    page.logEvent(LinkEventKind::ClosedByUser, client->Ends());
 }
 
-void TForm1::ButtonSrvListClick()
+void ServerSide::listenClick()
 {
-    if (serverLink->isUp()) {
-        serverPage->logEvent(LinkEventKind::ListenClosed, listenedText());
-        WSocketServer->Close();
-        for (int i = 0; i < WSocketServer->ClientCount(); ++i) {
-            markClosedByUser(WSocketServer->Client(i));
-            WSocketServer->Client(i)->Close();
+    if (link.isUp()) {
+        page.logEvent(LinkEventKind::ListenClosed, listenedText());
+        socket.Close();
+        for (int i = 0; i < socket.ClientCount(); ++i) {
+            markClosedByUser(socket.Client(i));
+            socket.Client(i)->Close();
         }
-        serverLink->set(false);
+        link.set(false);
         showListened({});
-        connections->clear();
-        serverPage->sendBox->setFocus();
+        connectionList.clear();
+        page.sendBox->setFocus();
         return;
     }
-    WSocketServer->SetProto(chosenProtocol(RadioGroupSrvProto));
-    WSocketServer->SetAddr(CBoxSrvAdr->currentText());
-    WSocketServer->SetPort(EditSrvPort->text());
-    if (WSocketServer->protocol() == Protocol::Tls) prepareServerTls();
+    socket.SetProto(link.chosenProtocol());
+    socket.SetAddr(srv.CBoxSrvAdr->currentText());
+    socket.SetPort(srv.EditSrvPort->text());
+    udp.prepareServer();
+    if (socket.protocol() == Protocol::Tls) {
+        tls.prepareServer();
+        protocolClick(); // the label without a count
+    }
     try {
-        WSocketServer->Listen();
+        socket.Listen();
     } catch (const SocketError& error) {
-        serverPage->logEvent(LinkEventKind::Failed, failureText(error));
+        page.logEvent(LinkEventKind::Failed, failureText(error));
         throw; // to the error box
     }
-    serverLink->set(true);
+    link.set(true);
     showListened(listenedText());
-    serverPage->logEvent(LinkEventKind::Listening, listenedText());
-    serverPage->sendBox->setFocus(); // only once Listen has not failed
+    page.logEvent(LinkEventKind::Listening, listenedText());
+    page.sendBox->setFocus(); // only once Listen has not failed
 }
 
-void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
+void ServerSide::clientConnected(TWSocketClient* client)
 {
-    connections->clientConnected(rosterOf(WSocketServer));
-    showServerLinkInfo(client);
-    serverPage->logEvent(LinkEventKind::ClientJoined, client->Ends());
+    connectionList.clientConnected(rosterOf(&socket));
+    showLinkInfo(client);
+    page.logEvent(LinkEventKind::ClientJoined, client->Ends());
     if (client->TlsInfo().isTls())
-        serverPage->logEvent(LinkEventKind::TlsDone, tlsText(client->TlsInfo()), &client->Ends());
-    connect(client, &TWSocketClient::DataAvailable, this,
-            [this, client] { ClientDataAvailable(client); });
+        page.logEvent(LinkEventKind::TlsDone, serverTlsText(client->TlsInfo()), &client->Ends());
+    QObject::connect(client, &TWSocketClient::DataAvailable, client,
+                     [this, client] { clientData(client); });
     // A capture that lags holds back every link of the page, new ones too.
-    client->SetReadPaused(serverPage->capture.lagging());
+    client->SetReadPaused(page.capture.lagging());
 }
 
-void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
+void ServerSide::clientDisconnected(TWSocketClient* client)
 {
     if (!closedByUser.remove(client))
-        serverPage->logEvent(client->EndedByReset() ? LinkEventKind::Reset
-                                                    : LinkEventKind::ClientLeft,
-                             client->Ends());
-    connections->clientDisconnected(rosterOf(WSocketServer), client);
+        page.logEvent(client->EndedByReset() ? LinkEventKind::Reset : LinkEventKind::ClientLeft,
+                      client->Ends());
+    connectionList.clientDisconnected(rosterOf(&socket), client);
 }
 
-// "TCP on 127.0.0.1:5000": what the page listens on, as the user chose it.
-QString TForm1::listenedText() const
+QString ServerSide::listenedText() const
 {
-    const Protocol protocol = WSocketServer->protocol();
+    const Protocol protocol = socket.protocol();
     return QStringLiteral("%1 on %2:%3")
         .arg(protocol == Protocol::Udp   ? QStringLiteral("UDP")
              : protocol == Protocol::Tls ? QStringLiteral("TLS")
                                          : QStringLiteral("TCP"),
-             typedAddressText(CBoxSrvAdr->currentText()),
-             QString::number(WSocketServer->LocalPort()));
+             typedAddressText(srv.CBoxSrvAdr->currentText()), QString::number(socket.LocalPort()));
 }
 
 // Port 0 lets the system pick one: the user sees which in the tips of the
 // Close button and of the connection list's label; the Port box keeps what
 // was typed.
-void TForm1::showListened(const QString& listened)
+void ServerSide::showListened(const QString& listened)
 {
-    serverListenedOn = listened;
-    ButtonSrvList->setToolTip(listened.isEmpty() ? QString()
-                                                 : QStringLiteral("Listening: ") + listened);
-    showServerConnTip();
+    listenedOn = listened;
+    srv.ButtonSrvList->setToolTip(listened.isEmpty() ? QString()
+                                                     : QStringLiteral("Listening: ") + listened);
+    showConnTip();
 }
 
-void TForm1::RadioGroupSrvProtoClick()
+void ServerSide::protocolClick()
 {
-    const int index = RadioGroupSrvProto->ItemIndex();
+    const int index = srv.RadioGroupSrvProto->ItemIndex();
     if (index == 0 || index == 2)
-        showServerConnLabel(QStringLiteral("Server Connections"));
+        showConnLabel(QStringLiteral("Server Connections"));
     else if (index == 1)
-        showServerConnLabel(QStringLiteral("Send Datagram to:"));
+        showConnLabel(QStringLiteral("Send Datagram to:"));
     else
-        showServerConnLabel(LabelSrvConn->text());
+        showConnLabel(srv.LabelSrvConn->text());
 }
 
-void TForm1::showServerConnLabel(const QString& text, const QString& tip)
+void ServerSide::showConnLabel(const QString& text, const QString& tip)
 {
-    LabelSrvConn->setText(text);
-    CBoxSrvConn->setAccessibleName(text);
-    serverConnTip = tip;
-    showServerConnTip();
+    srv.LabelSrvConn->setText(text);
+    srv.CBoxSrvConn->setAccessibleName(text);
+    connTip = tip;
+    showConnTip();
 }
 
 // The whole text when it is cut short, then what the page listens on, then
 // the label's own tip.
-void TForm1::showServerConnTip()
+void ServerSide::showConnTip()
 {
-    LabelSrvConn->adjustSize();
+    srv.LabelSrvConn->adjustSize();
     QStringList lines;
-    if (LabelSrvConn->isElided()) lines << LabelSrvConn->text();
-    if (!serverListenedOn.isEmpty()) lines << QStringLiteral("Listening: ") + serverListenedOn;
-    if (!serverConnTip.isEmpty()) lines << serverConnTip;
-    LabelSrvConn->setToolTip(lines.join(u'\n'));
+    if (srv.LabelSrvConn->isElided()) lines << srv.LabelSrvConn->text();
+    if (!listenedOn.isEmpty()) lines << QStringLiteral("Listening: ") + listenedOn;
+    if (!connTip.isEmpty()) lines << connTip;
+    srv.LabelSrvConn->setToolTip(lines.join(u'\n'));
 }
 
-void TForm1::ButtonSrvClick(QObject* sender)
+void ServerSide::showLinkInfo(TWSocketClient* client)
 {
-    const std::optional<ConnectionList::Entry> target = connections->selected();
+    const TlsLinkInfo& info = client->TlsInfo();
+    if (!info.isTls()) return;
+    const int row = srv.CBoxSrvConn->findText(
+        ConnectionList::labelOf(client->PeerAddr(), client->PeerPort()), Qt::MatchExactly);
+    if (row >= 0) srv.CBoxSrvConn->setItemData(row, info.describe(), Qt::ToolTipRole);
+}
+
+void ServerSide::sendClick(QObject* sender)
+{
+    const std::optional<ConnectionList::Entry> target = connectionList.selected();
     if (!target) {
-        dialogs->ShowMessage(QStringLiteral("Please select %1!").arg(LabelSrvConn->text()));
+        dialogs.ShowMessage(QStringLiteral("Please select %1!").arg(srv.LabelSrvConn->text()));
         return;
     }
-    serverPage->send(sender, sendTargetOf(WSocketServer, *target));
+    page.send(sender, sendTargetOf(&socket, *target));
+    if (sentTo && target->to.client) sentTo(target->to.client);
 }
 
-bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)
+void ServerSide::clientDataAvailable(TWSocketClient* client)
 {
-    return serverPage->sendKeyDown(key, shift);
+    receiveBlock(*client, receiveBuffer, page);
 }
 
-void TForm1::ClientDataAvailable(TWSocketClient* client)
+void ServerSide::datagramAvailable()
 {
-    receiveBlock(*client, receiveBuffer, *serverPage);
-}
-
-void TForm1::WSocketServerDataAvailable(quint16)
-{
-    if (WSocketServer->protocol() != Protocol::Udp) return;
+    if (socket.protocol() != Protocol::Udp) return;
     // A new peer joins before its first datagram is logged.
-    receiveDatagram(*WSocketServer, WSocketServer->BoundEnd(), receiveBuffer, *serverPage,
+    receiveDatagram(socket, socket.BoundEnd(), receiveBuffer, page,
                     [this](const DatagramSender& from) {
-                        if (!connections->peerHeard(from.address, from.port)) return;
-                        LinkEnds ends = WSocketServer->BoundEnd();
+                        if (!connectionList.peerHeard(from.address, from.port)) return;
+                        LinkEnds ends = socket.BoundEnd();
                         ends.localAddress = from.local;
                         ends.peerAddress = from.address;
                         ends.peerPort = from.port;
                         ends.serial = 0;
-                        serverPage->logEvent(LinkEventKind::ClientJoined, ends);
+                        page.logEvent(LinkEventKind::ClientJoined, ends);
                     });
+}
+
+void ServerSide::handshakeStarted(const LinkEnds& ends)
+{
+    page.logEvent(LinkEventKind::TlsStarted, ends);
+}
+
+void ServerSide::handshakeFailed(const QString& peer, int code, const QString& alert)
+{
+    tls.serverHandshakeFailed(peer, code, alert);
+    showConnLabel(tls.serverFailuresLabel(), tls.serverFailuresTip());
 }

@@ -11,3 +11,15 @@ inline const QString ServerTlsKey = QStringLiteral("Server/Tls");
 // The user's own PEM pair for the server; empty: the self-signed one.
 inline const QString ServerTlsCertificateKey = QStringLiteral("Server/TlsCertificate");
 inline const QString ServerTlsKeyKey = QStringLiteral("Server/TlsKey");
+// The TLS Options of each page (TlsOptions.h); absent: the defaults.
+inline const QString ClientTlsOwnCertificateKey = QStringLiteral("Client/TlsCertificate");
+inline const QString ClientTlsOwnKeyKey = QStringLiteral("Client/TlsKey");
+inline const QString ClientTlsServerNameKey = QStringLiteral("Client/TlsServerName");
+inline const QString ClientTlsVerifyNameKey = QStringLiteral("Client/TlsVerifyName");
+inline const QString ClientTlsAlpnKey = QStringLiteral("Client/TlsAlpn");
+inline const QString ClientTlsMinVersionKey = QStringLiteral("Client/TlsMinVersion");
+inline const QString ClientTlsMaxVersionKey = QStringLiteral("Client/TlsMaxVersion");
+inline const QString ServerTlsClientCertificateKey = QStringLiteral("Server/TlsClientCertificate");
+inline const QString ServerTlsAlpnKey = QStringLiteral("Server/TlsAlpn");
+inline const QString ServerTlsMinVersionKey = QStringLiteral("Server/TlsMinVersion");
+inline const QString ServerTlsMaxVersionKey = QStringLiteral("Server/TlsMaxVersion");

@@ -1,23 +1,21 @@
-// TLS on both pages: the client's trust in the server's certificate (the
-// trust dialog, the certificates trusted always), the server's certificate,
-// and where the user sees a link's TLS details and the server's failed
-// handshakes.
+#include "TlsSide.h"
+
+#include "FormSettings.h"
 #include "LinkEventTexts.h"
 #include "RadioGroup.h"
 #include "ServerIdentity.h"
 #include "SocketError.h"
+#include "TlsOptions.h"
 #include "TlsSettingKeys.h"
 #include "TlsTrustDialog.h"
 #include "TlsTrustStore.h"
-#include "Unit1.h"
+#include "TrafficPage.h"
+#include "UserDialogs.h"
 #include "WSocket.h"
 #include "WSocketServer.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -31,57 +29,67 @@ QString handshakeError(int code)
 
 } // namespace
 
-void TForm1::buildTlsMenu()
+TlsSide::TlsSide(QWidget& window, UserDialogs& dialogs, FormSettings& settings, TWSocket& client,
+                 const ClientControls& cli, TrafficPage& clientPage, TWSocketServer& server,
+                 const ServerControls& srv, TrafficPage& serverPage)
+    : window(window), dialogs(dialogs), settings(settings), client(client), cli(cli),
+      clientPage(clientPage), server(server), serverPage(serverPage)
 {
-    TlsCertificate = new QAction(QStringLiteral("TLS Certificate..."), RadioGroupSrvProto);
-    TlsCertificate->setObjectName(QStringLiteral("TlsCertificate"));
-    SelfSignedCertificate =
-        new QAction(QStringLiteral("Use Self-Signed Certificate"), RadioGroupSrvProto);
-    SelfSignedCertificate->setObjectName(QStringLiteral("SelfSignedCertificate"));
-    RadioGroupSrvProto->addAction(TlsCertificate);
-    RadioGroupSrvProto->addAction(SelfSignedCertificate);
-    RadioGroupSrvProto->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(TlsCertificate, &QAction::triggered, this,
-            [this] { RunAction([this] { TlsCertificateClick(); }); });
-    connect(SelfSignedCertificate, &QAction::triggered, this,
-            [this] { RunAction([this] { SelfSignedCertificateClick(); }); });
+    buildMenu(srv.RadioGroupSrvProto);
 }
 
-QString TForm1::tlsFolder() const
+void TlsSide::buildMenu(RadioGroup* serverProtocol)
 {
-    return SettingsFolder(ExecutableFolder, UserConfigFolder);
+    TlsCertificate = new QAction(QStringLiteral("TLS Certificate..."), serverProtocol);
+    TlsCertificate->setObjectName(QStringLiteral("TlsCertificate"));
+    SelfSignedCertificate =
+        new QAction(QStringLiteral("Use Self-Signed Certificate"), serverProtocol);
+    SelfSignedCertificate->setObjectName(QStringLiteral("SelfSignedCertificate"));
+    serverProtocol->addAction(TlsCertificate);
+    serverProtocol->addAction(SelfSignedCertificate);
+    serverProtocol->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QObject::connect(TlsCertificate, &QAction::triggered, &window,
+                     [this] { RunGuarded(dialogs, [this] { certificateClick(); }); });
+    QObject::connect(SelfSignedCertificate, &QAction::triggered, &window,
+                     [this] { RunGuarded(dialogs, [this] { selfSignedCertificateClick(); }); });
 }
 
 // The user's own PEM pair, used from the next Listen on.
-void TForm1::TlsCertificateClick()
+void TlsSide::certificateClick()
 {
     const QString certificate =
-        dialogs->AskOpenFileName(QStringLiteral("TLS Certificate (PEM) for the server"));
+        dialogs.AskOpenFileName(QStringLiteral("TLS Certificate (PEM) for the server"));
     if (certificate.isEmpty()) return;
     const QString key =
-        dialogs->AskOpenFileName(QStringLiteral("Private key (PEM) of the certificate"));
+        dialogs.AskOpenFileName(QStringLiteral("Private key (PEM) of the certificate"));
     if (key.isEmpty()) return;
-    moreSettings.setValue(ServerTlsCertificateKey, certificate);
-    moreSettings.setValue(ServerTlsKeyKey, key);
-    KeepMoreSettings();
+    settings.more().setValue(ServerTlsCertificateKey, certificate);
+    settings.more().setValue(ServerTlsKeyKey, key);
+    settings.keepMore();
 }
 
-void TForm1::SelfSignedCertificateClick()
+void TlsSide::selfSignedCertificateClick()
 {
-    moreSettings.setValue(ServerTlsCertificateKey, {});
-    moreSettings.setValue(ServerTlsKeyKey, {});
-    KeepMoreSettings();
+    settings.more().setValue(ServerTlsCertificateKey, {});
+    settings.more().setValue(ServerTlsKeyKey, {});
+    settings.keepMore();
 }
 
 // The server name is the Address box's text; a certificate the user trusts
 // always for this host and port is the only one taken there, one trusted
 // once goes for this connect only.
-void TForm1::prepareClientTls()
+void TlsSide::prepareClient()
+{
+    client.SetTls(clientSetup());
+}
+
+TlsClientSetup TlsSide::clientSetup()
 {
     TlsClientSetup setup;
-    setup.peerName = EditCliAdr->text().trimmed();
-    const QString key = TlsTrustStore::keyOf(EditCliAdr->text(), EditCliPort->text());
-    const QByteArray always = TlsTrustStore(tlsFolder()).fingerprint(key);
+    setup.peerName = cli.EditCliAdr->text().trimmed();
+    applyClientTlsOptions(readClientTlsOptions(settings.more()), keyPassphrase, setup);
+    const QString key = TlsTrustStore::keyOf(cli.EditCliAdr->text(), cli.EditCliPort->text());
+    const QByteArray always = TlsTrustStore(settings.folder()).fingerprint(key);
     if (!always.isEmpty()) {
         setup.trustedFingerprint = always;
         setup.pinned = true;
@@ -90,129 +98,115 @@ void TForm1::prepareClientTls()
     }
     trustOnceFor.clear();
     trustOnceFingerprint.clear();
-    WSocketCli->SetTls(setup);
+    return setup;
 }
 
-bool TForm1::clientTrustAsked(int code) const
+bool TlsSide::clientTrustAsked(int code) const
 {
-    const TlsRefusal& refusal = WSocketCli->TlsRefused();
+    const TlsRefusal& refusal = client.TlsRefused();
     return isTlsCode(code) && refusal.code == code && !refusal.certificate.isNull();
 }
 
 // A certificate that failed the check, or that is not the one trusted
 // always, is shown for the user to decide (the dialog names each error, so
 // Cancel ends there); any other failure is an error box naming the reason.
-void TForm1::clientTlsFailed(int code)
+void TlsSide::clientFailed(int code, const std::function<void()>& connectAgain)
 {
     if (clientTrustAsked(code))
-        offerTrust(WSocketCli->TlsRefused());
+        offerTrust(client.TlsRefused(), connectAgain);
     else
-        dialogs->ShowError(handshakeError(code));
+        dialogs.ShowError(handshakeError(code));
 }
 
 // Window-modal, not a nested loop inside the socket's event: the answer
 // comes back through finished(). Each answer is marked in the page's log.
-void TForm1::offerTrust(const TlsRefusal& refusal)
+void TlsSide::offerTrust(const TlsRefusal& refusal, const std::function<void()>& connectAgain)
 {
-    const QString key = TlsTrustStore::keyOf(EditCliAdr->text(), EditCliPort->text());
+    const QString key = TlsTrustStore::keyOf(cli.EditCliAdr->text(), cli.EditCliPort->text());
     const QByteArray fingerprint = sha256Fingerprint(refusal.certificate);
     TlsTrustDialog::Pinned pinned;
     if (refusal.code == TlsCertificateChanged) {
-        const TlsTrustStore store(tlsFolder());
+        const TlsTrustStore store(settings.folder());
         pinned = {store.fingerprint(key), store.path()};
     }
-    auto* dialog = new TlsTrustDialog(key, refusal, pinned, this);
+    auto* dialog = new TlsTrustDialog(key, refusal, pinned, &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::finished, this, [this, key, fingerprint](int answer) {
-        RunAction([&] {
-            const QString trusted =
-                key + QStringLiteral(", SHA-256 ") + QString::fromLatin1(fingerprint);
-            QString why;
-            if (answer == TlsTrustDialog::Cancel) {
-                clientPage->logEvent(LinkEventKind::Failed,
-                                     key + QStringLiteral(": you did not trust the certificate"));
-                return; // the link stays down
-            }
-            if (answer == TlsTrustDialog::TrustAlways &&
-                TlsTrustStore(tlsFolder()).trustAlways(key, fingerprint, &why)) {
-                clientPage->logEvent(LinkEventKind::TrustedAlways, trusted);
-            } else {
-                // Trust Once, or a trust that could not be kept: this connect only.
-                trustOnceFor = key;
-                trustOnceFingerprint = fingerprint;
-                clientPage->logEvent(LinkEventKind::TrustedOnce,
-                                     why.isEmpty() ? trusted
-                                                   : trusted + QStringLiteral(" (not kept: ") +
-                                                         why + QLatin1Char(')'));
-                if (!why.isEmpty())
-                    dialogs->ShowError(
-                        QStringLiteral("The certificate cannot be trusted always: %1. It is "
-                                       "trusted for this connect only")
-                            .arg(why));
-            }
-            if (!clientLink->isUp()) ButtonConnClick();
+    QObject::connect(
+        dialog, &QDialog::finished, &window, [this, key, fingerprint, connectAgain](int answer) {
+            RunGuarded(dialogs, [&] {
+                const QString trusted =
+                    key + QStringLiteral(", SHA-256 ") + QString::fromLatin1(fingerprint);
+                QString why;
+                if (answer == TlsTrustDialog::Cancel) {
+                    clientPage.logEvent(LinkEventKind::Failed,
+                                        key +
+                                            QStringLiteral(": you did not trust the certificate"));
+                    return; // the link stays down
+                }
+                if (answer == TlsTrustDialog::TrustAlways &&
+                    TlsTrustStore(settings.folder()).trustAlways(key, fingerprint, &why)) {
+                    clientPage.logEvent(LinkEventKind::TrustedAlways, trusted);
+                } else {
+                    // Trust Once, or a trust that could not be kept: this connect only.
+                    trustOnceFor = key;
+                    trustOnceFingerprint = fingerprint;
+                    clientPage.logEvent(LinkEventKind::TrustedOnce,
+                                        why.isEmpty() ? trusted
+                                                      : trusted + QStringLiteral(" (not kept: ") +
+                                                            why + QLatin1Char(')'));
+                    if (!why.isEmpty())
+                        dialogs.ShowError(
+                            QStringLiteral("The certificate cannot be trusted always: %1. It is "
+                                           "trusted for this connect only")
+                                .arg(why));
+                }
+                connectAgain();
+            });
         });
-    });
     dialog->open();
 }
 
-// The connect button's tip tells what the link is while it is up over TLS.
-void TForm1::showClientLinkInfo()
+void TlsSide::prepareServer()
 {
-    const TlsLinkInfo& info = WSocketCli->TlsInfo();
-    ButtonConn->setToolTip(clientLink->isUp() && info.isTls()
-                               ? QStringLiteral("Connected over ") + info.describe()
-                               : QString());
-}
-
-void TForm1::prepareServerTls()
-{
-    const PemIdentity identity = ServerIdentity(moreSettings.value(ServerTlsCertificateKey),
-                                                moreSettings.value(ServerTlsKeyKey), tlsFolder());
-    WSocketServer->SetTlsIdentity(identity.certificate, identity.key);
-    serverTlsFailures.clear();
-    serverTlsFailureCount = 0;
-    RadioGroupSrvProtoClick(); // the label without a count
-}
-
-// Each client's entry in the list tips its link's details.
-void TForm1::showServerLinkInfo(TWSocketClient* client)
-{
-    const TlsLinkInfo& info = client->TlsInfo();
-    if (!info.isTls()) return;
-    const int row = CBoxSrvConn->findText(
-        ConnectionList::labelOf(client->PeerAddr(), client->PeerPort()), Qt::MatchExactly);
-    if (row >= 0) CBoxSrvConn->setItemData(row, info.describe(), Qt::ToolTipRole);
-}
-
-void TForm1::WSocketServerClientHandshakeStarted(const LinkEnds& ends)
-{
-    serverPage->logEvent(LinkEventKind::TlsStarted, ends);
+    prepareServerIdentity();
+    serverFailures.clear();
+    serverFailureCount = 0;
 }
 
 // Told in the label above the connection list, never in a box: a count, and
 // the latest failures with their reasons in its tip. A client that refused
 // our certificate says so in its alert.
-void TForm1::WSocketServerClientHandshakeFailed(const QString& peer, int code, const QString& alert)
+void TlsSide::serverHandshakeFailed(const QString& peer, int code, const QString& alert)
 {
     QString reason = WinSockErrorDescription(code);
     if (isCertificateAlert(alert))
         reason = QStringLiteral("the client does not trust our certificate: ") + alert;
     else if (!alert.isEmpty())
         reason += QStringLiteral(" (the client's alert: %1)").arg(alert);
-    ++serverTlsFailureCount;
-    serverTlsFailures << peer + QStringLiteral(": ") + reason;
-    serverPage->logEvent(LinkEventKind::Failed,
-                         QStringLiteral("TLS handshake with ") + serverTlsFailures.last());
-    if (serverTlsFailures.size() > KeptFailures) serverTlsFailures.removeFirst();
-    showServerTlsFailures();
+    ++serverFailureCount;
+    serverFailures << peer + QStringLiteral(": ") + reason;
+    serverPage.logEvent(LinkEventKind::Failed,
+                        QStringLiteral("TLS handshake with ") + serverFailures.last());
+    if (serverFailures.size() > KeptFailures) serverFailures.removeFirst();
 }
 
-void TForm1::showServerTlsFailures()
+void TlsSide::prepareServerIdentity()
 {
-    showServerConnLabel(
-        QStringLiteral("Server Connections (%1 TLS failed)").arg(serverTlsFailureCount),
-        QStringLiteral("Failed TLS handshakes, latest last:\n") +
-            serverTlsFailures.join(QLatin1Char('\n')));
+    const PemIdentity identity =
+        ServerIdentity(settings.more().value(ServerTlsCertificateKey),
+                       settings.more().value(ServerTlsKeyKey), settings.folder());
+    server.SetTlsIdentity(identity.certificate, identity.key);
+    server.SetTlsSetup(serverTlsSetupOf(readServerTlsOptions(settings.more())));
+}
+
+QString TlsSide::serverFailuresLabel() const
+{
+    return QStringLiteral("Server Connections (%1 TLS failed)").arg(serverFailureCount);
+}
+
+QString TlsSide::serverFailuresTip() const
+{
+    return QStringLiteral("Failed TLS handshakes, latest last:\n") +
+           serverFailures.join(QLatin1Char('\n'));
 }

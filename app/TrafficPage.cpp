@@ -69,30 +69,21 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
     sendLF = option(QStringLiteral("Send LF"), name("ChBox", "LF"), sendGroup);
 }
 
-namespace {
-
-QByteArray peerText(const PeerName& peer)
-{
-    return peer.address.toLatin1() + ':' + QByteArray::number(peer.port);
-}
-
-} // namespace
-
 void TrafficPage::logReceived(const QString& address, quint16 port, const QByteArray& block)
 {
     LinkEnds ends;
     ends.peerAddress = QHostAddress(address);
     ends.peerPort = port;
     ends.localOpened = false;
-    logReceived(PeerName{address, port}, ends, block);
+    logReceived(peerNameOf(address, port, 0), ends, block);
 }
 
 void TrafficPage::logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block)
 {
     const qint64 time = nowMicros();
-    const bool capturing = logBlock(peer, block, time);
+    log.appendEntry(EntryKind::Receive, peer.text, block, time);
     deliverReceived();
-    if (capturing) logged(capturedPeerText, ends, EntryKind::Receive, block, time);
+    if (capture.isOn()) logged(peer.text, ends, EntryKind::Receive, block, time);
 }
 
 void TrafficPage::deliverReceived()
@@ -101,40 +92,24 @@ void TrafficPage::deliverReceived()
     DeliverLogged(*stringPane, stringHold);
 }
 
-bool TrafficPage::logBlock(const PeerName& peer, const QByteArray& block, qint64 timeMicros)
-{
-    log.appendReceive(peer.address, peer.port, block, timeMicros);
-    if (!capture.isOn()) return false;
-    if (peer.port != capturedPeer.port || peer.address != capturedPeer.address) {
-        capturedPeer = peer;
-        capturedPeerText = peerText(peer);
-    }
-    return true;
-}
-
 void TrafficPage::logDatagram(const QHostAddress& local, quint16 localPort,
                               const QHostAddress& sender, quint16 port, const QByteArray& block)
 {
     const qint64 time = nowMicros();
-    const bool capturing = logBlock(datagramSenders.of(sender, port), block, time);
+    const PeerName& peer = datagramSenders.of(sender, port);
+    log.appendEntry(EntryKind::Receive, peer.text, block, time);
     deliverReceived();
-    if (!capturing) return;
-    CaptureEntry entry{EntryKind::Receive,
-                       time,
-                       CaptureTransport::Udp,
-                       captureAddressOf(local, localPort),
-                       captureAddressOf(sender, port),
-                       true,
-                       capturedPeerText,
-                       block};
-    capture.appendDatagram(entry, log.endEntry() - 1);
+    if (!capture.isOn()) return;
+    const CaptureLink link{
+        {LinkTransport::Udp, captureAddressOf(local, localPort), captureAddressOf(sender, port)}};
+    capture.appendDatagram(link, peer.text, time, block, log.endEntry() - 1);
 }
 
-void TrafficPage::logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
+void TrafficPage::logged(const PeerText& peer, const LinkEnds& ends, EntryKind kind,
                          const QByteArray& bytes, qint64 timeMicros)
 {
     if (ends.serial == 0 || ends.serial != capturedLink.serial) capturedLink = captureLinkOf(ends);
-    capture.append(capturedLink, peerText, kind, timeMicros, bytes, log.endEntry() - 1);
+    capture.append(capturedLink, peer, kind, timeMicros, bytes, log.endEntry() - 1);
 }
 
 void TrafficPage::logEvent(LinkEventKind kind, const QString& text, const LinkEnds* ends)
@@ -145,12 +120,8 @@ void TrafficPage::logEvent(LinkEventKind kind, const QString& text, const LinkEn
     hexPane->EventsChanged();
     LinkEvent event{log.endEntry(), time, kind, text};
     if (ends) {
-        const CaptureLink link = captureLinkOf(*ends);
         event.hasLink = true;
-        event.transport = link.transport;
-        event.local = link.local;
-        event.remote = link.remote;
-        event.localOpened = link.localOpened;
+        event.link = captureLinkOf(*ends);
     }
     capture.appendEvent(event);
 }
@@ -189,12 +160,13 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
                           const QByteArray& data)
 {
     const qint64 time = nowMicros();
-    const bool echo = locEcho->isChecked();
-    log.appendSend(destination, data, echo, time);
+    const EntryKind kind = locEcho->isChecked() ? EntryKind::SendEcho : EntryKind::SendLine;
+    // The destination the user named: its text tells, not the link.
+    const PeerText named{destination};
+    log.appendEntry(kind, named, data, time);
     DeliverLogged(*stringPane, stringHold);
     DeliverLogged(*hexPane, hexHold);
-    if (capture.isOn())
-        logged(destination, ends, echo ? EntryKind::SendEcho : EntryKind::SendLine, data, time);
+    if (capture.isOn()) logged(named, ends, kind, data, time);
 }
 
 QByteArray TrafficPage::composeSend(const QObject* button) const

@@ -48,12 +48,13 @@ public:
     SendHistory history;
     // What the page's links hear, answered by its reply rules.
     PageReplies replies{*this};
-    // A received block, logged once; the hex pane, then the string pane
-    // shows it (or keeps it pending while held). The capture gets it too,
-    // with the peer as its only known end.
+    // A received block from address (as Qt prints it) and port, logged
+    // once; the hex pane, then the string pane shows it (or keeps it
+    // pending while held). The capture gets it too, with the peer as its
+    // only known end.
     void logReceived(const QString& address, quint16 port, const QByteArray& block);
-    // A block from a link's peer, named once for the link, its two ends
-    // kept in the capture.
+    // A block from a link's peer, named once for the link (the log and the
+    // capture know it again by its serial), its two ends kept in the capture.
     void logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block);
     // A datagram to the bound socket, sent to local:localPort: its sender
     // named as a link's peer is, the text made again only when another
@@ -91,22 +92,16 @@ public:
     void shown();
 
 private:
-    // Logs a received block; true when the capture is on, the peer then
-    // named in capturedPeerText. deliverReceived() shows it.
-    bool logBlock(const PeerName& peer, const QByteArray& block, qint64 timeMicros);
+    // Shows what was received.
     void deliverReceived();
-    void logged(const QByteArray& peerText, const LinkEnds& ends, EntryKind kind,
-                const QByteArray& bytes, qint64 timeMicros);
+    void logged(const PeerText& peer, const LinkEnds& ends, EntryKind kind, const QByteArray& bytes,
+                qint64 timeMicros);
 
     // Set while Ctrl+Enter's send runs through the String button's path.
     bool sendingTemplate = false;
     SendBoxTemplates templates;
 
     SenderNames datagramSenders;
-    // The last peer's "address:port" as the capture names it, made again
-    // only when the peer changes.
-    PeerName capturedPeer;
-    QByteArray capturedPeerText;
     // The last link's fields as the capture takes them, made again only
     // for another link.
     CaptureLink capturedLink;

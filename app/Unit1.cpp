@@ -1,10 +1,22 @@
 #include "Unit1.h"
 
+#include "AutomationSide.h"
 #include "BPMemo.h"
+#include "CaptureControl.h"
+#include "ClientSide.h"
+#include "ConnectionList.h"
 #include "ElidingLabel.h"
+#include "FormSettings.h"
 #include "OrderlyClose.h"
+#include "PaneMenus.h"
 #include "PanePanel.h"
 #include "RadioGroup.h"
+#include "SendBox.h"
+#include "ServerSide.h"
+#include "TlsOptionsSide.h"
+#include "TlsSide.h"
+#include "UdpSide.h"
+#include "ToolTips.h"
 #include "UserDialogs.h"
 #include "WSocket.h"
 #include "WSocketServer.h"
@@ -77,8 +89,7 @@ RadioGroup* protocolGroup(QWidget* page)
 
 TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
                const SettingsFolders& settingsFolders)
-    : QWidget(parent), ExecutableFolder(settingsFolders.executable),
-      UserConfigFolder(settingsFolders.userConfig),
+    : QWidget(parent),
       dialogs(userDialogs ? std::move(userDialogs) : std::make_unique<QtUserDialogs>())
 {
     setObjectName(QStringLiteral("Form1"));
@@ -104,16 +115,33 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     WSocketCli->setObjectName(QStringLiteral("WSocketCli"));
     WSocketServer = new TWSocketServer(this);
     WSocketServer->setObjectName(QStringLiteral("WSocketServer"));
-    buildPaneMenus();
-    buildConnectionMenu();
-    buildPaneKeys();
-    buildAutomation();
-    setToolTips();
-    buildTlsMenu();
+    settings = std::make_unique<FormSettings>(settingsFolders, cli, srv, *clientPage, *serverPage);
+    tls = std::make_unique<TlsSide>(*this, *dialogs, *settings, *WSocketCli, cli, *clientPage,
+                                    *WSocketServer, srv, *serverPage);
+    udp = std::make_unique<UdpSide>(*this, *dialogs, *settings, *WSocketCli, cli, *WSocketServer,
+                                    srv);
+    client = std::make_unique<ClientSide>(*WSocketCli, cli, *clientPage, receiveBuffer, *dialogs,
+                                          *tls, *udp);
+    server = std::make_unique<ServerSide>(
+        *this, *WSocketServer, srv, *serverPage, receiveBuffer, *dialogs, *tls, *udp,
+        [this](TWSocketClient* accepted) { ClientDataAvailable(accepted); });
+    tlsOptions = std::make_unique<TlsOptionsSide>(*this, *dialogs, *settings, *tls, *WSocketCli,
+                                                  cli, *clientPage, *client, *WSocketServer, srv,
+                                                  *serverPage, *server);
+    captures =
+        std::make_unique<CaptureControl>(*this, *dialogs, *settings, PageControl, *clientPage,
+                                         *serverPage, *WSocketCli, *WSocketServer);
+    paneMenus =
+        std::make_unique<PaneMenus>(*this, *dialogs, *settings, *captures, *clientPage, *serverPage,
+                                    [this]() -> TrafficPage& { return ShownPage(); });
+    automation = std::make_unique<AutomationSide>(
+        *this, *settings, *client, *WSocketServer, *clientPage, *serverPage,
+        [this]() -> TrafficPage& { return ShownPage(); },
+        [this](const std::function<void()>& action) { RunAction(action); });
+    setToolTips(*clientPage, *serverPage, cli, srv);
 
     setTabOrders();
     connectEvents();
-    connectCaptures();
 
     resize(DesignClientSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -130,17 +158,15 @@ void TForm1::buildClientPage()
         std::make_unique<TrafficPage>(page, QStringLiteral("Cli"), 193, QStringLiteral("Client"));
     clientPage->splitter->CanResize = [this](int height) { return Splitter1CanResize(height); };
 
-    EditCliAdr = place(new QLineEdit(page), "EditCliAdr");
-    LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), EditCliAdr);
-    EditCliPort = place(new QLineEdit(page), "EditCliPort");
-    LabelCliPort = label(page, "LabelCliPort", QStringLiteral("Port"), EditCliPort);
-    EditCliFromPort = place(new QLineEdit(QStringLiteral("0"), page), "EditCliFromPort");
-    LabelCliFromPort =
-        label(page, "LabelCliFromPort", QStringLiteral("From Port"), EditCliFromPort);
-    RadioGroupCliProto = place(protocolGroup(page), "RadioGroupCliProto");
-    ButtonConn = place(new QPushButton(QStringLiteral("Connect"), page), "ButtonConn");
-    clientLink = std::make_unique<LinkState>(
-        ButtonConn, RadioGroupCliProto, QStringLiteral("Connect"), QStringLiteral("Disconnect"));
+    cli.EditCliAdr = place(new QLineEdit(page), "EditCliAdr");
+    cli.LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), cli.EditCliAdr);
+    cli.EditCliPort = place(new QLineEdit(page), "EditCliPort");
+    cli.LabelCliPort = label(page, "LabelCliPort", QStringLiteral("Port"), cli.EditCliPort);
+    cli.EditCliFromPort = place(new QLineEdit(QStringLiteral("0"), page), "EditCliFromPort");
+    cli.LabelCliFromPort =
+        label(page, "LabelCliFromPort", QStringLiteral("From Port"), cli.EditCliFromPort);
+    cli.RadioGroupCliProto = place(protocolGroup(page), "RadioGroupCliProto");
+    cli.ButtonConn = place(new QPushButton(QStringLiteral("Connect"), page), "ButtonConn");
 }
 
 void TForm1::buildServerPage()
@@ -150,24 +176,22 @@ void TForm1::buildServerPage()
         std::make_unique<TrafficPage>(page, QStringLiteral("Srv"), 192, QStringLiteral("Server"));
     serverPage->splitter->CanResize = [this](int height) { return Splitter2CanResize(height); };
 
-    CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr");
-    CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
-    CBoxSrvAdr->setCurrentIndex(0);
-    LabelSrvAdr = label(page, "LabelSrvAdr", QStringLiteral("Address"), CBoxSrvAdr);
-    EditSrvPort = place(new QLineEdit(page), "EditSrvPort");
-    LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), EditSrvPort);
-    CBoxSrvConn = place(new QComboBox(page), "CBoxSrvConn");
-    connections = std::make_unique<ConnectionList>(CBoxSrvConn);
-    LabelSrvConn =
+    srv.CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr");
+    srv.CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
+    srv.CBoxSrvAdr->setCurrentIndex(0);
+    srv.LabelSrvAdr = label(page, "LabelSrvAdr", QStringLiteral("Address"), srv.CBoxSrvAdr);
+    srv.EditSrvPort = place(new QLineEdit(page), "EditSrvPort");
+    srv.LabelSrvPort = label(page, "LabelSrvPort", QStringLiteral("Port"), srv.EditSrvPort);
+    srv.CBoxSrvConn = place(new QComboBox(page), "CBoxSrvConn");
+    srv.LabelSrvConn =
         place(new ElidingLabel(QStringLiteral("Server Connections"), page), "LabelSrvConn");
-    LabelSrvConn->setBuddy(CBoxSrvConn);
-    CBoxSrvConn->setAccessibleName(LabelSrvConn->text());
-    RadioGroupSrvProto = place(protocolGroup(page), "RadioGroupSrvProto");
+    srv.LabelSrvConn->setBuddy(srv.CBoxSrvConn);
+    srv.CBoxSrvConn->setAccessibleName(srv.LabelSrvConn->text());
+    srv.RadioGroupSrvProto = place(protocolGroup(page), "RadioGroupSrvProto");
     // The label reaches at most to the Protocol group, whose title it would cover.
-    LabelSrvConn->setMaximumWidth(RadioGroupSrvProto->x() - LabelSrvConn->x() - LabelGap);
-    ButtonSrvList = place(new QPushButton(QStringLiteral("Listen"), page), "ButtonSrvList");
-    serverLink = std::make_unique<LinkState>(ButtonSrvList, RadioGroupSrvProto,
-                                             QStringLiteral("Listen"), QStringLiteral("Close"));
+    srv.LabelSrvConn->setMaximumWidth(srv.RadioGroupSrvProto->x() - srv.LabelSrvConn->x() -
+                                      LabelGap);
+    srv.ButtonSrvList = place(new QPushButton(QStringLiteral("Listen"), page), "ButtonSrvList");
 }
 
 void TForm1::setTabOrders()
@@ -181,12 +205,14 @@ void TForm1::setTabOrders()
     };
     chain({clientPage->stringPane, clientPage->hexPane, clientPage->sendBox,
            clientPage->stringButton, clientPage->hexButton, clientPage->sendCR, clientPage->sendLF,
-           clientPage->locEcho, EditCliAdr, EditCliPort, ButtonConn, RadioGroupCliProto->Item(0),
-           RadioGroupCliProto->Item(1), RadioGroupCliProto->Item(2), EditCliFromPort});
-    chain({RadioGroupSrvProto->Item(0), RadioGroupSrvProto->Item(1), RadioGroupSrvProto->Item(2),
-           ButtonSrvList, EditSrvPort, serverPage->stringButton, serverPage->hexButton,
-           serverPage->sendCR, serverPage->sendLF, serverPage->locEcho, serverPage->sendBox,
-           serverPage->stringPane, serverPage->hexPane, CBoxSrvConn, CBoxSrvAdr});
+           clientPage->locEcho, cli.EditCliAdr, cli.EditCliPort, cli.ButtonConn,
+           cli.RadioGroupCliProto->Item(0), cli.RadioGroupCliProto->Item(1),
+           cli.RadioGroupCliProto->Item(2), cli.EditCliFromPort});
+    chain({srv.RadioGroupSrvProto->Item(0), srv.RadioGroupSrvProto->Item(1),
+           srv.RadioGroupSrvProto->Item(2), srv.ButtonSrvList, srv.EditSrvPort,
+           serverPage->stringButton, serverPage->hexButton, serverPage->sendCR, serverPage->sendLF,
+           serverPage->locEcho, serverPage->sendBox, serverPage->stringPane, serverPage->hexPane,
+           srv.CBoxSrvConn, srv.CBoxSrvAdr});
 }
 
 void TForm1::connectEvents()
@@ -196,15 +222,15 @@ void TForm1::connectEvents()
     const auto onClick = [this](QPushButton* button, std::function<void()> handler) {
         connect(button, &QPushButton::clicked, this, [this, handler] { RunAction(handler); });
     };
-    onClick(ButtonConn, [this] { ButtonConnClick(); });
+    onClick(cli.ButtonConn, [this] { ButtonConnClick(); });
     onClick(clientPage->stringButton, [this] { ButtonCliSendClick(clientPage->stringButton); });
     onClick(clientPage->hexButton, [this] { ButtonCliSendClick(clientPage->hexButton); });
-    onClick(ButtonSrvList, [this] { ButtonSrvListClick(); });
+    onClick(srv.ButtonSrvList, [this] { ButtonSrvListClick(); });
     onClick(serverPage->stringButton, [this] { ButtonSrvClick(serverPage->stringButton); });
     onClick(serverPage->hexButton, [this] { ButtonSrvClick(serverPage->hexButton); });
-    connect(RadioGroupCliProto, &RadioGroup::Click, this,
+    connect(cli.RadioGroupCliProto, &RadioGroup::Click, this,
             [this] { RunAction([this] { RadioGroupCliProtoClick(); }); });
-    connect(RadioGroupSrvProto, &RadioGroup::Click, this,
+    connect(srv.RadioGroupSrvProto, &RadioGroup::Click, this,
             [this] { RunAction([this] { RadioGroupSrvProtoClick(); }); });
     clientPage->sendBox->installEventFilter(this);
     serverPage->sendBox->installEventFilter(this);
@@ -218,6 +244,33 @@ void TForm1::connectEvents()
 
     connectClientSocket();
     connectServerSocket();
+}
+
+// Each event runs under the socket's own guard, which closes it when a
+// handler throws.
+void TForm1::connectClientSocket()
+{
+    connect(WSocketCli, &TWSocket::SessionConnected, this, &TForm1::WSocketCliSessionConnected);
+    connect(WSocketCli, &TWSocket::SessionClosed, this, &TForm1::WSocketCliSessionClosed);
+    connect(WSocketCli, &TWSocket::DataAvailable, this, &TForm1::WSocketCliDataAvailable);
+    connect(WSocketCli, &TWSocket::TlsHandshakeStarted, this,
+            &TForm1::WSocketCliTlsHandshakeStarted);
+}
+
+// Each event runs under the component's own guard, which closes the client
+// (or the bound socket) when a handler throws.
+void TForm1::connectServerSocket()
+{
+    connect(WSocketServer, &TWSocketServer::ClientConnect, this,
+            &TForm1::WSocketServerClientConnect);
+    connect(WSocketServer, &TWSocketServer::ClientDisconnect, this,
+            &TForm1::WSocketServerClientDisconnect);
+    connect(WSocketServer, &TWSocketServer::DataAvailable, this,
+            &TForm1::WSocketServerDataAvailable);
+    connect(WSocketServer, &TWSocketServer::ClientHandshakeStarted, this,
+            &TForm1::WSocketServerClientHandshakeStarted);
+    connect(WSocketServer, &TWSocketServer::ClientHandshakeFailed, this,
+            &TForm1::WSocketServerClientHandshakeFailed);
 }
 
 bool TForm1::RunAction(const std::function<void()>& action)
@@ -253,8 +306,8 @@ void TForm1::FormCreate()
     PageControl->setCurrentIndex(0);
     addHostAddresses();
     LoadSettings();
-    loadAutomation();
-    startCaptures();
+    automation->load();
+    captures->startAll();
 }
 
 // The host's own addresses after the two designed ones, each once: its IPv4
@@ -263,7 +316,8 @@ void TForm1::addHostAddresses()
 {
     const QStringList found = LocalIPList();
     const auto add = [this](const QString& address) {
-        if (CBoxSrvAdr->findText(address, Qt::MatchExactly) < 0) CBoxSrvAdr->addItem(address);
+        if (srv.CBoxSrvAdr->findText(address, Qt::MatchExactly) < 0)
+            srv.CBoxSrvAdr->addItem(address);
     };
     for (const QString& address : found)
         if (!address.contains(u':')) add(address);
@@ -335,6 +389,12 @@ void TForm1::PageControlChange()
     ShownPage().shown();
 }
 
+TForm1::Parts TForm1::PartsForTests()
+{
+    return {*clientPage,           *serverPage,         ShownPage(),
+            server->connections(), settings->folders(), paneMenus->lastSaveName()};
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     FormClose();
@@ -379,9 +439,257 @@ void TForm1::MemoSrvHexVericalScroll(int action)
     serverPage->verticalScroll(serverPage->hexPane, action);
 }
 
-Protocol TForm1::chosenProtocol(RadioGroup* group)
+// The client side's handlers
+
+void TForm1::ButtonConnClick()
 {
-    if (group->ItemIndex() < 0) group->SetItemIndex(0);
-    static constexpr Protocol Items[] = {Protocol::Tcp, Protocol::Udp, Protocol::Tls};
-    return Items[group->ItemIndex()];
+    client->connectClick();
+}
+
+void TForm1::WSocketCliSessionConnected(quint16 error)
+{
+    client->sessionConnected(error);
+}
+
+void TForm1::WSocketCliSessionClosed(quint16)
+{
+    client->sessionClosed(closing);
+}
+
+void TForm1::WSocketCliTlsHandshakeStarted()
+{
+    client->tlsHandshakeStarted();
+}
+
+void TForm1::RadioGroupCliProtoClick() {}
+
+void TForm1::ButtonCliSendClick(QObject* sender)
+{
+    client->sendClick(sender);
+}
+
+bool TForm1::EditCliSendKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    return clientPage->sendKeyDown(key, shift);
+}
+
+void TForm1::WSocketCliDataAvailable(quint16)
+{
+    client->dataAvailable();
+}
+
+// The server side's handlers
+
+void TForm1::ButtonSrvListClick()
+{
+    server->listenClick();
+}
+
+void TForm1::WSocketServerClientConnect(TWSocketClient* client, quint16)
+{
+    server->clientConnected(client);
+}
+
+void TForm1::WSocketServerClientDisconnect(TWSocketClient* client, quint16)
+{
+    server->clientDisconnected(client);
+}
+
+void TForm1::RadioGroupSrvProtoClick()
+{
+    server->protocolClick();
+}
+
+void TForm1::ButtonSrvClick(QObject* sender)
+{
+    server->sendClick(sender);
+}
+
+bool TForm1::EditSrvSendKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    return serverPage->sendKeyDown(key, shift);
+}
+
+void TForm1::ClientDataAvailable(TWSocketClient* client)
+{
+    server->clientDataAvailable(client);
+}
+
+void TForm1::WSocketServerDataAvailable(quint16)
+{
+    server->datagramAvailable();
+}
+
+void TForm1::WSocketServerClientHandshakeStarted(const LinkEnds& ends)
+{
+    server->handshakeStarted(ends);
+}
+
+void TForm1::WSocketServerClientHandshakeFailed(const QString& peer, int code, const QString& alert)
+{
+    server->handshakeFailed(peer, code, alert);
+}
+
+void TForm1::CloseConnectionClick()
+{
+    server->closeConnectionClick();
+}
+
+void TForm1::CloseAllConnectionsClick()
+{
+    server->closeAllConnectionsClick();
+}
+
+// TLS
+
+void TForm1::TlsCertificateClick()
+{
+    tls->certificateClick();
+}
+
+void TForm1::SelfSignedCertificateClick()
+{
+    tls->selfSignedCertificateClick();
+}
+
+// The pane menus and keys
+
+void TForm1::FindinthisMemoCliClick(QObject* sender)
+{
+    paneMenus->findInThis(sender);
+}
+
+void TForm1::FindDialogFind()
+{
+    paneMenus->findDialogFind();
+}
+
+void TForm1::FindinHexMemoClick()
+{
+    paneMenus->findInHex();
+}
+
+void TForm1::FindinStringMemoClick()
+{
+    paneMenus->findInString();
+}
+
+void TForm1::SavetoFileStrClick()
+{
+    paneMenus->save(PaneMenus::Pane::String);
+}
+
+void TForm1::SaveSelectedtoFileStrClick()
+{
+    paneMenus->saveSelected(PaneMenus::Pane::String);
+}
+
+void TForm1::CopyStrClick()
+{
+    paneMenus->copy(PaneMenus::Pane::String);
+}
+
+void TForm1::SelectAllStrClick()
+{
+    paneMenus->selectAll(PaneMenus::Pane::String);
+}
+
+void TForm1::SavetoFileHexClick()
+{
+    paneMenus->save(PaneMenus::Pane::Hex);
+}
+
+void TForm1::SaveSelectedtoFileHexClick()
+{
+    paneMenus->saveSelected(PaneMenus::Pane::Hex);
+}
+
+void TForm1::CopyHexClick()
+{
+    paneMenus->copy(PaneMenus::Pane::Hex);
+}
+
+void TForm1::SelectAllHexClick()
+{
+    paneMenus->selectAll(PaneMenus::Pane::Hex);
+}
+
+void TForm1::ClearCliClick()
+{
+    paneMenus->clear();
+}
+
+void TForm1::FindKeyPressed()
+{
+    paneMenus->findKeyPressed();
+}
+
+void TForm1::FindNextKeyPressed()
+{
+    paneMenus->findNextKeyPressed();
+}
+
+void TForm1::SaveKeyPressed()
+{
+    paneMenus->saveKeyPressed();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (!paneMenus->escapePressed(*event)) QWidget::keyPressEvent(event);
+}
+
+// Captures
+
+void TForm1::OpenCaptureClick()
+{
+    captures->openClick();
+}
+
+CaptureWindow* TForm1::OpenCapture(const QString& path)
+{
+    return captures->open(path);
+}
+
+void TForm1::OpenCaptures(const QStringList& paths)
+{
+    captures->openAll(paths);
+}
+
+void TForm1::ExportPcapngClick()
+{
+    captures->exportPcapng(ShownPage());
+}
+
+void TForm1::CaptureSettingsClick()
+{
+    captures->settingsClick();
+}
+
+void TForm1::ApplyCaptureSettings(const CaptureSettings& chosen)
+{
+    captures->apply(chosen);
+}
+
+const CaptureSettings& TForm1::Captures() const
+{
+    return settings->captures();
+}
+
+// Settings
+
+void TForm1::LoadSettings()
+{
+    settings->load();
+    udp->loadChoices();
+}
+
+void TForm1::SaveSettings()
+{
+    settings->save();
+}
+
+void TForm1::KeepMoreSettings()
+{
+    settings->keepMore();
 }

@@ -31,6 +31,7 @@ const std::pair<const char*, DesignPlace> Places[] = {
     {"LabelCliPort", {{193, 438, 0, 0}, 51}},
     {"EditCliFromPort", {{227, 434, 41, 21}, 55}},
     {"LabelCliFromPort", {{274, 438, 0, 0}, 51}},
+    {"ButtonCliFromAdr", {{322, 434, 12, 21}, 55}},
     {"RadioGroupCliProto", {{335, 425, 105, 32}, 64}},
     {"ButtonConn", {{454, 433, 75, 22}, 56}},
     // The server page's bottom row; its labels sit above their controls.

@@ -5,9 +5,7 @@
 
 #include <QApplication>
 
-#ifdef Q_OS_UNIX
 #include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -15,12 +13,10 @@ namespace {
 // system lets this process have (the soft limit is often 1024).
 void raiseOpenFileLimit()
 {
-#ifdef Q_OS_UNIX
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
-#endif
 }
 
 } // namespace

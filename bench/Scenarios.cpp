@@ -10,6 +10,7 @@
 #include "FreshChunks.h"
 #include "HexText.h"
 #include "HoldAndFollow.h"
+#include "LogAppends.h"
 #include "Measure.h"
 #include "PaneCheck.h"
 #include "Peers.h"
@@ -98,7 +99,7 @@ struct Harness
         auto owned = std::make_unique<BenchDialogs>();
         dialogs = owned.get();
         form = std::make_unique<TForm1>(std::move(owned));
-        form->ExecutableFolder = folder.path();
+        form->PartsForTests().settingsFolders.executable = folder.path();
         if (!capture || slowDiskMBps > 0) {
             CaptureSettings off = form->Captures();
             off.enabled = false;
@@ -108,8 +109,8 @@ struct Harness
             // Captures restarted with writers no faster than a slow disk.
             CaptureWriter::Limits slow;
             slow.maxWriteRate = slowDiskMBps << 20;
-            form->ClientPage().capture.setLimits(slow);
-            form->ServerPage().capture.setLimits(slow);
+            form->PartsForTests().clientPage.capture.setLimits(slow);
+            form->PartsForTests().serverPage.capture.setLimits(slow);
             CaptureSettings on = form->Captures();
             on.enabled = true;
             form->ApplyCaptureSettings(on);
@@ -375,14 +376,14 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         rule.matchText = options.replyMatch;
         rule.replyText = QStringLiteral("never");
         control<AutomationWindow>(form, "FormCliAutomation")->load(options.framing, {rule}, true);
-        if (!form.ClientPage().replies.active()) return {{"ok", false}, {"why", "no rule"}};
+        if (!form.PartsForTests().clientPage.replies.active()) return {{"ok", false}, {"why", "no rule"}};
     }
     if (held) {
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.ClientPage().stringHold);
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.ClientPage().hexHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
     }
     // Payload arrived so far, as the page's log holds it.
-    const auto stringBytes = [&] { return form.ClientPage().log.keptBytes(); };
+    const auto stringBytes = [&] { return form.PartsForTests().clientPage.log.keptBytes(); };
     std::vector<std::pair<double, qint64>> samples;
     samples.reserve(1 << 18);
     StallProbe probe([&] { samples.emplace_back(nowMs(), stringBytes()); });
@@ -420,11 +421,11 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         releaseProbe.start();
         Harness::settle(20);
         const double r0 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.ClientPage().stringHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
         const double r1 = nowMs();
         Harness::settle(20);
         const double r2 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.ClientPage().hexHold);
+        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
         control<TBPMemo>(form, "MemoCliHex")->viewport()->repaint();
         const double r3 = nowMs();
         Harness::settle(40);
@@ -745,7 +746,7 @@ QJsonObject runPaneOps(const ScenarioOptions& options)
     bool placed = false;
     while (hex.TextLength() < target) {
         const bool now = !placed && hex.TextLength() > target - target / 50;
-        form.ClientPage().logReceived(address, 5000, now ? needle : block);
+        form.PartsForTests().clientPage.logReceived(address, 5000, now ? needle : block);
         placed = placed || now;
     }
     Harness::settle(50);
@@ -994,7 +995,7 @@ void showForStartup(bool minimal)
         window->resize(640, 480);
     } else {
         auto form = std::make_unique<TForm1>(std::make_unique<BenchDialogs>());
-        form->ExecutableFolder = folder.path();
+        form->PartsForTests().settingsFolders.executable = folder.path();
         window = std::move(form);
     }
     window->show();
@@ -1029,7 +1030,7 @@ QJsonObject runPanePaint(int paints)
         if (panesShowTimes)
             log.appendEvent(LinkEventKind::ClientJoined,
                             QStringLiteral("127.0.0.1:5000 -> 127.0.0.1:%1").arg(40000 + i));
-        log.appendReceive(QStringLiteral("127.0.0.1"), 5000, block);
+        appendReceive(log, QStringLiteral("127.0.0.1"), 5000, block);
     }
     string->FollowLog();
     hex->FollowLog();
@@ -1073,7 +1074,7 @@ QJsonObject runMakeCapture(const QString& path, qint64 mb)
     const qint64 start = qint64(1'766'000'000) * 1'000'000;
     CaptureWriter writer(path, "Client", start);
     CaptureEntry entry{};
-    entry.transport = CaptureTransport::Tcp;
+    entry.transport = LinkTransport::Tcp;
     entry.local.bytes = {127, 0, 0, 1};
     entry.local.port = 40000;
     entry.remote.bytes = {127, 0, 0, 1};

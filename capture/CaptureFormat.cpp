@@ -103,16 +103,16 @@ template <typename T> T get(const char* p)
     return qFromLittleEndian(value);
 }
 
-void putEnd(QByteArray& out, const CaptureAddress& end)
+void putEnd(QByteArray& out, const LinkAddress& end)
 {
     put<quint8>(out, end.family);
     out.append(reinterpret_cast<const char*>(end.bytes.data()), 16);
     put<quint16>(out, end.port);
 }
 
-CaptureAddress getEnd(const char* p)
+LinkAddress getEnd(const char* p)
 {
-    CaptureAddress end;
+    LinkAddress end;
     end.family = quint8(p[0]);
     std::memcpy(end.bytes.data(), p + 1, 16);
     end.port = get<quint16>(p + 17);
@@ -259,10 +259,10 @@ void appendEvent(QByteArray& out, const LinkEvent& event)
     put<quint16>(out, quint16(text.size()));
     out.append(text);
     if (event.hasLink) {
-        put<quint8>(out, quint8(event.transport));
-        put<quint8>(out, event.localOpened ? 1 : 0);
-        putEnd(out, event.local);
-        putEnd(out, event.remote);
+        put<quint8>(out, quint8(event.link.transport));
+        put<quint8>(out, event.link.localOpened ? 1 : 0);
+        putEnd(out, event.link.local);
+        putEnd(out, event.link.remote);
     }
     finishRecord(out, start);
 }
@@ -283,19 +283,18 @@ bool readEvent(QByteArrayView body, LinkEvent& event)
     if (body.size() - linkAt >= EventLinkSize) {
         const char* l = p + linkAt;
         const quint8 transport = quint8(l[0]);
-        const CaptureAddress local = getEnd(l + 2);
-        const CaptureAddress remote = getEnd(l + 2 + EndSize);
-        const auto sound = [](const CaptureAddress& end) {
+        const LinkAddress local = getEnd(l + 2);
+        const LinkAddress remote = getEnd(l + 2 + EndSize);
+        const auto sound = [](const LinkAddress& end) {
             return end.family == 4 || end.family == 6;
         };
-        if ((transport == quint8(CaptureTransport::Tcp) ||
-             transport == quint8(CaptureTransport::Udp)) &&
+        if ((transport == quint8(LinkTransport::Tcp) || transport == quint8(LinkTransport::Udp)) &&
             sound(local) && sound(remote)) {
             event.hasLink = true;
-            event.transport = CaptureTransport(transport);
-            event.localOpened = (l[1] & 1) != 0;
-            event.local = local;
-            event.remote = remote;
+            event.link.transport = LinkTransport(transport);
+            event.link.localOpened = (l[1] & 1) != 0;
+            event.link.local = local;
+            event.link.remote = remote;
         }
     }
     return true;
@@ -307,13 +306,13 @@ bool readLink(QByteArrayView body, quint32& id, Link& link)
         return false;
     const char* p = body.data();
     const quint8 transport = quint8(p[4]);
-    if (transport != quint8(CaptureTransport::Tcp) && transport != quint8(CaptureTransport::Udp))
+    if (transport != quint8(LinkTransport::Tcp) && transport != quint8(LinkTransport::Udp))
         return false;
     const quint16 peerLength = get<quint16>(p + LinkFixedSize - 2);
     if (peerLength > body.size() - LinkFixedSize)
         return false;
     id = get<quint32>(p);
-    link.transport = CaptureTransport(transport);
+    link.transport = LinkTransport(transport);
     link.localOpened = (p[5] & 1) != 0;
     link.local = getEnd(p + 6);
     link.remote = getEnd(p + 6 + EndSize);

@@ -72,9 +72,9 @@ QByteArray header(QByteArrayView pageName, qint64 startMicros);
 // The link fields of an entry: what a link record holds besides its id.
 struct Link
 {
-    CaptureTransport transport = CaptureTransport::Tcp;
-    CaptureAddress local;
-    CaptureAddress remote;
+    LinkTransport transport = LinkTransport::Tcp;
+    LinkAddress local;
+    LinkAddress remote;
     bool localOpened = true;
     QByteArrayView peerText; // at most 65,535 bytes are kept
 };

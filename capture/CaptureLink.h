@@ -3,14 +3,12 @@
 // this program opened the link, and a serial that tells the same link again.
 #pragma once
 
-#include "CaptureEntry.h"
+#include "LinkFields.h"
 
-struct CaptureLink
+#include <QtGlobal>
+
+struct CaptureLink : LinkFields
 {
-    CaptureTransport transport = CaptureTransport::Tcp;
-    CaptureAddress local;
-    CaptureAddress remote;
-    bool localOpened = true;
     // The same number is the same link, whose fields need no second look.
     // 0: made on the spot, never taken for the link before.
     quint64 serial = 0;

@@ -10,7 +10,7 @@ public:
     LogFeed(TrafficLog& log, TrafficLog::Keeper keeper) : log(log), keeper(std::move(keeper)) {}
     void add(const CaptureEntry& entry) override
     {
-        log.appendEntry(entry.kind, entry.peerText, entry.bytes, entry.timeMicros, keeper);
+        log.appendEntry(entry.kind, peerOf(entry), entry.bytes, entry.timeMicros, keeper);
     }
     void addEvent(const LinkEvent& event) override
     {

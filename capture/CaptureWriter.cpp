@@ -116,7 +116,6 @@ constexpr std::chrono::milliseconds FloodLook{2};
 // and the page holds its reads back as it does for any slow disk.
 void passToDisk(int fd, qint64 from, qint64 to, qint64& droppedTo)
 {
-#ifdef __linux__
     ::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
     const qint64 drop = to - CachedBehind - droppedTo;
     if (drop <= 0) return;
@@ -125,12 +124,6 @@ void passToDisk(int fd, qint64 from, qint64 to, qint64& droppedTo)
                           SYNC_FILE_RANGE_WAIT_AFTER);
     ::posix_fadvise(fd, droppedTo, drop, POSIX_FADV_DONTNEED);
     droppedTo += drop;
-#else
-    Q_UNUSED(fd);
-    Q_UNUSED(from);
-    Q_UNUSED(to);
-    Q_UNUSED(droppedTo);
-#endif
 }
 
 // The link fields of an entry in a form to look up.
@@ -139,7 +132,7 @@ QByteArray linkKey(const CaptureEntry& e)
     QByteArray key;
     key.reserve(2 + 2 * 19 + e.peerText.size());
     key.append(char(e.transport)).append(char(e.localOpened));
-    for (const CaptureAddress* end : {&e.local, &e.remote}) {
+    for (const LinkAddress* end : {&e.local, &e.remote}) {
         key.append(char(end->family));
         key.append(reinterpret_cast<const char*>(end->bytes.data()), 16);
         key.append(char(end->port >> 8)).append(char(end->port & 0xFF));

@@ -118,8 +118,8 @@ private:
     std::unique_ptr<Shared> shared;
     std::atomic<bool> lag{false};
     // Bytes queued so far and bytes the thread has taken off the queue: each
-    // counter has one writer, so neither needs a locked instruction, which
-    // would cost the page's thread a wait for its own stores with every entry.
+    // counter has one writer, so neither needs a locked instruction
+    // (docs/performance.md, "CPU effects the code works around").
     alignas(64) std::atomic<qint64> appended{0}; // the page's thread
     alignas(64) std::atomic<qint64> drained{0};  // the writer's thread
     std::atomic<qint64> written{0};

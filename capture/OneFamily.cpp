@@ -7,7 +7,7 @@ namespace {
 
 constexpr quint8 MappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 
-void unmap(CaptureAddress& end)
+void unmap(LinkAddress& end)
 {
     if (end.family != 6 || std::memcmp(end.bytes.data(), MappedPrefix, 12) != 0) return;
     std::memmove(end.bytes.data(), end.bytes.data() + 12, 4);
@@ -15,12 +15,12 @@ void unmap(CaptureAddress& end)
     end.family = 4;
 }
 
-bool isWildcard(const CaptureAddress& end)
+bool isWildcard(const LinkAddress& end)
 {
     return std::all_of(end.bytes.begin(), end.bytes.end(), [](quint8 b) { return b == 0; });
 }
 
-void map(CaptureAddress& end)
+void map(LinkAddress& end)
 {
     std::memmove(end.bytes.data() + 12, end.bytes.data(), 4);
     std::memcpy(end.bytes.data(), MappedPrefix, 12);
@@ -29,7 +29,7 @@ void map(CaptureAddress& end)
 
 } // namespace
 
-void GiveOneFamily(CaptureAddress& local, CaptureAddress& remote)
+void GiveOneFamily(LinkAddress& local, LinkAddress& remote)
 {
     if (local.family == remote.family && local.family != 6) return;
     unmap(local);

@@ -7,4 +7,4 @@
 
 #include "CaptureEntry.h"
 
-void GiveOneFamily(CaptureAddress& local, CaptureAddress& remote);
+void GiveOneFamily(LinkAddress& local, LinkAddress& remote);

@@ -57,7 +57,7 @@ void append32(QByteArray& out, quint32 value)
     out.append(bytes, 4);
 }
 
-QByteArrayView addressBytes(const CaptureAddress& address)
+QByteArrayView addressBytes(const LinkAddress& address)
 {
     return QByteArrayView(reinterpret_cast<const char*>(address.bytes.data()),
                           address.family == 4 ? 4 : 16);
@@ -67,7 +67,7 @@ QByteArrayView addressBytes(const CaptureAddress& address)
 // transport's checksum over the pseudo-header, the transport header (its
 // checksum field zero) and the payload, written into `transport` at
 // `checksumAt`.
-QByteArray ipHeader(const CaptureAddress& from, const CaptureAddress& to, quint8 protocol,
+QByteArray ipHeader(const LinkAddress& from, const LinkAddress& to, quint8 protocol,
                     QByteArray& transport, qsizetype checksumAt, QByteArrayView payload,
                     bool zeroMeansNone)
 {
@@ -118,7 +118,7 @@ QByteArray ipHeader(const CaptureAddress& from, const CaptureAddress& to, quint8
     return ip;
 }
 
-QByteArray ethernet(const CaptureAddress& from, bool fromLocal)
+QByteArray ethernet(const LinkAddress& from, bool fromLocal)
 {
     const auto& source = fromLocal ? LocalMac : RemoteMac;
     const auto& destination = fromLocal ? RemoteMac : LocalMac;
@@ -131,7 +131,7 @@ QByteArray ethernet(const CaptureAddress& from, bool fromLocal)
 
 } // namespace
 
-QByteArray TcpPacketHeaders(const CaptureAddress& from, const CaptureAddress& to, bool fromLocal,
+QByteArray TcpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
                             const TcpSegment& segment, QByteArrayView payload)
 {
     QByteArray tcp;
@@ -149,7 +149,7 @@ QByteArray TcpPacketHeaders(const CaptureAddress& from, const CaptureAddress& to
     return ethernet(from, fromLocal) + ip + tcp;
 }
 
-QByteArray UdpPacketHeaders(const CaptureAddress& from, const CaptureAddress& to, bool fromLocal,
+QByteArray UdpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
                             QByteArrayView payload)
 {
     QByteArray udp;

@@ -35,7 +35,7 @@ struct TcpSegment
 // The packet from one end to the other; `fromLocal` picks the Ethernet
 // addresses. Both ends have the same family, and the payload fits (see the
 // limits above): the caller checks.
-QByteArray TcpPacketHeaders(const CaptureAddress& from, const CaptureAddress& to, bool fromLocal,
+QByteArray TcpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
                             const TcpSegment& segment, QByteArrayView payload);
-QByteArray UdpPacketHeaders(const CaptureAddress& from, const CaptureAddress& to, bool fromLocal,
+QByteArray UdpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
                             QByteArrayView payload);

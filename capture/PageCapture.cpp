@@ -100,45 +100,50 @@ void PageCapture::finishOffThread()
 
 // The writer reads the bytes the log keeps, on its own thread, rather than
 // the page copying them for it: the log's chunk stays while it does.
-const CaptureWriter::Keeper& PageCapture::keeperOf(CaptureEntry& entry, qint64 logEntry) const
+CaptureEntry PageCapture::entryOf(const CaptureLink& link, const PeerText& peer, EntryKind kind,
+                                  qint64 timeMicros, const QByteArray& bytes, qint64 logEntry,
+                                  const CaptureWriter::Keeper*& keeper) const
 {
-    static const CaptureWriter::Keeper none;
-    if (logEntry != log.endEntry() - 1) return none;
+    CaptureEntry entry{link, kind, timeMicros, peer.text, bytes};
+    keeper = nullptr;
+    if (logEntry != log.endEntry() - 1) return entry;
     const char* data = nullptr;
     qint64 size = 0;
-    const CaptureWriter::Keeper& keeper = log.lastEntryKept(data, size);
-    if (size == 0 || size != entry.bytes.size()) return none;
+    const CaptureWriter::Keeper& kept = log.lastEntryKept(data, size);
+    if (size == 0 || size != entry.bytes.size() || !kept) return entry;
     entry.bytes = QByteArrayView(data, size);
-    return keeper;
+    keeper = &kept;
+    return entry;
 }
 
-void PageCapture::append(const CaptureLink& link, const QByteArray& peerText, EntryKind kind,
+void PageCapture::append(const CaptureLink& link, const PeerText& peer, EntryKind kind,
                          qint64 timeMicros, const QByteArray& bytes, qint64 logEntry)
 {
     if (!writer) return;
-    CaptureEntry entry{kind, timeMicros, CaptureTransport::Tcp, {}, {}, link.localOpened,
-                       peerText, bytes};
-    if (link.serial == 0 || link.serial != lastLink.serial || peerText != lastLink.peerText) {
-        entry.transport = link.transport;
-        entry.local = link.local;
-        entry.remote = link.remote;
-        lastLink = {link.serial, peerText, writer->link(entry)};
+    const CaptureWriter::Keeper* keeper = nullptr;
+    const CaptureEntry entry = entryOf(link, peer, kind, timeMicros, bytes, logEntry, keeper);
+    if (link.serial == 0 || link.serial != lastLink.serial || !lastLink.peer.same(peer)) {
+        lastLink.serial = link.serial;
+        lastLink.peer.remember(peer);
+        lastLink.id = writer->link(entry);
     }
-    const qint64 size = entry.bytes.size();
-    const CaptureWriter::Keeper& keeper = keeperOf(entry, logEntry);
-    const qint64 offset = writer->append(lastLink.id, entry, keeper);
-    if (offset >= 0) queued(offset, kind, size, logEntry);
+    static const CaptureWriter::Keeper none;
+    const qint64 offset = writer->append(lastLink.id, entry, keeper ? *keeper : none);
+    if (offset >= 0) queued(offset, kind, bytes.size(), logEntry);
     if (offset < 0 || (!lagReported && writer->lagging())) check();
 }
 
-void PageCapture::appendDatagram(const CaptureEntry& entry, qint64 logEntry)
+void PageCapture::appendDatagram(const CaptureLink& link, const PeerText& peer, qint64 timeMicros,
+                                 const QByteArray& bytes, qint64 logEntry)
 {
     if (!writer) return;
-    CaptureEntry toWrite = entry;
-    const CaptureWriter::Keeper& keeper = keeperOf(toWrite, logEntry);
-    const qint64 offset = writer->tryAppend(toWrite, keeper);
+    const CaptureWriter::Keeper* keeper = nullptr;
+    const CaptureEntry entry =
+        entryOf(link, peer, EntryKind::Receive, timeMicros, bytes, logEntry, keeper);
+    static const CaptureWriter::Keeper none;
+    const qint64 offset = writer->tryAppend(entry, keeper ? *keeper : none);
     if (offset >= 0) {
-        queued(offset, entry.kind, entry.bytes.size(), logEntry);
+        queued(offset, EntryKind::Receive, bytes.size(), logEntry);
         return;
     }
     if (writer->stopped())

@@ -30,6 +30,7 @@
 #include "CaptureLink.h"
 #include "CaptureWriter.h"
 #include "MappedFile.h"
+#include "PeerText.h"
 #include "TrafficLog.h"
 
 #include <QObject>
@@ -77,15 +78,17 @@ public:
     void setLimits(const CaptureWriter::Limits& limits) { limits_ = limits; }
 
     // An entry kept whatever the queue: TCP traffic (the page holds its
-    // reads back while lagging) and sends, logged on link with peerText
-    // naming the peer. logEntry: its number in the log. The link's fields
-    // are handed to the writer once for a TCP link's entries, not for each one.
-    // (The texts come as arrays, not views: a view passed on the stack is
-    // read back wider than it was written, a wait on every store before it.)
-    void append(const CaptureLink& link, const QByteArray& peerText, EntryKind kind,
-                qint64 timeMicros, const QByteArray& bytes, qint64 logEntry);
-    // A received datagram, refused and counted when the queue is full.
-    void appendDatagram(const CaptureEntry& entry, qint64 logEntry);
+    // reads back while lagging) and sends, logged on link with peer naming
+    // the peer. logEntry: its number in the log. The link's fields are
+    // handed to the writer once for a TCP link's entries, not for each one.
+    // (The texts come as arrays, not views: docs/performance.md on a value
+    // read back wider than it was written.)
+    void append(const CaptureLink& link, const PeerText& peer, EntryKind kind, qint64 timeMicros,
+                const QByteArray& bytes, qint64 logEntry);
+    // A datagram received on link from peer, refused and counted when the
+    // queue is full.
+    void appendDatagram(const CaptureLink& link, const PeerText& peer, qint64 timeMicros,
+                        const QByteArray& bytes, qint64 logEntry);
     // A link event, before the entries after it.
     void appendEvent(const LinkEvent& event);
     // Points the log at the bytes the writer has put in the file so far.
@@ -125,7 +128,11 @@ private:
     void forgetUnmoved();
     void dropUnmoved();
     void queued(qint64 offset, EntryKind kind, qint64 size, qint64 logEntry);
-    const CaptureWriter::Keeper& keeperOf(CaptureEntry& entry, qint64 logEntry) const;
+    // The entry to write, its bytes where the log keeps them when it does
+    // (their keeper then set).
+    CaptureEntry entryOf(const CaptureLink& link, const PeerText& peer, EntryKind kind,
+                         qint64 timeMicros, const QByteArray& bytes, qint64 logEntry,
+                         const CaptureWriter::Keeper*& keeper) const;
     // The bytes at offset of the file, in the piece mapped for them; null
     // when it cannot be mapped.
     const char* mapped(qint64 offset);
@@ -141,7 +148,7 @@ private:
     struct LinkMemo
     {
         quint64 serial = 0; // the link's (0: none, never matched)
-        QByteArray peerText;
+        LastPeer peer;
         quint32 id = 0;
     };
 

@@ -47,15 +47,15 @@ struct TcpConversation
 // A link's two ends, as an entry or a link event names them.
 struct Ends
 {
-    const CaptureAddress& local;
-    const CaptureAddress& remote;
+    const LinkAddress& local;
+    const LinkAddress& remote;
     bool localOpened;
 };
 
 QByteArray conversationKey(const Ends& ends)
 {
     QByteArray key;
-    for (const CaptureAddress* end : {&ends.local, &ends.remote}) {
+    for (const LinkAddress* end : {&ends.local, &ends.remote}) {
         key.append(char(end->family));
         key.append(reinterpret_cast<const char*>(end->bytes.data()), 16);
         key.append(char(end->port >> 8)).append(char(end->port));
@@ -101,7 +101,7 @@ public:
         }
         const bool fromLocal = entry.kind != EntryKind::Receive;
         time = entry.timeMicros;
-        if (entry.transport == CaptureTransport::Udp) {
+        if (entry.transport == LinkTransport::Udp) {
             packet(fromLocal,
                    UdpPacketHeaders(fromLocal ? entry.local : entry.remote,
                                     fromLocal ? entry.remote : entry.local, fromLocal, entry.bytes),
@@ -118,10 +118,10 @@ public:
     {
         noteGap(event);
         comments << commentText(linkEventLine(event));
-        if (!event.hasLink || event.transport != CaptureTransport::Tcp ||
-            event.local.family != event.remote.family)
+        if (!event.hasLink || event.link.transport != LinkTransport::Tcp ||
+            event.link.local.family != event.link.remote.family)
             return;
-        const Ends ends{event.local, event.remote, event.localOpened};
+        const Ends ends{event.link.local, event.link.remote, event.link.localOpened};
         time = event.timeMicros;
         switch (event.kind) {
         case LinkEventKind::Connected:
@@ -166,12 +166,12 @@ private:
         if (entry.kind != EntryKind::Receive && entry.kind != EntryKind::SendEcho &&
             entry.kind != EntryKind::SendLine)
             return QStringLiteral("an entry is neither received nor sent");
-        if (entry.transport != CaptureTransport::Tcp && entry.transport != CaptureTransport::Udp)
+        if (entry.transport != LinkTransport::Tcp && entry.transport != LinkTransport::Udp)
             return QStringLiteral("an entry's transport is neither TCP nor UDP");
-        for (const CaptureAddress* end : {&entry.local, &entry.remote})
+        for (const LinkAddress* end : {&entry.local, &entry.remote})
             if (end->family != 4 && end->family != 6)
                 return QStringLiteral("an entry's address is neither IPv4 nor IPv6");
-        if (entry.transport == CaptureTransport::Udp &&
+        if (entry.transport == LinkTransport::Udp &&
             entry.bytes.size() > (entry.local.family == 4 ? MaxUdpPayloadIpv4 : MaxUdpPayloadIpv6))
             return QStringLiteral("a UDP entry is longer than one datagram carries");
         return {};

@@ -1,11 +1,10 @@
 // SpscBlockQueue: items passed from one thread (the producer) to one other
 // (the consumer) with no locked instruction per item. Items live in blocks
 // of BlockSize; the producer publishes each one with a release store of its
-// block's count and the consumer reads up to that count. A locked
-// instruction right after the producer's other work makes it wait until
-// its stores are done; once per item, on a flood of entries, that wait cost
-// more than the rest of the capture. Blocks the consumer is done with are
-// reused, handed back under a mutex once per block.
+// block's count and the consumer reads up to that count (why no locked
+// instruction: docs/performance.md, "CPU effects the code works around").
+// Blocks the consumer is done with are reused, handed back under a mutex
+// once per block.
 #pragma once
 
 #include "PrefetchForWrite.h"
@@ -138,9 +137,7 @@ private:
         delete block;
     }
 
-    // Each side's own on a cache line of its own: the consumer counting
-    // next to the producer's fields moved the line between their cores
-    // with every item.
+    // Each side's own on a cache line of its own (docs/performance.md).
     alignas(64) Block* head; // the consumer's
     int headTaken = 0;
     alignas(64) Block* tail; // the producer's

@@ -44,7 +44,7 @@ StreamJoin::~StreamJoin() = default;
 
 bool StreamJoin::joinable(const CaptureEntry& entry)
 {
-    return entry.transport == CaptureTransport::Tcp &&
+    return entry.transport == LinkTransport::Tcp &&
            (entry.kind == EntryKind::Receive || entry.kind == EntryKind::SendEcho);
 }
 
@@ -80,7 +80,7 @@ void StreamJoin::add(const CaptureEntry& entry)
         run = Run{entry, -1, entry.bytes.size(), 1};
         return;
     }
-    log.appendEntry(entry.kind, entry.peerText, entry.bytes, entry.timeMicros, captureKeeper);
+    log.appendEntry(entry.kind, peerOf(entry), entry.bytes, entry.timeMicros, captureKeeper);
 }
 
 void StreamJoin::addEvent(const LinkEvent& event)
@@ -99,9 +99,9 @@ void StreamJoin::flush()
     if (run.count == 0) return;
     const CaptureEntry& first = run.first;
     if (run.count == 1)
-        log.appendEntry(first.kind, first.peerText, first.bytes, first.timeMicros, captureKeeper);
+        log.appendEntry(first.kind, peerOf(first), first.bytes, first.timeMicros, captureKeeper);
     else
-        log.appendEntry(first.kind, first.peerText,
+        log.appendEntry(first.kind, peerOf(first),
                         QByteArrayView(scratch->map + run.start, run.length), first.timeMicros,
                         scratch);
     run = Run{};

@@ -5,6 +5,7 @@
 // while held. Both views' texts, pending texts, lines and every position's
 // line are checked against a plain text holding the expected bytes.
 #include "FuzzInput.h"
+#include "LogAppends.h"
 #include "log/LogView.h"
 #include "log/TrafficLog.h"
 #include "tests/log/referencepane_fixture.h"
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const QString& address = peers[(op >> 3) % peers.size()];
             const auto port = in.number<quint16>();
             const QByteArray block = in.bytes();
-            log.appendReceive(address, port, block);
+            appendReceive(log, address, port, block);
             const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
             refs[0].entry(entries.string);
             refs[1].entry(entries.hex);
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const QByteArray destination = in.bytes();
             const QByteArray sent = in.bytes();
             const bool echo = op & 0x80;
-            log.appendSend(destination, sent, echo);
+            appendSend(log, destination, sent, echo);
             // A destination shows a NUL as the data does.
             const SendLines lines =
                 MakeSendEntries(QByteArray(destination).replace('\0', '\1'), sent, echo);

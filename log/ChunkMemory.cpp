@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#ifdef __linux__
 #include <sys/mman.h>
-#endif
 
 namespace ChunkMemory {
 namespace {
@@ -17,43 +15,34 @@ constexpr qint64 MappedChunk = 1 << 20;
 
 bool mapped(qint64 bytes)
 {
-#ifdef __linux__
     return bytes >= MappedChunk;
-#else
-    Q_UNUSED(bytes);
-    return false;
-#endif
 }
 
 } // namespace
 
 void Free::operator()(char* chunk) const
 {
-#ifdef __linux__
     if (mapped(bytes)) {
         munmap(chunk, size_t(bytes));
         return;
     }
-#endif
     delete[] chunk;
 }
 
 Chunk allocate(qint64 bytes)
 {
-#ifdef __linux__
     if (mapped(bytes)) {
         void* chunk = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (chunk == MAP_FAILED) throw std::bad_alloc();
         return Chunk(static_cast<char*>(chunk), Free{bytes});
     }
-#endif
     return Chunk(new char[size_t(bytes)], Free{bytes});
 }
 
 void prefault(const Chunk& chunk, qint64 offset, qint64 count)
 {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+#ifdef MADV_POPULATE_WRITE // in the system's headers since Linux 5.14
     const qint64 size = chunk.get_deleter().bytes;
     if (!mapped(size)) return;
     const qint64 page = 4096;

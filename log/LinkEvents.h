@@ -7,7 +7,7 @@
 // that clearing a pane empties its marks too.
 #pragma once
 
-#include "CaptureEntry.h"
+#include "LinkFields.h"
 
 #include <QString>
 #include <deque>
@@ -51,10 +51,7 @@ struct LinkEvent
     // client, its TLS handshake): its transport and both ends as its
     // entries have them.
     bool hasLink = false;
-    CaptureTransport transport = CaptureTransport::Tcp;
-    CaptureAddress local{};
-    CaptureAddress remote{};
-    bool localOpened = true;
+    LinkFields link{};
 };
 
 // "connected", "closed by you", ...

@@ -1,8 +1,6 @@
 // prefetchForWrite: asks for a cache line to be made this core's to write,
-// ahead of the stores to it. A line another core has read (memory the
-// capture's thread wrote out from, a queue block it drained) must be taken
-// back from it first; when the store itself has to wait for that, the next
-// locked instruction on this thread (a signal's, a mutex's) waits for it too.
+// ahead of the stores to it. Why it pays: docs/performance.md, "CPU effects
+// the code works around".
 #pragma once
 
 inline void prefetchForWrite(const void* at)

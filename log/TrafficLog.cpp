@@ -17,6 +17,8 @@ constexpr qint64 PrefaultStep = 256 << 10;
 // Lines are fetched for writing this far ahead of the entry stored.
 constexpr qint64 WriteAhead = 4 << 10;
 
+const PeerText NoPeer;
+
 // Chunks of the usual size come ready from one reserve for every page's
 // log: one thread, two chunks ahead. With a capture on, chunks come back as
 // fast as they go, a few at a time as the file catches up: eight kept
@@ -41,54 +43,31 @@ TrafficLog::~TrafficLog()
         view->logGone();
 }
 
-void TrafficLog::appendReceive(const QString& address, quint16 port, QByteArrayView block,
-                               qint64 timeMicros)
-{
-    if (lastReceivePrefix < 0 || port != lastPort || address != lastAddress) {
-        lastReceivePrefix = prefixId(EntryKind::Receive, EntryLayout::ReceivePrefixStart,
-                                     EntryLayout::peer(address, port));
-        lastAddress = address;
-        lastPort = port;
-    }
-    append(quint32(lastReceivePrefix), block, timeMicros, nullptr);
-}
-
-void TrafficLog::appendSend(QByteArrayView destination, QByteArrayView data, bool echo,
-                            qint64 timeMicros)
-{
-    if (echo)
-        append(prefixId(EntryKind::SendEcho, EntryLayout::SendPrefixStart, destination), data,
-               timeMicros, nullptr);
-    else
-        append(prefixId(EntryKind::SendLine, {}, {}), {}, timeMicros, nullptr);
-}
-
-void TrafficLog::appendEntry(EntryKind kind, QByteArrayView peer, QByteArrayView bytes,
+void TrafficLog::appendEntry(EntryKind kind, const PeerText& peer, QByteArrayView bytes,
                              qint64 timeMicros, const Keeper& keeper)
 {
+    const Keeper* kept = keeper ? &keeper : nullptr;
     if (kind == EntryKind::Plain) {
-        if (bytes.isEmpty()) return;
-        peer = {};
+        if (!bytes.isEmpty()) append(prefixId(EntryKind::Plain, {}, {}), bytes, timeMicros, kept);
+        return;
     }
-    if (kind == EntryKind::SendLine) {
-        peer = {};
-        bytes = {};
+    // A send without echo is one empty line, whatever its peer.
+    const bool line = kind == EntryKind::SendLine;
+    const PeerText& named = line ? NoPeer : peer;
+    LastPrefix& last = lastPrefixes[size_t(kind)];
+    if (!last.peer.same(named)) {
+        const QByteArrayView start = kind == EntryKind::Receive ? EntryLayout::ReceivePrefixStart
+                                     : line                     ? QByteArrayView()
+                                                                : EntryLayout::SendPrefixStart;
+        last.prefix = prefixId(kind, start, named.text);
+        last.peer.remember(named);
     }
-    if (lastEntryPrefix < 0 || kind != lastEntryKind || peer != lastEntryPeer) {
-        const QByteArrayView start = kind == EntryKind::Receive  ? EntryLayout::ReceivePrefixStart
-                                     : kind == EntryKind::SendEcho ? EntryLayout::SendPrefixStart
-                                                                   : QByteArrayView();
-        lastEntryPrefix = prefixId(kind, start, peer);
-        lastEntryKind = kind;
-        lastEntryPeer = peer.toByteArray();
-    }
-    append(quint32(lastEntryPrefix), bytes, timeMicros, keeper ? &keeper : nullptr);
+    append(last.prefix, line ? QByteArrayView() : bytes, timeMicros, kept);
 }
 
 void TrafficLog::appendPlain(QByteArrayView text)
 {
-    if (text.isEmpty()) return;
-    append(prefixId(EntryKind::Plain, {}, {}), text, Now, nullptr);
+    appendEntry(EntryKind::Plain, {}, text);
 }
 
 void TrafficLog::appendEvent(LinkEventKind kind, const QString& text, qint64 timeMicros)

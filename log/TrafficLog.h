@@ -27,10 +27,12 @@
 #include "EntryIndex.h"
 #include "LinkEvents.h"
 #include "LogEntryText.h"
+#include "PeerText.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <array>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -58,18 +60,13 @@ public:
     TrafficLog& operator=(const TrafficLog&) = delete;
 
     // Times are microseconds since the epoch.
-    // A block received from address:port.
-    void appendReceive(const QString& address, quint16 port, QByteArrayView block,
-                       qint64 timeMicros = Now);
-    // A send of data to the destination the user sees: with echo its line,
-    // without one empty line (the data is not kept then).
-    void appendSend(QByteArrayView destination, QByteArrayView data, bool echo,
-                    qint64 timeMicros = Now);
-    // An entry of a traffic log as a capture keeps it: its kind, its peer
-    // as the prefix shows it ("address:port" or the destination) and its
-    // bytes (not kept for SendLine). With a keeper the bytes are not copied:
-    // the entry points at them, and the log holds the keeper while it does.
-    void appendEntry(EntryKind kind, QByteArrayView peer, QByteArrayView bytes,
+    // The one way traffic comes in, live or from a capture: a block
+    // received from peer (Receive), a send to the destination the user sees
+    // (SendEcho: its line; SendLine: a send without echo, one empty line,
+    // its bytes not kept). A peer with the serial of the entry before is
+    // not looked at again. With a keeper the bytes are not copied: the
+    // entry points at them, and the log holds the keeper while it does.
+    void appendEntry(EntryKind kind, const PeerText& peer, QByteArrayView bytes,
                      qint64 timeMicros = Now, const Keeper& keeper = {});
     // A piece of plain text (a log of LogContent::PlainText only): nothing
     // for an empty piece.
@@ -206,14 +203,14 @@ private:
 
     std::vector<Prefix> prefixes;
     QHash<QByteArray, quint32> prefixIds;
-    // The last receive's peer, so a flood from one peer looks nothing up.
-    QString lastAddress;
-    quint16 lastPort = 0;
-    qint64 lastReceivePrefix = -1;
-    // The same for entries appended with their peer text.
-    EntryKind lastEntryKind = EntryKind::Plain;
-    QByteArray lastEntryPeer;
-    qint64 lastEntryPrefix = -1;
+    // The last peer of each kind and its prefix, so that a flood from one
+    // peer looks nothing up, sends between its blocks or not.
+    struct LastPrefix
+    {
+        LastPeer peer;
+        quint32 prefix = 0;
+    };
+    std::array<LastPrefix, 3> lastPrefixes; // by kind: Receive, SendEcho, SendLine
 
     std::vector<LogView*> views;
     LinkEvents linkEvents;

@@ -15,9 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#ifdef Q_OS_LINUX
 #include <linux/sock_diag.h>
-#endif
 
 namespace {
 
@@ -106,14 +104,20 @@ int DatagramSocket::bind(const QHostAddress& requested, quint16 port)
         setOption(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO);
     else
         setOption(fd, IPPROTO_IP, IP_PKTINFO);
-#ifdef SO_RXQ_OVFL
     setOption(fd, SOL_SOCKET, SO_RXQ_OVFL);
-#endif
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
         boundAddress = plainIPv4(addressOfSocketAddress(bound, &boundPort));
     return 0;
+}
+
+int DatagramSocket::acceptOnlyFrom(const QHostAddress& address, quint16 port)
+{
+    const std::optional<SocketAddress> peer = socketAddressOf(plainIPv4(address), port, ipv6);
+    if (fd < 0 || !peer) return WsaeAddrNotAvail;
+    const auto* to = reinterpret_cast<const sockaddr*>(&peer->storage);
+    return ::connect(fd, to, socklen_t(peer->length)) == 0 ? 0 : WinSockCodeOfSystemError(errno);
 }
 
 bool DatagramSocket::hasPending() const
@@ -160,14 +164,11 @@ int DatagramSocket::receive(char* buffer, int size, QHostAddress* from, quint16*
             const in6_addr& a = reinterpret_cast<const in6_pktinfo*>(CMSG_DATA(c))->ipi6_addr;
             destinationBytes = isMapped(a) ? static_cast<const void*>(a.s6_addr + 12) : &a;
             destinationFamily = isMapped(a) ? 4 : 6;
-        }
-#ifdef SO_RXQ_OVFL
-        else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+        } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
             quint32 dropped = 0;
             std::memcpy(&dropped, CMSG_DATA(c), sizeof dropped);
             dropCount = qMax(dropCount, dropped);
         }
-#endif
     }
     if (to)
         *to = destinationBytes ? destination.of(destinationFamily, destinationBytes) : boundAddress;
@@ -199,14 +200,12 @@ int DatagramSocket::receive(char* buffer, int size, QHostAddress* from, quint16*
 
 void DatagramSocket::updateDrops()
 {
-#if defined(SO_MEMINFO) && defined(Q_OS_LINUX)
     if (fd < 0) return;
     quint32 info[SK_MEMINFO_VARS]{};
     socklen_t length = sizeof info;
     if (::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &length) == 0 &&
         length > socklen_t(SK_MEMINFO_DROPS * sizeof(quint32)))
         dropCount = qMax(dropCount, info[SK_MEMINFO_DROPS]);
-#endif
 }
 
 QHostAddress DatagramSocket::sourceFor(const QHostAddress& to, quint16 port)

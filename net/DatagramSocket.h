@@ -25,6 +25,10 @@ public:
     void close();
     bool isOpen() const { return fd >= 0; }
     qintptr descriptor() const { return fd; }
+    bool isIPv6() const { return ipv6; } // an IPv6 socket, perhaps hearing IPv4 too
+    // Hears datagrams from address:port alone (the system drops the
+    // others); sends still go where they are addressed. 0 or a WinSock code.
+    int acceptOnlyFrom(const QHostAddress& address, quint16 port);
     quint16 localPort() const { return boundPort; }
     QHostAddress localAddress() const { return boundAddress; } // plain IPv4 for a mapped one
 

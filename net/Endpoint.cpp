@@ -6,12 +6,8 @@
 #include <QHostInfo>
 #include <atomic>
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
 #include <arpa/inet.h>
 #include <netdb.h>
-#endif
 
 PortReading readPortText(const QString& text, const QString& proto)
 {
@@ -113,10 +109,9 @@ QHostAddress anyAddressFor(const QHostAddress& address)
                             : QHostAddress::AnyIPv4);
 }
 
-QString peerAddressText(const QString& address)
+PeerName peerNameOf(const QString& address, quint16 port, quint64 serial)
 {
-    if (!address.contains(QLatin1Char(':'))) return address;
-    return QLatin1Char('[') + address + QLatin1Char(']');
+    return {peerAddressText(address), port, {addressPortText(address, port).toLatin1(), serial}};
 }
 
 const PeerName& SenderNames::of(const QHostAddress& address, quint16 port)
@@ -125,9 +120,11 @@ const PeerName& SenderNames::of(const QHostAddress& address, quint16 port)
     if (name.address.isNull() || address != lastAddress ||
         address.scopeId() != lastAddress.scopeId()) {
         lastAddress = address;
-        name.address = peerAddressText(address.toString());
+        addressText = address.toString();
+        name = peerNameOf(addressText, port, newEndsSerial());
+    } else if (port != name.port) {
+        name = peerNameOf(addressText, port, newEndsSerial());
     }
-    name.port = port;
     return name;
 }
 

@@ -2,6 +2,7 @@
 // and prints peers the way the panes show them (dotted IPv4, bracketed IPv6).
 #pragma once
 
+#include "PeerText.h"
 #include "Protocol.h"
 
 #include <QHostAddress>
@@ -45,17 +46,18 @@ QHostAddress plainIPv4(const QHostAddress& address);
 // port to in order to reach that address.
 QHostAddress anyAddressFor(const QHostAddress& address);
 
-// An address text as the panes name a peer: IPv4 as it is, IPv6 in
-// brackets ("[::1]"), so that the ":port" after it reads apart.
-QString peerAddressText(const QString& address);
-
-// A peer as the logs name it: its address as peerAddressText prints it, and
-// its port. A link's peer is named once, when the link comes up.
+// A peer as the logs name it: its address as peerAddressText prints it, its
+// port, and the two as the log's and the capture's entries name it, with a
+// serial. A link's peer is named once, when the link comes up.
 struct PeerName
 {
     QString address;
     quint16 port = 0;
+    PeerText text;
 };
+// The name of the peer at address (as Qt prints it) and port; serial as
+// PeerText has it.
+PeerName peerNameOf(const QString& address, quint16 port, quint64 serial);
 
 // Both ends of a link as the wire sees them, made once when the link comes
 // up: the transport, this program's socket, the peer, and for TCP whether
@@ -80,7 +82,8 @@ struct LinkEnds
 quint64 newEndsSerial();
 
 // Names the senders of datagrams, one after another; the address text is
-// made again only when the sender's address changes.
+// made again only when the sender's address changes, the name's text (with
+// a new serial) when its address or port does.
 class SenderNames
 {
 public:
@@ -88,5 +91,6 @@ public:
 
 private:
     QHostAddress lastAddress;
+    QString addressText; // as Qt prints it
     PeerName name;
 };

@@ -9,19 +9,12 @@
 #include <cstring>
 #include <optional>
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#ifdef Q_OS_LINUX
 #include <netinet/tcp.h>
-#endif
+#include <sys/socket.h>
 #include <unistd.h>
-#endif
 
 void setLingerZero(qintptr descriptor)
 {
@@ -29,60 +22,44 @@ void setLingerZero(qintptr descriptor)
     linger value{};
     value.l_onoff = 1;
     value.l_linger = 0;
-    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
-                 sizeof value);
+    ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &value, sizeof value);
 }
 
 void setLingerOff(qintptr descriptor)
 {
     if (descriptor < 0) return;
     linger value{};
-    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
-                 sizeof value);
+    ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &value, sizeof value);
 }
 
 void setKeepAlive(qintptr descriptor)
 {
     if (descriptor < 0) return;
     const int on = 1;
-    ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on),
-                 sizeof on);
+    ::setsockopt(int(descriptor), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
 }
 
 // A peer's FIN leaves the socket in CLOSE_WAIT (our end still open); a
 // reset takes it straight to CLOSE.
 bool endedByReset(qintptr descriptor)
 {
-#ifdef Q_OS_LINUX
     if (descriptor < 0) return false;
     tcp_info info{};
     socklen_t length = sizeof info;
     if (::getsockopt(int(descriptor), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return false;
     return info.tcpi_state == TCP_CLOSE;
-#else
-    Q_UNUSED(descriptor);
-    return false;
-#endif
 }
 
 void closeDescriptor(qintptr descriptor)
 {
     if (descriptor < 0) return;
-#ifdef Q_OS_WIN
-    ::closesocket(SOCKET(descriptor));
-#else
     ::close(int(descriptor));
-#endif
 }
 
 void shutdownSending(qintptr descriptor)
 {
     if (descriptor < 0) return;
-#ifdef Q_OS_WIN
-    ::shutdown(descriptor, SD_SEND);
-#else
     ::shutdown(int(descriptor), SHUT_WR);
-#endif
 }
 
 namespace {
@@ -92,14 +69,8 @@ bool isIPv6Socket(qintptr descriptor)
 {
     sockaddr_storage local{};
     socklen_t length = sizeof local;
-#ifdef Q_OS_WIN
-    int size = int(length);
-    if (::getsockname(SOCKET(descriptor), reinterpret_cast<sockaddr*>(&local), &size) != 0)
-        return false;
-#else
     if (::getsockname(int(descriptor), reinterpret_cast<sockaddr*>(&local), &length) != 0)
         return false;
-#endif
     return local.ss_family == AF_INET6;
 }
 
@@ -168,16 +139,10 @@ int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress&
     const std::optional<SocketAddress> target = socketAddressOf(to, port, isIPv6Socket(descriptor));
     if (!target) return WsaeAddrNotAvail;
     const auto* address = reinterpret_cast<const sockaddr*>(&target->storage);
-#ifdef Q_OS_WIN
-    const int sent = ::sendto(SOCKET(descriptor), data.constData(), int(data.size()), 0, address,
-                              target->length);
-    return sent < 0 ? WinSockCodeOfSystemError(WSAGetLastError()) : 0;
-#else
     for (;;) {
         const ssize_t sent = ::sendto(int(descriptor), data.constData(), size_t(data.size()), 0,
                                       address, socklen_t(target->length));
         if (sent >= 0) return 0;
         if (errno != EINTR) return WinSockCodeOfSystemError(errno);
     }
-#endif
 }

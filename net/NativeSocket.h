@@ -8,11 +8,7 @@
 #include <QtGlobal>
 #include <optional>
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
 #include <sys/socket.h>
-#endif
 
 // Linger on with a time-out of 0: closing the socket resets the link and
 // drops whatever the system has not sent yet.
@@ -24,8 +20,7 @@ void setLingerOff(qintptr descriptor);
 
 // A TCP socket whose link was torn down by a reset (or another failure),
 // not ended by the peer's FIN: the system still tells them apart by the
-// state the socket is in, as long as a descriptor on it is open. False
-// where the system cannot tell.
+// state the socket is in, as long as a descriptor on it is open.
 bool endedByReset(qintptr descriptor);
 
 // Keep-alive probes on an idle link.

@@ -8,11 +8,10 @@
 #include <QSslSocket>
 #include <vector>
 
-#ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#endif
 
 namespace {
 
@@ -34,29 +33,19 @@ void dropAll()
 
 qintptr duplicate(qintptr descriptor)
 {
-#ifdef Q_OS_UNIX
     return descriptor >= 0 ? ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0) : -1;
-#else
-    Q_UNUSED(descriptor);
-    return -1;
-#endif
 }
 
 // Reads what is there and drops it: true once the peer's end came (or the
 // link failed), false while it may send more.
 bool readToEnd(qintptr descriptor)
 {
-#ifdef Q_OS_UNIX
     char sink[16384];
     for (;;) {
         const ssize_t count = ::recv(int(descriptor), sink, sizeof sink, MSG_DONTWAIT);
         if (count > 0) continue;
         return count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
-#else
-    Q_UNUSED(descriptor);
-    return true;
-#endif
 }
 
 } // namespace
@@ -145,7 +134,6 @@ void OrderlyClose::finishAll(int ms)
             close->socket->waitForDisconnected(int(until.remainingTime()));
         close->qtDone();
     }
-#ifdef Q_OS_UNIX
     // Each peer's end, as long as there is time.
     for (OrderlyClose* close : closes) {
         if (close->held < 0) continue;
@@ -154,7 +142,6 @@ void OrderlyClose::finishAll(int ms)
             ::poll(&one, 1, int(until.remainingTime()));
         }
     }
-#endif
     for (OrderlyClose* close : closes)
         delete close;
 }

@@ -153,6 +153,25 @@ void PolledSocket::flush()
     watch();
 }
 
+QByteArray PolledSocket::takeBuffered()
+{
+    QByteArray taken = buffer.mid(bufferAt);
+    buffer.clear();
+    bufferAt = 0;
+    return taken;
+}
+
+qintptr PolledSocket::release()
+{
+    if (key != 0) poller->remove(key);
+    key = 0;
+    const qintptr given = descriptor;
+    descriptor = -1;
+    ended = true;
+    unsent.clear();
+    return given;
+}
+
 void PolledSocket::abort()
 {
     if (descriptor < 0) return;

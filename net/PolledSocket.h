@@ -39,6 +39,12 @@ public:
     qint64 write(const QByteArray& data);
     // Hands the system what it takes now of what is queued.
     void flush();
+    // Nothing queued is waiting for the system.
+    bool allSent() const { return unsent.isEmpty(); }
+    // What is buffered, without asking the system for more.
+    QByteArray takeBuffered();
+    // Gives the descriptor up, open, to its next owner; no more events.
+    qintptr release();
     // Closes the descriptor: with linger off a FIN after what the system
     // took, with linger 0 a reset.
     void abort();

@@ -57,9 +57,6 @@ int WinSockCodeOf(QAbstractSocket::SocketError error, const QString& errorString
 
 int WinSockCodeOfSystemError(int error)
 {
-#ifdef Q_OS_WIN
-    return error != 0 ? error : WsaeInval;
-#else
     // The errors a socket call reports, with what WinSock calls them (EPERM:
     // a firewall rule). Anything else reads as the network being down.
     static constexpr std::pair<int, int> Codes[] = {
@@ -87,5 +84,4 @@ int WinSockCodeOfSystemError(int error)
     for (const auto& [system, winSock] : Codes)
         if (system == error) return winSock;
     return WsaeNetDown;
-#endif
 }

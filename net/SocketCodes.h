@@ -14,6 +14,6 @@ inline int WinSockCodeOf(const QAbstractSocket& socket)
     return WinSockCodeOf(socket.error(), socket.errorString());
 }
 
-// An error number of the system's socket calls (errno; on Windows already a
-// WinSock code, kept as is). Never 0.
+// The WinSock code of an error number of the system's socket calls (errno).
+// Never 0.
 int WinSockCodeOfSystemError(int error);

@@ -1,4 +1,4 @@
-// Failures of the socket components. The message reads the same on every OS:
+// Failures of the socket components, as the user reads them:
 // "Error 10048 in function Bind\r\nAddress already in use", with WinSock's
 // code numbers, or one of the components' own texts ("Connect: No Port Specified").
 #pragma once
@@ -6,7 +6,7 @@
 #include <QString>
 #include <stdexcept>
 
-// WinSock-compatible codes used on every platform.
+// The WinSock numbers the messages give, translated from the system's errors.
 enum WinSockCode {
     WsaeAcces = 10013,
     WsaeInval = 10022,

@@ -35,10 +35,6 @@ public:
     SocketPoller(const SocketPoller&) = delete;
     SocketPoller& operator=(const SocketPoller&) = delete;
 
-    // Whether the system offers it; without it each socket has a notifier
-    // of its own.
-    static bool available();
-
     // Returns the socket's key in the set, 0 when it cannot be watched.
     quint64 add(qintptr descriptor, int interest, Handler handler);
     void change(quint64 key, int interest);

@@ -16,6 +16,7 @@ struct Endpoint
     QHostAddress address;
     quint16 port = 0;
     quint16 localPort = 0;
+    QHostAddress localAddress; // null: the wildcard of address's family
 };
 
 class SocketSettings

@@ -9,6 +9,7 @@
 #include "SocketError.h"
 
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -27,19 +28,22 @@ TcpLink::~TcpLink()
 }
 
 void TcpLink::connectTo(const QHostAddress& address, quint16 port, quint16 localPort,
-                        const std::optional<TlsClientSetup>& tlsSetup)
+                        const std::optional<TlsClientSetup>& tlsSetup,
+                        const QHostAddress& localAddress)
 {
     tls = tlsSetup;
     tlsInfo_ = {};
     refusal = TlsRefusal();
-    std::unique_ptr<QTcpSocket> taken(tls ? new QSslSocket : new QTcpSocket);
-    if (localPort != 0 &&
-        !taken->bind(anyAddressFor(address), localPort, QAbstractSocket::ReuseAddressHint))
+    // A plain link is a QSslSocket too, which STARTTLS can turn to TLS later.
+    std::unique_ptr<QTcpSocket> taken(new QSslSocket);
+    if ((localPort != 0 || !localAddress.isNull()) &&
+        !taken->bind(localAddress.isNull() ? anyAddressFor(address) : localAddress, localPort,
+                     QAbstractSocket::ReuseAddressHint))
         throw SocketError(WinSockCodeOf(*taken), QStringLiteral("Bind"));
     start(LaterOwned<QTcpSocket>(taken.release()), false);
     QObject::connect(socket.get(), &QTcpSocket::connected, owner, [this] { onConnected(); });
 
-    auto* ssl = qobject_cast<QSslSocket*>(socket.get());
+    auto* ssl = tls ? qobject_cast<QSslSocket*>(socket.get()) : nullptr;
     if (ssl) startTls(ssl);
 
     immediateFailure = 0;
@@ -85,6 +89,7 @@ void TcpLink::restart(bool connected)
 {
     release(false);
     established = connected;
+    upgrading = false;
     tcpUp = false;
     ended = false;
     endedByReset_ = false;
@@ -97,6 +102,11 @@ void TcpLink::start(LaterOwned<QTcpSocket> taken, bool connected)
 {
     restart(connected);
     socket = std::move(taken);
+    wire();
+}
+
+void TcpLink::wire()
+{
     socket->setReadBufferSize(ReadDispatcher::TcpReadBufferSize);
     QObject::connect(socket.get(), &QTcpSocket::readyRead, owner, [this] { reader.dispatch(); });
     QObject::connect(socket.get(), &QTcpSocket::disconnected, owner, [this] { onLost(); });
@@ -135,7 +145,8 @@ void TcpLink::recordEnds(const QHostAddress& localAddress, quint16 localPort,
 {
     peerAddr_ = plainIPv4(peerAddress).toString();
     peerPort_ = QString::number(peerPort);
-    peer_ = {peerAddressText(peerAddr_), peerPort};
+    const quint64 serial = newEndsSerial();
+    peer_ = peerNameOf(peerAddr_, peerPort, serial);
     tcpUp = true;
     ends_ = {.protocol = Protocol::Tcp,
              .localAddress = plainIPv4(localAddress),
@@ -143,12 +154,19 @@ void TcpLink::recordEnds(const QHostAddress& localAddress, quint16 localPort,
              .peerAddress = plainIPv4(peerAddress),
              .peerPort = peerPort,
              .localOpened = !established,
-             .serial = newEndsSerial()};
+             .serial = serial};
 }
 
 void TcpLink::startTls(QSslSocket* ssl)
 {
-    ssl->setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QSslConfiguration configuration = ssl->sslConfiguration();
+    applyTlsChoices(configuration, tls->choices, QStringLiteral("Connect"));
+    if (!tls->certificate.isNull()) {
+        configuration.setLocalCertificate(tls->certificate);
+        configuration.setPrivateKey(tls->key);
+    }
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    ssl->setSslConfiguration(configuration);
     QObject::connect(ssl, &QSslSocket::sslErrors, owner,
                      [this, ssl](const QList<QSslError>& errors) { onSslErrors(ssl, errors); });
     QObject::connect(ssl, &QSslSocket::encrypted, owner, [this, ssl] { onEncrypted(ssl); });
@@ -164,11 +182,17 @@ void TcpLink::onSslErrors(QSslSocket* ssl, const QList<QSslError>& errors)
         ssl->ignoreSslErrors();
         return;
     }
-    QList<QSslError> found = errors;
-    if (!certificateNamesHost(certificate, tls->peerName) &&
-        std::none_of(found.begin(), found.end(),
-                     [](const QSslError& e) { return e.error() == QSslError::HostNameMismatch; }))
+    // The name is judged here, against the name to verify, which may not
+    // be the one sent.
+    QList<QSslError> found;
+    for (const QSslError& error : errors)
+        if (error.error() != QSslError::HostNameMismatch) found << error;
+    if (!certificateNamesHost(certificate, tls->checkedName()))
         found << QSslError(QSslError::HostNameMismatch, certificate);
+    if (found.isEmpty()) { // a pinned one is judged once encrypted
+        ssl->ignoreSslErrors();
+        return;
+    }
     const int code = tls->pinned ? int(TlsCertificateChanged) : tlsCodeOfCheck(found);
     refusal = {certificate, found, code};
     failTls(code);
@@ -187,25 +211,120 @@ void TcpLink::onEncrypted(QSslSocket* ssl)
     // Qt's check passed on a common name that the alternative names overrule.
     const bool trusted = !tls->trustedFingerprint.isEmpty() &&
                          sha256Fingerprint(certificate) == tls->trustedFingerprint;
-    if (!trusted && !certificateNamesHost(certificate, tls->peerName)) {
+    if (!trusted && !certificateNamesHost(certificate, tls->checkedName())) {
         refusal = {
             certificate, {QSslError(QSslError::HostNameMismatch, certificate)}, TlsWrongName};
         failTls(TlsWrongName);
         return;
     }
     tlsInfo_ = TlsLinkInfo::of(*ssl);
+    if (upgrading) {
+        upgrading = false;
+        if (events.tlsUpgraded) events.tlsUpgraded(0);
+        return;
+    }
     established = true;
     if (events.connected) events.connected();
 }
 
 void TcpLink::failTls(int code)
 {
+    const bool upgrade = upgrading;
+    upgrading = false;
     close(false);
-    if (events.attemptFailed) events.attemptFailed(code);
+    if (upgrade) {
+        if (events.tlsUpgraded) events.tlsUpgraded(code);
+    } else if (events.attemptFailed) {
+        events.attemptFailed(code);
+    }
+}
+
+QSslSocket* TcpLink::plainSslLink()
+{
+    auto* ssl = qobject_cast<QSslSocket*>(socket.get());
+    if (!ssl || !established || ssl->isEncrypted() || upgrading ||
+        ssl->state() != QAbstractSocket::ConnectedState)
+        throw SocketError(WsaeNotConn, QStringLiteral("StartTls"));
+    return ssl;
+}
+
+void TcpLink::startUpgradeTimer(int timeoutMs)
+{
+    auto* timer = new QTimer(socket.get());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, owner, [this, link = generation] {
+        if (generation == link && upgrading) failTls(TlsHandshakeTimedOut);
+    });
+    timer->start(timeoutMs);
+}
+
+void TcpLink::startClientTls(const TlsClientSetup& setup)
+{
+    QSslSocket* ssl = plainSslLink();
+    tls = setup;
+    if (tls->peerName.isEmpty()) tls->peerName = peerAddr_;
+    startTls(ssl);
+    upgrading = true;
+    ssl->setPeerVerifyName(tls->peerName); // sent as the server name
+    startUpgradeTimer(tls->handshakeTimeoutMs);
+    ssl->startClientEncryption();
+}
+
+// The descriptor goes from the poller to a QSslSocket; the bytes the
+// poller read and nobody took yet are delivered first, as plain ones. What
+// the system holds is left to the TLS socket: the client may have answered
+// the last plain send with its hello already.
+void TcpLink::startServerTls(const QSslConfiguration& configuration, const TlsServerSetup& setup)
+{
+    if (!polled || !established || !polled->isConnected() || !polled->allSent())
+        throw SocketError(WsaeNotConn, QStringLiteral("StartTls"));
+    LaterOwned<PolledSocket> plain = detach(polled, owner);
+    leftover = leftover.mid(leftoverAt) + plain->takeBuffered();
+    leftoverAt = 0;
+    const qintptr descriptor = plain->release();
+    auto* ssl = new QSslSocket;
+    socket.reset(ssl);
+    if (!ssl->setSocketDescriptor(descriptor)) {
+        const int code = WinSockCodeOf(*ssl);
+        closeDescriptor(descriptor);
+        close(false);
+        throw SocketError(code, QStringLiteral("StartTls"));
+    }
+    wire();
+    endProbe.watch(descriptor);
+    serverTls = setup;
+    upgrading = true;
+    ssl->setSslConfiguration(configuration);
+    QObject::connect(ssl, &QSslSocket::sslErrors, owner,
+                     [this, ssl](const QList<QSslError>& errors) {
+                         if (serverTakesClientCheck(*serverTls, errors)) ssl->ignoreSslErrors();
+                     });
+    QObject::connect(ssl, &QSslSocket::encrypted, owner, [this, ssl] { onServerEncrypted(ssl); });
+    startUpgradeTimer(DefaultHandshakeTimeoutMs);
+    ssl->startServerEncryption();
+    if (hasPending()) reader.dispatch();
+}
+
+void TcpLink::onServerEncrypted(QSslSocket* ssl)
+{
+    if (serverTls->clientCertificate == TlsServerSetup::ClientCertificate::Require &&
+        ssl->peerCertificate().isNull()) {
+        failTls(TlsHandshakeFailed);
+        return;
+    }
+    tlsInfo_ = TlsLinkInfo::of(*ssl);
+    upgrading = false;
+    if (events.tlsUpgraded) events.tlsUpgraded(0);
 }
 
 void TcpLink::onError(QAbstractSocket::SocketError error)
 {
+    if (upgrading && error != QAbstractSocket::TemporaryError) {
+        failTls(error == QAbstractSocket::RemoteHostClosedError
+                    ? int(TlsClosedInHandshake)
+                    : tlsCodeOfHandshake(socket->errorString()));
+        return;
+    }
     if (established) {
         if (error != QAbstractSocket::TemporaryError &&
             error != QAbstractSocket::SocketTimeoutError)
@@ -230,6 +349,10 @@ void TcpLink::onError(QAbstractSocket::SocketError error)
 // socket is gone by then.
 void TcpLink::onLost()
 {
+    if (upgrading) {
+        failTls(TlsClosedInHandshake);
+        return;
+    }
     if (!isOpen() || !established) return;
     leftover.append(socket ? socket->readAll() : polled->readAll());
     // The polled socket's descriptor is still open here; Qt's may not be.
@@ -248,6 +371,7 @@ void TcpLink::onLost()
 void TcpLink::close(bool endSending)
 {
     release(endSending);
+    upgrading = false;
     ended = true;
     endedByReset_ = false;
     leftover.clear();

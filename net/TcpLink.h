@@ -19,6 +19,7 @@
 #include <optional>
 
 class PolledSocket;
+class QSslConfiguration;
 class QSslSocket;
 class QTcpSocket;
 class QTimer;
@@ -40,6 +41,9 @@ public:
         std::function<void(int code)> attemptFailed;
         // The peer closed or reset the link, and what it sent was delivered.
         std::function<void()> ended;
+        // A STARTTLS handshake ended: 0, the link is up over TLS; else a
+        // TlsCode, and the link is closed already (no ended event).
+        std::function<void(int code)> tlsUpgraded;
     };
 
     TcpLink(QObject* owner, Events events);
@@ -47,13 +51,27 @@ public:
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
 
-    // Starts a non-blocking connection, bound to localPort unless it is 0;
+    // Starts a non-blocking connection, bound to localAddress:localPort
+    // unless both are unset (a null address: the wildcard of address's family);
     // with tls, "connected" comes once the handshake is done and the
     // certificate accepted, and a failed handshake is a failed attempt
     // (its refusal kept when the certificate was refused).
     // Throws SocketError in "Bind", or in "Connect" when the attempt fails at once.
     void connectTo(const QHostAddress& address, quint16 port, quint16 localPort,
-                   const std::optional<TlsClientSetup>& tls = std::nullopt);
+                   const std::optional<TlsClientSetup>& tls = std::nullopt,
+                   const QHostAddress& localAddress = {});
+    // STARTTLS on a plain outgoing link that is up: our handshake starts
+    // now on the same connection, with the trust rules of a TLS connect;
+    // tlsUpgraded tells the outcome. Throws SocketError in "StartTls" when
+    // the link is not a plain one that is up.
+    void startClientTls(const TlsClientSetup& setup);
+    // The same on a plain accepted link: the server's handshake, which waits
+    // for the client's first TLS bytes. What the peer sent before is read
+    // first, as plain bytes. Throws as startClientTls, also while what was
+    // sent has not all gone out yet.
+    void startServerTls(const QSslConfiguration& configuration, const TlsServerSetup& setup);
+    // In a STARTTLS handshake.
+    bool isUpgrading() const { return upgrading; }
     // Takes a connection a listener accepted (a QSslSocket: encrypted already).
     void adopt(QTcpSocket* accepted);
     // Takes a plain connection a listener accepted, watched by a poller.
@@ -98,6 +116,10 @@ public:
 
 private:
     void startTls(QSslSocket* ssl);
+    void wire();
+    void startUpgradeTimer(int timeoutMs);
+    void onServerEncrypted(QSslSocket* ssl);
+    QSslSocket* plainSslLink(); // the outgoing link's socket, or throws
     void onSslErrors(QSslSocket* ssl, const QList<QSslError>& errors);
     void onEncrypted(QSslSocket* ssl);
     void failTls(int code);
@@ -133,6 +155,8 @@ private:
     QString peerPort_;
     PeerName peer_;
     std::optional<TlsClientSetup> tls;
+    std::optional<TlsServerSetup> serverTls; // an accepted link's STARTTLS
+    bool upgrading = false;
     TlsLinkInfo tlsInfo_;
     TlsRefusal refusal;
     LinkEnds ends_;

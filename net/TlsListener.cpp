@@ -47,8 +47,8 @@ void TlsListener::incomingConnection(qintptr descriptor)
 
 void TlsListener::watch(QSslSocket* socket)
 {
-    inHandshake.insert(socket, peerAddressText(plainIPv4(socket->peerAddress()).toString()) +
-                                   QLatin1Char(':') + QString::number(socket->peerPort()));
+    inHandshake.insert(
+        socket, addressPortText(plainIPv4(socket->peerAddress()).toString(), socket->peerPort()));
     connect(socket, &QSslSocket::encrypted, &watcher,
             [this, socket] { inHandshake.remove(socket); });
     connect(socket, &QObject::destroyed, &watcher,

@@ -6,7 +6,9 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSslCipher>
+#include <QSslConfiguration>
 #include <QSslSocket>
+#include <algorithm>
 #include <openssl/x509v3.h>
 
 namespace {
@@ -31,6 +33,7 @@ QString TlsLinkInfo::describe() const
     QString text = version + QStringLiteral(", ") + cipher;
     text += peerSubject.isEmpty() ? QStringLiteral(", no peer certificate")
                                   : QStringLiteral(", peer ") + peerSubject;
+    if (!alpn.isEmpty()) text += QStringLiteral(", ALPN ") + alpn;
     return text;
 }
 
@@ -42,7 +45,66 @@ TlsLinkInfo TlsLinkInfo::of(const QSslSocket& socket)
     info.cipher = cipher.isNull() ? QStringLiteral("unknown cipher") : cipher.name();
     const QSslCertificate peer = socket.peerCertificate();
     if (!peer.isNull()) info.peerSubject = peer.subjectDisplayName();
+    const QSslConfiguration configuration = socket.sslConfiguration();
+    if (configuration.nextProtocolNegotiationStatus() ==
+        QSslConfiguration::NextProtocolNegotiationNegotiated)
+        info.alpn = QString::fromLatin1(configuration.nextNegotiatedProtocol());
     return info;
+}
+
+void applyTlsChoices(QSslConfiguration& configuration, const TlsChoices& choices,
+                     const QString& function)
+{
+    const TlsVersions& range = choices.versions;
+    if (range.min != 0 && range.max != 0 && range.min > range.max)
+        throw SocketError(function +
+                          QStringLiteral(": The lowest TLS version is above the highest"));
+    // Qt takes a range as "this version" or "this one or later".
+    QSsl::SslProtocol protocol = QSsl::SecureProtocols;
+    if (range.min == 13)
+        protocol = QSsl::TlsV1_3OrLater;
+    else if (range.max == 12)
+        protocol = QSsl::TlsV1_2;
+    else if (range.min == 12)
+        protocol = QSsl::TlsV1_2OrLater;
+    configuration.setProtocol(protocol);
+    if (!choices.alpn.isEmpty()) configuration.setAllowedNextProtocols(choices.alpn);
+}
+
+QSslKey readPrivateKey(const QByteArray& pem, const QByteArray& passphrase)
+{
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa, QSsl::Dsa}) {
+        const QSslKey key(pem, algorithm, QSsl::Pem, QSsl::PrivateKey, passphrase);
+        if (!key.isNull()) return key;
+    }
+    return {};
+}
+
+QSslConfiguration serverTlsConfiguration(const QByteArray& certificatePem, const QByteArray& keyPem,
+                                         const TlsServerSetup& setup, const QString& function)
+{
+    const QSslCertificate certificate(certificatePem, QSsl::Pem);
+    const QSslKey key = readPrivateKey(keyPem);
+    if (certificate.isNull() || key.isNull())
+        throw SocketError(function + QStringLiteral(": The TLS certificate or key cannot be read"));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    using Mode = TlsServerSetup::ClientCertificate;
+    configuration.setPeerVerifyMode(setup.clientCertificate == Mode::None ? QSslSocket::VerifyNone
+                                    : setup.clientCertificate == Mode::Request
+                                        ? QSslSocket::QueryPeer
+                                        : QSslSocket::VerifyPeer);
+    applyTlsChoices(configuration, setup.choices, function);
+    return configuration;
+}
+
+bool serverTakesClientCheck(const TlsServerSetup& setup, const QList<QSslError>& errors)
+{
+    if (setup.clientCertificate != TlsServerSetup::ClientCertificate::Require) return true;
+    return std::none_of(errors.begin(), errors.end(), [](const QSslError& error) {
+        return error.error() == QSslError::NoPeerCertificate;
+    });
 }
 
 QByteArray sha256Fingerprint(const QSslCertificate& certificate)

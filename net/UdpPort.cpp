@@ -8,6 +8,7 @@
 #include "SocketError.h"
 
 #include <QSocketNotifier>
+#include <utility>
 
 UdpPort::UdpPort(QObject* owner, std::function<void()> dataAvailable)
     : owner(owner), reader(owner, ReadDispatcher::Source::Datagrams, std::move(dataAvailable),
@@ -24,11 +25,54 @@ void UdpPort::bind(const QHostAddress& address, quint16 port)
     close();
     const int refusal = socket.bind(address, port);
     if (refusal != 0) throw SocketError(refusal, QStringLiteral("Bind"));
+    try {
+        applyOptions(chosenOptions, nullptr);
+    } catch (...) {
+        socket.close();
+        throw;
+    }
     // The notifier reports readable while a datagram waits, so what one
     // turn's budget leaves is reported again on the next.
     notifier.reset(new QSocketNotifier(socket.descriptor(), QSocketNotifier::Read));
     QObject::connect(notifier.get(), &QSocketNotifier::activated, owner,
                      [this] { reader.dispatch(); });
+}
+
+void UdpPort::setOptions(const UdpOptions& chosen)
+{
+    const UdpOptions before = std::exchange(chosenOptions, chosen);
+    if (socket.isOpen()) applyOptions(chosen, &before);
+}
+
+// Memberships change only where they differ; a new interface takes every
+// group anew.
+void UdpPort::applyOptions(const UdpOptions& chosen, const UdpOptions* before)
+{
+    const int fd = int(socket.descriptor());
+    const bool ipv6 = socket.isIPv6();
+    if (const int refusal = applyUdpOptions(fd, ipv6, chosen))
+        throw SocketError(refusal, QStringLiteral("SetOption"));
+    const bool sameInterface = before && before->multicastInterface == chosen.multicastInterface;
+    if (before)
+        for (const MulticastGroup& group : before->groups)
+            if (!sameInterface || !chosen.groups.contains(group))
+                changeMembership(fd, ipv6, before->multicastInterface, group, false);
+    for (const MulticastGroup& group : chosen.groups) {
+        if (sameInterface && before->groups.contains(group)) continue;
+        if (const int refusal = changeMembership(fd, ipv6, chosen.multicastInterface, group, true))
+            throw SocketError(refusal, QStringLiteral("JoinGroup ") + multicastGroupText(group));
+    }
+}
+
+void UdpPort::acceptOnlyFrom(const QHostAddress& address, quint16 port)
+{
+    if (const int refusal = socket.acceptOnlyFrom(address, port))
+        throw SocketError(refusal, QStringLiteral("Connect"));
+}
+
+int UdpPort::receiveBufferBytes() const
+{
+    return socket.isOpen() ? receiveBufferOf(int(socket.descriptor())) : 0;
 }
 
 void UdpPort::close()

@@ -7,6 +7,7 @@
 #include "DatagramSocket.h"
 #include "LaterOwned.h"
 #include "ReadDispatcher.h"
+#include "UdpOptions.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -28,6 +29,18 @@ public:
     void bind(const QHostAddress& address, quint16 port);
     void close();
     bool isOpen() const;
+
+    // The choices of each bind from now on, and at once of the socket that
+    // is open: its groups are left and the new ones joined. Throws
+    // SocketError in "SetOption" or "JoinGroup" for one the system refuses;
+    // the choices are kept all the same, for the next bind.
+    void setOptions(const UdpOptions& chosen);
+    const UdpOptions& options() const { return chosenOptions; }
+    // Hears address:port alone, until the next bind. Throws SocketError in
+    // "Connect".
+    void acceptOnlyFrom(const QHostAddress& address, quint16 port);
+    // The receive buffer the system granted the open socket, in bytes; 0 when closed.
+    int receiveBufferBytes() const;
     quint16 localPort() const;
     QHostAddress localAddress() const; // as bound, plain IPv4 for a mapped one
 
@@ -50,6 +63,7 @@ public:
 
 private:
     bool hasPending();
+    void applyOptions(const UdpOptions& chosen, const UdpOptions* before);
     void noteDrops(quint32 before);
 
     QObject* owner;
@@ -58,4 +72,5 @@ private:
     LaterOwned<QSocketNotifier> notifier;
     qint64 dropsBefore = 0; // by the sockets bound before this one
     std::function<void()> dropsChanged;
+    UdpOptions chosenOptions;
 };

@@ -6,6 +6,7 @@
 #include "Datagram.h"
 #include "Endpoint.h"
 #include "EventShield.h"
+#include "LocalAddress.h"
 #include "SocketError.h"
 #include "TcpLink.h"
 #include "UdpPort.h"
@@ -31,6 +32,7 @@ struct TWSocket::Private
     void onConnected();
     void failAttempt(int code);
     void endSession(quint16 error);
+    void onUpgraded(int code);
     void raiseDataAvailable();
     bool udpSession() const { return phase == Phase::Connected && udp.isOpen(); }
 
@@ -48,6 +50,7 @@ struct TWSocket::Private
     TcpLink link;
     UdpPort udp;
     TlsClientSetup tls;
+    QString localAddrText;
 };
 
 TWSocket::Private::Private(TWSocket* q)
@@ -60,7 +63,8 @@ TWSocket::Private::Private(TWSocket* q)
                        shield.raise([this] { emit this->q->TlsHandshakeStarted(); });
                    },
                .attemptFailed = [this](int code) { failAttempt(code); },
-               .ended = [this] { endSession(0); }}),
+               .ended = [this] { endSession(0); },
+               .tlsUpgraded = [this](int code) { onUpgraded(code); }}),
       udp(q, [this] { raiseDataAvailable(); })
 {
     udp.setDropsChanged([q] { emit q->DatagramsDroppedChanged(); });
@@ -75,12 +79,22 @@ void TWSocket::Private::raiseDataAvailable()
 // that datagrams from any sender are heard; "connected" at once.
 void TWSocket::Private::openUdp(const Endpoint& endpoint)
 {
-    udp.bind(anyAddressFor(endpoint.address), endpoint.localPort);
+    udp.bind(endpoint.localAddress.isNull() ? anyAddressFor(endpoint.address)
+                                            : endpoint.localAddress,
+             endpoint.localPort);
+    if (udp.options().onlyFromPeer) {
+        try {
+            udp.acceptOnlyFrom(endpoint.address, endpoint.port);
+        } catch (...) {
+            udp.close();
+            throw;
+        }
+    }
     phase = Phase::Connected;
     ++session;
     peerAddr = endpoint.address.toString();
     peerPort = QString::number(endpoint.port);
-    peer = {peerAddressText(peerAddr), endpoint.port};
+    peer = peerNameOf(peerAddr, endpoint.port, 0);
     ends = {.protocol = Protocol::Udp,
             .localAddress = udp.sourceFor(endpoint.address, endpoint.port),
             .localPort = udp.localPort(),
@@ -99,7 +113,8 @@ void TWSocket::Private::openTcp(const Endpoint& endpoint)
             setup = tls;
             if (setup->peerName.isEmpty()) setup->peerName = q->addressText();
         }
-        link.connectTo(endpoint.address, endpoint.port, endpoint.localPort, setup);
+        link.connectTo(endpoint.address, endpoint.port, endpoint.localPort, setup,
+                       endpoint.localAddress);
     } catch (...) {
         phase = Phase::Closed;
         ++session;
@@ -128,6 +143,15 @@ void TWSocket::Private::failAttempt(int code)
     endSession(quint16(code));
 }
 
+void TWSocket::Private::onUpgraded(int code)
+{
+    const quint64 current = session;
+    const QPointer<TWSocket> alive(q);
+    shield.raise([this, code] { emit q->TlsUpgraded(quint16(code)); });
+    if (code == 0 || !alive || session != current) return;
+    endSession(quint16(code));
+}
+
 void TWSocket::Private::endSession(quint16 error)
 {
     phase = Phase::Closed;
@@ -142,6 +166,21 @@ TWSocket::~TWSocket() = default;
 void TWSocket::SetLocalPort(const QString& port)
 {
     localPortText = port;
+}
+
+void TWSocket::SetLocalAddr(const QString& address)
+{
+    d->localAddrText = address;
+}
+
+void TWSocket::SetUdpOptions(const UdpOptions& options)
+{
+    d->udp.setOptions(options);
+}
+
+int TWSocket::ReceiveBufferBytes() const
+{
+    return d->udp.receiveBufferBytes();
 }
 
 void TWSocket::SetTls(const TlsClientSetup& setup)
@@ -161,7 +200,9 @@ const TlsRefusal& TWSocket::TlsRefused() const
 
 void TWSocket::Connect()
 {
-    const Endpoint endpoint = checkEndpoint(QStringLiteral("Connect"));
+    Endpoint endpoint = checkEndpoint(QStringLiteral("Connect"));
+    endpoint.localAddress =
+        checkedLocalAddress(d->localAddrText, endpoint.address, QStringLiteral("Connect"));
 
     // A socket still open (an attempt pending, say) is closed first.
     const QPointer<TWSocket> alive(this);
@@ -186,6 +227,13 @@ void TWSocket::Close()
     d->link.close(true);
     d->udp.close();
     d->endSession(0);
+}
+
+void TWSocket::StartTls(const TlsClientSetup& setup)
+{
+    if (d->phase != Phase::Connected || !d->link.isOpen())
+        throw SocketError(WsaeNotConn, QStringLiteral("StartTls"));
+    d->link.startClientTls(setup);
 }
 
 bool TWSocket::IsOpen() const

@@ -6,6 +6,7 @@
 #include "Endpoint.h"
 #include "SocketSettings.h"
 #include "TlsSession.h"
+#include "UdpOptions.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -22,13 +23,24 @@ public:
     ~TWSocket() override;
 
     void SetLocalPort(const QString& port); // "0": the system chooses
+    // The local address to connect from: an address of this host, or empty
+    // for the wildcard of the peer's family. Read at the next Connect.
+    void SetLocalAddr(const QString& address);
+    // UDP: the socket's choices, from the next Connect and at once for a
+    // session open (see UdpPort::setOptions; onlyFromPeer from the next
+    // Connect). Throws SocketError as setOptions does.
+    void SetUdpOptions(const UdpOptions& options);
+    // UDP: the receive buffer the system granted the open socket, in bytes.
+    int ReceiveBufferBytes() const;
     // TLS: the server name and the trust for the next Connect. An empty peer
     // name checks the certificate against the address text.
     void SetTls(const TlsClientSetup& setup);
 
     // TCP: starts a non-blocking connect; the outcome comes as
     // SessionConnected(error), a failure followed by SessionClosed.
-    // UDP: binds 0.0.0.0 (:: for an IPv6 peer) on the local port and raises
+    // UDP: binds 0.0.0.0 (:: for an IPv6 peer), or the local address set,
+    // on the local port (heard from the peer alone when the options say
+    // so) and raises
     // SessionConnected(0) before returning. Throws SocketError on an immediate
     // failure. A socket still open (an attempt pending, say) is closed first,
     // with its event.
@@ -39,6 +51,10 @@ public:
     // close alert, then a FIN, finished after the event (see OrderlyClose).
     void Close();
     bool IsOpen() const;
+    // STARTTLS: a TCP link that is up turns to TLS with setup, as a TLS
+    // connect would check it; TlsUpgraded tells the outcome. Throws
+    // SocketError in "StartTls" when there is no plain TCP link up.
+    void StartTls(const TlsClientSetup& setup);
     // TCP: the peer ended the last session with a reset, not a FIN (read
     // in the closed event; false after a close of our own).
     bool EndedByReset() const;
@@ -93,6 +109,10 @@ signals:
     // TLS: the TCP link of an attempt is up and its handshake starts;
     // Ends() names both ends from here on.
     void TlsHandshakeStarted();
+    // STARTTLS ended: 0, the link is up over TLS (TlsInfo() tells how);
+    // else a TlsCode (TlsRefused() as for a connect), and SessionClosed
+    // follows with it.
+    void TlsUpgraded(quint16 error);
     // Raised again within the same dispatch while bytes remain after a
     // successful read (up to a per-turn budget; the rest follows on the
     // next turn of the event loop).

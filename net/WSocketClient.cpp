@@ -4,6 +4,8 @@
 #include "SocketError.h"
 #include "WSocketClientPrivate.h"
 
+#include <QPointer>
+
 // A handler that throws on any event of the client closes it, as TWSocket
 // is closed: the exception never reaches Qt's event loop.
 TWSocketClient::Private::Private(TWSocketClient* q)
@@ -13,7 +15,13 @@ TWSocketClient::Private::Private(TWSocketClient* q)
                .connected = {},
                .handshakeStarted = {},
                .attemptFailed = {},
-               .ended = [this] { reportGone(); }})
+               .ended = [this] { reportGone(); },
+               .tlsUpgraded =
+                   [this, q](int code) {
+                       const QPointer<TWSocketClient> alive(q);
+                       shield.raise([q, code] { emit q->TlsUpgraded(quint16(code)); });
+                       if (alive && code != 0) reportGone();
+                   }})
 {}
 
 void TWSocketClient::Private::reportGone()

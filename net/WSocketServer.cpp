@@ -78,6 +78,7 @@ struct TWSocketServer::Private
     QList<TWSocketClient*> clients;
     QByteArray certificatePem;
     QByteArray keyPem;
+    TlsServerSetup tlsSetup;
     QSet<const QObject*> listed; // the clients, for a look-up that does not walk the list
     // Accepted by the plain listener, in order, to be listed.
     SlicedQueue<AcceptedLink> arrivals{
@@ -102,17 +103,15 @@ TWSocketServer::Private::Private(TWSocketServer* q)
 // failed, which is gone then: it was never listed.
 QTcpServer* TWSocketServer::Private::makeTlsServer()
 {
-    const QSslCertificate certificate(certificatePem, QSsl::Pem);
-    QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
-    if (key.isNull()) key = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
-    if (certificate.isNull() || key.isNull())
-        throw SocketError(QStringLiteral("Listen: The TLS certificate or key cannot be read"));
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(certificate);
-    configuration.setPrivateKey(key);
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    const QSslConfiguration configuration =
+        serverTlsConfiguration(certificatePem, keyPem, tlsSetup, QStringLiteral("Listen"));
     auto* server = new TlsListener;
     server->setSslConfiguration(configuration);
+    // A client's certificate is taken whoever signed it.
+    QObject::connect(server, &QSslServer::sslErrors, q,
+                     [setup = tlsSetup](QSslSocket* socket, const QList<QSslError>& errors) {
+                         if (serverTakesClientCheck(setup, errors)) socket->ignoreSslErrors();
+                     });
     server->setHandshakeTimeout(DefaultHandshakeTimeoutMs);
     QObject::connect(server, &TlsListener::clientStarted, q, [this](const LinkEnds& ends) {
         shield.raise([this, &ends] { emit q->ClientHandshakeStarted(ends); });
@@ -131,7 +130,7 @@ QTcpServer* TWSocketServer::Private::makeTlsServer()
 // that overflows loses clients the system told they were connected.
 void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 port, bool tls)
 {
-    if (!tls && SocketPoller::available()) {
+    if (!tls) {
         auto listener = std::make_unique<PlainListener>(
             [this](const AcceptedLink& accepted) { arrivals.push(accepted); });
         listener->listen(address, port);
@@ -269,6 +268,20 @@ void TWSocketServer::SetTlsIdentity(const QByteArray& certificatePem, const QByt
     d->keyPem = keyPem;
 }
 
+void TWSocketServer::SetTlsSetup(const TlsServerSetup& setup)
+{
+    d->tlsSetup = setup;
+}
+
+void TWSocketServer::StartTls(TWSocketClient* client)
+{
+    if (!client || !d->listed.contains(client))
+        throw SocketError(WsaeNotConn, QStringLiteral("StartTls"));
+    client->d->link.startServerTls(serverTlsConfiguration(d->certificatePem, d->keyPem, d->tlsSetup,
+                                                          QStringLiteral("StartTls")),
+                                   d->tlsSetup);
+}
+
 void TWSocketServer::Listen()
 {
     const Endpoint endpoint = checkEndpoint(QStringLiteral("Listen"));
@@ -282,6 +295,18 @@ void TWSocketServer::Listen()
         d->bound.localPort = d->udp.localPort();
     } else
         d->listenTcp(address, endpoint.port, endpoint.protocol == Protocol::Tls);
+}
+
+void TWSocketServer::SetUdpOptions(const UdpOptions& options)
+{
+    UdpOptions chosen = options;
+    chosen.onlyFromPeer = false; // a server hears every peer
+    d->udp.setOptions(chosen);
+}
+
+int TWSocketServer::ReceiveBufferBytes() const
+{
+    return d->udp.receiveBufferBytes();
 }
 
 void TWSocketServer::Close()

@@ -6,6 +6,7 @@
 #include "Endpoint.h"
 #include "SocketSettings.h"
 #include "TlsSession.h"
+#include "UdpOptions.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -44,6 +45,9 @@ public:
 
 signals:
     void DataAvailable(quint16 error);
+    // STARTTLS ended (TWSocketServer::StartTls): 0, the link is up over
+    // TLS; else a TlsCode, and the client is gone as after Close.
+    void TlsUpgraded(quint16 error);
 
 private:
     friend class TWSocketServer;
@@ -72,6 +76,14 @@ public:
     // TLS: the certificate (PEM, the server's first) and its private key
     // (PEM) the server presents, read at the next Listen.
     void SetTlsIdentity(const QByteArray& certificatePem, const QByteArray& keyPem);
+    // TLS: whether a client certificate is asked, ALPN and the versions,
+    // from the next Listen or StartTls on.
+    void SetTlsSetup(const TlsServerSetup& setup);
+    // STARTTLS: the client's plain TCP link turns to TLS, the server's
+    // handshake waiting for the client's; the client's TlsUpgraded tells the
+    // outcome. Throws SocketError ("StartTls") for a link that is not a
+    // plain one up, or for an identity that cannot be read.
+    void StartTls(TWSocketClient* client);
 
     // TCP: bind (no address sharing), listen (with the longest queue the
     // system allows), accept all.
@@ -83,6 +95,12 @@ public:
     // Throws SocketError, e.g. 10048 in "Bind".
     void Listen();
     void Close(); // the listening or bound socket only
+    // UDP: the bound socket's choices (onlyFromPeer aside), from the next
+    // Listen and at once while bound. Throws SocketError as
+    // UdpPort::setOptions does.
+    void SetUdpOptions(const UdpOptions& options);
+    // UDP: the receive buffer the system granted the bound socket, in bytes.
+    int ReceiveBufferBytes() const;
     bool IsListening() const;
     quint16 LocalPort() const;
     // UDP: the bound socket's end (no peer: each datagram names its sender).

@@ -1,5 +1,7 @@
 #include "TlsTrustStore.h"
 
+#include "PeerText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +19,7 @@ TlsTrustStore::TlsTrustStore(const QString& folder)
 
 QString TlsTrustStore::keyOf(const QString& host, const QString& port)
 {
-    const QString name = host.trimmed().toLower();
-    const bool ipv6 = name.contains(QLatin1Char(':'));
-    return (ipv6 ? QLatin1Char('[') + name + QLatin1Char(']') : name) + QLatin1Char(':') +
-           port.trimmed();
+    return addressPortText(host.trimmed().toLower(), port.trimmed());
 }
 
 // QSettings would read '/' in a key as a group: the key goes as a value.

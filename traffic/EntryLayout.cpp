@@ -2,11 +2,6 @@
 
 namespace EntryLayout {
 
-QByteArray peer(const QString& address, quint16 port)
-{
-    return address.toLatin1() + ':' + QByteArray::number(port);
-}
-
 QByteArray prefix(QByteArrayView start, QByteArrayView peer)
 {
     QByteArray text;

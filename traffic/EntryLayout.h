@@ -19,8 +19,6 @@ constexpr QByteArrayView SendPrefixStart = "send to ";
 constexpr QByteArrayView PrefixEnd = "-> ";
 constexpr qint64 HexItemWidth = HexWriter::ItemWidth;
 
-// The peer of a received block as its prefix shows it: address:port.
-QByteArray peer(const QString& address, quint16 port);
 // The prefix that opens an entry: start, then the peer or destination.
 QByteArray prefix(QByteArrayView start, QByteArrayView peer);
 

@@ -80,11 +80,6 @@ void SendBox::del()
     apply(model.deleteForward());
 }
 
-void SendBox::backspace()
-{
-    apply(model.backspace());
-}
-
 void SendBox::undo()
 {
     commitPreedit();

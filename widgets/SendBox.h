@@ -43,7 +43,6 @@ public:
 
     void insert(const QString& text); // in place of the selection
     void del();                       // the selection, or the character after the cursor
-    void backspace();
     void undo();
     void redo();
     bool isUndoAvailable() const { return model.canUndo(); }

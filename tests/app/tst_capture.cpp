@@ -29,9 +29,9 @@ namespace {
 struct ReadEntry
 {
     EntryKind kind;
-    CaptureTransport transport;
-    CaptureAddress local;
-    CaptureAddress remote;
+    LinkTransport transport;
+    LinkAddress local;
+    LinkAddress remote;
     bool localOpened;
     QByteArray peerText;
     QByteArray bytes;
@@ -52,9 +52,9 @@ std::vector<ReadEntry> readCapture(const QString& path)
     return entries;
 }
 
-CaptureAddress loopback(quint16 port)
+LinkAddress loopback(quint16 port)
 {
-    CaptureAddress a;
+    LinkAddress a;
     a.family = 4;
     a.bytes[0] = 127;
     a.bytes[3] = 1;
@@ -153,7 +153,7 @@ void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    TrafficPage& page = w.ClientPage();
+    TrafficPage& page = w.PartsForTests().clientPage;
     QVERIFY(page.capture.isOn());
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
@@ -184,7 +184,7 @@ void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
     QCOMPARE(qint64(entries.size()), logged);
     QCOMPARE(received(entries), flood);
     for (const ReadEntry& e : entries) {
-        QCOMPARE(e.transport, CaptureTransport::Tcp);
+        QCOMPARE(e.transport, LinkTransport::Tcp);
         QCOMPARE(e.local, loopback(clientPort));
         QCOMPARE(e.remote, loopback(serverPort));
         QVERIFY(e.localOpened);
@@ -212,7 +212,7 @@ void TestCapture::eachLinkToTheSamePeerIsCapturedWithItsOwnEnds()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    TrafficPage& page = w.ClientPage();
+    TrafficPage& page = w.PartsForTests().clientPage;
     QTcpServer server;
     std::vector<quint16> clientPorts;
     for (const QByteArray& text : {QByteArray("first link"), QByteArray("second")}) {
@@ -244,7 +244,7 @@ void TestCapture::serverUdpPeersAreCapturedWhole()
     WindowFixture f;
     TForm1& w = f.form();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
-    TrafficPage& page = w.ServerPage();
+    TrafficPage& page = w.PartsForTests().serverPage;
     const quint16 port = freeUdpPort();
     listenUdp(w, port);
     QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
@@ -275,7 +275,7 @@ void TestCapture::serverUdpPeersAreCapturedWhole()
     for (size_t i = 0; i < entries.size(); ++i) {
         const ReadEntry& e = entries[i];
         QCOMPARE(e.kind, expected[i].kind);
-        QCOMPARE(e.transport, CaptureTransport::Udp);
+        QCOMPARE(e.transport, LinkTransport::Udp);
         QCOMPARE(e.local, loopback(port));
         QCOMPARE(e.remote, loopback(expected[i].peer));
         QCOMPARE(e.bytes, expected[i].bytes);
@@ -288,7 +288,7 @@ void TestCapture::serverTcpLinksAreCapturedAsThePeersOpenedThem()
     WindowFixture f;
     TForm1& w = f.form();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
-    TrafficPage& page = w.ServerPage();
+    TrafficPage& page = w.PartsForTests().serverPage;
     const quint16 port = freeTcpPort();
     control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(0);
     auto* address = control<QComboBox>(w, "CBoxSrvAdr");
@@ -310,7 +310,7 @@ void TestCapture::serverTcpLinksAreCapturedAsThePeersOpenedThem()
     QCOMPARE(entries[1].kind, EntryKind::SendLine);
     QCOMPARE(entries[1].bytes, QByteArray("answer"));
     for (const ReadEntry& e : entries) {
-        QCOMPARE(e.transport, CaptureTransport::Tcp);
+        QCOMPARE(e.transport, LinkTransport::Tcp);
         QCOMPARE(e.local, loopback(port));
         QCOMPARE(e.remote, loopback(peer.localPort()));
         QVERIFY(!e.localOpened);
@@ -331,8 +331,8 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
             dialog->findChild<QCheckBox*>(QStringLiteral("CaptureEnabled"))->setChecked(false);
             dialog->findChild<QSpinBox*>(QStringLiteral("CaptureBudget"))->setValue(3);
         });
-        QTRY_VERIFY(!w.ClientPage().capture.isOn());
-        QVERIFY(!w.ServerPage().capture.isOn());
+        QTRY_VERIFY(!w.PartsForTests().clientPage.capture.isOn());
+        QVERIFY(!w.PartsForTests().serverPage.capture.isOn());
         // Each capture marks the pause; nothing is written after it.
         const QStringList before = capturesIn(captures);
         for (const QString& path : before)
@@ -345,7 +345,7 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
         QTcpSocket* link = ConnectClientPage(w, server);
         QVERIFY(link);
         link->write("not kept");
-        QTRY_COMPARE(receivedBytes(w.ClientPage().log), qint64(8));
+        QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log), qint64(8));
         control<QAction>(w, "ClearStr")->trigger();
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(capturesIn(captures), before);
@@ -356,15 +356,15 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
     WindowFixture again(folder.path());
     QCOMPARE(again.form().Captures().enabled, false);
     QCOMPARE(again.form().Captures().budgetGiB, qint64(3));
-    QVERIFY(!again.form().ClientPage().capture.isOn());
+    QVERIFY(!again.form().PartsForTests().clientPage.capture.isOn());
     QCOMPARE(capturesIn(captures).size(), qsizetype(2));
 
     // Turned on again: new captures at once.
     chooseInDialog(again.form(), [](CaptureSettingsDialog* dialog) {
         dialog->findChild<QCheckBox*>(QStringLiteral("CaptureEnabled"))->setChecked(true);
     });
-    QTRY_VERIFY(again.form().ClientPage().capture.isOn());
-    QVERIFY(again.form().ServerPage().capture.isOn());
+    QTRY_VERIFY(again.form().PartsForTests().clientPage.capture.isOn());
+    QVERIFY(again.form().PartsForTests().serverPage.capture.isOn());
     QTRY_COMPARE(capturesIn(captures).size(), qsizetype(4));
 }
 
@@ -386,23 +386,23 @@ void TestCapture::fullDiskShowsOneNoticeAndThePanesGoOn()
     CaptureSettings chosen = w.Captures();
     chosen.folder = mounted.path();
     w.ApplyCaptureSettings(chosen);
-    QVERIFY(w.ClientPage().capture.isOn());
-    QVERIFY(w.ClientPage().capture.path().startsWith(mounted.path()));
+    QVERIFY(w.PartsForTests().clientPage.capture.isOn());
+    QVERIFY(w.PartsForTests().clientPage.capture.path().startsWith(mounted.path()));
 
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
     const QByteArray flood = pattern(0, 1 << 20);
     link->write(flood);
-    QTRY_COMPARE(receivedBytes(w.ClientPage().log), qint64(flood.size()));
+    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log), qint64(flood.size()));
     QTRY_COMPARE(f.dialogs().notices.size(), qsizetype(1));
     QVERIFY2(f.dialogs().notices.first().contains(QStringLiteral("disk is full")),
              qPrintable(f.dialogs().notices.first()));
-    QVERIFY(!w.ClientPage().capture.isOn());
+    QVERIFY(!w.PartsForTests().clientPage.capture.isOn());
 
     // More traffic: shown, and no second notice.
     link->write(flood);
-    QTRY_COMPARE(receivedBytes(w.ClientPage().log), qint64(2 * flood.size()));
+    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log), qint64(2 * flood.size()));
     QVERIFY(eventLoopCaughtUp());
     QCOMPARE(f.dialogs().notices.size(), qsizetype(1));
     QVERIFY(f.dialogs().errors.isEmpty());
@@ -415,7 +415,7 @@ void TestCapture::laggingCaptureHoldsTheTcpReadsBack()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    TrafficPage& page = w.ClientPage();
+    TrafficPage& page = w.PartsForTests().clientPage;
     CaptureWriter::Limits limits;
     limits.bufferSize = 4 << 20;
     limits.lagLimit = 128 << 10;
@@ -453,7 +453,7 @@ void TestCapture::datagramsTheCaptureCannotTakeAreCountedOnTheTab()
     TForm1& w = f.form();
     auto* tabs = control<QTabWidget>(w, "PageControl");
     tabs->setCurrentIndex(1);
-    TrafficPage& page = w.ServerPage();
+    TrafficPage& page = w.PartsForTests().serverPage;
     CaptureWriter::Limits limits;
     limits.hardLimit = 0;
     limits.flushInterval = std::chrono::hours(1);
@@ -563,7 +563,7 @@ void TestCapture::captureCutUnderneathShowsAsMissing()
     QFETCH(bool, writtenAgain);
     WindowFixture f;
     TForm1& w = f.form();
-    TrafficPage& page = w.ClientPage();
+    TrafficPage& page = w.PartsForTests().clientPage;
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
@@ -615,7 +615,7 @@ void TestCapture::captureReplacedUnderneathIsNeverRead()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    TrafficPage& page = w.ClientPage();
+    TrafficPage& page = w.PartsForTests().clientPage;
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);

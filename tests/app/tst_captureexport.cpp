@@ -142,7 +142,7 @@ void TestCaptureExport::linkLivesInTheExportAsItDid()
     QFETCH(QByteArray, closing);
     WindowFixture f;
     TForm1& w = f.form();
-    TrafficPage& page = w.ClientPage();
+    TrafficPage& page = w.PartsForTests().clientPage;
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
@@ -205,7 +205,7 @@ void TestCaptureExport::serverClientLivesInTheExport()
     WindowFixture f;
     TForm1& w = f.form();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
-    TrafficPage& page = w.ServerPage();
+    TrafficPage& page = w.PartsForTests().serverPage;
     const quint16 port = freeTcpPort();
     listenServer(w, 0, port);
     QTcpSocket client;
@@ -237,7 +237,7 @@ void TestCaptureExport::gapIsMarkedAndTold()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    TrafficPage& page = w.ClientPage();
+    TrafficPage& page = w.PartsForTests().clientPage;
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
@@ -299,7 +299,7 @@ void TestCaptureExport::anotherFolderWhileOffStartsAnew()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    TrafficPage& page = w.ClientPage();
+    TrafficPage& page = w.PartsForTests().clientPage;
     const QString first = page.capture.path();
     QVERIFY(!first.isEmpty());
     chooseCapturing(w, false);

@@ -34,9 +34,9 @@
 
 namespace {
 
-CaptureAddress loopback(quint16 port)
+LinkAddress loopback(quint16 port)
 {
-    CaptureAddress a;
+    LinkAddress a;
     a.bytes = {127, 0, 0, 1};
     a.port = port;
     return a;
@@ -63,7 +63,7 @@ void writeCaptureOf(const TrafficLog& log, const QString& path)
 
 struct Piece
 {
-    CaptureTransport transport;
+    LinkTransport transport;
     QByteArray bytes;
 };
 
@@ -159,7 +159,7 @@ CaptureWindow* openTimedCapture(WindowFixture& f)
 {
     const QDateTime at(QDate(2021, 3, 4), QTime(5, 6, 7, 89));
     const QString path = f.folder() + QStringLiteral("/timed.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "ab"}, {CaptureTransport::Tcp, "c\r"}},
+    writeReceives(path, {{LinkTransport::Tcp, "ab"}, {LinkTransport::Tcp, "c\r"}},
                   at.toMSecsSinceEpoch() * 1000 + 456);
     return openCapture(f, path, true);
 }
@@ -208,7 +208,7 @@ void TestCaptureWindow::readsAsThePageShowedIt()
     static const char sent[] = "one\r\ntwo\x1b[0m\x00\xc6\xe5\x7f end";
     const QByteArray received(sent, sizeof sent - 1);
     link->write(received);
-    QTRY_COMPARE(w.ClientPage().log.endEntry() > 0 ? w.ClientPage().log.bytes(0) : QByteArray(),
+    QTRY_COMPARE(w.PartsForTests().clientPage.log.endEntry() > 0 ? w.PartsForTests().clientPage.log.bytes(0) : QByteArray(),
                  received);
     auto* echo = control<QCheckBox>(w, "ChBoxCliLocEcho");
     for (const bool echoed : {true, false}) {
@@ -217,7 +217,7 @@ void TestCaptureWindow::readsAsThePageShowedIt()
         QTest::mouseClick(control<QPushButton>(w, "ButtonCliString"), Qt::LeftButton);
     }
     QCOMPARE(ReadExactly(link, 12), QByteArray("ask\tmeask\tme"));
-    const TrafficPage& page = w.ClientPage();
+    const TrafficPage& page = w.PartsForTests().clientPage;
     QCOMPARE(page.log.endEntry(), 3);
 
     const QString path = f.folder() + QStringLiteral("/page.orvcap");
@@ -300,7 +300,7 @@ void TestCaptureWindow::cutEndIsNamedInOneLine()
 {
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/torn.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "whole"}, {CaptureTransport::Tcp, "torn away"}},
+    writeReceives(path, {{LinkTransport::Tcp, "whole"}, {LinkTransport::Tcp, "torn away"}},
                   1'600'000'000'000'000);
     {
         QFile file(path);
@@ -361,8 +361,8 @@ void TestCaptureWindow::streamJoinsReadsForFind()
     QByteArray stream = QByteArray(1020, 'x') + "needle" + QByteArray(1024 + 1018, 'y');
     QList<Piece> pieces;
     for (int at = 0; at < stream.size(); at += 1024)
-        pieces << Piece{CaptureTransport::Tcp, stream.mid(at, 1024)};
-    pieces << Piece{CaptureTransport::Udp, "one"} << Piece{CaptureTransport::Udp, "two"};
+        pieces << Piece{LinkTransport::Tcp, stream.mid(at, 1024)};
+    pieces << Piece{LinkTransport::Udp, "one"} << Piece{LinkTransport::Udp, "two"};
     const QString path = f.folder() + QStringLiteral("/stream.orvcap");
     writeReceives(path, pieces, 1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, false);
@@ -403,8 +403,7 @@ void TestCaptureWindow::utf8CutBetweenReadsReadsWholeInAStream()
 {
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/utf8.orvcap");
-    writeReceives(path,
-                  {Piece{CaptureTransport::Tcp, "x\xd0"}, Piece{CaptureTransport::Tcp, "\x9fy"}},
+    writeReceives(path, {Piece{LinkTransport::Tcp, "x\xd0"}, Piece{LinkTransport::Tcp, "\x9fy"}},
                   1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, false);
     QVERIFY(window);
@@ -437,7 +436,7 @@ void TestCaptureWindow::exportsAsPcapng()
 {
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/export.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "hello"}, {CaptureTransport::Udp, "datagram"}},
+    writeReceives(path, {{LinkTransport::Tcp, "hello"}, {LinkTransport::Udp, "datagram"}},
                   1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, true);
     QVERIFY(window);
@@ -475,7 +474,7 @@ void TestCaptureWindow::exportRefusesAnOutputNotItsOwn()
     QFETCH(QString, reason);
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/export.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "hello"}}, 1'600'000'000'000'000);
+    writeReceives(path, {{LinkTransport::Tcp, "hello"}}, 1'600'000'000'000'000);
     QFile capture(path);
     QVERIFY(capture.open(QIODevice::ReadOnly));
     const QByteArray before = capture.readAll();
@@ -503,7 +502,7 @@ void TestCaptureWindow::captureCutUnderneathShowsAsMissing()
 {
     WindowFixture f;
     const QString path = f.folder() + QStringLiteral("/cut.orvcap");
-    writeReceives(path, {{CaptureTransport::Tcp, "one\r\ntwo"}, {CaptureTransport::Udp, "three"}},
+    writeReceives(path, {{LinkTransport::Tcp, "one\r\ntwo"}, {LinkTransport::Udp, "three"}},
                   1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, true);
     QVERIFY(window);
@@ -539,7 +538,7 @@ void TestCaptureWindow::exportSaysWhatItLeftOut()
             CaptureEntry entry{};
             entry.kind = EntryKind::Receive;
             entry.timeMicros = 1'600'000'000'000'000;
-            entry.transport = CaptureTransport::Udp;
+            entry.transport = LinkTransport::Udp;
             entry.local = loopback(6000);
             entry.remote = loopback(5000);
             if (QByteArray(bytes) == "odd") entry.remote.family = 5;

@@ -53,9 +53,9 @@ Run runProgram(const QStringList& arguments, int deadlineMs = 60000)
     return run;
 }
 
-CaptureAddress loopback(int family, quint16 port)
+LinkAddress loopback(int family, quint16 port)
 {
-    CaptureAddress address;
+    LinkAddress address;
     address.family = quint8(family);
     if (family == 4)
         address.bytes = {127, 0, 0, 1};
@@ -80,7 +80,7 @@ void writeCapture(const QString& path)
 {
     CaptureWriter writer(path, "Client", 1700000000000000);
     int count = 0;
-    const auto entry = [&](EntryKind kind, CaptureTransport transport, int family,
+    const auto entry = [&](EntryKind kind, LinkTransport transport, int family,
                            QByteArrayView bytes) {
         CaptureEntry e{};
         e.kind = kind;
@@ -94,11 +94,11 @@ void writeCapture(const QString& path)
         writer.append(e);
     };
     const QByteArray large = everyByte().repeated(400); // 102,400 bytes: two segments
-    entry(EntryKind::SendEcho, CaptureTransport::Tcp, 4, "request\r\n");
-    entry(EntryKind::Receive, CaptureTransport::Tcp, 4, large);
-    entry(EntryKind::SendLine, CaptureTransport::Tcp, 4, everyByte());
-    entry(EntryKind::SendEcho, CaptureTransport::Udp, 6, "");
-    entry(EntryKind::Receive, CaptureTransport::Udp, 6, "last:" + large.left(65000));
+    entry(EntryKind::SendEcho, LinkTransport::Tcp, 4, "request\r\n");
+    entry(EntryKind::Receive, LinkTransport::Tcp, 4, large);
+    entry(EntryKind::SendLine, LinkTransport::Tcp, 4, everyByte());
+    entry(EntryKind::SendEcho, LinkTransport::Udp, 6, "");
+    entry(EntryKind::Receive, LinkTransport::Udp, 6, "last:" + large.left(65000));
     writer.close();
     if (!writer.stopMessage().isEmpty())
         qFatal("capture not written: %s", qPrintable(writer.stopMessage()));
@@ -255,7 +255,7 @@ void TestCommandLine::namesThePageAndTellsOfAGap()
         CaptureEntry e{};
         e.kind = EntryKind::Receive;
         e.timeMicros = start + 1000;
-        e.transport = CaptureTransport::Udp;
+        e.transport = LinkTransport::Udp;
         e.local = loopback(4, 40000);
         e.remote = loopback(4, 5000);
         e.peerText = "127.0.0.1:5000";
@@ -459,7 +459,7 @@ void TestCommandLine::captureCutWhileReadSaysSoAndWritesNothing()
             CaptureEntry e{};
             e.kind = EntryKind::Receive;
             e.timeMicros = 1700000000000000 + i;
-            e.transport = CaptureTransport::Tcp;
+            e.transport = LinkTransport::Tcp;
             e.local = loopback(4, 40000);
             e.remote = loopback(4, 5000);
             e.peerText = "127.0.0.1:5000";

@@ -110,9 +110,9 @@ void TestFolderSharing::startOverTheBudgetKeepsTheNewCapturesAndJustEnough()
         WindowFixture f(folder.path());
         TForm1& w = f.form();
         QThreadPool::globalInstance()->waitForDone();
-        const QString client = w.ClientPage().capture.path();
-        const QString server = w.ServerPage().capture.path();
-        QVERIFY(w.ClientPage().capture.isOn() && w.ServerPage().capture.isOn());
+        const QString client = w.PartsForTests().clientPage.capture.path();
+        const QString server = w.PartsForTests().serverPage.capture.path();
+        QVERIFY(w.PartsForTests().clientPage.capture.isOn() && w.PartsForTests().serverPage.capture.isOn());
         QCOMPARE(CaptureFolder::captures(captures), old.mid(18) << client << server);
         w.close();
     }
@@ -170,8 +170,8 @@ void TestFolderSharing::chosenFolderIsUsedAsTheUserLeftIt()
         ->setText(QStringLiteral("~/shared"));
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
 
-    QTRY_VERIFY(w.ClientPage().capture.path().startsWith(shared + QLatin1Char('/')));
-    QVERIFY(w.ServerPage().capture.path().startsWith(shared + QLatin1Char('/')));
+    QTRY_VERIFY(w.PartsForTests().clientPage.capture.path().startsWith(shared + QLatin1Char('/')));
+    QVERIFY(w.PartsForTests().serverPage.capture.path().startsWith(shared + QLatin1Char('/')));
     QCOMPARE(modeOf(shared), mode_t(01777));
     QVERIFY(!QFileInfo::exists(f.folder() + QStringLiteral("/~")));
     const QStringList once{
@@ -201,7 +201,7 @@ void TestFolderSharing::folderThatCannotBeWrittenIsToldOnce()
 
     WindowFixture f(folder.path());
     TForm1& w = f.form();
-    QVERIFY(!w.ClientPage().capture.isOn() && !w.ServerPage().capture.isOn());
+    QVERIFY(!w.PartsForTests().clientPage.capture.isOn() && !w.PartsForTests().serverPage.capture.isOn());
     QCOMPARE(f.dialogs().notices,
              QStringList{QStringLiteral("Capture not started: The capture folder %1 cannot be "
                                         "written: Read-only file system.")

@@ -192,8 +192,8 @@ void TestFormSettings::unwritableFolderShowsTheErrorAndTheWindowCloses()
     // A folder under a plain file can never be written, even by root.
     const QString blocker = QDir(f.folder()).filePath(QStringLiteral("plainfile"));
     writeFile(blocker, "x");
-    f.form().ExecutableFolder = blocker;
-    f.form().UserConfigFolder = QDir(blocker).filePath(QStringLiteral("config"));
+    f.form().PartsForTests().settingsFolders.executable = blocker;
+    f.form().PartsForTests().settingsFolders.userConfig = QDir(blocker).filePath(QStringLiteral("config"));
     QVERIFY(f.form().close());
     QCOMPARE(f.dialogs().errors.size(), 1);
     QVERIFY(!f.form().isVisible());
@@ -209,8 +209,8 @@ void TestFormSettings::installedProgramKeepsTheFileInTheUserFolder()
     const QString config = root.filePath(QStringLiteral("home/.config/Orvanel"));
     {
         WindowFixture f(dir.path());
-        f.form().ExecutableFolder = bin;
-        f.form().UserConfigFolder = config;
+        f.form().PartsForTests().settingsFolders.executable = bin;
+        f.form().PartsForTests().settingsFolders.userConfig = config;
         control<QLineEdit>(f.form(), "EditCliAdr")->setText(QStringLiteral("10.0.0.7"));
         control<QLineEdit>(f.form(), "EditSrvPort")->setText(QStringLiteral("6000"));
         QVERIFY(f.form().close());
@@ -223,8 +223,8 @@ void TestFormSettings::installedProgramKeepsTheFileInTheUserFolder()
     // Read back from there, not from the current folder.
     writeFile(root.filePath(QStringLiteral("Orvanel.ini")), "decoy^1^0^0^0^0^0^\r\n");
     WindowFixture f(dir.path());
-    f.form().ExecutableFolder = bin;
-    f.form().UserConfigFolder = config;
+    f.form().PartsForTests().settingsFolders.executable = bin;
+    f.form().PartsForTests().settingsFolders.userConfig = config;
     f.form().LoadSettings();
     QCOMPARE(control<QLineEdit>(f.form(), "EditCliAdr")->text(), QStringLiteral("10.0.0.7"));
     QCOMPARE(control<QLineEdit>(f.form(), "EditSrvPort")->text(), QStringLiteral("6000"));

@@ -202,10 +202,10 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
     WindowFixture f;
     TForm1& w = f.form();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
-    receive(w.ClientPage(), "hello HELLO hello");
+    receive(w.PartsForTests().clientPage, "hello HELLO hello");
     // "recv from 10.0.0.5:1234-> say hello\r\nHELLO there\r\n": the matches
     // start at 30 and 37.
-    receive(w.ServerPage(), "say hello\r\nHELLO there");
+    receive(w.PartsForTests().serverPage, "say hello\r\nHELLO there");
 
     control<QAction>(w, "FindinthisMemoStr")->trigger();
     QTRY_VERIFY(control<TFindDialog>(w, "FindDialog")->isVisible());
@@ -217,20 +217,20 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
 
     typeFindText(w, QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 31);
+    QCOMPARE(w.PartsForTests().shownPage.findPos, 31);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelStart(), 30);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("hello"));
     QTest::keyClick(findText(w), Qt::Key_Return); // Enter is Find Next too
-    QCOMPARE(w.ShownPage().findPos, 38);
+    QCOMPARE(w.PartsForTests().shownPage.findPos, 38);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("HELLO"));
     QVERIFY(f.dialogs().findErrors.isEmpty());
 
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 0);
+    QCOMPARE(w.PartsForTests().shownPage.findPos, 0);
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"HELLO\" in Memo."});
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 31);
+    QCOMPARE(w.PartsForTests().shownPage.findPos, 31);
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(),
              0); // the client page's pane is not searched
 
@@ -239,10 +239,10 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
         ->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))
         ->setChecked(true);
     control<QAction>(w, "FindinthisMemoStr")->trigger();
-    QCOMPARE(w.ShownPage().findPos, 0);
+    QCOMPARE(w.PartsForTests().shownPage.findPos, 0);
     QCOMPARE(findText(w)->text(), QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 38);
+    QCOMPARE(w.PartsForTests().shownPage.findPos, 38);
 
     typeFindText(w, QStringLiteral("hellO"));
     pressFindNext(w);
@@ -257,7 +257,7 @@ void TestPaneMenus::findFromTheHexMenuSearchesTheHexText()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    receive(w.ClientPage(), "hello");
+    receive(w.PartsForTests().clientPage, "hello");
     QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->Text(), HexEntry);
 
     control<QAction>(w, "FindinthisMemoHex")->trigger();
@@ -287,8 +287,8 @@ void TestPaneMenus::findWalksMatchesPastTwoGigabytes()
     const qint64 entry = 26 + block.size() + 2; // "recv from 10.0.0.5:1234-> ", the block, CR LF
     qint64 filler = 0;
     for (; filler < (qint64(1) << 31); filler += entry)
-        receive(w.ClientPage(), block);
-    receive(w.ClientPage(), "needle\r\nneedle\r\nneedle");
+        receive(w.PartsForTests().clientPage, block);
+    receive(w.PartsForTests().clientPage, "needle\r\nneedle\r\nneedle");
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->TextLength(), filler + 26 + 24);
 
     control<QAction>(w, "FindinthisMemoStr")->trigger();
@@ -298,12 +298,12 @@ void TestPaneMenus::findWalksMatchesPastTwoGigabytes()
     typeFindText(w, QStringLiteral("needle"));
     for (const qint64 match : {filler + 26, filler + 34, filler + 42}) {
         pressFindNext(w);
-        QCOMPARE(w.ShownPage().findPos, match + 1);
+        QCOMPARE(w.PartsForTests().shownPage.findPos, match + 1);
         QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelStart(), match);
         QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(), 6);
     }
     pressFindNext(w);
-    QCOMPARE(w.ShownPage().findPos, 0);
+    QCOMPARE(w.PartsForTests().shownPage.findPos, 0);
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"needle\" in Memo."});
 }
@@ -324,7 +324,7 @@ void TestPaneMenus::selectionIsShownOverTheFindDialog()
     QFETCH(QString, command);
     WindowFixture f;
     TForm1& w = f.form();
-    receiveBlocks(w.ClientPage());
+    receiveBlocks(w.PartsForTests().clientPage);
     const qint64 stringMatch = control<TBPMemo>(w, "MemoCliString")->LineIndex(150) + 26;
     const qint64 hexMatch = control<TBPMemo>(w, "MemoCliHex")->LineIndex(150) + 26;
     control<QAction>(w, "FindinthisMemoStr")->trigger();
@@ -363,7 +363,7 @@ void TestPaneMenus::locateWorksOnTheShownPage()
     WindowFixture f;
     TForm1& w = f.form();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
-    for (TrafficPage* page : {&w.ClientPage(), &w.ServerPage()})
+    for (TrafficPage* page : {&w.PartsForTests().clientPage, &w.PartsForTests().serverPage})
         page->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");
 
     select(control<TBPMemo>(w, "MemoSrvString"), 27, 3);
@@ -388,19 +388,19 @@ void TestPaneMenus::saveWritesWhatTheDialogNames()
     const QStringList before = folder.entryList(QDir::Files);
     const QByteArray stringEntry = "recv from 10.0.0.5:1234-> ABC\r\n";
     const QByteArray hexEntry = "recv from 10.0.0.5:1234-> 41 42 43 \r\n";
-    receive(w.ClientPage(), "ABC");
+    receive(w.PartsForTests().clientPage, "ABC");
 
     control<QAction>(w, "SavetoFileStr")->trigger(); // cancelled
     control<QAction>(w, "SaveSelectedtoFileHex")->trigger();
     QCOMPARE(dialogs.lastNamesOffered.size(), 2);
     QCOMPARE(folder.entryList(QDir::Files), before);
-    QVERIFY(w.SD1FileName.isEmpty());
+    QVERIFY(w.PartsForTests().SD1FileName.isEmpty());
 
     const QString path = folder.filePath(QStringLiteral("pane.txt"));
     dialogs.saveNamesToGive << path;
     control<QAction>(w, "SavetoFileStr")->trigger();
     QCOMPARE(readAll(path), stringEntry);
-    QCOMPARE(w.SD1FileName, path);
+    QCOMPARE(w.PartsForTests().SD1FileName, path);
 
     select(control<TBPMemo>(w, "MemoCliHex"), hexEntry.indexOf("41 42"), 5);
     dialogs.saveNamesToGive << path;
@@ -458,9 +458,9 @@ void TestPaneMenus::saveSelectedBytesWritesWhatCame()
     QFETCH(QByteArray, bytes);
     WindowFixture f;
     TForm1& w = f.form();
-    receive(w.ClientPage(), "hello");
-    receive(w.ClientPage(), QByteArray("a\0b\r\nc", 6));
-    receive(w.ClientPage(), "xyz");
+    receive(w.PartsForTests().clientPage, "hello");
+    receive(w.PartsForTests().clientPage, QByteArray("a\0b\r\nc", 6));
+    receive(w.PartsForTests().clientPage, "xyz");
     TBPMemo* pane = control<TBPMemo>(w, hex ? "MemoCliHex" : "MemoCliString");
     QTRY_COMPARE(pane->LineCount(), 5);
     const QByteArray text = pane->Text();
@@ -478,7 +478,7 @@ void TestPaneMenus::saveSelectedBytesWritesWhatCame()
     control<QAction>(w, hex ? "SaveSelectedBytesHex" : "SaveSelectedBytesStr")->trigger();
     QVERIFY(f.dialogs().errors.isEmpty());
     QCOMPARE(readAll(path), bytes);
-    QCOMPARE(w.SD1FileName, path);
+    QCOMPARE(w.PartsForTests().SD1FileName, path);
 }
 
 void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne_data()
@@ -502,10 +502,10 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne()
     auto* hex = w.findChild<TBPMemo*>("Memo" + side + "Hex");
     auto* otherString = w.findChild<TBPMemo*>("Memo" + otherSide + "String");
     auto* otherHex = w.findChild<TBPMemo*>("Memo" + otherSide + "Hex");
-    TrafficPage& shown = server ? w.ServerPage() : w.ClientPage();
+    TrafficPage& shown = server ? w.PartsForTests().serverPage : w.PartsForTests().clientPage;
     HoldState& stringHold = shown.stringHold;
     w.findChild<QTabWidget*>("PageControl")->setCurrentIndex(page);
-    for (TrafficPage* each : {&w.ClientPage(), &w.ServerPage()})
+    for (TrafficPage* each : {&w.PartsForTests().clientPage, &w.PartsForTests().serverPage})
         each->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");
     ToggleHold(*string, stringHold);
     shown.logReceived(QStringLiteral("10.0.0.5"), 1234, "later");
@@ -529,8 +529,8 @@ void TestPaneMenus::copyAndSelectAllActOnTheMenusPane()
     TForm1& w = f.form();
     QClipboard* clipboard = QApplication::clipboard();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
-    receive(w.ClientPage(), "client text");
-    receive(w.ServerPage(), "server text");
+    receive(w.PartsForTests().clientPage, "client text");
+    receive(w.PartsForTests().serverPage, "server text");
     const QByteArray serverString = "recv from 10.0.0.5:1234-> server text\r\n";
     const QByteArray serverHex = "recv from 10.0.0.5:1234-> 73 65 72 76 65 72 20 74 65 78 74 \r\n";
     select(control<TBPMemo>(w, "MemoCliString"), 26, 6);

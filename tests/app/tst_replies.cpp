@@ -162,7 +162,7 @@ void TestReplies::aLineSplitAcrossReadsIsAnsweredOnceAndThreeInOneReadThrice()
 
     // The panes show the reads as they came, each reply a send beside them,
     // marked where it starts.
-    const TrafficPage& page = w.ClientPage();
+    const TrafficPage& page = w.PartsForTests().clientPage;
     QTRY_COMPARE(replyMarks(page).size(), size_t(3));
     const QByteArray recv = "recv from 127.0.0.1:" + port + "-> ";
     const QByteArray pong = "send to 127.0.0.1:" + port + "-> +PONG\r\n\r\n";
@@ -207,7 +207,7 @@ void TestReplies::aDatagramIsAnsweredToItsSender()
     const QList<QByteArray> got = asker.line().split(' ');
     QCOMPARE(got.value(0), QByteArray("+PONG #1").toHex());
     QCOMPARE(got.value(1).toInt(), int(port));
-    QTRY_COMPARE(replyMarks(w.ServerPage()).size(), size_t(1));
+    QTRY_COMPARE(replyMarks(w.PartsForTests().serverPage).size(), size_t(1));
 }
 
 void TestReplies::rulesAreKeptAndBadOnesSaySo()
@@ -224,12 +224,12 @@ void TestReplies::rulesAreKeptAndBadOnesSaySo()
         setFraming(*automation, "length:3");
         QVERIFY(automation->status->text().startsWith("Unknown framing \"length:3\""));
         // What does not parse leaves the framing in use.
-        QVERIFY(f.form().ClientPage().replies.framing().text() == "length:2be+4");
+        QVERIFY(f.form().PartsForTests().clientPage.replies.framing().text() == "length:2be+4");
         automation->table->item(0, AutomationWindow::On)->setCheckState(Qt::Unchecked);
         f.endProgram();
     }
     WindowFixture again(folder.path());
-    const PageReplies& replies = again.form().ClientPage().replies;
+    const PageReplies& replies = again.form().PartsForTests().clientPage.replies;
     QCOMPARE(replies.framing().text(), QStringLiteral("length:2be+4"));
     const std::vector<ReplyRule>& rules = replies.rules().rules();
     QCOMPARE(rules.size(), size_t(2));

@@ -426,7 +426,7 @@ void TestServer::udpSendRefusedBySystemShowsTheError()
     listen(w, 1, freeUdpPort());
     control<QCheckBox>(w, "ChBoxSrvLocEcho")->setChecked(true);
     // Port 0 names no peer: the system refuses the datagram.
-    w.Connections().peerHeard(QHostAddress(QHostAddress::LocalHost), 0);
+    w.PartsForTests().connections.peerHeard(QHostAddress(QHostAddress::LocalHost), 0);
     sendFromServer(w, QStringLiteral("lost"));
     QCOMPARE(f.dialogs().errors,
              QStringList{QStringLiteral("Error 10022 in function SendTo\r\nInvalid argument.")});

@@ -87,6 +87,7 @@ private slots:
     void aTrustThatCannotBeKeptSaysSo();
     void nonTlsPeerIsNamed();
     void serverExchangesWithOpenSslClient();
+    void serverTipsItsIpv6Client();
     void badClientsAreNotListedNorBoxed();
     void tlsIsWrittenAsTcpForOlderCopies();
     void userClosesSendCloseNotify_data();
@@ -324,6 +325,26 @@ void TestTls::serverExchangesWithOpenSslClient()
     QCOMPARE(client.receive(11), QByteArray("to s_client"));
 }
 
+// The tip goes to the client's entry, which names an IPv6 peer in brackets.
+void TestTls::serverTipsItsIpv6Client()
+{
+    WindowFixture f;
+    TForm1& w = f.form();
+    const quint16 port = freeTcpPort();
+    control<QComboBox>(w, "CBoxSrvAdr")->setCurrentText(QStringLiteral("::1"));
+    control<QLineEdit>(w, "EditSrvPort")->setText(QString::number(port));
+    control<RadioGroup>(w, "RadioGroupSrvProto")->SetItemIndex(2);
+    QTest::mouseClick(control<QPushButton>(w, "ButtonSrvList"), Qt::LeftButton);
+    QCOMPARE(control<QPushButton>(w, "ButtonSrvList")->text(), QStringLiteral("Close"));
+
+    OpenSslClient client(port, {}, QStringLiteral("[::1]"));
+    auto* list = control<QComboBox>(w, "CBoxSrvConn");
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
+    QVERIFY2(list->itemText(0).startsWith(QLatin1String("[::1]:")), qPrintable(list->itemText(0)));
+    QTRY_VERIFY2(list->itemData(0, Qt::ToolTipRole).toString().startsWith(QLatin1String("TLS 1.")),
+                 qPrintable(list->itemData(0, Qt::ToolTipRole).toString()));
+}
+
 // A client that sends garbage and one that stops halfway are dropped, each
 // told in the label only; a good client beside them is served meanwhile.
 void TestTls::badClientsAreNotListedNorBoxed()
@@ -537,7 +558,7 @@ void TestTls::serverTellsTheClientsAlert()
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Server Connections (1 TLS failed)"),
                               10000);
     QVERIFY2(label->toolTip().contains(QStringLiteral(": ") + told), qPrintable(label->toolTip()));
-    const TrafficLog& log = w.ServerPage().log;
+    const TrafficLog& log = w.PartsForTests().serverPage.log;
     // Marked when its handshake started, and when it failed.
     QCOMPARE(log.events().end() - log.events().first(), 3); // listening first
     const LinkEvent& started = log.events().at(1);

@@ -113,7 +113,7 @@ void TestUdpEnds::clientPageExportsTheWiresAddresses()
     QCOMPARE(ping.data(), QByteArray("ping"));
     const auto local = quint16(ping.senderPort());
     peer.writeDatagram("pong", address, local);
-    TrafficPage& page = w.ClientPage();
+    TrafficPage& page = w.PartsForTests().clientPage;
     QTRY_COMPARE(page.log.endEntry(), qint64(2));
 
     const QString pcapng = exportShownPage(f, page);
@@ -152,7 +152,7 @@ void TestUdpEnds::serverOnBothFamiliesExportsEachPeersAddresses()
         QByteArray text;
         QUdpSocket socket{nullptr};
     } peers[] = {{v4, v4, "four"}, {v6, v6, "six"}, {v4, other, "other"}};
-    TrafficPage& page = w.ServerPage();
+    TrafficPage& page = w.PartsForTests().serverPage;
     QByteArray expected;
     for (Peer& p : peers) {
         QVERIFY(p.socket.bind(p.bound, 0));

@@ -276,7 +276,7 @@ void TestWindow::panesReadTheirTrafficToAScreenReader()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    w.ClientPage().logReceived(QStringLiteral("10.0.0.5"), 1234, QByteArray("ab\r\n\xC0z"));
+    w.PartsForTests().clientPage.logReceived(QStringLiteral("10.0.0.5"), 1234, QByteArray("ab\r\n\xC0z"));
     auto* hex = control<TBPMemo>(w, "MemoCliHex");
     auto* string = control<TBPMemo>(w, "MemoCliString");
     const QString prefix = QStringLiteral("recv from 10.0.0.5:1234-> ");

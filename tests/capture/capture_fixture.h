@@ -8,18 +8,18 @@
 #include <QFile>
 #include <QTest>
 
-inline CaptureAddress ipv4(quint8 last, quint16 port)
+inline LinkAddress ipv4(quint8 last, quint16 port)
 {
-    CaptureAddress a;
+    LinkAddress a;
     a.family = 4;
     a.bytes = {127, 0, 0, last};
     a.port = port;
     return a;
 }
 
-inline CaptureAddress ipv6(quint8 last, quint16 port)
+inline LinkAddress ipv6(quint8 last, quint16 port)
 {
-    CaptureAddress a;
+    LinkAddress a;
     a.family = 6;
     a.bytes[15] = last; // ::1 and its neighbours
     a.bytes[0] = last == 1 ? 0 : 0xfe;
@@ -28,8 +28,8 @@ inline CaptureAddress ipv6(quint8 last, quint16 port)
 }
 
 // An entry whose views point into the strings given, which must outlive it.
-inline CaptureEntry captureEntry(EntryKind kind, CaptureTransport transport, CaptureAddress local,
-                                 CaptureAddress remote, const QByteArray& peer,
+inline CaptureEntry captureEntry(EntryKind kind, LinkTransport transport, LinkAddress local,
+                                 LinkAddress remote, const QByteArray& peer,
                                  const QByteArray& bytes, qint64 time, bool localOpened = true)
 {
     CaptureEntry e{};

@@ -51,12 +51,12 @@ QByteArray smallCapture(const QString& path, std::vector<qint64>* recordEnds = n
     const QByteArray a = "hello\r\n", b = "", c = "world";
     {
         CaptureWriter w(path, "Client", 1000);
-        w.append(captureEntry(EntryKind::SendEcho, CaptureTransport::Tcp, ipv4(1, 5000),
-                              ipv4(2, 7000), peer, a, 1001));
-        w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 5000),
-                              ipv4(2, 7000), peer, b, 1002));
-        w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 5000),
-                              ipv4(2, 7000), peer, c, 1003));
+        w.append(captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, ipv4(1, 5000), ipv4(2, 7000),
+                              peer, a, 1001));
+        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000), ipv4(2, 7000),
+                              peer, b, 1002));
+        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000), ipv4(2, 7000),
+                              peer, c, 1003));
     }
     const QByteArray file = readFile(path);
     if (recordEnds) {
@@ -109,22 +109,22 @@ void TestCaptureFile::entriesComeBackAsWritten()
     auto hold = [&](QByteArray b) -> const QByteArray& { return keep.emplace_back(std::move(b)); };
     keep.reserve(2000);
     std::vector<CaptureEntry> entries;
-    entries.push_back(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 40000),
+    entries.push_back(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 40000),
                                    ipv4(1, 7), hold("127.0.0.1:7"), hold("abc\r\n"),
                                    1700000000123456, true));
-    entries.push_back(captureEntry(EntryKind::SendEcho, CaptureTransport::Udp, ipv6(1, 5353),
+    entries.push_back(captureEntry(EntryKind::SendEcho, LinkTransport::Udp, ipv6(1, 5353),
                                    ipv6(1, 9), hold("::1:9"), hold(QByteArray(65507, 'u')),
                                    1700000000123457, false));
-    entries.push_back(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv6(1, 8080),
+    entries.push_back(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv6(1, 8080),
                                    ipv6(7, 55555), hold("[fe80::7]:55555"), hold(""), -5, false));
-    entries.push_back(captureEntry(EntryKind::SendLine, CaptureTransport::Tcp, ipv4(1, 40000),
+    entries.push_back(captureEntry(EntryKind::SendLine, LinkTransport::Tcp, ipv4(1, 40000),
                                    ipv4(1, 7), hold("localhost:7"), hold("not echoed"), 3, true));
     // Many links, each used more than once, across several index strides.
     for (int i = 0; i < 300; ++i) {
         const quint16 port = quint16(20000 + i % 150);
         entries.push_back(captureEntry(
             i % 3 ? EntryKind::Receive : EntryKind::SendEcho,
-            i % 2 ? CaptureTransport::Udp : CaptureTransport::Tcp, ipv4(1, 9000), ipv4(3, port),
+            i % 2 ? LinkTransport::Udp : LinkTransport::Tcp, ipv4(1, 9000), ipv4(3, port),
             hold("127.0.0.3:" + QByteArray::number(port)), hold(QByteArray::number(i)), 100 + i));
     }
 
@@ -283,21 +283,19 @@ void TestCaptureFile::unknownRecordTypesAreSkipped()
     };
     const QByteArray peer = "127.0.0.1:1", one = "one", two = "two";
     QByteArray file = CaptureFormat::header("Client", 0);
-    CaptureFormat::appendLink(file, 0, {CaptureTransport::Udp, ipv4(1, 2), ipv4(1, 1), true, peer});
+    CaptureFormat::appendLink(file, 0, {LinkTransport::Udp, ipv4(1, 2), ipv4(1, 1), true, peer});
     // A link record with fields a later version added at its end.
-    CaptureFormat::Link second{CaptureTransport::Tcp, ipv4(1, 3), ipv4(1, 4), false, peer};
+    CaptureFormat::Link second{LinkTransport::Tcp, ipv4(1, 3), ipv4(1, 4), false, peer};
     QByteArray longer;
     CaptureFormat::appendLink(longer, 1, second);
     QByteArray body = longer.mid(6, longer.size() - 10) + "later";
     file += record(quint16(CaptureFormat::RecordType::Link), body);
-    CaptureFormat::appendEntry(file, 0,
-                               captureEntry(EntryKind::Receive, CaptureTransport::Udp, {}, {}, {},
-                                            one, 1));
+    CaptureFormat::appendEntry(
+        file, 0, captureEntry(EntryKind::Receive, LinkTransport::Udp, {}, {}, {}, one, 1));
     file += record(quint16(CaptureFormat::RecordType::Event), "connected, some day");
     file += record(999, QByteArray(300, 'z'));
-    CaptureFormat::appendEntry(file, 1,
-                               captureEntry(EntryKind::SendEcho, CaptureTransport::Tcp, {}, {}, {},
-                                            two, 2));
+    CaptureFormat::appendEntry(
+        file, 1, captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, {}, {}, {}, two, 2));
     const QString path = dir.filePath("unknown.orvcap");
     writeFile(path, file);
     CaptureReader r(path);
@@ -310,9 +308,8 @@ void TestCaptureFile::unknownRecordTypesAreSkipped()
     QCOMPARE(r.entry(1).localOpened, false);
 
     // An entry naming a link never defined is damage, not a crash.
-    CaptureFormat::appendEntry(file, 7,
-                               captureEntry(EntryKind::SendEcho, CaptureTransport::Tcp, {}, {}, {},
-                                            two, 3));
+    CaptureFormat::appendEntry(
+        file, 7, captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, {}, {}, {}, two, 3));
     writeFile(path, file);
     CaptureReader bad(path);
     QVERIFY(!bad.walk(1 << 20));
@@ -328,8 +325,8 @@ void TestCaptureFile::walkOnAWorkerThreadInSteps()
         CaptureWriter w(path, "Client", 0);
         for (int i = 0; i < 1000; ++i) {
             const QByteArray b = QByteArray::number(i);
-            w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 1),
-                                  ipv4(1, 9), peer, b, i));
+            w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 1), ipv4(1, 9),
+                                  peer, b, i));
         }
     }
     CaptureReader r(path);
@@ -359,7 +356,7 @@ void TestCaptureFile::growingCaptureIsTakenInOnRefresh()
     CaptureWriter::Limits fast;
     fast.flushInterval = std::chrono::milliseconds(20);
     CaptureWriter w(path, "Client", 0, fast);
-    w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 1), ipv4(1, 9), peer,
+    w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 1), ipv4(1, 9), peer,
                           first, 1));
     QTRY_VERIFY(w.queuedBytes() == 0 && w.writtenBytes() == QFile(path).size());
     CaptureReader r(path, 1 << 20);
@@ -367,8 +364,8 @@ void TestCaptureFile::growingCaptureIsTakenInOnRefresh()
     QCOMPARE(r.entryCount(), 1);
     const CaptureEntry kept = r.entry(0);
 
-    const qint64 offset = w.append(captureEntry(EntryKind::SendEcho, CaptureTransport::Tcp,
-                                                ipv4(1, 1), ipv4(1, 9), peer, second, 2));
+    const qint64 offset = w.append(captureEntry(EntryKind::SendEcho, LinkTransport::Tcp, ipv4(1, 1),
+                                                ipv4(1, 9), peer, second, 2));
     QTRY_VERIFY(w.writtenBytes() >= offset + second.size() + CaptureFormat::RecordTailSize);
     QVERIFY(r.refresh());
     QVERIFY(!r.walk(1 << 20));
@@ -396,21 +393,21 @@ void TestCaptureFile::eventsComeBackBeforeTheirEntries()
     };
     for (LinkEvent* event : {&written[1], &written[3]}) {
         event->hasLink = true;
-        event->transport = CaptureTransport::Tcp;
-        event->local = ipv4(1, 5000);
-        event->remote = ipv4(2, 7000);
-        event->localOpened = event == &written[3];
+        event->link.transport = LinkTransport::Tcp;
+        event->link.local = ipv4(1, 5000);
+        event->link.remote = ipv4(2, 7000);
+        event->link.localOpened = event == &written[3];
     }
     qint64 secondPayload = 0;
     {
         CaptureWriter w(path, "Client", 1);
         QVERIFY(w.appendEvent(written[0]));
-        w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 5000),
-                              ipv4(2, 7000), peer, a, 11));
+        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000), ipv4(2, 7000),
+                              peer, a, 11));
         QVERIFY(w.appendEvent(written[1]));
         QVERIFY(w.appendEvent(written[2]));
-        secondPayload = w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp,
-                                              ipv4(1, 5000), ipv4(2, 7000), peer, b, 22));
+        secondPayload = w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000),
+                                              ipv4(2, 7000), peer, b, 22));
         QVERIFY(w.appendEvent(written[3]));
         QVERIFY(w.appendEvent(written[4]));
     }
@@ -431,8 +428,9 @@ void TestCaptureFile::eventsComeBackBeforeTheirEntries()
     };
     const auto sameLink = [](const LinkEvent& x, const LinkEvent& y) {
         return x.hasLink == y.hasLink &&
-               (!x.hasLink || (x.transport == y.transport && x.local == y.local &&
-                               x.remote == y.remote && x.localOpened == y.localOpened));
+               (!x.hasLink ||
+                (x.link.transport == y.link.transport && x.link.local == y.link.local &&
+                 x.link.remote == y.link.remote && x.link.localOpened == y.link.localOpened));
     };
     QCOMPARE(reader->events().size(), written.size());
     for (size_t i = 0; i < written.size(); ++i)

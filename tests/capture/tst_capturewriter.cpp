@@ -71,8 +71,8 @@ int flood(const char* path, int rate)
     clock.start();
     for (qint64 i = 0;;) {
         for (int k = 0; k < batch; ++k, ++i)
-            w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 5000),
-                                  ipv4(1, 7), peer, numbered(i, payload), i));
+            w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000), ipv4(1, 7),
+                                  peer, numbered(i, payload), i));
         std::printf("%lld\n", static_cast<long long>(i));
         std::fflush(stdout);
         // Paced, so the rate is the same on any machine.
@@ -151,12 +151,12 @@ void TestCaptureWriter::fullDiskStopsTheCaptureWithOneLine()
     qint64 appended = 0;
     // Four times what the disk holds; the appends after the stop are no-ops.
     for (; appended < 1000; ++appended)
-        w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 5000),
-                              ipv4(1, 7), peer, numbered(appended, payload), appended));
+        w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000), ipv4(1, 7),
+                              peer, numbered(appended, payload), appended));
     QTRY_VERIFY(w.stopped());
     QCOMPARE(w.stopMessage(), QStringLiteral("Capture stopped: the disk is full (%1).").arg(path));
     QTRY_COMPARE(notified.load(), 1);
-    QCOMPARE(w.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, ipv4(1, 5000),
+    QCOMPARE(w.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, ipv4(1, 5000),
                                    ipv4(1, 7), peer, payload, 0)),
              -1);
     QCOMPARE(w.queuedBytes(), 0);
@@ -183,8 +183,8 @@ void TestCaptureWriter::queueLagsAndRefusesPastItsLimits()
     QByteArray payload(600, 'q');
     const QByteArray peer = "127.0.0.1:7";
     auto entry = [&](qint64 i) {
-        return captureEntry(EntryKind::Receive, CaptureTransport::Udp, ipv4(1, 5000), ipv4(1, 7),
-                            peer, numbered(i, payload), i);
+        return captureEntry(EntryKind::Receive, LinkTransport::Udp, ipv4(1, 5000), ipv4(1, 7), peer,
+                            numbered(i, payload), i);
     };
     QVERIFY(w->tryAppend(entry(0)) > 0);
     QVERIFY(!w->lagging());
@@ -231,9 +231,9 @@ void TestCaptureWriter::keptBytesAreReadWhereTheyAreUntilWritten()
             qToLittleEndian<qint64>(n, bytes->data() + i * 1000);
             const bool copy = n % 4 == 3;
             const QByteArray& payload = copy ? numbered(n, copied) : kept;
-            const CaptureEntry e = captureEntry(
-                n % 7 == 0 ? EntryKind::SendLine : EntryKind::Receive, CaptureTransport::Tcp,
-                ipv4(1, 5000), ipv4(1, 7), peer, payload, n);
+            const CaptureEntry e =
+                captureEntry(n % 7 == 0 ? EntryKind::SendLine : EntryKind::Receive,
+                             LinkTransport::Tcp, ipv4(1, 5000), ipv4(1, 7), peer, payload, n);
             offsets.push_back(w->append(e, copy ? CaptureWriter::Keeper() : keeper));
             expected.push_back(QByteArray(payload.constData(), payload.size()));
         }
@@ -269,8 +269,7 @@ void TestCaptureWriter::fileIsPrivateAndNeverWrittenOver()
     QVERIFY(again.stopped());
     QCOMPARE(again.stopMessage(),
              QStringLiteral("Capture not started: %1 (%2).").arg(strerror(EEXIST), path));
-    QCOMPARE(again.append(captureEntry(EntryKind::Receive, CaptureTransport::Tcp, {}, {}, {}, {},
-                                       0)),
+    QCOMPARE(again.append(captureEntry(EntryKind::Receive, LinkTransport::Tcp, {}, {}, {}, {}, 0)),
              -1);
     QCOMPARE(readFile(path), before);
 }

@@ -16,9 +16,9 @@
 
 namespace {
 
-CaptureAddress address(const char* text, quint16 port)
+LinkAddress address(const char* text, quint16 port)
 {
-    CaptureAddress a;
+    LinkAddress a;
     const QByteArray t(text);
     if (t.contains(':')) {
         a.family = 6;
@@ -43,8 +43,8 @@ using Steps = QList<Step>;
 
 struct Capture
 {
-    CaptureTransport transport = CaptureTransport::Tcp;
-    CaptureAddress local, remote;
+    LinkTransport transport = LinkTransport::Tcp;
+    LinkAddress local, remote;
     bool localOpened = true;
     Steps steps;
 };
@@ -99,7 +99,7 @@ QByteArray pattern(qsizetype size, int seed)
     return bytes;
 }
 
-QString endText(const CaptureAddress& end)
+QString endText(const LinkAddress& end)
 {
     if (end.family == 4)
         return QStringLiteral("%1.%2.%3.%4:%5")
@@ -167,35 +167,34 @@ private slots:
 void TestPcapngExport::followStreamGivesBackEachDirection_data()
 {
     QTest::addColumn<Capture>("capture");
-    const CaptureAddress v4Local = address("127.0.0.1", 40001),
-                         v4Remote = address("10.1.2.3", 5000);
-    const CaptureAddress v6Local = address("::1", 6000), v6Remote = address("fd00::7", 51234);
+    const LinkAddress v4Local = address("127.0.0.1", 40001), v4Remote = address("10.1.2.3", 5000);
+    const LinkAddress v6Local = address("::1", 6000), v6Remote = address("fd00::7", 51234);
     QTest::newRow("IPv4, the client page opened it") << Capture{
-        CaptureTransport::Tcp,
+        LinkTransport::Tcp,
         v4Local,
         v4Remote,
         true,
         {{true, "GET / HTTP/1.0\r\n\r\n"}, {false, "HTTP/1.0 200 OK\r\n"}, {false, "body"}}};
     QTest::newRow("IPv6, the peer opened it, the peer speaks first")
-        << Capture{CaptureTransport::Tcp,
+        << Capture{LinkTransport::Tcp,
                    v6Local,
                    v6Remote,
                    false,
                    {{false, "hello"}, {true, "welcome"}, {false, "bye"}}};
     QTest::newRow("IPv4, every byte value both ways")
-        << Capture{CaptureTransport::Tcp,
+        << Capture{LinkTransport::Tcp,
                    v4Local,
                    v4Remote,
                    true,
                    {{true, allBytes()}, {false, allBytes() + allBytes()}}};
     QTest::newRow("IPv4, entries longer than a segment")
-        << Capture{CaptureTransport::Tcp,
+        << Capture{LinkTransport::Tcp,
                    v4Local,
                    v4Remote,
                    true,
                    {{true, pattern(200000, 1)}, {false, pattern(131070, 2)}, {true, "x"}}};
     QTest::newRow("IPv6, a direction longer than the window")
-        << Capture{CaptureTransport::Tcp,
+        << Capture{LinkTransport::Tcp,
                    v6Local,
                    v6Remote,
                    false,
@@ -214,7 +213,7 @@ void TestPcapngExport::followStreamGivesBackEachDirection()
         (step.sent ? expectedFromLocal : expectedFromRemote).append(step.bytes);
 
     const FollowedStream followed = FollowTcpStream(exported.path(), 0);
-    const CaptureAddress& opener = capture.localOpened ? capture.local : capture.remote;
+    const LinkAddress& opener = capture.localOpened ? capture.local : capture.remote;
     QCOMPARE(followed.ends[0], endText(opener));
     const QByteArray& fromLocal = followed.sent[capture.localOpened ? 0 : 1];
     const QByteArray& fromRemote = followed.sent[capture.localOpened ? 1 : 0];
@@ -249,7 +248,7 @@ void TestPcapngExport::packetsCarryEndsTimeAndDirection_data()
     const QByteArray time0 = "1700000000.123456000", time1 = "1700000000.124457000",
                      time2 = "1700000000.125458000";
     QTest::newRow("UDP over IPv4, 0 and 65,507 bytes")
-        << Capture{CaptureTransport::Udp,
+        << Capture{LinkTransport::Udp,
                    address("127.0.0.1", 7000),
                    address("192.168.5.6", 53),
                    true,
@@ -259,7 +258,7 @@ void TestPcapngExport::packetsCarryEndsTimeAndDirection_data()
                "0x00000002\t" + time1 + "\t127.0.0.1\t192.168.5.6\t\t\t7000\t53\t65515\t\t\t",
                "0x00000002\t" + time2 + "\t127.0.0.1\t192.168.5.6\t\t\t7000\t53\t9\t\t\t"};
     QTest::newRow("UDP over IPv6, 0 and 65,507 bytes")
-        << Capture{CaptureTransport::Udp,
+        << Capture{LinkTransport::Udp,
                    address("::1", 7000),
                    address("fd00::7", 9),
                    true,
@@ -267,7 +266,7 @@ void TestPcapngExport::packetsCarryEndsTimeAndDirection_data()
         << QByteArrayList{"0x00000002\t" + time0 + "\t\t\t::1\tfd00::7\t7000\t9\t8\t\t\t",
                           "0x00000001\t" + time1 + "\t\t\tfd00::7\t::1\t9\t7000\t65515\t\t\t"};
     QTest::newRow("TCP over IPv4, the peer opened it")
-        << Capture{CaptureTransport::Tcp,
+        << Capture{LinkTransport::Tcp,
                    address("127.0.0.1", 6000),
                    address("127.0.0.1", 41000),
                    false,
@@ -313,15 +312,15 @@ void TestPcapngExport::packetsCarryEndsTimeAndDirection()
 namespace {
 
 // An event on the TCP link between local and remote.
-LinkEvent linkEvent(qint64 entry, qint64 time, LinkEventKind kind, const CaptureAddress& local,
-                    const CaptureAddress& remote, bool localOpened, const QString& text = {})
+LinkEvent linkEvent(qint64 entry, qint64 time, LinkEventKind kind, const LinkAddress& local,
+                    const LinkAddress& remote, bool localOpened, const QString& text = {})
 {
     LinkEvent event{entry, time, kind, text};
     event.hasLink = true;
-    event.transport = CaptureTransport::Tcp;
-    event.local = local;
-    event.remote = remote;
-    event.localOpened = localOpened;
+    event.link.transport = LinkTransport::Tcp;
+    event.link.local = local;
+    event.link.remote = remote;
+    event.link.localOpened = localOpened;
     return event;
 }
 
@@ -350,7 +349,7 @@ void TestPcapngExport::linkLifeIsExported_data()
     QTest::addColumn<Capture>("capture");
     QTest::addColumn<QList<LinkEvent>>("events");
     QTest::addColumn<QByteArrayList>("expected"); // direction, time, flags, comments
-    const CaptureAddress client = address("127.0.0.1", 40000), server = address("127.0.0.1", 5000);
+    const LinkAddress client = address("127.0.0.1", 40000), server = address("127.0.0.1", 5000);
     const qint64 t0 = FirstTime - 363000, t1 = FirstTime, t2 = FirstTime + 900000;
     const QByteArray in = "0x00000001\t", out = "0x00000002\t";
     const QByteArray at0 = epoch(t0) + '\t', at1 = epoch(t1) + '\t', at2 = epoch(t2) + '\t';
@@ -360,7 +359,7 @@ void TestPcapngExport::linkLifeIsExported_data()
             linkEvent(0, t0, LinkEventKind::Connected, client, server, true, "a -> b"),
             linkEvent(1, t2, LinkEventKind::ClosedByUser, client, server, true, "a -> b")};
         QTest::newRow("the client page connects, sends, and the user closes")
-            << Capture{CaptureTransport::Tcp, client, server, true, {{true, "hi"}}} << events
+            << Capture{LinkTransport::Tcp, client, server, true, {{true, "hi"}}} << events
             << QByteArrayList{out + at0 + "0x0002\t" + comment(events[0]),
                               in + at0 + "0x0012\t",
                               out + at0 + "0x0010\t",
@@ -374,7 +373,7 @@ void TestPcapngExport::linkLifeIsExported_data()
             linkEvent(0, t0, LinkEventKind::ClientJoined, server, client, false),
             linkEvent(1, t2, LinkEventKind::ClientLeft, server, client, false)};
         QTest::newRow("a client joins the server page, speaks, and leaves")
-            << Capture{CaptureTransport::Tcp, server, client, false, {{false, "hello"}}} << events
+            << Capture{LinkTransport::Tcp, server, client, false, {{false, "hello"}}} << events
             << QByteArrayList{in + at0 + "0x0002\t" + comment(events[0]),
                               out + at0 + "0x0012\t",
                               in + at0 + "0x0010\t",
@@ -389,7 +388,7 @@ void TestPcapngExport::linkLifeIsExported_data()
             linkEvent(0, t0 + 5, LinkEventKind::TlsDone, client, server, true, "TLS 1.3, X"),
             linkEvent(1, t2, LinkEventKind::Reset, client, server, true)};
         QTest::newRow("the peer resets; the TLS handshake rides on the next packet")
-            << Capture{CaptureTransport::Tcp, client, server, true, {{false, "x"}}} << events
+            << Capture{LinkTransport::Tcp, client, server, true, {{false, "x"}}} << events
             << QByteArrayList{out + at0 + "0x0002\t" + comment(events[0]), in + at0 + "0x0012\t",
                               out + at0 + "0x0010\t", in + at1 + "0x0018\t" + comment(events[1]),
                               in + at2 + "0x0014\t" + comment(events[2])};
@@ -402,7 +401,7 @@ void TestPcapngExport::linkLifeIsExported_data()
             linkEvent(1, t2, LinkEventKind::ClosedByPeer, client, server, true),
             pageEvent(1, t2 + 7, LinkEventKind::ListenClosed, "TCP on 0.0.0.0:5000")};
         QTest::newRow("no connect in the capture; events after the last packet")
-            << Capture{CaptureTransport::Tcp, client, server, true, {{true, "y"}}} << events
+            << Capture{LinkTransport::Tcp, client, server, true, {{true, "y"}}} << events
             << QByteArrayList{out + at1 + "0x0002\t" + comment(events[0]),
                               in + at1 + "0x0012\t",
                               out + at1 + "0x0010\t",
@@ -418,7 +417,7 @@ void TestPcapngExport::linkLifeIsExported_data()
             linkEvent(1, t1 + 1, LinkEventKind::ClosedByPeer, client, server, true),
             linkEvent(1, t2, LinkEventKind::Connected, client, server, true)};
         QTest::newRow("a link opened again on the same ends")
-            << Capture{CaptureTransport::Tcp, client, server, true, {{true, "1"}, {true, "2"}}}
+            << Capture{LinkTransport::Tcp, client, server, true, {{true, "1"}, {true, "2"}}}
             << events
             << QByteArrayList{out + at0 + "0x0002\t" + comment(events[0]),
                               in + at0 + "0x0012\t",
@@ -473,7 +472,7 @@ void TestPcapngExport::sectionAndInterfaceAreNamed()
     section.comment = QStringLiteral("The Client page's capture Client-1.orvcap");
     section.interfaceName = QStringLiteral("Client");
     section.interfaceDescription = QStringLiteral("Orvanel's Client page");
-    const Capture capture{CaptureTransport::Udp,
+    const Capture capture{LinkTransport::Udp,
                           address("127.0.0.1", 7000),
                           address("127.0.0.1", 7001),
                           true,
@@ -529,7 +528,7 @@ void TestPcapngExport::gapsAreCounted()
     QFETCH(QList<LinkEvent>, events);
     QFETCH(qint64, gaps);
     QFETCH(QString, first);
-    const Capture capture{CaptureTransport::Udp,
+    const Capture capture{LinkTransport::Udp,
                           address("127.0.0.1", 7000),
                           address("127.0.0.1", 7001),
                           true,
@@ -569,7 +568,7 @@ void TestPcapngExport::endsOfTwoFamiliesShareOne()
     QFETCH(QByteArray, local);
     QFETCH(QByteArray, remote);
     QFETCH(QByteArray, sent);
-    for (const CaptureTransport transport : {CaptureTransport::Udp, CaptureTransport::Tcp}) {
+    for (const LinkTransport transport : {LinkTransport::Udp, LinkTransport::Tcp}) {
         const Capture capture{transport,
                               address(local, 7000),
                               address(remote, 7001),
@@ -578,7 +577,7 @@ void TestPcapngExport::endsOfTwoFamiliesShareOne()
         Exported exported(entriesOf(capture));
         QVERIFY2(exported.result.written, qPrintable(exported.result.error));
         QCOMPARE(exported.result.skipped, 0);
-        const QByteArray filter = transport == CaptureTransport::Udp ? "udp" : "tcp.len > 0";
+        const QByteArray filter = transport == LinkTransport::Udp ? "udp" : "tcp.len > 0";
         const QByteArray out = exported.tshark(
             {QStringLiteral("-Y"), QString::fromLatin1(filter), QStringLiteral("-T"),
              QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("ip.src"),
@@ -595,14 +594,14 @@ void TestPcapngExport::endsOfTwoFamiliesShareOne()
 void TestPcapngExport::unusableEntriesAreCounted()
 {
     Capture capture{
-        CaptureTransport::Udp,
+        LinkTransport::Udp,
         address("127.0.0.1", 7000),
         address("127.0.0.1", 7001),
         true,
         {{true, "a"}, {true, "b"}, {true, "c"}, {true, "d"}, {true, "e"}, {false, "f"}}};
     QList<CaptureEntry> entries = entriesOf(capture);
     entries[1].local.family = 5;
-    entries[2].transport = CaptureTransport(99);
+    entries[2].transport = LinkTransport(99);
     entries[3].kind = EntryKind(7);
     const QByteArray tooLong(65508, 'x');
     entries[4].bytes = tooLong;
@@ -621,7 +620,7 @@ void TestPcapngExport::fullDiskFails()
 {
     QFile full(QStringLiteral("/dev/full"));
     QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    Capture capture{CaptureTransport::Tcp,
+    Capture capture{LinkTransport::Tcp,
                     address("127.0.0.1", 7000),
                     address("127.0.0.1", 7001),
                     true,

@@ -3,6 +3,7 @@
 // of several lines, the hex pane's three characters per byte and the line
 // ends it adds, views after a clear and held views; and the tip's text.
 #include "HoverText.h"
+#include "LogAppends.h"
 #include "LogView.h"
 #include "TrafficLog.h"
 
@@ -20,11 +21,11 @@ const QByteArray Peer = "recv from 127.0.0.1:5000-> "; // 27 characters
 //  4 echo of "Z" to "x" CR LF "y" (lines 6, 7)
 void fill(TrafficLog& log)
 {
-    log.appendReceive(QStringLiteral("127.0.0.1"), 5000, "ab\r\ncd");
-    log.appendSend("10.0.0.7:80", "\x1b\r", true);
-    log.appendSend("10.0.0.7:80", "ignored", false);
-    log.appendReceive(QStringLiteral("127.0.0.1"), 5000, "\r\n");
-    log.appendSend("x\r\ny", "Z", true);
+    appendReceive(log, QStringLiteral("127.0.0.1"), 5000, "ab\r\ncd");
+    appendSend(log, "10.0.0.7:80", "\x1b\r", true);
+    appendSend(log, "10.0.0.7:80", "ignored", false);
+    appendReceive(log, QStringLiteral("127.0.0.1"), 5000, "\r\n");
+    appendSend(log, "x\r\ny", "Z", true);
 }
 
 LogPlace byteOf(qint64 entry, qint64 byte)
@@ -134,7 +135,7 @@ void TestLogPlaces::viewsAfterAClearAndHeldViewsCountFromTheLog()
     string.showLogEnd();
     hex.showLogEnd();
     string.clear(); // the hex view keeps the entries, so the log does too
-    log.appendReceive(QStringLiteral("127.0.0.1"), 5000, "pq");
+    appendReceive(log, QStringLiteral("127.0.0.1"), 5000, "pq");
     string.showLogEnd(); // hex stays held at entry 5
 
     QVERIFY(string.placeAt(27) == byteOf(5, 0));
@@ -162,9 +163,9 @@ void TestLogPlaces::everyByteCharacterShowsThatByte()
         for (char& byte : block)
             byte = alphabet[random.bounded(int(sizeof alphabet) - 1)];
         if (i % 3 == 0)
-            log.appendSend(QByteArray("d\r\n") + QByteArray::number(i), block, i % 2 == 0);
+            appendSend(log, QByteArray("d\r\n") + QByteArray::number(i), block, i % 2 == 0);
         else
-            log.appendReceive(QStringLiteral("127.0.0.1"), quint16(i), block);
+            appendReceive(log, QStringLiteral("127.0.0.1"), quint16(i), block);
     }
     string.showLogEnd();
     hex.showLogEnd();
@@ -214,7 +215,7 @@ void TestLogPlaces::tipNamesTheByteAndItsEntry()
              qPrintable(echo));
 
     // The string pane shows a NUL as 0x01; the tip tells the byte that came.
-    log.appendReceive(QStringLiteral("127.0.0.1"), 5000, QByteArray("\0\x7f\xff", 3));
+    appendReceive(log, QStringLiteral("127.0.0.1"), 5000, QByteArray("\0\x7f\xff", 3));
     QVERIFY(hoverText(log, byteOf(5, 0)).startsWith("0x00 = 0 NUL\n"));
     QVERIFY(hoverText(log, byteOf(5, 1)).startsWith("0x7f = 127 DEL\n"));
     QVERIFY(hoverText(log, byteOf(5, 2)).startsWith("0xff = 255\nbyte 2 of the entry"));

@@ -3,15 +3,15 @@
 // pane's append and add-line rules, a pending text while held), for fixed
 // cases and for random scripts of receives, sends, holds, releases and
 // clears; and every position mapped to its line and back.
-#include "PlainLines.h"
+#include "LogAppends.h"
 #include "LogView.h"
+#include "PlainLines.h"
 #include "TrafficEntries.h"
 #include "TrafficLog.h"
 #include "referencepane_fixture.h"
 
 #include <QRandomGenerator>
 #include <QTest>
-
 #include <deque>
 #include <memory>
 
@@ -45,10 +45,10 @@ struct Page
     {
         if (outside) {
             outside->push_back(block);
-            log.appendEntry(EntryKind::Receive, address.toUtf8() + ':' + QByteArray::number(port),
+            log.appendEntry(EntryKind::Receive, {address.toUtf8() + ':' + QByteArray::number(port)},
                             outside->back(), TrafficLog::Now, outside);
         } else {
-            log.appendReceive(address, port, block);
+            appendReceive(log, address, port, block);
         }
         const ReceiveEntries entries = MakeReceiveEntries(address, port, block);
         hexRef.entry(entries.hex);
@@ -59,10 +59,10 @@ struct Page
     {
         if (outside) {
             outside->push_back(data);
-            log.appendEntry(echo ? EntryKind::SendEcho : EntryKind::SendLine, destination,
+            log.appendEntry(echo ? EntryKind::SendEcho : EntryKind::SendLine, {destination},
                             outside->back(), TrafficLog::Now, outside);
         } else {
-            log.appendSend(destination, data, echo);
+            appendSend(log, destination, data, echo);
         }
         // A destination shows a NUL as the data does.
         const SendLines lines = MakeSendEntries(withoutNul(destination), data, echo);
@@ -147,6 +147,7 @@ private slots:
     void answersAcrossIndexBlocks_data();
     void answersAcrossIndexBlocks();
     void entriesKeepTheirRawBytes();
+    void peersAreToldApartBySerialOrText();
     void entryWithManyPairs();
     void timesAsGivenToTheMicrosecond();
     void rehomedBytesRenderTheSameAndFreeChunks();
@@ -367,13 +368,37 @@ void TestTrafficLog::entryWithManyPairs()
     }
 }
 
+// A serial stands for its text; a peer without one is read, also when its
+// text lies over bytes that are used again for the next entry's peer (a
+// capture's map).
+void TestTrafficLog::peersAreToldApartBySerialOrText()
+{
+    TrafficLog log;
+    log.appendEntry(EntryKind::Receive, {"10.0.0.5:1234", 7}, "a");
+    log.appendEntry(EntryKind::Receive, {"10.0.0.5:1234", 7}, "b");
+    log.appendEntry(EntryKind::Receive, {"10.0.0.6:99", 8}, "c");
+    log.appendEntry(EntryKind::Receive, {"10.0.0.7:1", 0}, "d");
+    QByteArray place("10.0.0.8:2");
+    log.appendEntry(EntryKind::Receive, {QByteArray::fromRawData(place.data(), place.size())}, "e");
+    place.replace(0, place.size(), "10.0.0.9:3");
+    log.appendEntry(EntryKind::Receive, {QByteArray::fromRawData(place.data(), place.size())}, "f");
+    log.appendEntry(EntryKind::SendEcho, {"10.0.0.6:99", 8}, "g");
+    log.appendEntry(EntryKind::Receive, {"10.0.0.6:99", 8}, "h");
+    const QList<QByteArray> peers{"10.0.0.5:1234", "10.0.0.5:1234", "10.0.0.6:99", "10.0.0.7:1",
+                                  "10.0.0.8:2",    "10.0.0.9:3",    "10.0.0.6:99", "10.0.0.6:99"};
+    QCOMPARE(log.endEntry(), peers.size());
+    for (qint64 entry = 0; entry < log.endEntry(); ++entry)
+        QCOMPARE(log.peer(entry), peers[entry]);
+    QCOMPARE(log.kind(6), EntryKind::SendEcho);
+}
+
 void TestTrafficLog::entriesKeepTheirRawBytes()
 {
     TrafficLog log;
     const QByteArray block("\0\r\nz", 4);
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
-    log.appendSend("192.168.1.2:7", "hi", true);
-    log.appendSend("192.168.1.2:7", "hi", false);
+    appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
+    appendSend(log, "192.168.1.2:7", "hi", true);
+    appendSend(log, "192.168.1.2:7", "hi", false);
     QCOMPARE(log.endEntry(), 3);
     QCOMPARE(log.kind(0), EntryKind::Receive);
     QCOMPARE(log.bytes(0).toByteArray(), block);
@@ -401,7 +426,7 @@ void TestTrafficLog::timesAsGivenToTheMicrosecond()
         if (i == 64) time = -1'500;                           // before the epoch
         if (i == 65) time = start;
         times << time;
-        log.appendReceive(QStringLiteral("1.2.3.4"), 5, "x", time);
+        appendReceive(log, QStringLiteral("1.2.3.4"), 5, "x", time);
     }
     for (int i = 0; i < times.size(); ++i) {
         QCOMPARE(log.timeMicros(i), times[i]);
@@ -500,7 +525,7 @@ void TestTrafficLog::indexCostsAtMost24BytesPerEntry()
     TrafficLog log;
     LogView hex(log, LogRendering::Hex);
     for (qint64 i = 0; i < entries; ++i)
-        log.appendEntry(EntryKind::Receive, "127.0.0.1:5000", *buffer, TrafficLog::Now, buffer);
+        log.appendEntry(EntryKind::Receive, {"127.0.0.1:5000"}, *buffer, TrafficLog::Now, buffer);
     hex.showLogEnd();
     QCOMPARE(log.endEntry(), entries);
     QCOMPARE(log.keptBytes(), 1024 * entries);
@@ -559,7 +584,7 @@ void TestTrafficLog::viewOutlivingItsLogShowsNothing()
 {
     auto log = std::make_unique<TrafficLog>();
     LogView view(*log, LogRendering::Hex);
-    log->appendReceive(QStringLiteral("1.2.3.4"), 5, "abc");
+    appendReceive(*log, QStringLiteral("1.2.3.4"), 5, "abc");
     view.showLogEnd();
     QVERIFY(view.size() > 0);
     log.reset();

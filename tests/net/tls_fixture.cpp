@@ -141,7 +141,7 @@ except Exception as error:
 } // namespace
 
 OpenSslServer::OpenSslServer(const TlsCertificates& certificates, const QString& name, quint16 port,
-                             bool once)
+                             bool once, const QStringList& more)
     : serverPort(port != 0 ? port : freeTcpPort())
 {
     QStringList arguments{"s_server",
@@ -156,6 +156,7 @@ OpenSslServer::OpenSslServer(const TlsCertificates& certificates, const QString&
     if (once)
         arguments << "-naccept"
                   << "1";
+    arguments << more;
     server.start(QStringLiteral("openssl"), arguments);
     listening = server.waitForStarted() &&
                 QTest::qWaitFor([this] { return tcpListening(serverPort); }, 10000);
@@ -189,10 +190,10 @@ TlsEnding OpenSslServer::ending()
     return openSslEnding(server);
 }
 
-OpenSslClient::OpenSslClient(quint16 port, const QStringList& more)
+OpenSslClient::OpenSslClient(quint16 port, const QStringList& more, const QString& host)
 {
     client.start(QStringLiteral("openssl"),
-                 QStringList{"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(port),
+                 QStringList{"s_client", "-connect", QStringLiteral("%1:%2").arg(host).arg(port),
                              "-servername", "localhost", "-quiet", "-state"} +
                      more);
     client.waitForStarted();

@@ -43,8 +43,9 @@ class OpenSslServer
 {
 public:
     // port 0: a free one. once: it ends with its first client's link.
+    // more: further s_server options ("-Verify", "1", "-alpn", "h2", ...).
     OpenSslServer(const TlsCertificates& certificates, const QString& name, quint16 port = 0,
-                  bool once = false);
+                  bool once = false, const QStringList& more = {});
     ~OpenSslServer();
     bool started() const { return listening; }
     quint16 port() const { return serverPort; }
@@ -62,13 +63,14 @@ private:
     bool listening = false;
 };
 
-// `openssl s_client` to 127.0.0.1:port, checking nothing of the server's
-// certificate unless told by more arguments; what it receives comes out on
-// its standard output. It ends with its link.
+// `openssl s_client` to 127.0.0.1:port (or host:port), checking nothing of
+// the server's certificate unless told by more arguments; what it receives
+// comes out on its standard output. It ends with its link.
 class OpenSslClient
 {
 public:
-    explicit OpenSslClient(quint16 port, const QStringList& more = {});
+    explicit OpenSslClient(quint16 port, const QStringList& more = {},
+                           const QString& host = QStringLiteral("127.0.0.1"));
     ~OpenSslClient();
     void send(const QByteArray& data);
     QByteArray receive(qsizetype count);

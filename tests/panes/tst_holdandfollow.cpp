@@ -3,6 +3,7 @@
 // however large, and follows on from it, with nothing copied while held.
 #include "BPMemo.h"
 #include "HoldAndFollow.h"
+#include "LogAppends.h"
 #include "PaneText.h"
 #include "TrafficLog.h"
 
@@ -44,7 +45,7 @@ void TestHoldAndFollow::releaseShowsHeldText()
     pane.ShowLog(log, LogRendering::String);
     const QByteArray prefix = "recv from 10.0.0.5:1234-> ";
     const auto receive = [&](const QByteArray& block) {
-        log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
+        appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
         DeliverLogged(pane, hold);
     };
     const auto entry = [&](QByteArray block) { return prefix + block.replace('\0', '\1') + "\r\n"; };
@@ -67,7 +68,7 @@ void TestHoldAndFollow::releaseShowsHeldText()
 
     // A new hold starts empty and the pane goes on after the released text.
     ToggleHold(pane, hold);
-    log.appendSend("127.0.0.1:7", "next", true);
+    appendSend(log, "127.0.0.1:7", "next", true);
     DeliverLogged(pane, hold);
     QCOMPARE(pane.PendingText(), QByteArray("send to 127.0.0.1:7-> next\r\n"));
     ToggleHold(pane, hold);
@@ -82,7 +83,7 @@ void TestHoldAndFollow::logPanesHoldWithoutCopies()
     string.ShowLog(log, LogRendering::String);
     hex.ShowLog(log, LogRendering::Hex);
     const auto receive = [&](const QByteArray& block) {
-        log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
+        appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
         DeliverLogged(hex, hexHold);
         DeliverLogged(string, stringHold);
     };

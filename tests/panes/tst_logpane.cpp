@@ -4,6 +4,7 @@
 // leaves the log; appended text is announced once per frame.
 #include "BPMemo.h"
 #include "EntryLayout.h"
+#include "LogAppends.h"
 #include "PaneFiles.h"
 #include "PaneSearch.h"
 #include "PaneText.h"
@@ -38,14 +39,14 @@ struct Traffic
                                        QByteArray(300, 'w'),
                                        "needle in\r\nthe hex pane"};
         for (const QByteArray& block : blocks) {
-            log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
+            appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
             const ReceiveEntries entries =
                 MakeReceiveEntries(QStringLiteral("10.0.0.5"), 1234, block);
             string += entries.string;
             hex += entries.hex;
         }
-        log.appendSend("127.0.0.1:7", "hi\r\n", true);
-        log.appendSend("127.0.0.1:7", "quiet", false);
+        appendSend(log, "127.0.0.1:7", "hi\r\n", true);
+        appendSend(log, "127.0.0.1:7", "quiet", false);
         string += "send to 127.0.0.1:7-> hi\r\n\r\n\r\n";
         hex += "send to 127.0.0.1:7-> 68 69 0d 0a \r\n\r\n\r\n";
     }
@@ -170,7 +171,7 @@ void TestLogPane::followingShowsNewEntriesAndClearKeepsPending()
     TrafficLog log;
     auto pane = shownPane();
     pane->ShowLog(log, LogRendering::String);
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "one");
+    appendReceive(log, QStringLiteral("10.0.0.5"), 1234, "one");
     QCOMPARE(pane->Text(), QByteArray());
     QCOMPARE(pane->PendingText(), QByteArray("recv from 10.0.0.5:1234-> one\r\n"));
     pane->FollowLog();
@@ -178,7 +179,7 @@ void TestLogPane::followingShowsNewEntriesAndClearKeepsPending()
     QCOMPARE(pane->PendingText(), QByteArray());
 
     // Held (not following): cleared, the pending entry still comes.
-    log.appendSend("127.0.0.1:7", "two", true);
+    appendSend(log, "127.0.0.1:7", "two", true);
     pane->Clear();
     QCOMPARE(pane->Text(), QByteArray());
     pane->FollowLog();
@@ -191,7 +192,7 @@ void TestLogPane::ownTextLeavesTheLog()
     TrafficLog log;
     auto pane = shownPane();
     pane->ShowLog(log, LogRendering::Hex);
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "A");
+    appendReceive(log, QStringLiteral("10.0.0.5"), 1234, "A");
     pane->FollowLog();
     // Nothing to append changes nothing.
     pane->AppendText(QByteArray());
@@ -201,7 +202,7 @@ void TestLogPane::ownTextLeavesTheLog()
     pane->AddLine("typed");
     QVERIFY(!pane->ShowsLog());
     QCOMPARE(pane->Text(), QByteArray("recv from 10.0.0.5:1234-> 41 \r\ntyped\r\n"));
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "B");
+    appendReceive(log, QStringLiteral("10.0.0.5"), 1234, "B");
     pane->FollowLog();
     QCOMPARE(pane->Text(), QByteArray("recv from 10.0.0.5:1234-> 41 \r\ntyped\r\n"));
     QCOMPARE(pane->PendingText(), QByteArray());
@@ -222,7 +223,7 @@ void TestLogPane::appendsAreAnnouncedOncePerFrame()
     QCOMPARE(notices.count(), 0);
 
     for (int i = 0; i < 20; ++i) {
-        log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "block");
+        appendReceive(log, QStringLiteral("10.0.0.5"), 1234, "block");
         pane->FollowLog();
         pane->ScrollToEnd();
     }
@@ -233,14 +234,14 @@ void TestLogPane::appendsAreAnnouncedOncePerFrame()
     QCOMPARE(notices.count(), 1);
 
     const qint64 before = pane->TextLength();
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "more");
+    appendReceive(log, QStringLiteral("10.0.0.5"), 1234, "more");
     pane->FollowLog();
     QTRY_COMPARE(notices.count(), 2);
     QCOMPARE(notices.at(1).at(0).toLongLong(), before);
     QCOMPARE(notices.at(1).at(1).toLongLong(), pane->TextLength() - before);
 
     // Cleared before the frame: nothing is announced for text that is gone.
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "gone");
+    appendReceive(log, QStringLiteral("10.0.0.5"), 1234, "gone");
     pane->FollowLog();
     pane->Clear();
     QTRY_VERIFY(!pane->FramePending());
@@ -255,7 +256,7 @@ void TestLogPane::locateFindsTheSameEntryInViewsClearedApart()
     string->ShowLog(log, LogRendering::String);
     hex->ShowLog(log, LogRendering::Hex);
     const auto receive = [&](const char* block) {
-        log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
+        appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
     };
     receive("one\r\ntwo");
     string->FollowLog();
@@ -319,11 +320,11 @@ void TestLogPane::locateThroughTheLogAgreesWithTheLines()
 {
     QFETCH(bool, toHex);
     Traffic traffic;
-    traffic.log.appendSend("a->b:7", "hi", true);
+    appendSend(traffic.log, "a->b:7", "hi", true);
     traffic.string += "send to a->b:7-> hi\r\n";
     traffic.hex += "send to a->b:7-> 68 69 \r\n";
     const QByteArray fake = "a\r\nrecv from 10.0.0.5:1234-> fake";
-    traffic.log.appendReceive(QStringLiteral("10.0.0.5"), 1234, fake);
+    appendReceive(traffic.log, QStringLiteral("10.0.0.5"), 1234, fake);
     const ReceiveEntries entries = MakeReceiveEntries(QStringLiteral("10.0.0.5"), 1234, fake);
     traffic.string += entries.string;
     traffic.hex += entries.hex;

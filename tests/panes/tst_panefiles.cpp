@@ -1,9 +1,10 @@
 // Saving a pane or its selection: the bytes on disk, and the error for a
 // file that cannot be created.
+#include "LogAppends.h"
 #include "LogView.h"
+#include "PaneFiles.h"
 #include "TrafficLog.h"
 #include "support/PlainLines.h"
-#include "PaneFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -80,7 +81,7 @@ void TestPaneFiles::wholeTextFromChunks()
     for (int i = 0; i < 5; ++i) {
         const QByteArray block = "line " + QByteArray::number(i) + " \xC0\xFF\r\n" +
                                  QByteArray(40 + i, char('a' + i));
-        log.appendReceive(QStringLiteral("10.0.0.5"), 1234, block);
+        appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
         expected += "recv from 10.0.0.5:1234-> " + block + "\r\n";
     }
     text.showLogEnd();
@@ -182,11 +183,11 @@ void TestPaneFiles::trafficWithTheEntriesTimes()
     const QString path = dir.filePath(QStringLiteral("times.txt"));
     TrafficLog log(16);
     LogView view(log, LogRendering::String);
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "gone", Base);
+    appendReceive(log, QStringLiteral("10.0.0.5"), 1234, "gone", Base);
     view.showLogEnd();
     view.clear();
-    log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "one\r\ntwo", Base + 1000);
-    log.appendSend("10.0.0.5:1234", "three", true, Base + 2000);
+    appendReceive(log, QStringLiteral("10.0.0.5"), 1234, "one\r\ntwo", Base + 1000);
+    appendSend(log, "10.0.0.5:1234", "three", true, Base + 2000);
     view.showLogEnd();
     SaveTextWithTimes(path, view, [&](qint64 line) -> std::optional<qint64> {
         const std::optional<qint64> entry = view.entryBeginning(line);

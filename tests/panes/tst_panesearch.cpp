@@ -2,10 +2,11 @@
 // panes holding entries as the traffic paths write them.
 #include "BPMemo.h"
 #include "HexText.h"
-#include "support/PlainLines.h"
+#include "LogAppends.h"
 #include "PaneSearch.h"
 #include "TrafficEntries.h"
 #include "TrafficLog.h"
+#include "support/PlainLines.h"
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
@@ -48,9 +49,9 @@ struct PanePair
     void add(const QByteArray& destination, const QByteArray& data)
     {
         if (destination.isEmpty())
-            log.appendReceive(QStringLiteral("10.0.0.5"), 1234, data);
+            appendReceive(log, QStringLiteral("10.0.0.5"), 1234, data);
         else
-            log.appendSend(destination, data, true);
+            appendSend(log, destination, data, true);
         string->FollowLog();
         hex->FollowLog();
     }
@@ -236,10 +237,10 @@ void TestPaneSearch::locateClampsIntoTheTarget()
 
     // An entry the held target does not show yet.
     PanePair held;
-    held.log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "hello");
+    appendReceive(held.log, QStringLiteral("10.0.0.5"), 1234, "hello");
     held.string->FollowLog();
     held.hex->FollowLog();
-    held.log.appendReceive(QStringLiteral("10.0.0.5"), 1234, "later");
+    appendReceive(held.log, QStringLiteral("10.0.0.5"), 1234, "later");
     held.string->FollowLog();
     select(*held.string, 1, 27, 3);
     QCOMPARE(HexSelectionFor(*held.string, *held.hex), (PaneSelection{held.hex->TextLength(), 0}));

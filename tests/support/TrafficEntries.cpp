@@ -41,8 +41,8 @@ QByteArray stringLine(const QByteArray& prefix, const QByteArray& data, QByteArr
 
 ReceiveEntries MakeReceiveEntries(const QString& address, quint16 port, const QByteArray& block)
 {
-    const QByteArray prefix =
-        EntryLayout::prefix(EntryLayout::ReceivePrefixStart, EntryLayout::peer(address, port));
+    const QByteArray prefix = EntryLayout::prefix(
+        EntryLayout::ReceivePrefixStart, address.toLatin1() + ':' + QByteArray::number(port));
     return ReceiveEntries{hexLine(prefix, block, "\r\n"), stringLine(prefix, block, "\r\n")};
 }
 
