@@ -43,19 +43,19 @@ void PageReplies::setRules(std::vector<ReplyRule> rules, bool stopAtFirst)
     if (!engine.active()) streams.clear();
 }
 
-void PageReplies::heard(quint64 serial, const ReplySource& source, const QByteArray& block)
+void PageReplies::heard(quint64 serial, QObject* link, const QByteArray& block)
 {
     if (!engine.active()) return;
     messages.clear();
     if (rule.kind() == Framing::Kind::Raw) {
         messages.push_back(block);
-        answer(source, messages);
+        answer([link] { return ReplySource{link, {}, 0}; }, messages);
         return;
     }
     auto found = streams.find(serial);
     if (found == streams.end()) {
         if (streams.size() >= MaxStreams) streams.clear();
-        found = streams.emplace(serial, Stream{Framer(rule), source, nullptr}).first;
+        found = streams.emplace(serial, Stream{Framer(rule), {link, {}, 0}, nullptr}).first;
     }
     Stream& stream = found->second;
     stream.framer.feed(block, nowMs(), messages);
@@ -68,10 +68,12 @@ void PageReplies::heard(quint64 serial, const ReplySource& source, const QByteAr
                     [this, serial] { idleEnded(serial); });
         }
         stream.idle->start(rule.idleMs());
-    } else if (!stream.framer.pending()) {
-        streams.erase(found); // nothing kept: the next read starts afresh
     }
-    answer(source, messages);
+    if (messages.empty()) return;
+    const ReplySource source = stream.source;
+    // Nothing kept: the next read starts afresh.
+    if (rule.kind() != Framing::Kind::Idle && !stream.framer.pending()) streams.erase(found);
+    answer([&source] { return source; }, messages);
 }
 
 void PageReplies::heardDatagram(const ReplySource& source, const QByteArray& datagram)
@@ -82,7 +84,7 @@ void PageReplies::heardDatagram(const ReplySource& source, const QByteArray& dat
     framer.feed(datagram, nowMs(), messages);
     framer.flush(messages);
     if (messages.empty()) messages.push_back(datagram); // an empty datagram is a message too
-    answer(source, messages);
+    answer([&source] { return source; }, messages);
 }
 
 void PageReplies::idleEnded(quint64 serial)
@@ -94,17 +96,18 @@ void PageReplies::idleEnded(quint64 serial)
     const ReplySource source = found->second.source;
     found->second.idle.release()->deleteLater(); // its own timeout is running
     streams.erase(found);
-    answer(source, ended);
+    answer([&source] { return source; }, ended);
 }
 
-void PageReplies::answer(const ReplySource& source, const std::vector<QByteArray>& messages)
+template <typename SourceOf>
+void PageReplies::answer(const SourceOf& sourceOf, const std::vector<QByteArray>& messages)
 {
     for (const QByteArray& message : messages) {
         const std::vector<ReplyToSend> replies = engine.answer(message);
         if (replies.empty()) continue;
         SendTarget target;
         try {
-            target = targetFor(source);
+            target = targetFor(sourceOf());
         } catch (const SocketError&) {
             return; // the source went away: nothing to answer
         }

@@ -48,8 +48,8 @@ public:
     const ReplyRules& rules() const { return engine; }
     bool active() const { return engine.active(); }
 
-    // A read of a TCP link numbered serial (its ends' serial).
-    void heard(quint64 serial, const ReplySource& source, const QByteArray& block);
+    // A read of link, a TCP link numbered serial (its ends' serial).
+    void heard(quint64 serial, QObject* link, const QByteArray& block);
     // A datagram: a message source of its own.
     void heardDatagram(const ReplySource& source, const QByteArray& datagram);
 
@@ -60,7 +60,9 @@ private:
         ReplySource source;
         std::unique_ptr<QTimer> idle;
     };
-    void answer(const ReplySource& source, const std::vector<QByteArray>& messages);
+    // sourceOf() names the source, made only for a message that is answered.
+    template <typename SourceOf>
+    void answer(const SourceOf& sourceOf, const std::vector<QByteArray>& messages);
     void reply(const SendTarget& target, const QString& name, const QByteArray& data);
     void idleEnded(quint64 serial);
 

@@ -33,7 +33,7 @@ template <typename Link> void receiveBlock(Link& link, ReceiveBuffer& buffer, Tr
     if (count <= 0) return;
     page.logReceived(link.Peer(), link.Ends(), buffer.block(count));
     if (page.replies.active())
-        page.replies.heard(link.Ends().serial, {&link, {}, 0}, buffer.block(count));
+        page.replies.heard(link.Ends().serial, &link, buffer.block(count));
 }
 
 struct DatagramSender

@@ -1,6 +1,7 @@
 #include "Framing.h"
 
 #include <QRegularExpression>
+#include <cstring>
 
 FramingError::FramingError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
 
@@ -20,6 +21,24 @@ int positiveNumber(const QString& digits, int most, const QString& text)
     const int n = digits.toInt(&ok);
     if (!ok || n < 1 || n > most || !digits.front().isDigit()) refuse(text);
     return n;
+}
+
+// The first end at or after from: its first byte looked for with memchr
+// (a general search sets up tables for every call, which a stream cut in
+// small reads pays for every read).
+qsizetype findDelimiter(const QByteArray& bytes, const QByteArray& end, qsizetype from)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    const qsizetype n = end.size();
+    while (size - from >= n) {
+        const void* hit = std::memchr(data + from, end[0], size_t(size - from - n + 1));
+        if (!hit) return -1;
+        const qsizetype at = static_cast<const char*>(hit) - data;
+        if (std::memcmp(data + at + 1, end.constData() + 1, size_t(n - 1)) == 0) return at;
+        from = at + 1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -143,7 +162,7 @@ void Framer::cutDelimited(std::vector<QByteArray>& out)
     // What was looked through before holds no delimiter: a long line that
     // comes in many reads is looked through once.
     qsizetype at = std::max<qsizetype>(0, searched - (end.size() - 1));
-    for (; (at = kept.indexOf(end, at)) >= 0; at = from) {
+    for (; (at = findDelimiter(kept, end, at)) >= 0; at = from) {
         out.push_back(kept.mid(from, at - from));
         from = at + end.size();
     }
