@@ -71,19 +71,27 @@ void PageReplies::heard(quint64 serial, QObject* link, const QByteArray& block)
     }
     if (messages.empty()) return;
     const ReplySource source = stream.source;
-    // Nothing kept: the next read starts afresh.
-    if (rule.kind() != Framing::Kind::Idle && !stream.framer.pending()) streams.erase(found);
+    // The messages are the framer's own memory: answered before it goes.
     answer([&source] { return source; }, messages);
+    messages.clear();
+    // Nothing kept: the next read starts afresh (answering may have changed the rules).
+    found = streams.find(serial);
+    if (found != streams.end() && rule.kind() != Framing::Kind::Idle &&
+        !found->second.framer.pending())
+        streams.erase(found);
 }
 
 void PageReplies::heardDatagram(const ReplySource& source, const QByteArray& datagram)
 {
     if (!engine.active()) return;
     messages.clear();
+    if (datagram.isEmpty()) messages.push_back(datagram); // an empty datagram is a message too
     Framer framer(rule);
     framer.feed(datagram, nowMs(), messages);
+    answer([&source] { return source; }, messages);
+    // Its messages are answered before the framer lets go of them.
+    messages.clear();
     framer.flush(messages);
-    if (messages.empty()) messages.push_back(datagram); // an empty datagram is a message too
     answer([&source] { return source; }, messages);
 }
 

@@ -120,8 +120,24 @@ QString Framing::text() const
     return {};
 }
 
+// Messages are views of kept: what they cover is dropped only when the
+// framer is next fed or flushed, once the caller is done with them.
+void Framer::compact()
+{
+    if (taken == 0) return;
+    kept.remove(0, taken);
+    searched = std::max<qsizetype>(0, searched - taken);
+    taken = 0;
+}
+
+QByteArray Framer::view(qsizetype from, qsizetype size) const
+{
+    return QByteArray::fromRawData(kept.constData() + from, size);
+}
+
 void Framer::feed(const QByteArray& block, qint64 nowMs, std::vector<QByteArray>& out)
 {
+    compact();
     switch (rule.kind()) {
     case Framing::Kind::Raw:
         out.push_back(block);
@@ -149,6 +165,7 @@ void Framer::feed(const QByteArray& block, qint64 nowMs, std::vector<QByteArray>
 
 void Framer::flush(std::vector<QByteArray>& out)
 {
+    compact();
     if (kept.isEmpty()) return;
     out.push_back(kept);
     kept.clear();
@@ -158,36 +175,30 @@ void Framer::flush(std::vector<QByteArray>& out)
 void Framer::cutDelimited(std::vector<QByteArray>& out)
 {
     const QByteArray& end = rule.delimiter();
-    qsizetype from = 0;
     // What was looked through before holds no delimiter: a long line that
     // comes in many reads is looked through once.
-    qsizetype at = std::max<qsizetype>(0, searched - (end.size() - 1));
-    for (; (at = findDelimiter(kept, end, at)) >= 0; at = from) {
-        out.push_back(kept.mid(from, at - from));
-        from = at + end.size();
+    qsizetype at = std::max<qsizetype>(taken, searched - (end.size() - 1));
+    for (; (at = findDelimiter(kept, end, at)) >= 0; at = taken) {
+        out.push_back(view(taken, at - taken));
+        taken = at + end.size();
     }
-    kept.remove(0, from);
     searched = kept.size();
     cutOversize(out);
-    if (kept.isEmpty()) searched = 0;
 }
 
 void Framer::cutFixed(std::vector<QByteArray>& out)
 {
     const qsizetype n = rule.size();
-    qsizetype from = 0;
-    for (; kept.size() - from >= n; from += n)
-        out.push_back(kept.mid(from, n));
-    kept.remove(0, from);
+    for (; kept.size() - taken >= n; taken += n)
+        out.push_back(view(taken, n));
 }
 
 void Framer::cutLength(std::vector<QByteArray>& out)
 {
     const qsizetype head = qsizetype(rule.offset()) + rule.size();
-    qsizetype from = 0;
-    while (kept.size() - from >= head) {
+    while (kept.size() - taken >= head) {
         const auto* field =
-            reinterpret_cast<const quint8*>(kept.constData() + from + rule.offset());
+            reinterpret_cast<const quint8*>(kept.constData() + taken + rule.offset());
         quint64 length = 0;
         for (int i = 0; i < rule.size(); ++i) {
             const int at = rule.bigEndian() ? i : rule.size() - 1 - i;
@@ -196,18 +207,17 @@ void Framer::cutLength(std::vector<QByteArray>& out)
         // A length past the cap cannot be kept whole: the message is cut
         // there, as any message that grows past it.
         const quint64 whole = std::min<quint64>(quint64(head) + length, quint64(MaxMessage));
-        if (quint64(kept.size() - from) < whole) break;
-        out.push_back(kept.mid(from, qsizetype(whole)));
-        from += qsizetype(whole);
+        if (quint64(kept.size() - taken) < whole) break;
+        out.push_back(view(taken, qsizetype(whole)));
+        taken += qsizetype(whole);
     }
-    kept.remove(0, from);
 }
 
 void Framer::cutOversize(std::vector<QByteArray>& out)
 {
-    while (kept.size() >= MaxMessage) {
-        out.push_back(kept.left(MaxMessage));
-        kept.remove(0, MaxMessage);
+    while (kept.size() - taken >= MaxMessage) {
+        out.push_back(view(taken, MaxMessage));
+        taken += MaxMessage;
         searched = kept.size();
     }
 }

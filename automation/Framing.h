@@ -57,22 +57,27 @@ public:
 
     // The messages block completes appended to out. nowMs is the time of
     // the read, for idle framing: a read after a pause ends the message
-    // before it even when the pause's timer has not run yet.
+    // before it even when the pause's timer has not run yet. A message may
+    // be a view of the framer's memory (no copy), valid until the framer is
+    // fed or flushed again: a caller that keeps one copies it.
     void feed(const QByteArray& block, qint64 nowMs, std::vector<QByteArray>& out);
     // The source ended or fell quiet: what is kept, when anything is, as a
     // last message.
     void flush(std::vector<QByteArray>& out);
     // Bytes kept for a message not complete yet.
-    bool pending() const { return !kept.isEmpty(); }
+    bool pending() const { return kept.size() > taken; }
 
 private:
     void cutDelimited(std::vector<QByteArray>& out);
     void cutFixed(std::vector<QByteArray>& out);
     void cutLength(std::vector<QByteArray>& out);
     void cutOversize(std::vector<QByteArray>& out);
+    void compact();
+    QByteArray view(qsizetype from, qsizetype size) const;
 
     Framing rule;
     QByteArray kept;
+    qsizetype taken = 0;    // bytes of kept handed out as messages
     qsizetype searched = 0; // bytes of kept already looked through
     qint64 lastMs = 0;
 };

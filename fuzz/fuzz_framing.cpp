@@ -19,11 +19,19 @@ using Messages = std::vector<QByteArray>;
 void checkFraming(const Framing& framing, const QByteArray& stream, FuzzInput& splits)
 {
     Framer whole(framing), pieces(framing);
-    Messages once, split;
-    whole.feed(stream, 0, once);
+    Messages once, split, step;
+    // A message lasts until its framer is fed again: each copied at once.
+    const auto take = [&step](Messages& into) {
+        for (const QByteArray& m : step)
+            into.push_back(QByteArray(m.constData(), m.size()));
+        step.clear();
+    };
+    whole.feed(stream, 0, step);
+    take(once);
     for (qsizetype at = 0; at < stream.size();) {
         const qsizetype n = std::max<qsizetype>(1, splits.number<uint8_t>());
-        pieces.feed(stream.mid(at, n), 0, split);
+        pieces.feed(stream.mid(at, n), 0, step);
+        take(split);
         at += n;
     }
     if (framing.kind() != Framing::Kind::Raw) FUZZ_CHECK(once == split);
@@ -32,7 +40,8 @@ void checkFraming(const Framing& framing, const QByteArray& stream, FuzzInput& s
         FUZZ_CHECK(m.size() <= Framer::MaxMessage);
 
     const bool rest = whole.pending();
-    whole.flush(once);
+    whole.flush(step);
+    take(once);
     FUZZ_CHECK(!whole.pending());
     QByteArray again;
     const bool delimited = framing.kind() == Framing::Kind::Delimiter;

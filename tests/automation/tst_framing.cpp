@@ -15,11 +15,21 @@ Messages cut(const QString& framing, const QList<QByteArray>& reads, const QList
              bool flushAtEnd = false)
 {
     Framer framer(Framing::parse(framing));
+    Messages messages;
     std::vector<QByteArray> out;
-    for (int i = 0; i < reads.size(); ++i)
+    // A message lasts until the framer is fed again: each copied at once.
+    const auto take = [&] {
+        for (const QByteArray& m : out)
+            messages.append(QByteArray(m.constData(), m.size()));
+        out.clear();
+    };
+    for (int i = 0; i < reads.size(); ++i) {
         framer.feed(reads[i], i < times.size() ? times[i] : 0, out);
+        take();
+    }
     if (flushAtEnd) framer.flush(out);
-    return Messages(out.begin(), out.end());
+    take();
+    return messages;
 }
 
 QByteArray hex(const char* spaced)
@@ -93,11 +103,11 @@ void TestFraming::cuts()
     QFETCH(Messages, reads);
     QFETCH(Messages, messages);
     QFETCH(bool, pending);
+    QCOMPARE(cut(framing, reads), messages);
     Framer framer(Framing::parse(framing));
     std::vector<QByteArray> out;
     for (const QByteArray& read : reads)
         framer.feed(read, 0, out);
-    QCOMPARE(Messages(out.begin(), out.end()), messages);
     QCOMPARE(framer.pending(), pending);
 }
 
