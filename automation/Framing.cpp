@@ -125,7 +125,11 @@ QString Framing::text() const
 void Framer::compact()
 {
     if (taken == 0) return;
-    kept.remove(0, taken);
+    // Moved down by hand: a QByteArray cut at its front keeps the room
+    // there and moves all it holds again at appends to come.
+    const qsizetype rest = kept.size() - taken;
+    if (rest > 0) std::memmove(kept.data(), kept.constData() + taken, size_t(rest));
+    kept.truncate(rest);
     searched = std::max<qsizetype>(0, searched - taken);
     taken = 0;
 }

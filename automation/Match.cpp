@@ -2,6 +2,8 @@
 
 #include "SendTemplate.h"
 
+#include <cstring>
+
 MatchError::MatchError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
 
 namespace {
@@ -85,7 +87,10 @@ std::optional<QList<QByteArray>> Match::test(const QByteArray& message) const
         hit = message.endsWith(bytes);
         break;
     case Kind::Contains:
-        hit = message.contains(bytes);
+        // The C library's search sets up nothing per call, which a flood of
+        // long messages pays for every message.
+        hit = bytes.isEmpty() || memmem(message.constData(), size_t(message.size()),
+                                        bytes.constData(), size_t(bytes.size())) != nullptr;
         break;
     case Kind::Regex: {
         const QRegularExpressionMatch m = regex.match(QString::fromLatin1(message));
