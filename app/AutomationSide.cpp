@@ -21,9 +21,9 @@ AutomationSide::AutomationSide(QWidget& window, FormSettings& settings, ClientSi
     : settings(settings), clientPage(clientPage), serverPage(serverPage),
       shownPage(std::move(shownPage)), run(std::move(run))
 {
-    clientPage.replies.targetFor = [&client](const ReplySource&) { return client.sendTarget(); };
+    clientPage.replies().targetFor = [&client](const ReplySource&) { return client.sendTarget(); };
     TWSocketServer* socket = &server;
-    serverPage.replies.targetFor = [socket](const ReplySource& from) {
+    serverPage.replies().targetFor = [socket](const ReplySource& from) {
         if (!from.link) {
             if (socket->protocol() != Protocol::Udp)
                 throw SocketError(QStringLiteral("The server is no longer bound"));
@@ -38,8 +38,8 @@ AutomationSide::AutomationSide(QWidget& window, FormSettings& settings, ClientSi
             socket,
             {ConnectionList::labelOf(peer.address, QString::number(peer.port)), {accepted, {}, 0}});
     };
-    clientWindow = new AutomationWindow(clientPage.replies, QStringLiteral("Cli"), &window);
-    serverWindow = new AutomationWindow(serverPage.replies, QStringLiteral("Srv"), &window);
+    clientWindow = new AutomationWindow(clientPage.replies(), QStringLiteral("Cli"), &window);
+    serverWindow = new AutomationWindow(serverPage.replies(), QStringLiteral("Srv"), &window);
     for (const TrafficPage* page : {&clientPage, &serverPage})
         windowOf(*page)->changed = [this, page] { this->run([this, page] { keep(*page); }); };
 

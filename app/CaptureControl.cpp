@@ -57,8 +57,8 @@ CaptureControl::CaptureControl(QWidget& window, UserDialogs& dialogs, FormSettin
     : window(window), dialogs(dialogs), settings(settings), pages(pages), clientPage(clientPage),
       serverPage(serverPage), client(client), server(server)
 {
-    clientPage.capture.lagChanged = [this](bool lagging) { this->client.SetReadPaused(lagging); };
-    serverPage.capture.lagChanged = [this](bool lagging) {
+    clientPage.capture().lagChanged = [this](bool lagging) { this->client.SetReadPaused(lagging); };
+    serverPage.capture().lagChanged = [this](bool lagging) {
         for (int i = 0; i < this->server.ClientCount(); ++i)
             this->server.Client(i)->SetReadPaused(lagging);
     };
@@ -73,18 +73,18 @@ CaptureControl::CaptureControl(QWidget& window, UserDialogs& dialogs, FormSettin
     QObject::connect(&client, &TWSocket::DatagramsDroppedChanged, &window, showSoon);
     QObject::connect(&server, &TWSocketServer::DatagramsDroppedChanged, &window, showSoon);
     for (TrafficPage* page : {&clientPage, &serverPage}) {
-        page->capture.stopped = [this](const QString& notice) { showNotice(notice); };
-        page->capture.folderNotice = [this](const QString& notice) {
+        page->capture().stopped = [this](const QString& notice) { showNotice(notice); };
+        page->capture().folderNotice = [this](const QString& notice) {
             if (folderNoticesShown.contains(notice)) return;
             folderNoticesShown << notice;
             showNotice(notice);
         };
         // What the panes show of the lost bytes is rendered anew.
-        page->capture.bytesLost = [page] {
-            page->stringPane->viewport()->update();
-            page->hexPane->viewport()->update();
+        page->capture().bytesLost = [page] {
+            page->stringPane()->viewport()->update();
+            page->hexPane()->viewport()->update();
         };
-        page->capture.notCapturedChanged = showSoon;
+        page->capture().notCapturedChanged = showSoon;
     }
 }
 
@@ -95,9 +95,9 @@ void CaptureControl::startAll()
     noticesGathered = &notices;
     for (TrafficPage* page : {&clientPage, &serverPage}) {
         if (chosen.enabled)
-            page->capture.start(chosen.folderInUse());
+            page->capture().start(chosen.folderInUse());
         else
-            page->capture.stop();
+            page->capture().stop();
     }
     noticesGathered = nullptr;
     if (chosen.enabled) prune();
@@ -111,12 +111,12 @@ void CaptureControl::startAnew(TrafficPage& page)
     if (settings.captures().enabled)
         start(page);
     else
-        page.capture.stop(); // a paused capture ends with what the panes held
+        page.capture().stop(); // a paused capture ends with what the panes held
 }
 
 void CaptureControl::start(TrafficPage& page)
 {
-    page.capture.start(settings.captures().folderInUse());
+    page.capture().start(settings.captures().folderInUse());
     prune();
 }
 
@@ -142,9 +142,9 @@ void CaptureControl::prune()
 void CaptureControl::showNotCaptured()
 {
     pages->setTabText(0, pageTabText(QStringLiteral("Client"), client.DatagramsDropped(),
-                                     clientPage.capture.datagramsNotCaptured()));
+                                     clientPage.capture().datagramsNotCaptured()));
     pages->setTabText(1, pageTabText(QStringLiteral("Server"), server.DatagramsDropped(),
-                                     serverPage.capture.datagramsNotCaptured()));
+                                     serverPage.capture().datagramsNotCaptured()));
 }
 
 // The dialog does not hold the window; its choice applies on OK and is
@@ -179,8 +179,8 @@ void CaptureControl::apply(const CaptureSettings& chosen)
     } else if (!before.enabled) {
         // The folder may have been changed while capturing was off.
         for (TrafficPage* page : {&clientPage, &serverPage}) {
-            if (page->capture.isPaused() &&
-                QFileInfo(page->capture.path()).absolutePath() == folder)
+            if (page->capture().isPaused() &&
+                QFileInfo(page->capture().path()).absolutePath() == folder)
                 page->resumeCapture();
             else
                 start(*page);
@@ -212,7 +212,7 @@ void CaptureControl::openAll(const QStringList& paths)
 // The capture the page is writing; none when capturing is off.
 void CaptureControl::exportPcapng(const TrafficPage& page)
 {
-    const QString path = page.capture.path();
+    const QString path = page.capture().path();
     if (path.isEmpty()) throw std::runtime_error("This page has no capture to export");
     ExportCaptureAsPcapng(&window, dialogs, path);
 }

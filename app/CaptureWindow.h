@@ -20,9 +20,8 @@ class CaptureLoad;
 class CaptureReader;
 class QAction;
 class QLabel;
-class QMenu;
+class PaneMenuSet;
 class StreamJoin;
-class TFindDialog;
 class UserDialogs;
 
 class CaptureWindow : public QWidget
@@ -64,14 +63,11 @@ private:
     CaptureWindow(std::shared_ptr<CaptureReader> reader, const QString& path, UserDialogs& dialogs,
                   QWidget* parent);
     void buildMenus();
-    void buildKeys();
     // New entries in the shown log: a pane that is not held shows them, its
     // view where the user left it.
     void deliver();
     void loadDone();
     void loseCutBytes();
-    bool run(const std::function<void()>& action);
-    TBPMemo* keyPane() const;
 
     QString filePath;
     UserDialogs& dialogs;
@@ -82,12 +78,9 @@ private:
     std::unique_ptr<LogPanes> pair;
     QLabel* endNotice;
     CaptureLoad* load;
-    TFindDialog* findDialog;
-    QMenu* stringMenu;
-    QMenu* hexMenu;
+    PaneMenuSet* menus;
     QAction* showStream;
     QAction* exportPcapng;
-    QString saveName;
     bool loadTold = false;
     bool cut = false;
 };

@@ -30,7 +30,7 @@ void ClientSide::connectClick()
         link.set(false);
         page.logEvent(LinkEventKind::ClosedByUser, socket.Ends());
         socket.Close();
-        page.sendBox->setFocus();
+        page.sendBox()->setFocus();
         return;
     }
     if (socket.IsOpen() && !attempt.isEmpty()) page.logEvent(LinkEventKind::GivenUp, attempt);
@@ -52,7 +52,7 @@ void ClientSide::connectClick()
         throw; // to the error box
     }
     if (stream && socket.IsOpen() && !link.isUp()) attempt = targetText();
-    page.sendBox->setFocus(); // only once Connect has not failed
+    page.sendBox()->setFocus(); // only once Connect has not failed
 }
 
 void ClientSide::sessionConnected(quint16 error)

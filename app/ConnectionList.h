@@ -56,6 +56,8 @@ public:
     void clear();
 
     int count() const { return int(entries.size()); }
+    // Every item, in the list's order.
+    const QList<Entry>& all() const { return entries; }
     // The item the user has selected, if any.
     std::optional<Entry> selected() const;
 

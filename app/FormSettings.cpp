@@ -31,18 +31,18 @@ QString text(const QByteArray& bytes)
 std::vector<std::pair<QString, TBPMemo*>> timesChoices(const TrafficPage& client,
                                                        const TrafficPage& server)
 {
-    return {{QStringLiteral("Client/StringTimes"), client.stringPane},
-            {QStringLiteral("Client/HexTimes"), client.hexPane},
-            {QStringLiteral("Server/StringTimes"), server.stringPane},
-            {QStringLiteral("Server/HexTimes"), server.hexPane}};
+    return {{QStringLiteral("Client/StringTimes"), client.stringPane()},
+            {QStringLiteral("Client/HexTimes"), client.hexPane()},
+            {QStringLiteral("Server/StringTimes"), server.stringPane()},
+            {QStringLiteral("Server/HexTimes"), server.hexPane()}};
 }
 
-// Each page's encoding, kept by its string pane.
-std::vector<std::pair<QString, TBPMemo*>> encodingChoices(const TrafficPage& client,
-                                                          const TrafficPage& server)
+// Each page's encoding.
+std::vector<std::pair<QString, TrafficPage*>> encodingChoices(TrafficPage& client,
+                                                              TrafficPage& server)
 {
-    return {{QStringLiteral("Client/Encoding"), client.stringPane},
-            {QStringLiteral("Server/Encoding"), server.stringPane}};
+    return {{QStringLiteral("Client/Encoding"), &client},
+            {QStringLiteral("Server/Encoding"), &server}};
 }
 } // namespace
 
@@ -63,8 +63,8 @@ void FormSettings::load()
     captureSettings = CaptureSettings::readFrom(moreSettings);
     for (const auto& [key, pane] : timesChoices(clientPage, serverPage))
         pane->SetShowTimes(moreSettings.flag(key, false));
-    for (const auto& [key, pane] : encodingChoices(clientPage, serverPage))
-        pane->SetEncoding(
+    for (const auto& [key, page] : encodingChoices(clientPage, serverPage))
+        page->setEncoding(
             encodingNamed(moreSettings.value(key)).value_or(TextEncoding::Windows1251));
     if (path.isEmpty()) return;
     const SettingsRecord record = ReadSettingsFile(path);
@@ -75,18 +75,18 @@ void FormSettings::load()
     cli.EditCliPort->setText(text(client.port));
     cli.EditCliFromPort->setText(text(client.fromPort));
     cli.RadioGroupCliProto->SetItemIndex(client.protocol);
-    clientPage.locEcho->setChecked(client.locEcho);
-    clientPage.sendCR->setChecked(client.sendCR);
-    clientPage.sendLF->setChecked(client.sendLF);
+    clientPage.locEcho()->setChecked(client.locEcho);
+    clientPage.sendCR()->setChecked(client.sendCR);
+    clientPage.sendLF()->setChecked(client.sendLF);
 
     const ServerSettings& server = record.server;
     srv.CBoxSrvAdr->setCurrentIndex(
         srv.CBoxSrvAdr->findText(text(server.address), Qt::MatchExactly | Qt::MatchCaseSensitive));
     srv.EditSrvPort->setText(text(server.port));
     srv.RadioGroupSrvProto->SetItemIndex(server.protocol);
-    serverPage.locEcho->setChecked(server.locEcho);
-    serverPage.sendCR->setChecked(server.sendCR);
-    serverPage.sendLF->setChecked(server.sendLF);
+    serverPage.locEcho()->setChecked(server.locEcho);
+    serverPage.sendCR()->setChecked(server.sendCR);
+    serverPage.sendLF()->setChecked(server.sendLF);
 
     // TLS stays chosen only where an older copy has not changed the page since.
     if (client.protocol == 0 && moreSettings.flag(ClientTlsKey, false))
@@ -109,14 +109,13 @@ static void keepChoice(MoreSettings& settings, const QString& key, bool on)
 }
 
 // Each pane's times and each page's encoding, as chosen now.
-static void recordPaneChoices(MoreSettings& settings, const TrafficPage& client,
-                              const TrafficPage& server)
+static void recordPaneChoices(MoreSettings& settings, TrafficPage& client, TrafficPage& server)
 {
     for (const auto& [key, pane] : timesChoices(client, server))
         keepChoice(settings, key, pane->ShowTimes());
-    for (const auto& [key, pane] : encodingChoices(client, server))
-        if (pane->Encoding() != TextEncoding::Windows1251 || !settings.value(key).isEmpty())
-            settings.setValue(key, encodingName(pane->Encoding()));
+    for (const auto& [key, page] : encodingChoices(client, server))
+        if (page->encoding() != TextEncoding::Windows1251 || !settings.value(key).isEmpty())
+            settings.setValue(key, encodingName(page->encoding()));
 }
 
 // Replaced whole (a new file renamed into place), beside the settings file.
@@ -143,15 +142,15 @@ void FormSettings::save()
                      bytes(cli.EditCliPort->text()),
                      bytes(cli.EditCliFromPort->text()),
                      indexForOlderCopies(cli.RadioGroupCliProto->ItemIndex()),
-                     clientPage.locEcho->isChecked(),
-                     clientPage.sendCR->isChecked(),
-                     clientPage.sendLF->isChecked()};
+                     clientPage.locEcho()->isChecked(),
+                     clientPage.sendCR()->isChecked(),
+                     clientPage.sendLF()->isChecked()};
     record.server = {bytes(srv.CBoxSrvAdr->currentText()),
                      bytes(srv.EditSrvPort->text()),
                      indexForOlderCopies(srv.RadioGroupSrvProto->ItemIndex()),
-                     serverPage.locEcho->isChecked(),
-                     serverPage.sendCR->isChecked(),
-                     serverPage.sendLF->isChecked()};
+                     serverPage.locEcho()->isChecked(),
+                     serverPage.sendCR()->isChecked(),
+                     serverPage.sendLF()->isChecked()};
     QDir::setCurrent(settingsFolders.executable);
     const QString path =
         SettingsFileToWrite(readFrom, settingsFolders.executable, settingsFolders.userConfig);

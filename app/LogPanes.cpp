@@ -7,9 +7,8 @@ namespace {
 
 const QColor ClAqua(0x00, 0xFF, 0xFF);
 const QColor ClMoneyGreen(0xC0, 0xDC, 0xC0);
-const QColor Released(0xFF, 0xFF, 0xFF);
 
-TBPMemo* pane(const QString& name, const QString& accessibleName, const QColor& gutter)
+TBPMemo* newPane(const QString& name, const QString& accessibleName, const QColor& gutter)
 {
     auto* memo = new TBPMemo;
     memo->setObjectName(name);
@@ -23,46 +22,63 @@ TBPMemo* pane(const QString& name, const QString& accessibleName, const QColor& 
 
 LogPanes::LogPanes(QWidget* parent, const Names& names)
 {
-    stringPane = pane(names.stringPane, QStringLiteral("String log"), ClAqua);
-    hexPane = pane(names.hexPane, QStringLiteral("Hex log"), ClMoneyGreen);
-    splitter = new PaneSplitter(nullptr);
-    splitter->setObjectName(names.splitter);
-    panel = new PanePanel(stringPane, hexPane, splitter, parent);
-    panel->setObjectName(names.panel);
+    stringMemo = newPane(names.stringPane, QStringLiteral("String log"), ClAqua);
+    hexMemo = newPane(names.hexPane, QStringLiteral("Hex log"), ClMoneyGreen);
+    textEncoding = stringMemo->Encoding();
+    paneSplitter = new PaneSplitter(nullptr);
+    paneSplitter->setObjectName(names.splitter);
+    panePanel = new PanePanel(stringMemo, hexMemo, paneSplitter, parent);
+    panePanel->setObjectName(names.panel);
     // A held pane made tall enough for its whole text has no bar left to
     // scroll back to the end with.
-    QObject::connect(stringPane, &TBPMemo::OnResize, &paneNotices,
-                     [this] { FollowIfAllInView(*stringPane, stringHold); });
-    QObject::connect(hexPane, &TBPMemo::OnResize, &paneNotices,
-                     [this] { FollowIfAllInView(*hexPane, hexHold); });
+    QObject::connect(stringMemo, &TBPMemo::OnResize, &paneNotices,
+                     [this] { FollowIfAllInView(*stringMemo, stringHold); });
+    QObject::connect(hexMemo, &TBPMemo::OnResize, &paneNotices,
+                     [this] { FollowIfAllInView(*hexMemo, hexHold); });
+}
+
+HoldState& LogPanes::holdOf(const TBPMemo* pane)
+{
+    return pane == hexMemo ? hexHold : stringHold;
+}
+
+// The hex pane shows bytes, whatever the text is read in.
+void LogPanes::setEncoding(TextEncoding encoding)
+{
+    textEncoding = encoding;
+    stringMemo->SetEncoding(encoding);
 }
 
 void LogPanes::showLog(TrafficLog& log)
 {
-    stringPane->ShowLog(log, LogRendering::String);
-    hexPane->ShowLog(log, LogRendering::Hex);
+    stringMemo->ShowLog(log, LogRendering::String);
+    hexMemo->ShowLog(log, LogRendering::Hex);
     // A held pane lets go: the log shown anew starts at its top.
-    if (stringHold.held) stringPane->SetColor(Released);
-    if (hexHold.held) hexPane->SetColor(Released);
-    stringHold.reset();
-    hexHold.reset();
-    findPos = 0;
+    LetGo(*stringMemo, stringHold);
+    LetGo(*hexMemo, hexHold);
+    lastFindPos = 0;
+}
+
+void LogPanes::followLog()
+{
+    if (!stringHold.held) stringMemo->FollowLog();
+    if (!hexHold.held) hexMemo->FollowLog();
 }
 
 void LogPanes::verticalScroll(TBPMemo* pane, int action)
 {
-    ApplyScrollRule(*pane, pane == stringPane ? stringHold : hexHold, action);
+    ApplyScrollRule(*pane, holdOf(pane), action);
 }
 
 void LogPanes::clearPanes()
 {
-    stringPane->Clear();
-    hexPane->Clear();
-    FollowIfAllInView(*stringPane, stringHold);
-    FollowIfAllInView(*hexPane, hexHold);
+    stringMemo->Clear();
+    hexMemo->Clear();
+    FollowIfAllInView(*stringMemo, stringHold);
+    FollowIfAllInView(*hexMemo, hexHold);
 }
 
 void LogPanes::splitInTheMiddle()
 {
-    panel->SetTopHeight(panel->height() / 2 - 2);
+    panePanel->SetTopHeight(panePanel->height() / 2 - 2);
 }

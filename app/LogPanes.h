@@ -1,10 +1,11 @@
 // A pair of log panes over one traffic log, as a page shows its traffic and
 // a capture window shows a capture: the string pane above the hex pane in a
-// panel with a splitter, each pane with its hold state, and the place of
-// the last find match in either.
+// panel with a splitter, each pane with its hold state, the place of the
+// last find match in either, and the encoding the pair reads text in.
 #pragma once
 
 #include "HoldAndFollow.h"
+#include "TextEncoding.h"
 
 #include <QObject>
 #include <QString>
@@ -29,18 +30,27 @@ public:
     // Builds the panel with its panes into parent; the caller places it.
     LogPanes(QWidget* parent, const Names& names);
 
-    PanePanel* panel;
-    TBPMemo* stringPane;
-    PaneSplitter* splitter;
-    TBPMemo* hexPane;
-    HoldState stringHold;
-    HoldState hexHold;
+    PanePanel* panel() const { return panePanel; }
+    TBPMemo* stringPane() const { return stringMemo; }
+    TBPMemo* hexPane() const { return hexMemo; }
+    PaneSplitter* splitter() const { return paneSplitter; }
+    TBPMemo* pane(bool hex) const { return hex ? hexMemo : stringMemo; }
+    // The hold state of one of these panes.
+    HoldState& holdOf(const TBPMemo* pane);
     // The 1-based place of the last find match in one of these panes, 0 for
     // none: each pair walks its own matches.
-    qint64 findPos = 0;
+    qint64 findPos() const { return lastFindPos; }
+    void setFindPos(qint64 pos) { lastFindPos = pos; }
+    // The text the string pane shows, what is sent as text and what find
+    // looks for are read in this encoding.
+    TextEncoding encoding() const { return textEncoding; }
+    void setEncoding(TextEncoding encoding);
 
     // Both panes show the log from its start, neither held.
     void showLog(TrafficLog& log);
+    // New entries in the log: a pane that is not held shows them, its view
+    // where the user left it.
+    void followLog();
     // A vertical scroll-bar action on one of the panes: hold or release it.
     void verticalScroll(TBPMemo* pane, int action);
     // Both panes emptied. A held pane keeps what it collected, and, with
@@ -50,6 +60,14 @@ public:
     void splitInTheMiddle();
 
 private:
+    PanePanel* panePanel;
+    TBPMemo* stringMemo;
+    PaneSplitter* paneSplitter;
+    TBPMemo* hexMemo;
+    HoldState stringHold;
+    HoldState hexHold;
+    qint64 lastFindPos = 0;
+    TextEncoding textEncoding;
     // Receives the panes' notices, and ends them with the pair.
     QObject paneNotices;
 };

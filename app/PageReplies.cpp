@@ -39,7 +39,7 @@ void PageReplies::setFraming(const Framing& framing)
 void PageReplies::setRules(std::vector<ReplyRule> rules, bool stopAtFirst)
 {
     engine.stopAtFirst = stopAtFirst;
-    engine.set(std::move(rules), page.stringPane->Encoding());
+    engine.set(std::move(rules), page.encoding());
     if (!engine.active()) streams.clear();
 }
 

@@ -18,7 +18,7 @@ namespace PaneCommands {
 
 void openFind(LogPanes& panes, TFindDialog& dialog, bool hex)
 {
-    panes.findPos = 0;
+    panes.setFindPos(0);
     dialog.Execute();
     dialog.SetTag(hex ? 2 : 1);
 }
@@ -36,14 +36,14 @@ QByteArray findBytes(const TBPMemo& pane, const QString& text)
 
 void find(LogPanes& panes, TFindDialog& dialog, UserDialogs& dialogs)
 {
-    TBPMemo* pane = dialog.Tag() == 1 ? panes.stringPane : panes.hexPane;
+    TBPMemo* pane = dialog.Tag() == 1 ? panes.stringPane() : panes.hexPane();
     const QString text = dialog.FindText();
     const FindOptions options{dialog.MatchCase(), dialog.WholeWord(), !dialog.Down(),
                               pane->Encoding()};
     const FindStep step =
-        FindInPane(*pane, findBytes(*pane, text), options, dialog.FindNextFlag(), panes.findPos);
+        FindInPane(*pane, findBytes(*pane, text), options, dialog.FindNextFlag(), panes.findPos());
     dialog.SetFindNextFlag(step.findNext);
-    panes.findPos = step.findPos;
+    panes.setFindPos(step.findPos);
     if (!step.found) dialogs.ShowFindError(NotFoundMessage(text, step.findNext));
 }
 
@@ -57,12 +57,12 @@ void findNext(LogPanes& panes, TFindDialog& dialog, bool hexFocused)
 
 void locateInHex(const LogPanes& panes)
 {
-    LocateIn(*panes.hexPane, HexSelectionFor(*panes.stringPane, *panes.hexPane));
+    LocateIn(*panes.hexPane(), HexSelectionFor(*panes.stringPane(), *panes.hexPane()));
 }
 
 void locateInString(const LogPanes& panes)
 {
-    LocateIn(*panes.stringPane, StringSelectionFor(*panes.hexPane, *panes.stringPane));
+    LocateIn(*panes.stringPane(), StringSelectionFor(*panes.hexPane(), *panes.stringPane()));
 }
 
 namespace {
@@ -120,7 +120,7 @@ QAction* addShowTimes(QMenu* menu, const QString& name, std::function<TBPMemo*()
     return action;
 }
 
-QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<TBPMemo*()> pane)
+QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<LogPanes&()> panes)
 {
     QMenu* choice = menu->addMenu(QStringLiteral("Encoding"));
     choice->setObjectName(name);
@@ -131,18 +131,13 @@ QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<TBPMemo
         action->setObjectName(name + encodingName(encoding).remove(u'-'));
         action->setCheckable(true);
         group->addAction(action);
-        QObject::connect(menu, &QMenu::aboutToShow, action, [action, pane, encoding] {
-            action->setChecked(pane()->Encoding() == encoding);
+        QObject::connect(menu, &QMenu::aboutToShow, action, [action, panes, encoding] {
+            action->setChecked(panes().encoding() == encoding);
         });
         QObject::connect(action, &QAction::triggered, action,
-                         [pane, encoding] { pane()->SetEncoding(encoding); });
+                         [panes, encoding] { panes().setEncoding(encoding); });
     }
     return choice;
-}
-
-TBPMemo* keyPane(const LogPanes& panes, const QWidget* focus)
-{
-    return focus == panes.hexPane ? panes.hexPane : panes.stringPane;
 }
 
 } // namespace PaneCommands

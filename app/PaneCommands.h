@@ -1,6 +1,6 @@
 // The commands of the panes' pop-up menus and keys on one pair of panes:
-// find through the find dialog, locate in the other pane, save. The main
-// window runs them on the page shown, a capture window on its own panes.
+// find through the find dialog, locate in the other pane, save. PaneMenuSet
+// runs them on the pair its window shows.
 #pragma once
 
 #include <QString>
@@ -12,7 +12,6 @@ class TFindDialog;
 class UserDialogs;
 class QAction;
 class QMenu;
-class QWidget;
 
 namespace PaneCommands {
 
@@ -40,11 +39,8 @@ void saveWithTimes(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
 // menu opens and when the check is clicked (a menu may serve several panes).
 QAction* addShowTimes(QMenu* menu, const QString& name, std::function<TBPMemo*()> pane);
 // An "Encoding" submenu, named name, of one check for each encoding the
-// string pane that pane() gives may read its bytes in; the entries are
-// named name + the encoding's name without its "-" ("EncodingStrUTF8").
-QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<TBPMemo*()> pane);
-// The pane the keys act on: the hex pane when it has the focus, else the
-// string pane.
-TBPMemo* keyPane(const LogPanes& panes, const QWidget* focus);
+// pair that panes() gives may read its bytes in; the entries are named
+// name + the encoding's name without its "-" ("EncodingStrUTF8").
+QMenu* addEncodingChoice(QMenu* menu, const QString& name, std::function<LogPanes&()> panes);
 
 } // namespace PaneCommands

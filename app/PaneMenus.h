@@ -1,8 +1,8 @@
-// The panes' pop-up menus and keys: find, locate, save, copy, select all,
-// clear, the captures' commands. Both string panes share PMMemoStr and both
-// hex panes PMMemoHex, so which pane pair a command acts on is decided by
-// the page shown when it runs. The keys (Ctrl+F, F3, Ctrl+S) act on the
-// pane with the focus.
+// The main window's pane menus and keys: the ones every window of log panes
+// has (PaneMenuSet), acting on the page shown, and what only live pages
+// offer: clearing, opening a capture, exporting and setting up the page's
+// capture. Both string panes share PMMemoStr and both hex panes PMMemoHex.
+// A choice of times or encoding is kept with the settings once it is made.
 #pragma once
 
 #include <QString>
@@ -10,13 +10,10 @@
 
 class CaptureControl;
 class FormSettings;
-class QAction;
+class PaneMenuSet;
 class QKeyEvent;
-class QMenu;
 class QObject;
 class QWidget;
-class TBPMemo;
-class TFindDialog;
 class TrafficPage;
 class UserDialogs;
 
@@ -48,38 +45,10 @@ public:
     bool escapePressed(const QKeyEvent& event);
 
     // The save dialog starts with the name chosen last.
-    const QString& lastSaveName() const { return SD1FileName; }
+    const QString& lastSaveName() const;
 
 private:
-    void buildMenus(TrafficPage& clientPage, TrafficPage& serverPage);
-    void buildKeys();
-    TBPMemo& paneOf(Pane pane);
-    // The pane with the focus, else the shown page's string pane.
-    TBPMemo* activePane();
-
-    QWidget& window;
-    UserDialogs& dialogs;
-    FormSettings& settings;
     CaptureControl& captures;
     std::function<TrafficPage&()> shownPage;
-    QString SD1FileName;
-    QMenu* PMMemoStr;
-    QMenu* PMMemoHex;
-    QAction* FindinHexMemo;
-    QAction* FindinthisMemoStr;
-    QAction* SavetoFileStr;
-    QAction* SaveSelectedtoFileStr;
-    QAction* CopyStr;
-    QAction* SelectAllStr;
-    QAction* ClearStr;
-    QAction* FindinStringMemo;
-    QAction* FindinthisMemoHex;
-    QAction* SavetoFileHex;
-    QAction* SaveSelectedtoFileHex;
-    QAction* CopyHex;
-    QAction* SelectAllHex;
-    QAction* ClearHex;
-    QAction* CaptureSettingsStr;
-    QAction* CaptureSettingsHex;
-    TFindDialog* FindDialog;
+    PaneMenuSet* menus; // the window's child
 };

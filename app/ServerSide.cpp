@@ -55,9 +55,11 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
     const QPointer<TWSocketClient> client = entry.to.client;
     const QString name = entry.label;
     return {label,
-            [client, name](const QByteArray&) {
+            [client, name](const QByteArray& data) {
                 if (!client || !client->IsConnected())
                     throw SocketError(QStringLiteral("%1 is no longer connected").arg(name));
+                if (client->SendingEnded() && !data.isEmpty())
+                    throw SocketError(10058, QStringLiteral("Send"));
             },
             [client](const QByteArray& data) { client->SendStr(data); }, false,
             client ? client->Ends() : LinkEnds{}};
@@ -89,8 +91,7 @@ void ServerSide::buildConnectionMenu(QWidget& window)
                                       std::function<void()> handler) {
         auto* action = PMSrvConn->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        QObject::connect(action, &QAction::triggered, &window,
-                         [this, handler] { RunGuarded(dialogs, handler); });
+        connectGuarded(action, &QAction::triggered, &window, dialogs, std::move(handler));
         return action;
     };
     CloseConnection = item("CloseConnection", QStringLiteral("Close Connection"),
@@ -145,7 +146,7 @@ void ServerSide::listenClick()
         link.set(false);
         showListened({});
         connectionList.clear();
-        page.sendBox->setFocus();
+        page.sendBox()->setFocus();
         return;
     }
     socket.SetProto(link.chosenProtocol());
@@ -165,7 +166,7 @@ void ServerSide::listenClick()
     link.set(true);
     showListened(listenedText());
     page.logEvent(LinkEventKind::Listening, listenedText());
-    page.sendBox->setFocus(); // only once Listen has not failed
+    page.sendBox()->setFocus(); // only once Listen has not failed
 }
 
 void ServerSide::clientConnected(TWSocketClient* client)
@@ -178,7 +179,7 @@ void ServerSide::clientConnected(TWSocketClient* client)
     QObject::connect(client, &TWSocketClient::DataAvailable, client,
                      [this, client] { clientData(client); });
     // A capture that lags holds back every link of the page, new ones too.
-    client->SetReadPaused(page.capture.lagging());
+    client->SetReadPaused(page.capture().lagging());
 }
 
 void ServerSide::clientDisconnected(TWSocketClient* client)
@@ -252,6 +253,14 @@ void ServerSide::showLinkInfo(TWSocketClient* client)
 
 void ServerSide::sendClick(QObject* sender)
 {
+    // To all: whichever is selected, or none.
+    if (toAll && connectionList.count() > 0) {
+        std::vector<SendTarget> targets;
+        for (const ConnectionList::Entry& entry : connectionList.all())
+            targets.push_back(sendTargetOf(&socket, entry));
+        page.send(sender, targets);
+        return;
+    }
     const std::optional<ConnectionList::Entry> target = connectionList.selected();
     if (!target) {
         dialogs.ShowMessage(QStringLiteral("Please select %1!").arg(srv.LabelSrvConn->text()));

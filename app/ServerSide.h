@@ -42,6 +42,8 @@ public:
     void protocolClick();
     // A send button of the page clicked.
     void sendClick(QObject* sender);
+    // On: a send goes to every listed client or peer, each logged on its own.
+    void setSendToAll(bool on) { toAll = on; }
     // The Server Connections list's menu: close the selected client, or all
     // of them; the listener stays open.
     void closeConnectionClick();
@@ -88,4 +90,5 @@ private:
     QSet<const TWSocketClient*> closedByUser;
     QString connTip;    // the label's own tip (the failed handshakes)
     QString listenedOn; // "TCP on 0.0.0.0:40123" while listening: the port picked
+    bool toAll = false;
 };

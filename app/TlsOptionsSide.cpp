@@ -41,9 +41,8 @@ TlsOptionsSide::TlsOptionsSide(QWidget& window, UserDialogs& dialogs, FormSettin
       serverSide(serverSide)
 {
     const auto run = [this, &window](QAction* action, void (TlsOptionsSide::*handler)()) {
-        QObject::connect(action, &QAction::triggered, &window, [this, handler] {
-            RunGuarded(this->dialogs, [this, handler] { (this->*handler)(); });
-        });
+        connectGuarded(action, &QAction::triggered, &window, this->dialogs,
+                       [this, handler] { (this->*handler)(); });
     };
     run(addCommand(cli.RadioGroupCliProto, "TlsOptionsCli", QStringLiteral("TLS Options...")),
         &TlsOptionsSide::clientOptionsClick);
@@ -68,12 +67,10 @@ void TlsOptionsSide::clientOptionsClick()
         [this](const QString& caption) { return dialogs.AskOpenFileName(caption); }, &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog] {
-        RunGuarded(dialogs, [this, dialog] {
-            tls.setClientKeyPassphrase(dialog->passphrase()); // memory only
-            keepClientTlsOptions(settings.more(), dialog->clientOptions());
-            settings.keepMore();
-        });
+    connectGuarded(dialog, &QDialog::accepted, &window, dialogs, [this, dialog] {
+        tls.setClientKeyPassphrase(dialog->passphrase()); // memory only
+        keepClientTlsOptions(settings.more(), dialog->clientOptions());
+        settings.keepMore();
     });
     dialog->open();
 }
@@ -83,11 +80,9 @@ void TlsOptionsSide::serverOptionsClick()
     auto* dialog = new TlsOptionsDialog(readServerTlsOptions(settings.more()), &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog] {
-        RunGuarded(dialogs, [this, dialog] {
-            keepServerTlsOptions(settings.more(), dialog->serverOptions());
-            settings.keepMore();
-        });
+    connectGuarded(dialog, &QDialog::accepted, &window, dialogs, [this, dialog] {
+        keepServerTlsOptions(settings.more(), dialog->serverOptions());
+        settings.keepMore();
     });
     dialog->open();
 }

@@ -48,10 +48,10 @@ void TlsSide::buildMenu(RadioGroup* serverProtocol)
     serverProtocol->addAction(TlsCertificate);
     serverProtocol->addAction(SelfSignedCertificate);
     serverProtocol->setContextMenuPolicy(Qt::ActionsContextMenu);
-    QObject::connect(TlsCertificate, &QAction::triggered, &window,
-                     [this] { RunGuarded(dialogs, [this] { certificateClick(); }); });
-    QObject::connect(SelfSignedCertificate, &QAction::triggered, &window,
-                     [this] { RunGuarded(dialogs, [this] { selfSignedCertificateClick(); }); });
+    connectGuarded(TlsCertificate, &QAction::triggered, &window, dialogs,
+                   [this] { certificateClick(); });
+    connectGuarded(SelfSignedCertificate, &QAction::triggered, &window, dialogs,
+                   [this] { selfSignedCertificateClick(); });
 }
 
 // The user's own PEM pair, used from the next Listen on.
@@ -132,8 +132,10 @@ void TlsSide::offerTrust(const TlsRefusal& refusal, const std::function<void()>&
     auto* dialog = new TlsTrustDialog(key, refusal, pinned, &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    const QByteArray pem = refusal.certificate.toPem();
     QObject::connect(
-        dialog, &QDialog::finished, &window, [this, key, fingerprint, connectAgain](int answer) {
+        dialog, &QDialog::finished, &window,
+        [this, key, fingerprint, pem, connectAgain](int answer) {
             RunGuarded(dialogs, [&] {
                 const QString trusted =
                     key + QStringLiteral(", SHA-256 ") + QString::fromLatin1(fingerprint);
@@ -145,7 +147,7 @@ void TlsSide::offerTrust(const TlsRefusal& refusal, const std::function<void()>&
                     return; // the link stays down
                 }
                 if (answer == TlsTrustDialog::TrustAlways &&
-                    TlsTrustStore(settings.folder()).trustAlways(key, fingerprint, &why)) {
+                    TlsTrustStore(settings.folder()).trustAlways(key, fingerprint, &why, pem)) {
                     clientPage.logEvent(LinkEventKind::TrustedAlways, trusted);
                 } else {
                     // Trust Once, or a trust that could not be kept: this connect only.

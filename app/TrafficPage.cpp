@@ -45,28 +45,27 @@ LogPanes::Names paneNames(const QString& side)
 
 TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
                          const QString& captureName)
-    : LogPanes(page, paneNames(side)), capture(captureName, log)
+    : LogPanes(page, paneNames(side)), pageCapture(captureName, trafficLog)
 {
     const auto name = [&side](const char* kind, const char* role) {
         return QLatin1String(kind) + side + QLatin1String(role);
     };
-    PlaceAsDesigned(panel, panel->objectName());
-    stringPane->ShowLog(log, LogRendering::String);
-    hexPane->ShowLog(log, LogRendering::Hex);
-    panel->SetTopHeight(topPaneHeight);
+    PlaceAsDesigned(panel(), panel()->objectName());
+    stringPane()->ShowLog(trafficLog, LogRendering::String);
+    hexPane()->ShowLog(trafficLog, LogRendering::Hex);
+    panel()->SetTopHeight(topPaneHeight);
 
-    sendBox = placed(new SendBox(page), name("Edit", "Send"));
-    sendBox->setAccessibleName(QStringLiteral("Send"));
-    sendBox->setMaxLength(SendBoxMaxLength);
+    box = placed(new SendBox(page), name("Edit", "Send"));
+    box->setAccessibleName(QStringLiteral("Send"));
+    box->setMaxLength(SendBoxMaxLength);
 
-    sendGroup =
+    group =
         placed(new TitleInFrameGroupBox(QStringLiteral("Send"), page), name("GroupBox", "Send"));
-    stringButton =
-        placed(new QPushButton(QStringLiteral("String"), sendGroup), name("Button", "String"));
-    hexButton = placed(new QPushButton(QStringLiteral("HEX"), sendGroup), name("Button", "Hex"));
-    locEcho = option(QStringLiteral("Loc Echo"), name("ChBox", "LocEcho"), sendGroup);
-    sendCR = option(QStringLiteral("Send CR"), name("ChBox", "CR"), sendGroup);
-    sendLF = option(QStringLiteral("Send LF"), name("ChBox", "LF"), sendGroup);
+    stringSend = placed(new QPushButton(QStringLiteral("String"), group), name("Button", "String"));
+    hexSend = placed(new QPushButton(QStringLiteral("HEX"), group), name("Button", "Hex"));
+    echoBox = option(QStringLiteral("Loc Echo"), name("ChBox", "LocEcho"), group);
+    crBox = option(QStringLiteral("Send CR"), name("ChBox", "CR"), group);
+    lfBox = option(QStringLiteral("Send LF"), name("ChBox", "LF"), group);
 }
 
 void TrafficPage::logReceived(const QString& address, quint16 port, const QByteArray& block)
@@ -81,15 +80,15 @@ void TrafficPage::logReceived(const QString& address, quint16 port, const QByteA
 void TrafficPage::logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block)
 {
     const qint64 time = nowMicros();
-    log.appendEntry(EntryKind::Receive, peer.text, block, time);
+    trafficLog.appendEntry(EntryKind::Receive, peer.text, block, time);
     deliverReceived();
-    if (capture.isOn()) logged(peer.text, ends, EntryKind::Receive, block, time);
+    if (pageCapture.isOn()) logged(peer.text, ends, EntryKind::Receive, block, time);
 }
 
 void TrafficPage::deliverReceived()
 {
-    DeliverLogged(*hexPane, hexHold);
-    DeliverLogged(*stringPane, stringHold);
+    DeliverLogged(*hexPane(), holdOf(hexPane()));
+    DeliverLogged(*stringPane(), holdOf(stringPane()));
 }
 
 void TrafficPage::logDatagram(const QHostAddress& local, quint16 localPort,
@@ -97,33 +96,33 @@ void TrafficPage::logDatagram(const QHostAddress& local, quint16 localPort,
 {
     const qint64 time = nowMicros();
     const PeerName& peer = datagramSenders.of(sender, port);
-    log.appendEntry(EntryKind::Receive, peer.text, block, time);
+    trafficLog.appendEntry(EntryKind::Receive, peer.text, block, time);
     deliverReceived();
-    if (!capture.isOn()) return;
+    if (!pageCapture.isOn()) return;
     const CaptureLink link{
         {LinkTransport::Udp, captureAddressOf(local, localPort), captureAddressOf(sender, port)}};
-    capture.appendDatagram(link, peer.text, time, block, log.endEntry() - 1);
+    pageCapture.appendDatagram(link, peer.text, time, block, trafficLog.endEntry() - 1);
 }
 
 void TrafficPage::logged(const PeerText& peer, const LinkEnds& ends, EntryKind kind,
                          const QByteArray& bytes, qint64 timeMicros)
 {
     if (ends.serial == 0 || ends.serial != capturedLink.serial) capturedLink = captureLinkOf(ends);
-    capture.append(capturedLink, peer, kind, timeMicros, bytes, log.endEntry() - 1);
+    pageCapture.append(capturedLink, peer, kind, timeMicros, bytes, trafficLog.endEntry() - 1);
 }
 
 void TrafficPage::logEvent(LinkEventKind kind, const QString& text, const LinkEnds* ends)
 {
     const qint64 time = nowMicros();
-    log.appendEvent(kind, text, time);
-    stringPane->EventsChanged();
-    hexPane->EventsChanged();
-    LinkEvent event{log.endEntry(), time, kind, text};
+    trafficLog.appendEvent(kind, text, time);
+    stringPane()->EventsChanged();
+    hexPane()->EventsChanged();
+    LinkEvent event{trafficLog.endEntry(), time, kind, text};
     if (ends) {
         event.hasLink = true;
         event.link = captureLinkOf(*ends);
     }
-    capture.appendEvent(event);
+    pageCapture.appendEvent(event);
 }
 
 void TrafficPage::logEvent(LinkEventKind kind, const LinkEnds& ends)
@@ -133,25 +132,34 @@ void TrafficPage::logEvent(LinkEventKind kind, const LinkEnds& ends)
 
 void TrafficPage::pauseCapture()
 {
-    if (!capture.isOn()) return;
+    if (!pageCapture.isOn()) return;
     logEvent(LinkEventKind::CapturePaused, QString());
-    capture.pause();
+    pageCapture.pause();
 }
 
 void TrafficPage::resumeCapture()
 {
-    if (!capture.isPaused()) return;
-    capture.resume();
+    if (!pageCapture.isPaused()) return;
+    pageCapture.resume();
     logEvent(LinkEventKind::CaptureResumed, QString());
 }
 
 void TrafficPage::send(const QObject* button, const SendTarget& target)
 {
+    send(button, std::vector<SendTarget>{target});
+}
+
+void TrafficPage::send(const QObject* button, const std::vector<SendTarget>& targets)
+{
     const QByteArray data = composeSend(button);
-    target.check(data);
-    logSend(target.label, target.ends, data);
-    target.send(data);
-    const bool dataWent = target.emptyGoes || !data.isEmpty();
+    for (const SendTarget& target : targets)
+        target.check(data);
+    bool dataWent = false;
+    for (const SendTarget& target : targets) {
+        logSend(target.label, target.ends, data);
+        target.send(data);
+        dataWent = dataWent || target.emptyGoes || !data.isEmpty();
+    }
     if (sendingTemplate && dataWent) templates.sent();
     sendDone(dataWent);
 }
@@ -160,27 +168,27 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
                           const QByteArray& data)
 {
     const qint64 time = nowMicros();
-    const EntryKind kind = locEcho->isChecked() ? EntryKind::SendEcho : EntryKind::SendLine;
+    const EntryKind kind = echoBox->isChecked() ? EntryKind::SendEcho : EntryKind::SendLine;
     // The destination the user named: its text tells, not the link.
     const PeerText named{destination};
-    log.appendEntry(kind, named, data, time);
-    DeliverLogged(*stringPane, stringHold);
-    DeliverLogged(*hexPane, hexHold);
-    if (capture.isOn()) logged(named, ends, kind, data, time);
+    trafficLog.appendEntry(kind, named, data, time);
+    DeliverLogged(*stringPane(), holdOf(stringPane()));
+    DeliverLogged(*hexPane(), holdOf(hexPane()));
+    if (pageCapture.isOn()) logged(named, ends, kind, data, time);
 }
 
 QByteArray TrafficPage::composeSend(const QObject* button) const
 {
-    if (sendingTemplate) return templates.compose(*sendBox, stringPane->Encoding());
-    return ComposeSendData(sendBox->text(), button == hexButton, sendCR->isChecked(),
-                           sendLF->isChecked(), stringPane->Encoding());
+    if (sendingTemplate) return templates.compose(*box, encoding());
+    return ComposeSendData(box->text(), button == hexSend, crBox->isChecked(), lfBox->isChecked(),
+                           encoding());
 }
 
 void TrafficPage::sendDone(bool dataWent)
 {
-    if (dataWent) history.record(sendBox->text());
-    sendBox->clear();
-    sendBox->setFocus();
+    if (dataWent) history.record(box->text());
+    box->clear();
+    box->setFocus();
 }
 
 bool TrafficPage::sendKeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -189,21 +197,21 @@ bool TrafficPage::sendKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (walk != HistoryKey::None) {
         // At either end nothing changes, and the key is still used.
         const std::optional<QString> text =
-            walk == HistoryKey::Older ? history.older(sendBox->text()) : history.newer();
-        if (text) sendBox->setText(*text);
+            walk == HistoryKey::Older ? history.older(box->text()) : history.newer();
+        if (text) box->setText(*text);
         return true;
     }
     const SendKey target = SendKeyFor(key, modifiers);
     if (target == SendKey::None) return false;
     // A template goes where a string would, checked and logged the same way.
     const QScopedValueRollback asTemplate(sendingTemplate, target == SendKey::Template);
-    (target == SendKey::Hex ? hexButton : stringButton)->click();
+    (target == SendKey::Hex ? hexSend : stringSend)->click();
     return true;
 }
 
 void TrafficPage::shown()
 {
-    FollowIfNotHeld(*stringPane, stringHold);
-    FollowIfNotHeld(*hexPane, hexHold);
-    sendBox->setFocus();
+    FollowIfNotHeld(*stringPane(), holdOf(stringPane()));
+    FollowIfNotHeld(*hexPane(), holdOf(hexPane()));
+    box->setFocus();
 }

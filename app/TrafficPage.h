@@ -7,8 +7,8 @@
 #include "CaptureLink.h"
 #include "Endpoint.h"
 #include "LogPanes.h"
-#include "PageReplies.h"
 #include "PageCapture.h"
+#include "PageReplies.h"
 #include "SendBoxTemplates.h"
 #include "SendHistory.h"
 #include "SendTarget.h"
@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -34,20 +35,21 @@ public:
 
     // Every block received and every send, stored once; both panes render
     // their text from it.
-    TrafficLog log;
+    TrafficLog& log() { return trafficLog; }
+    const TrafficLog& log() const { return trafficLog; }
     // Everything logged, also written to the page's capture file while one runs.
-    PageCapture capture;
-    SendBox* sendBox;
-    QGroupBox* sendGroup;
-    QPushButton* stringButton;
-    QPushButton* hexButton;
-    QCheckBox* locEcho;
-    QCheckBox* sendCR;
-    QCheckBox* sendLF;
-    // What was sent from this page, for Up and Down in the send box.
-    SendHistory history;
+    PageCapture& capture() { return pageCapture; }
+    const PageCapture& capture() const { return pageCapture; }
+    SendBox* sendBox() const { return box; }
+    QGroupBox* sendGroup() const { return group; }
+    QPushButton* stringButton() const { return stringSend; }
+    QPushButton* hexButton() const { return hexSend; }
+    QCheckBox* locEcho() const { return echoBox; }
+    QCheckBox* sendCR() const { return crBox; }
+    QCheckBox* sendLF() const { return lfBox; }
     // What the page's links hear, answered by its reply rules.
-    PageReplies replies{*this};
+    PageReplies& replies() { return pageReplies; }
+    const PageReplies& replies() const { return pageReplies; }
     // A received block from address (as Qt prints it) and port, logged
     // once; the hex pane, then the string pane shows it (or keeps it
     // pending while held). The capture gets it too, with the peer as its
@@ -77,6 +79,9 @@ public:
     // The send button clicked: what it composes goes to target, by the rule
     // both pages send by (SendTarget); then the box is done with.
     void send(const QObject* button, const SendTarget& target);
+    // The same to each target in turn, each send logged on its own; every
+    // target is asked first, so one that refuses stops them all unlogged.
+    void send(const QObject* button, const std::vector<SendTarget>& targets);
     // What the send button clicked hands to the socket: the box's text with
     // the ticked CR and LF, or, for "HEX", the bytes read from it; for
     // Ctrl+Enter, the bytes the text renders to as a template.
@@ -92,6 +97,19 @@ public:
     void shown();
 
 private:
+    TrafficLog trafficLog;
+    PageCapture pageCapture;
+    SendBox* box;
+    QGroupBox* group;
+    QPushButton* stringSend;
+    QPushButton* hexSend;
+    QCheckBox* echoBox;
+    QCheckBox* crBox;
+    QCheckBox* lfBox;
+    // What was sent from this page, for Up and Down in the send box.
+    SendHistory history;
+    PageReplies pageReplies{*this};
+
     // Shows what was received.
     void deliverReceived();
     void logged(const PeerText& peer, const LinkEnds& ends, EntryKind kind, const QByteArray& bytes,

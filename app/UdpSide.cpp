@@ -78,9 +78,8 @@ QAction* UdpSide::addOptionsAction(RadioGroup* group, const char* name, bool cli
     action->setObjectName(QLatin1String(name));
     group->addAction(action);
     group->setContextMenuPolicy(Qt::ActionsContextMenu);
-    QObject::connect(action, &QAction::triggered, &window, [this, clientPage] {
-        RunGuarded(dialogs, [this, clientPage] { optionsClick(clientPage); });
-    });
+    connectGuarded(action, &QAction::triggered, &window, dialogs,
+                   [this, clientPage] { optionsClick(clientPage); });
     return action;
 }
 
@@ -136,16 +135,14 @@ void UdpSide::optionsClick(bool clientPage)
                                         clientPage ? QStringLiteral("Cli") : QStringLiteral("Srv"),
                                         clientPage, multicastInterfaces(), &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog, clientPage, page] {
-        RunGuarded(dialogs, [&] {
-            const UdpOptions chosen = dialog->chosen();
-            writeUdpOptions(settings.more(), page, chosen);
-            settings.keepMore();
-            if (clientPage)
-                client.SetUdpOptions(chosen);
-            else
-                server.SetUdpOptions(chosen);
-        });
+    connectGuarded(dialog, &QDialog::accepted, &window, dialogs, [this, dialog, clientPage, page] {
+        const UdpOptions chosen = dialog->chosen();
+        writeUdpOptions(settings.more(), page, chosen);
+        settings.keepMore();
+        if (clientPage)
+            client.SetUdpOptions(chosen);
+        else
+            server.SetUdpOptions(chosen);
     });
     dialog->open();
 }

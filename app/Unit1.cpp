@@ -7,6 +7,7 @@
 #include "ConnectionList.h"
 #include "ElidingLabel.h"
 #include "FormSettings.h"
+#include "LinkExtras.h"
 #include "OrderlyClose.h"
 #include "PaneMenus.h"
 #include "PanePanel.h"
@@ -15,8 +16,8 @@
 #include "ServerSide.h"
 #include "TlsOptionsSide.h"
 #include "TlsSide.h"
-#include "UdpSide.h"
 #include "ToolTips.h"
+#include "UdpSide.h"
 #include "UserDialogs.h"
 #include "WSocket.h"
 #include "WSocketServer.h"
@@ -139,6 +140,8 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
         [this]() -> TrafficPage& { return ShownPage(); },
         [this](const std::function<void()>& action) { RunAction(action); });
     setToolTips(*clientPage, *serverPage, cli, srv);
+    extras = std::make_unique<LinkExtras>(*this, *dialogs, *settings, *WSocketCli, cli, *clientPage,
+                                          *WSocketServer, srv, *serverPage, *server);
 
     setTabOrders();
     connectEvents();
@@ -156,7 +159,7 @@ void TForm1::buildClientPage()
     QWidget* page = TabSheet1;
     clientPage =
         std::make_unique<TrafficPage>(page, QStringLiteral("Cli"), 193, QStringLiteral("Client"));
-    clientPage->splitter->CanResize = [this](int height) { return Splitter1CanResize(height); };
+    clientPage->splitter()->CanResize = [this](int height) { return Splitter1CanResize(height); };
 
     cli.EditCliAdr = place(new QLineEdit(page), "EditCliAdr");
     cli.LabelCliAdr = label(page, "LabelCliAdr", QStringLiteral("Address"), cli.EditCliAdr);
@@ -174,7 +177,7 @@ void TForm1::buildServerPage()
     QWidget* page = TabSheet2;
     serverPage =
         std::make_unique<TrafficPage>(page, QStringLiteral("Srv"), 192, QStringLiteral("Server"));
-    serverPage->splitter->CanResize = [this](int height) { return Splitter2CanResize(height); };
+    serverPage->splitter()->CanResize = [this](int height) { return Splitter2CanResize(height); };
 
     srv.CBoxSrvAdr = place(new QComboBox(page), "CBoxSrvAdr");
     srv.CBoxSrvAdr->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
@@ -203,44 +206,46 @@ void TForm1::setTabOrders()
             previous = widget;
         }
     };
-    chain({clientPage->stringPane, clientPage->hexPane, clientPage->sendBox,
-           clientPage->stringButton, clientPage->hexButton, clientPage->sendCR, clientPage->sendLF,
-           clientPage->locEcho, cli.EditCliAdr, cli.EditCliPort, cli.ButtonConn,
-           cli.RadioGroupCliProto->Item(0), cli.RadioGroupCliProto->Item(1),
+    chain({clientPage->stringPane(), clientPage->hexPane(), clientPage->sendBox(),
+           clientPage->stringButton(), clientPage->hexButton(), clientPage->sendCR(),
+           clientPage->sendLF(), clientPage->locEcho(), cli.EditCliAdr, cli.EditCliPort,
+           cli.ButtonConn, cli.RadioGroupCliProto->Item(0), cli.RadioGroupCliProto->Item(1),
            cli.RadioGroupCliProto->Item(2), cli.EditCliFromPort});
     chain({srv.RadioGroupSrvProto->Item(0), srv.RadioGroupSrvProto->Item(1),
            srv.RadioGroupSrvProto->Item(2), srv.ButtonSrvList, srv.EditSrvPort,
-           serverPage->stringButton, serverPage->hexButton, serverPage->sendCR, serverPage->sendLF,
-           serverPage->locEcho, serverPage->sendBox, serverPage->stringPane, serverPage->hexPane,
-           srv.CBoxSrvConn, srv.CBoxSrvAdr});
+           serverPage->stringButton(), serverPage->hexButton(), serverPage->sendCR(),
+           serverPage->sendLF(), serverPage->locEcho(), serverPage->sendBox(),
+           serverPage->stringPane(), serverPage->hexPane(), srv.CBoxSrvConn, srv.CBoxSrvAdr});
 }
 
 void TForm1::connectEvents()
 {
-    connect(PageControl, &QTabWidget::currentChanged, this,
-            [this] { RunAction([this] { PageControlChange(); }); });
+    connectGuarded(PageControl, &QTabWidget::currentChanged, this, *dialogs,
+                   [this] { PageControlChange(); });
     const auto onClick = [this](QPushButton* button, std::function<void()> handler) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { RunAction(handler); });
+        connectGuarded(button, &QPushButton::clicked, this, *dialogs, std::move(handler));
     };
     onClick(cli.ButtonConn, [this] { ButtonConnClick(); });
-    onClick(clientPage->stringButton, [this] { ButtonCliSendClick(clientPage->stringButton); });
-    onClick(clientPage->hexButton, [this] { ButtonCliSendClick(clientPage->hexButton); });
+    onClick(clientPage->stringButton(), [this] { ButtonCliSendClick(clientPage->stringButton()); });
+    onClick(clientPage->hexButton(), [this] { ButtonCliSendClick(clientPage->hexButton()); });
     onClick(srv.ButtonSrvList, [this] { ButtonSrvListClick(); });
-    onClick(serverPage->stringButton, [this] { ButtonSrvClick(serverPage->stringButton); });
-    onClick(serverPage->hexButton, [this] { ButtonSrvClick(serverPage->hexButton); });
-    connect(cli.RadioGroupCliProto, &RadioGroup::Click, this,
-            [this] { RunAction([this] { RadioGroupCliProtoClick(); }); });
-    connect(srv.RadioGroupSrvProto, &RadioGroup::Click, this,
-            [this] { RunAction([this] { RadioGroupSrvProtoClick(); }); });
-    clientPage->sendBox->installEventFilter(this);
-    serverPage->sendBox->installEventFilter(this);
+    onClick(serverPage->stringButton(), [this] { ButtonSrvClick(serverPage->stringButton()); });
+    onClick(serverPage->hexButton(), [this] { ButtonSrvClick(serverPage->hexButton()); });
+    connectGuarded(cli.RadioGroupCliProto, &RadioGroup::Click, this, *dialogs,
+                   [this] { RadioGroupCliProtoClick(); });
+    connectGuarded(srv.RadioGroupSrvProto, &RadioGroup::Click, this, *dialogs,
+                   [this] { RadioGroupSrvProtoClick(); });
+    clientPage->sendBox()->installEventFilter(this);
+    serverPage->sendBox()->installEventFilter(this);
 
-    connect(clientPage->stringPane, &TBPMemo::OnVericalScroll, this,
+    connect(clientPage->stringPane(), &TBPMemo::OnVericalScroll, this,
             &TForm1::MemoCliStringVericalScroll);
-    connect(clientPage->hexPane, &TBPMemo::OnVericalScroll, this, &TForm1::MemoCliHexVericalScroll);
-    connect(serverPage->stringPane, &TBPMemo::OnVericalScroll, this,
+    connect(clientPage->hexPane(), &TBPMemo::OnVericalScroll, this,
+            &TForm1::MemoCliHexVericalScroll);
+    connect(serverPage->stringPane(), &TBPMemo::OnVericalScroll, this,
             &TForm1::MemoSrvStringVericalScroll);
-    connect(serverPage->hexPane, &TBPMemo::OnVericalScroll, this, &TForm1::MemoSrvHexVericalScroll);
+    connect(serverPage->hexPane(), &TBPMemo::OnVericalScroll, this,
+            &TForm1::MemoSrvHexVericalScroll);
 
     connectClientSocket();
     connectServerSocket();
@@ -281,11 +286,11 @@ bool TForm1::RunAction(const std::function<void()>& action)
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress &&
-        (watched == clientPage->sendBox || watched == serverPage->sendBox)) {
+        (watched == clientPage->sendBox() || watched == serverPage->sendBox())) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool consumed = false;
         RunAction([&] {
-            consumed = watched == clientPage->sendBox
+            consumed = watched == clientPage->sendBox()
                            ? EditCliSendKeyDown(key->key(), key->modifiers())
                            : EditSrvSendKeyDown(key->key(), key->modifiers());
         });
@@ -299,13 +304,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::FormCreate()
 {
     for (TrafficPage* page : {clientPage.get(), serverPage.get()}) {
-        page->stringHold.reset();
-        page->hexHold.reset();
+        page->holdOf(page->stringPane()).reset();
+        page->holdOf(page->hexPane()).reset();
     }
     WSocketServer->SetBanner(QByteArray());
     PageControl->setCurrentIndex(0);
     addHostAddresses();
     LoadSettings();
+    extras->loadChoices();
     automation->load();
     captures->startAll();
 }
@@ -337,7 +343,7 @@ void TForm1::changeEvent(QEvent* event)
 
 void TForm1::FormActivate()
 {
-    clientPage->sendBox->setFocus();
+    clientPage->sendBox()->setFocus();
 }
 
 bool TForm1::FormCanResize(int newOuterWidth, int newOuterHeight) const
@@ -421,22 +427,22 @@ void TForm1::FormClose()
 
 void TForm1::MemoCliStringVericalScroll(int action)
 {
-    clientPage->verticalScroll(clientPage->stringPane, action);
+    clientPage->verticalScroll(clientPage->stringPane(), action);
 }
 
 void TForm1::MemoCliHexVericalScroll(int action)
 {
-    clientPage->verticalScroll(clientPage->hexPane, action);
+    clientPage->verticalScroll(clientPage->hexPane(), action);
 }
 
 void TForm1::MemoSrvStringVericalScroll(int action)
 {
-    serverPage->verticalScroll(serverPage->stringPane, action);
+    serverPage->verticalScroll(serverPage->stringPane(), action);
 }
 
 void TForm1::MemoSrvHexVericalScroll(int action)
 {
-    serverPage->verticalScroll(serverPage->hexPane, action);
+    serverPage->verticalScroll(serverPage->hexPane(), action);
 }
 
 // The client side's handlers

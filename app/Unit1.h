@@ -2,9 +2,8 @@
 // the start-up and shut-down sequence, and its handlers; what a handler does
 // for the client side, the server side, TLS, the captures, the pane menus
 // and the settings is done by a part of its own (ClientSide, ServerSide,
-// TlsSide, TlsOptionsSide, UdpSide, CaptureControl, PaneMenus, FormSettings), which the window owns.
-// What both pages share (panes, hold states, send box and options) is a
-// TrafficPage each.
+// TlsSide, TlsOptionsSide, UdpSide, CaptureControl, PaneMenus, FormSettings), which the window
+// owns. What both pages share (panes, hold states, send box and options) is a TrafficPage each.
 #pragma once
 
 #include "CaptureSettings.h"
@@ -23,6 +22,7 @@ class CaptureControl;
 class CaptureWindow;
 class ClientSide;
 class FormSettings;
+class LinkExtras;
 class PaneMenus;
 class QTabWidget;
 class ServerSide;
@@ -190,6 +190,7 @@ private:
     std::unique_ptr<TlsOptionsSide> tlsOptions;
     std::unique_ptr<CaptureControl> captures;
     std::unique_ptr<PaneMenus> paneMenus;
+    std::unique_ptr<LinkExtras> extras;
     std::unique_ptr<AutomationSide> automation;
     bool activatedOnce = false;
     bool closing = false;

@@ -2,6 +2,7 @@
 // interface so that tests can answer them without a modal loop.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -44,6 +45,16 @@ public:
 
 // Runs a user action; an exception ends it and shows the error box.
 bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action);
+
+// The signal runs action guarded, for as long as context lives.
+template <typename Sender, typename Signal>
+QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, const QObject* context,
+                                       UserDialogs& dialogs, std::function<void()> action)
+{
+    return QObject::connect(sender, signal, context, [&dialogs, action = std::move(action)] {
+        RunGuarded(dialogs, action);
+    });
+}
 
 // The real boxes: QMessageBox centred on the screen, QFileDialog.
 class QtUserDialogs : public UserDialogs

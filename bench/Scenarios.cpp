@@ -109,8 +109,8 @@ struct Harness
             // Captures restarted with writers no faster than a slow disk.
             CaptureWriter::Limits slow;
             slow.maxWriteRate = slowDiskMBps << 20;
-            form->PartsForTests().clientPage.capture.setLimits(slow);
-            form->PartsForTests().serverPage.capture.setLimits(slow);
+            form->PartsForTests().clientPage.capture().setLimits(slow);
+            form->PartsForTests().serverPage.capture().setLimits(slow);
             CaptureSettings on = form->Captures();
             on.enabled = true;
             form->ApplyCaptureSettings(on);
@@ -376,14 +376,19 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         rule.matchText = options.replyMatch;
         rule.replyText = QStringLiteral("never");
         control<AutomationWindow>(form, "FormCliAutomation")->load(options.framing, {rule}, true);
-        if (!form.PartsForTests().clientPage.replies.active()) return {{"ok", false}, {"why", "no rule"}};
+        if (!form.PartsForTests().clientPage.replies().active())
+            return {{"ok", false}, {"why", "no rule"}};
     }
     if (held) {
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliString"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.stringPane()));
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliHex"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.hexPane()));
     }
     // Payload arrived so far, as the page's log holds it.
-    const auto stringBytes = [&] { return form.PartsForTests().clientPage.log.keptBytes(); };
+    const auto stringBytes = [&] { return form.PartsForTests().clientPage.log().keptBytes(); };
     std::vector<std::pair<double, qint64>> samples;
     samples.reserve(1 << 18);
     StallProbe probe([&] { samples.emplace_back(nowMs(), stringBytes()); });
@@ -421,11 +426,15 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
         releaseProbe.start();
         Harness::settle(20);
         const double r0 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliString"), form.PartsForTests().clientPage.stringHold);
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliString"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.stringPane()));
         const double r1 = nowMs();
         Harness::settle(20);
         const double r2 = nowMs();
-        ToggleHold(*control<TBPMemo>(form, "MemoCliHex"), form.PartsForTests().clientPage.hexHold);
+        ToggleHold(
+            *control<TBPMemo>(form, "MemoCliHex"),
+            form.PartsForTests().clientPage.holdOf(form.PartsForTests().clientPage.hexPane()));
         control<TBPMemo>(form, "MemoCliHex")->viewport()->repaint();
         const double r3 = nowMs();
         Harness::settle(40);
@@ -1116,7 +1125,7 @@ QJsonObject runCaptureOpen(const QString& path)
     form.OpenCaptures({path});
     CaptureWindow* window = form.findChild<CaptureWindow*>();
     if (!window) return QJsonObject{{"ok", false}, {"why", "no capture window"}};
-    TBPMemo* pane = window->panes().stringPane;
+    TBPMemo* pane = window->panes().stringPane();
     Harness::waitUntil(
         [&] {
             return window->windowHandle() && window->windowHandle()->isExposed() &&

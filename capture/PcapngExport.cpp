@@ -36,6 +36,7 @@ struct TcpFlow
 {
     quint32 next = 0;   // the sequence number of its next byte
     qint64 unacked = 0; // bytes the other side has not acknowledged yet
+    bool finSent = false;
 };
 
 struct TcpConversation
@@ -137,6 +138,9 @@ public:
             break;
         case LinkEventKind::Reset:
             reset(ends);
+            break;
+        case LinkEventKind::EndOfStreamSent:
+            halfClose(ends);
             break;
         default:
             break;
@@ -267,12 +271,35 @@ private:
         TcpConversation& conversation = this->conversation(ends);
         TcpFlow& closer = localCloses ? conversation.fromLocal : conversation.fromRemote;
         TcpFlow& other = localCloses ? conversation.fromRemote : conversation.fromLocal;
-        segment(ends, localCloses,
-                {closer.next, other.next, TcpFlag::Fin | TcpFlag::Ack, 0xffff, {}}, {});
-        segment(ends, !localCloses,
-                {other.next, closer.next + 1, TcpFlag::Fin | TcpFlag::Ack, 0xffff, {}}, {});
-        segment(ends, localCloses, {closer.next + 1, other.next + 1, TcpFlag::Ack, 0xffff, {}}, {});
+        // After a half-close the other side's FIN went first: it acknowledges last.
+        const bool otherFirst = other.finSent;
+        fin(ends, localCloses, closer, other);
+        fin(ends, !localCloses, other, closer);
+        TcpFlow& first = otherFirst ? other : closer;
+        TcpFlow& second = otherFirst ? closer : other;
+        segment(ends, otherFirst != localCloses,
+                {first.next, second.next, TcpFlag::Ack, 0xffff, {}}, {});
         conversations.remove(conversationKey(ends));
+    }
+
+    // Our FIN with the link still open the other way; the peer acknowledges it.
+    void halfClose(const Ends& ends)
+    {
+        TcpConversation& conversation = this->conversation(ends);
+        if (conversation.fromLocal.finSent) return;
+        fin(ends, true, conversation.fromLocal, conversation.fromRemote);
+        segment(
+            ends, false,
+            {conversation.fromRemote.next, conversation.fromLocal.next, TcpFlag::Ack, 0xffff, {}},
+            {});
+    }
+
+    void fin(const Ends& ends, bool fromLocal, TcpFlow& from, const TcpFlow& to)
+    {
+        if (from.finSent) return;
+        segment(ends, fromLocal, {from.next, to.next, TcpFlag::Fin | TcpFlag::Ack, 0xffff, {}}, {});
+        from.next += 1;
+        from.finSent = true;
     }
 
     // The peer's reset ends the conversation at once.

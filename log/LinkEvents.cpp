@@ -27,6 +27,7 @@ QString linkEventName(LinkEventKind kind)
         "asked to trust",
         "trusted once",
         "trusted always",
+        "end of stream sent",
         "reply",
     };
     static_assert(std::size(names) == LinkEventKindCount);

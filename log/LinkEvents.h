@@ -27,15 +27,16 @@ enum class LinkEventKind : quint8 {
     // Capturing turned off and on again: the panes hold what came between.
     CapturePaused = 11,
     CaptureResumed = 12,
-    Connecting = 13,    // an attempt started
-    TlsStarted = 14,    // the TCP link is up, the TLS handshake under way
-    GivenUp = 15,       // an attempt given up by the user
-    TrustAsked = 16,    // the user is asked whether to trust a certificate
-    TrustedOnce = 17,   // ... and trusts it for this connect
-    TrustedAlways = 18, // ... and trusts it from now on
-    ReplyFired = 19,    // a reply rule answered the message before it
+    Connecting = 13,      // an attempt started
+    TlsStarted = 14,      // the TCP link is up, the TLS handshake under way
+    GivenUp = 15,         // an attempt given up by the user
+    TrustAsked = 16,      // the user is asked whether to trust a certificate
+    TrustedOnce = 17,     // ... and trusts it for this connect
+    TrustedAlways = 18,   // ... and trusts it from now on
+    EndOfStreamSent = 19, // a half-close: our FIN, the link still read
+    ReplyFired = 20,      // a reply rule answered the message before it
 };
-inline constexpr quint8 LinkEventKindCount = 19; // codes 1..19
+inline constexpr quint8 LinkEventKindCount = 20; // codes 1..20
 inline bool isLinkEventKind(quint8 code)
 {
     return code >= 1 && code <= LinkEventKindCount;

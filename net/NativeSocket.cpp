@@ -5,7 +5,9 @@
 #include "SocketCodes.h"
 #include "SocketError.h"
 
+#include <QFile>
 #include <QNetworkInterface>
+#include <QtEndian>
 #include <cstring>
 #include <optional>
 
@@ -48,6 +50,58 @@ bool endedByReset(qintptr descriptor)
     socklen_t length = sizeof info;
     if (::getsockopt(int(descriptor), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return false;
     return info.tcpi_state == TCP_CLOSE;
+}
+
+namespace {
+
+// An address and port as Linux's /proc/net/tcp and tcp6 print them: each
+// 32-bit word of the address as the machine reads it, in hex, then the port.
+QByteArray procNetEnd(const QHostAddress& address, quint16 port)
+{
+    QByteArray bytes;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 v4 = qToBigEndian(address.toIPv4Address());
+        bytes = QByteArray(reinterpret_cast<const char*>(&v4), 4);
+    } else {
+        const Q_IPV6ADDR v6 = address.toIPv6Address();
+        bytes = QByteArray(reinterpret_cast<const char*>(v6.c), 16);
+    }
+    QByteArray text;
+    for (qsizetype at = 0; at < bytes.size(); at += 4) {
+        quint32 word = 0;
+        std::memcpy(&word, bytes.constData() + at, 4);
+        text += QByteArray::number(word, 16).rightJustified(8, '0').toUpper();
+    }
+    return text + ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+}
+
+} // namespace
+
+bool endedInTimeWait(const QHostAddress& local, quint16 localPort, const QHostAddress& peer,
+                     quint16 peerPort)
+{
+#ifdef Q_OS_LINUX
+    const auto listed = [&](const QString& path, const QHostAddress& a, const QHostAddress& b) {
+        QFile table(path);
+        return table.open(QIODevice::ReadOnly) &&
+               table.readAll().contains(procNetEnd(a, localPort) + ' ' + procNetEnd(b, peerPort) +
+                                        " 06"); // TIME_WAIT
+    };
+    if (local.protocol() != QAbstractSocket::IPv4Protocol)
+        return listed(QStringLiteral("/proc/net/tcp6"), local, peer);
+    // An IPv6 socket reaches IPv4 peers by mapped addresses.
+    const auto mapped = [](const QHostAddress& a) {
+        return QHostAddress(QStringLiteral("::ffff:") + a.toString());
+    };
+    return listed(QStringLiteral("/proc/net/tcp"), local, peer) ||
+           listed(QStringLiteral("/proc/net/tcp6"), mapped(local), mapped(peer));
+#else
+    Q_UNUSED(local)
+    Q_UNUSED(localPort)
+    Q_UNUSED(peer)
+    Q_UNUSED(peerPort)
+    return false;
+#endif
 }
 
 void closeDescriptor(qintptr descriptor)

@@ -23,6 +23,13 @@ void setLingerOff(qintptr descriptor);
 // state the socket is in, as long as a descriptor on it is open.
 bool endedByReset(qintptr descriptor);
 
+// Whether the system keeps the link of these ends in TIME_WAIT: after our
+// own FIN came first, the peer's FIN ends the link there, and the socket
+// itself reads as torn down, as after a reset. False where the system
+// cannot tell.
+bool endedInTimeWait(const QHostAddress& local, quint16 localPort, const QHostAddress& peer,
+                     quint16 peerPort);
+
 // Keep-alive probes on an idle link.
 void setKeepAlive(qintptr descriptor);
 

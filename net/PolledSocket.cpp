@@ -150,6 +150,10 @@ void PolledSocket::flush()
         return;
     }
     unsent.remove(0, sent);
+    if (endWanted && unsent.isEmpty()) {
+        endWanted = false;
+        shutdownSending(descriptor);
+    }
     watch();
 }
 
@@ -170,6 +174,12 @@ qintptr PolledSocket::release()
     ended = true;
     unsent.clear();
     return given;
+}
+
+void PolledSocket::endSending()
+{
+    endWanted = true;
+    flush();
 }
 
 void PolledSocket::abort()

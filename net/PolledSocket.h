@@ -45,6 +45,8 @@ public:
     QByteArray takeBuffered();
     // Gives the descriptor up, open, to its next owner; no more events.
     qintptr release();
+    // The sending direction ends (a FIN) once what is queued has gone.
+    void endSending();
     // Closes the descriptor: with linger off a FIN after what the system
     // took, with linger 0 a reset.
     void abort();
@@ -67,6 +69,7 @@ private:
     qint64 readBufferSize;
     bool ended = false;
     bool peerEnded = false;
+    bool endWanted = false; // the FIN goes once unsent is empty
     QByteArray buffer;
     qsizetype bufferAt = 0;
     QByteArray unsent;

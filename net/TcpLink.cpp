@@ -93,6 +93,7 @@ void TcpLink::restart(bool connected)
     tcpUp = false;
     ended = false;
     endedByReset_ = false;
+    sendingEnded_ = false;
     leftover.clear();
     leftoverAt = 0;
     ++generation;
@@ -357,6 +358,11 @@ void TcpLink::onLost()
     leftover.append(socket ? socket->readAll() : polled->readAll());
     // The polled socket's descriptor is still open here; Qt's may not be.
     endedByReset_ = socket ? endProbe.wasReset() : ::endedByReset(polled->socketDescriptor());
+    // After our own FIN the peer's ends the link in TIME_WAIT, which the
+    // socket cannot tell from a reset.
+    if (endedByReset_ && sendingEnded_)
+        endedByReset_ = !endedInTimeWait(ends_.localAddress, ends_.localPort, ends_.peerAddress,
+                                         ends_.peerPort);
     release(false);
     ended = true;
     const quint64 link = generation;
@@ -456,6 +462,35 @@ qint64 TcpLink::write(const QByteArray& data)
 {
     if (polled) return polled->write(data);
     return socket ? socket->write(data) : -1;
+}
+
+void TcpLink::endSending()
+{
+    if (!isConnected() || !established) throw SocketError(WsaeNotConn, QStringLiteral("Shutdown"));
+    // A plain link is a QSslSocket too (for STARTTLS): only one that speaks TLS, or is
+    // turning to it, has no end of stream of its own.
+    const auto* ssl = qobject_cast<const QSslSocket*>(socket.get());
+    if (ssl && (ssl->mode() != QSslSocket::UnencryptedMode || upgrading))
+        throw SocketError(QStringLiteral("Shutdown: a TLS link has no end of stream of its own"));
+    if (sendingEnded_) return;
+    sendingEnded_ = true;
+    if (polled) {
+        polled->endSending();
+        return;
+    }
+    // Qt still holds what the system did not take: the FIN waits for it.
+    QTcpSocket* tcp = socket.get();
+    tcp->flush();
+    if (tcp->bytesToWrite() == 0) {
+        shutdownSending(tcp->socketDescriptor());
+        return;
+    }
+    auto* wait = new QObject(tcp);
+    QObject::connect(tcp, &QTcpSocket::bytesWritten, wait, [tcp, wait] {
+        if (tcp->bytesToWrite() > 0) return;
+        shutdownSending(tcp->socketDescriptor());
+        delete wait;
+    });
 }
 
 quint16 TcpLink::localPort() const

@@ -97,6 +97,13 @@ public:
     int receive(char* buffer, int size);
     // Queued on the stream; Qt keeps what the system does not take yet.
     qint64 write(const QByteArray& data);
+    // A half-close: the FIN goes once what is queued has gone; reading goes
+    // on until the peer ends its side. Plain TCP only (TLS has no FIN of
+    // its own under the records). Throws SocketError in "Shutdown" when the
+    // link is not up, or is TLS.
+    void endSending();
+    // endSending() was asked on this link: nothing more can be written.
+    bool sendingEnded() const { return sendingEnded_; }
 
     QString peerAddr() const { return peerAddr_; }
     QString peerPort() const { return peerPort_; }
@@ -141,6 +148,7 @@ private:
     bool tcpUp = false;              // connected, maybe still in the TLS handshake
     bool ended = false;              // the stream has ended: reads give 0 after the leftover
     bool endedByReset_ = false;
+    bool sendingEnded_ = false;
     LinkEndProbe endProbe; // on a QTcpSocket's link, which cannot tell a reset itself
     // What the peer sent before closing and the handler has not read yet.
     QByteArray leftover;

@@ -310,6 +310,7 @@ int TWSocket::SendStr(const QByteArray& data)
     }
     if (d->phase != Phase::Connected || !d->link.isOpen())
         throw SocketError(WsaeNotConn, QStringLiteral("Send"));
+    if (d->link.sendingEnded()) throw SocketError(10058, QStringLiteral("Send"));
     if (!d->link.isConnected()) {
         Close(); // the link is lost: the page learns it through the closed event
         throw SocketError(WsaeNotConn, QStringLiteral("Send"));
@@ -319,5 +320,20 @@ int TWSocket::SendStr(const QByteArray& data)
 
 void TWSocket::CheckSendStr(const QByteArray& data) const
 {
-    if (d->udpSession()) checkDatagramSize(data.size());
+    if (d->udpSession())
+        checkDatagramSize(data.size());
+    else if (SendingEnded() && !data.isEmpty())
+        throw SocketError(10058, QStringLiteral("Send"));
+}
+
+void TWSocket::SendEndOfStream()
+{
+    if (d->udpSession() || d->phase != Phase::Connected)
+        throw SocketError(WsaeNotConn, QStringLiteral("Shutdown"));
+    d->link.endSending();
+}
+
+bool TWSocket::SendingEnded() const
+{
+    return !d->udpSession() && d->link.sendingEnded();
 }

@@ -98,6 +98,11 @@ public:
     // window checks before it logs the send.
     void CheckSendStr(const QByteArray& data) const;
     static constexpr int MaxDatagramSize = ::MaxDatagramSize;
+    // TCP: a half-close (see TcpLink::endSending): the FIN after what is
+    // queued, reading goes on. Throws SocketError when no TCP link is up.
+    void SendEndOfStream();
+    // The sending direction of the link has ended: sends throw 10058.
+    bool SendingEnded() const;
 
     // UDP: the datagrams the system dropped before they could be read (its
     // receive buffer full), over every session so far.

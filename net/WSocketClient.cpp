@@ -71,7 +71,18 @@ int TWSocketClient::SendStr(const QByteArray& data)
 {
     if (data.isEmpty()) return 0;
     if (!IsConnected()) throw SocketError(WsaeNotConn, QStringLiteral("Send"));
+    if (SendingEnded()) throw SocketError(10058, QStringLiteral("Send"));
     return int(d->link.write(data));
+}
+
+void TWSocketClient::SendEndOfStream()
+{
+    d->link.endSending();
+}
+
+bool TWSocketClient::SendingEnded() const
+{
+    return d->link.sendingEnded();
 }
 
 void TWSocketClient::Close()

@@ -37,6 +37,10 @@ public:
     // sent goes first, then the end of the stream; disconnect follows later.
     void CloseOrderly();
     bool IsConnected() const;
+    // A half-close, as TWSocket::SendEndOfStream; the link stays listed
+    // until the peer ends its side.
+    void SendEndOfStream();
+    bool SendingEnded() const;
     // The peer ended the link with a reset, not a FIN (read in the
     // disconnect event; false when the server closed it).
     bool EndedByReset() const;

@@ -27,6 +27,7 @@ QColor eventMarkColor(LinkEventKind kind)
         0x7B1FA2, // asked to trust: a question, not a failure
         0x33691E, // trusted once
         0x1B5E20, // trusted always
+        0x827717, // end of stream sent: a half-close, olive beside the closes' warm hues
         0x4527A0, // reply: the rule that answered
     };
     static_assert(std::size(colors) == LinkEventKindCount);

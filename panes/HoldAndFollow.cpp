@@ -49,3 +49,9 @@ void FollowIfNotHeld(TBPMemo& pane, const HoldState& hold)
 {
     if (!hold.held) pane.ScrollToEnd();
 }
+
+void LetGo(TBPMemo& pane, HoldState& hold)
+{
+    if (hold.held) pane.SetColor(ReleasedColor);
+    hold.reset();
+}

@@ -26,3 +26,6 @@ void ApplyScrollRule(TBPMemo& pane, HoldState& hold, int action);
 void FollowIfAllInView(TBPMemo& pane, HoldState& hold);
 // Page change: a pane that is not held shows its end.
 void FollowIfNotHeld(TBPMemo& pane, const HoldState& hold);
+// The pane shows another log: a held one lets go (white again) without
+// following, and the hold starts over.
+void LetGo(TBPMemo& pane, HoldState& hold);

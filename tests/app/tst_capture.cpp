@@ -91,7 +91,7 @@ QByteArray pattern(qint64 from, qint64 size)
 // Returns the one that ended, once it is whole on disk.
 QString clearAndFinish(TForm1& w, TrafficPage& page)
 {
-    const QString ended = page.capture.path();
+    const QString ended = page.capture().path();
     control<QAction>(w, "ClearStr")->trigger();
     QThreadPool::globalInstance()->waitForDone();
     return ended;
@@ -154,7 +154,7 @@ void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
     WindowFixture f;
     TForm1& w = f.form();
     TrafficPage& page = w.PartsForTests().clientPage;
-    QVERIFY(page.capture.isOn());
+    QVERIFY(page.capture().isOn());
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
@@ -163,23 +163,23 @@ void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
 
     const QByteArray flood = pattern(0, 300000);
     link->write(flood);
-    QTRY_COMPARE(receivedBytes(page.log), qint64(flood.size()));
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(flood.size()));
     send(w, "EditCliSend", QStringLiteral("hello"));
     control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
     send(w, "EditCliSend", QStringLiteral("again"));
     QCOMPARE(ReadExactly(link, 10), QByteArray("helloagain"));
-    const qint64 logged = page.log.endEntry();
+    const qint64 logged = page.log().endEntry();
     // Once written, the log's bytes are the file's: its own memory is let go,
     // and the entries read as before.
-    QTRY_COMPARE(page.log.chunkCount(), qint64(0));
+    QTRY_COMPARE(page.log().chunkCount(), qint64(0));
     QByteArray inLog;
-    for (qint64 e = page.log.firstEntry(); e < page.log.endEntry(); ++e)
-        if (page.log.kind(e) == EntryKind::Receive) inLog += page.log.bytes(e).toByteArray();
+    for (qint64 e = page.log().firstEntry(); e < page.log().endEntry(); ++e)
+        if (page.log().kind(e) == EntryKind::Receive) inLog += page.log().bytes(e).toByteArray();
     QCOMPARE(inLog, flood);
 
     const QString first = clearAndFinish(w, page);
-    QVERIFY(page.capture.isOn());
-    QVERIFY(page.capture.path() != first);
+    QVERIFY(page.capture().isOn());
+    QVERIFY(page.capture().path() != first);
     const std::vector<ReadEntry> entries = readCapture(first);
     QCOMPARE(qint64(entries.size()), logged);
     QCOMPARE(received(entries), flood);
@@ -198,9 +198,9 @@ void TestCapture::clientTcpFloodAndSendsAreCapturedWhole()
     QCOMPARE(entries.front().peerText, "127.0.0.1:" + QByteArray::number(serverPort));
 
     // The panes are empty; the record goes on in the new file.
-    QVERIFY(WindowFixture::text(page.stringPane).isEmpty());
+    QVERIFY(WindowFixture::text(page.stringPane()).isEmpty());
     link->write("after clear");
-    QTRY_COMPARE(receivedBytes(page.log), qint64(11));
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(11));
     const QString second = clearAndFinish(w, page);
     QCOMPARE(received(readCapture(second)), QByteArray("after clear"));
     QCOMPARE(received(readCapture(first)), flood); // the first is left as it was
@@ -219,9 +219,9 @@ void TestCapture::eachLinkToTheSamePeerIsCapturedWithItsOwnEnds()
         QTcpSocket* link = ConnectClientPage(w, server);
         QVERIFY(link);
         clientPorts.push_back(link->peerPort());
-        const qint64 before = receivedBytes(page.log);
+        const qint64 before = receivedBytes(page.log());
         link->write(text);
-        QTRY_COMPARE(receivedBytes(page.log), before + text.size());
+        QTRY_COMPARE(receivedBytes(page.log()), before + text.size());
         send(w, "EditCliSend", QStringLiteral("ok"));
         QCOMPARE(ReadExactly(link, 2), QByteArray("ok"));
         QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
@@ -254,10 +254,10 @@ void TestCapture::serverUdpPeersAreCapturedWhole()
     QVERIFY(b.bind(QHostAddress::LocalHost, 0));
     const QByteArray big = pattern(7, 60000);
     a.writeDatagram("a1", QHostAddress::LocalHost, port);
-    QTRY_COMPARE(page.log.endEntry(), qint64(1));
+    QTRY_COMPARE(page.log().endEntry(), qint64(1));
     b.writeDatagram(big, QHostAddress::LocalHost, port);
     a.writeDatagram(QByteArray(), QHostAddress::LocalHost, port);
-    QTRY_COMPARE(page.log.endEntry(), qint64(3));
+    QTRY_COMPARE(page.log().endEntry(), qint64(3));
     send(w, "EditSrvSend", QStringLiteral("to-a")); // the first peer heard is selected
     QVERIFY(a.waitForReadyRead(5000));
 
@@ -280,7 +280,7 @@ void TestCapture::serverUdpPeersAreCapturedWhole()
         QCOMPARE(e.remote, loopback(expected[i].peer));
         QCOMPARE(e.bytes, expected[i].bytes);
     }
-    QCOMPARE(page.capture.datagramsNotCaptured(), qint64(0));
+    QCOMPARE(page.capture().datagramsNotCaptured(), qint64(0));
 }
 
 void TestCapture::serverTcpLinksAreCapturedAsThePeersOpenedThem()
@@ -300,7 +300,7 @@ void TestCapture::serverTcpLinksAreCapturedAsThePeersOpenedThem()
     peer.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(peer.waitForConnected(5000));
     peer.write("from the peer");
-    QTRY_COMPARE(receivedBytes(page.log), qint64(13));
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(13));
     send(w, "EditSrvSend", QStringLiteral("answer"));
     QCOMPARE(ReadExactly(&peer, 6), QByteArray("answer"));
 
@@ -331,8 +331,8 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
             dialog->findChild<QCheckBox*>(QStringLiteral("CaptureEnabled"))->setChecked(false);
             dialog->findChild<QSpinBox*>(QStringLiteral("CaptureBudget"))->setValue(3);
         });
-        QTRY_VERIFY(!w.PartsForTests().clientPage.capture.isOn());
-        QVERIFY(!w.PartsForTests().serverPage.capture.isOn());
+        QTRY_VERIFY(!w.PartsForTests().clientPage.capture().isOn());
+        QVERIFY(!w.PartsForTests().serverPage.capture().isOn());
         // Each capture marks the pause; nothing is written after it.
         const QStringList before = capturesIn(captures);
         for (const QString& path : before)
@@ -345,7 +345,7 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
         QTcpSocket* link = ConnectClientPage(w, server);
         QVERIFY(link);
         link->write("not kept");
-        QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log), qint64(8));
+        QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log()), qint64(8));
         control<QAction>(w, "ClearStr")->trigger();
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(capturesIn(captures), before);
@@ -356,15 +356,15 @@ void TestCapture::turnedOffWritesNothingAndStaysOff()
     WindowFixture again(folder.path());
     QCOMPARE(again.form().Captures().enabled, false);
     QCOMPARE(again.form().Captures().budgetGiB, qint64(3));
-    QVERIFY(!again.form().PartsForTests().clientPage.capture.isOn());
+    QVERIFY(!again.form().PartsForTests().clientPage.capture().isOn());
     QCOMPARE(capturesIn(captures).size(), qsizetype(2));
 
     // Turned on again: new captures at once.
     chooseInDialog(again.form(), [](CaptureSettingsDialog* dialog) {
         dialog->findChild<QCheckBox*>(QStringLiteral("CaptureEnabled"))->setChecked(true);
     });
-    QTRY_VERIFY(again.form().PartsForTests().clientPage.capture.isOn());
-    QVERIFY(again.form().PartsForTests().serverPage.capture.isOn());
+    QTRY_VERIFY(again.form().PartsForTests().clientPage.capture().isOn());
+    QVERIFY(again.form().PartsForTests().serverPage.capture().isOn());
     QTRY_COMPARE(capturesIn(captures).size(), qsizetype(4));
 }
 
@@ -386,23 +386,23 @@ void TestCapture::fullDiskShowsOneNoticeAndThePanesGoOn()
     CaptureSettings chosen = w.Captures();
     chosen.folder = mounted.path();
     w.ApplyCaptureSettings(chosen);
-    QVERIFY(w.PartsForTests().clientPage.capture.isOn());
-    QVERIFY(w.PartsForTests().clientPage.capture.path().startsWith(mounted.path()));
+    QVERIFY(w.PartsForTests().clientPage.capture().isOn());
+    QVERIFY(w.PartsForTests().clientPage.capture().path().startsWith(mounted.path()));
 
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
     const QByteArray flood = pattern(0, 1 << 20);
     link->write(flood);
-    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log), qint64(flood.size()));
+    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log()), qint64(flood.size()));
     QTRY_COMPARE(f.dialogs().notices.size(), qsizetype(1));
     QVERIFY2(f.dialogs().notices.first().contains(QStringLiteral("disk is full")),
              qPrintable(f.dialogs().notices.first()));
-    QVERIFY(!w.PartsForTests().clientPage.capture.isOn());
+    QVERIFY(!w.PartsForTests().clientPage.capture().isOn());
 
     // More traffic: shown, and no second notice.
     link->write(flood);
-    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log), qint64(2 * flood.size()));
+    QTRY_COMPARE(receivedBytes(w.PartsForTests().clientPage.log()), qint64(2 * flood.size()));
     QVERIFY(eventLoopCaughtUp());
     QCOMPARE(f.dialogs().notices.size(), qsizetype(1));
     QVERIFY(f.dialogs().errors.isEmpty());
@@ -420,7 +420,7 @@ void TestCapture::laggingCaptureHoldsTheTcpReadsBack()
     limits.bufferSize = 4 << 20;
     limits.lagLimit = 128 << 10;
     limits.flushInterval = std::chrono::milliseconds(50);
-    page.capture.setLimits(limits);
+    page.capture().setLimits(limits);
     clearAndFinish(w, page);
 
     QTcpServer server;
@@ -430,13 +430,13 @@ void TestCapture::laggingCaptureHoldsTheTcpReadsBack()
     bool lagged = false;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
-        mostQueued = qMax(mostQueued, page.capture.queuedBytes());
-        lagged = lagged || page.capture.lagging();
+        mostQueued = qMax(mostQueued, page.capture().queuedBytes());
+        lagged = lagged || page.capture().lagging();
     });
     sample.start(1);
     const QByteArray flood = pattern(0, 4 << 20);
     link->write(flood);
-    QTRY_COMPARE_WITH_TIMEOUT(receivedBytes(page.log), qint64(flood.size()), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(receivedBytes(page.log()), qint64(flood.size()), 30000);
     sample.stop();
     QVERIFY(lagged);
     // The limit, one turn's reads and the records' framing; without the
@@ -457,7 +457,7 @@ void TestCapture::datagramsTheCaptureCannotTakeAreCountedOnTheTab()
     CaptureWriter::Limits limits;
     limits.hardLimit = 0;
     limits.flushInterval = std::chrono::hours(1);
-    page.capture.setLimits(limits);
+    page.capture().setLimits(limits);
     clearAndFinish(w, page);
     const quint16 port = freeUdpPort();
     listenUdp(w, port);
@@ -466,11 +466,11 @@ void TestCapture::datagramsTheCaptureCannotTakeAreCountedOnTheTab()
     QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
     for (int i = 0; i < 5; ++i)
         peer.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, port);
-    QTRY_COMPARE(page.log.endEntry(), qint64(5));
-    QCOMPARE(page.capture.datagramsNotCaptured(), qint64(4));
+    QTRY_COMPARE(page.log().endEntry(), qint64(5));
+    QCOMPARE(page.capture().datagramsNotCaptured(), qint64(4));
     QTRY_COMPARE(tabs->tabText(1), QStringLiteral("Server (4 datagrams not captured)"));
     QCOMPARE(tabs->tabText(0), QStringLiteral("Client"));
-    QCOMPARE(WindowFixture::text(page.hexPane).count("recv from"), 5);
+    QCOMPARE(WindowFixture::text(page.hexPane()).count("recv from"), 5);
 
     // The count stays over a new capture; what was kept is whole.
     const std::vector<ReadEntry> kept = readCapture(clearAndFinish(w, page));
@@ -569,11 +569,11 @@ void TestCapture::captureCutUnderneathShowsAsMissing()
     QVERIFY(link);
     const QByteArray first = "one\r\ntwo\r\nthree";
     link->write(first);
-    QTRY_COMPARE(receivedBytes(page.log), qint64(first.size()));
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(first.size()));
     // Moved into the capture: the log's own memory is given back.
-    QTRY_COMPARE(page.log.chunkCount(), qint64(0));
-    const QString cutPath = page.capture.path();
-    const QByteArray hexBefore = WindowFixture::text(page.hexPane);
+    QTRY_COMPARE(page.log().chunkCount(), qint64(0));
+    const QString cutPath = page.capture().path();
+    const QByteArray hexBefore = WindowFixture::text(page.hexPane());
     QVERIFY2(hexBefore.contains("-> 6f 6e 65 0d 0a \r\n74 77 6f 0d 0a \r\n"),
              hexBefore.constData());
 
@@ -583,15 +583,15 @@ void TestCapture::captureCutUnderneathShowsAsMissing()
         QTRY_VERIFY(QFileInfo(cutPath).size() > 0);
     }
     // A click in the pane and a paint, as the user's.
-    QTest::mouseClick(page.hexPane->viewport(), Qt::LeftButton);
-    page.hexPane->grab();
-    page.stringPane->grab();
+    QTest::mouseClick(page.hexPane()->viewport(), Qt::LeftButton);
+    page.hexPane()->grab();
+    page.stringPane()->grab();
     QTRY_COMPARE(f.dialogs().notices.size(), qsizetype(1));
     QVERIFY2(f.dialogs().notices[0].contains(cutPath) &&
                  f.dialogs().notices[0].contains(QStringLiteral("cut by another program")),
              qPrintable(f.dialogs().notices[0]));
-    QVERIFY(!page.capture.isOn());
-    const QByteArray hexAfter = WindowFixture::text(page.hexPane);
+    QVERIFY(!page.capture().isOn());
+    const QByteArray hexAfter = WindowFixture::text(page.hexPane());
     // Each lost byte an item "??"; the entry keeps its three lines (its
     // CR LF pairs now last, where they were is lost too).
     const QByteArray lost = "-> " + QByteArray("?? ").repeated(13) + "\r\n?? ?? \r\n\r\n";
@@ -600,11 +600,11 @@ void TestCapture::captureCutUnderneathShowsAsMissing()
 
     // Traffic after it shows, with no second notice; Clear starts anew.
     link->write("after");
-    QTRY_VERIFY(WindowFixture::text(page.stringPane).contains("after"));
+    QTRY_VERIFY(WindowFixture::text(page.stringPane()).contains("after"));
     QCOMPARE(f.dialogs().notices.size(), qsizetype(1));
     clearAndFinish(w, page);
-    QVERIFY(page.capture.isOn());
-    QVERIFY(page.capture.path() != cutPath);
+    QVERIFY(page.capture().isOn());
+    QVERIFY(page.capture().path() != cutPath);
     QVERIFY(f.dialogs().errors.isEmpty());
 }
 
@@ -619,7 +619,7 @@ void TestCapture::captureReplacedUnderneathIsNeverRead()
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
-    const QString live = page.capture.path();
+    const QString live = page.capture().path();
     const QString other = f.folder() + QStringLiteral("/other");
     QFile file(other);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -630,13 +630,13 @@ void TestCapture::captureReplacedUnderneathIsNeverRead()
 
     const QByteArray sent = pattern(0, 4096);
     link->write(sent);
-    QTRY_COMPARE(receivedBytes(page.log), qint64(sent.size()));
-    QTRY_COMPARE(page.log.chunkCount(), qint64(0)); // moved to the capture's map
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(sent.size()));
+    QTRY_COMPARE(page.log().chunkCount(), qint64(0)); // moved to the capture's map
     QByteArray shown;
-    for (qint64 e = page.log.firstEntry(); e < page.log.endEntry(); ++e)
-        shown += page.log.bytes(e);
+    for (qint64 e = page.log().firstEntry(); e < page.log().endEntry(); ++e)
+        shown += page.log().bytes(e);
     QVERIFY(shown == sent);
-    QVERIFY(!WindowFixture::text(page.hexPane).contains("5a 5a"));
+    QVERIFY(!WindowFixture::text(page.hexPane()).contains("5a 5a"));
     QVERIFY(f.dialogs().notices.isEmpty());
 }
 

@@ -147,7 +147,7 @@ void TestCaptureExport::linkLivesInTheExportAsItDid()
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
     link->write("hello");
-    QTRY_COMPARE(receivedBytes(page.log), qint64(5));
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(5));
     switch (end) {
     case End::UserDisconnects:
         QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
@@ -163,7 +163,7 @@ void TestCaptureExport::linkLivesInTheExportAsItDid()
     QTRY_COMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Connect"));
 
     // "connecting" (no packet of its own), "connected", the end.
-    std::vector<LinkEvent> events = eventsEndingWith(page.capture.path(), closed);
+    std::vector<LinkEvent> events = eventsEndingWith(page.capture().path(), closed);
     QCOMPARE(events.size(), size_t(3));
     const LinkEvent connecting = events[0];
     QCOMPARE(connecting.kind, LinkEventKind::Connecting);
@@ -213,12 +213,12 @@ void TestCaptureExport::serverClientLivesInTheExport()
     QVERIFY(client.waitForConnected(5000));
     QTRY_COMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 1);
     client.write("hi");
-    QTRY_COMPARE(receivedBytes(page.log), qint64(2));
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(2));
     client.disconnectFromHost();
     QTRY_COMPARE(control<QComboBox>(w, "CBoxSrvConn")->count(), 0);
 
     const std::vector<LinkEvent> events =
-        eventsEndingWith(page.capture.path(), LinkEventKind::ClientLeft);
+        eventsEndingWith(page.capture().path(), LinkEventKind::ClientLeft);
     QCOMPARE(events.size(), size_t(3)); // listening, joined, left
     const QByteArrayList lines = packets(exportShownPage(f, QStringLiteral("server.pcapng")));
     // The listening comment rides on the SYN with the joined one.
@@ -241,21 +241,21 @@ void TestCaptureExport::gapIsMarkedAndTold()
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
-    const QString path = page.capture.path();
+    const QString path = page.capture().path();
     link->write("before");
-    QTRY_COMPARE(receivedBytes(page.log), qint64(6));
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(6));
     chooseCapturing(w, false);
-    QVERIFY(!page.capture.isOn());
+    QVERIFY(!page.capture().isOn());
     link->write("between");
-    QTRY_COMPARE(receivedBytes(page.log), qint64(13));
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(13));
     chooseCapturing(w, true);
-    QVERIFY(page.capture.isOn());
-    QCOMPARE(page.capture.path(), path);
+    QVERIFY(page.capture().isOn());
+    QCOMPARE(page.capture().path(), path);
     link->write("after");
-    QTRY_COMPARE(receivedBytes(page.log), qint64(18));
+    QTRY_COMPARE(receivedBytes(page.log()), qint64(18));
 
     // The live pane marks where the gap begins and ends.
-    TBPMemo* livePane = page.stringPane;
+    TBPMemo* livePane = page.stringPane();
     QTRY_VERIFY(!livePane->FramePending());
     QVERIFY2(markTipAt(livePane, 1).endsWith(QLatin1String(" capture paused")),
              qPrintable(markTipAt(livePane, 1)));
@@ -275,7 +275,7 @@ void TestCaptureExport::gapIsMarkedAndTold()
     CaptureWindow* window = w.findChild<CaptureWindow*>();
     QVERIFY(window);
     QTRY_VERIFY(window->loaded());
-    TBPMemo* pane = window->panes().stringPane;
+    TBPMemo* pane = window->panes().stringPane();
     QTRY_VERIFY(!pane->FramePending());
     const QString tip = markTipAt(pane, 1);
     QCOMPARE(tip, linkEventLine(events[1]) + QLatin1Char('\n') + linkEventLine(events[2]));
@@ -300,14 +300,14 @@ void TestCaptureExport::anotherFolderWhileOffStartsAnew()
     WindowFixture f;
     TForm1& w = f.form();
     TrafficPage& page = w.PartsForTests().clientPage;
-    const QString first = page.capture.path();
+    const QString first = page.capture().path();
     QVERIFY(!first.isEmpty());
     chooseCapturing(w, false);
     const QString elsewhere = f.folder() + QStringLiteral("/elsewhere");
     chooseCapturing(w, false, elsewhere);
     chooseCapturing(w, true);
-    QVERIFY(page.capture.isOn());
-    QCOMPARE(QFileInfo(page.capture.path()).absolutePath(), elsewhere);
+    QVERIFY(page.capture().isOn());
+    QCOMPARE(QFileInfo(page.capture().path()).absolutePath(), elsewhere);
     QCOMPARE(eventsEndingWith(first, LinkEventKind::CapturePaused).size(), size_t(1));
 }
 

@@ -16,11 +16,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
@@ -175,6 +177,8 @@ private slots:
     void readsAsThePageShowedIt();
     void tipsTellTheFilesTimes();
     void timesShowAndSaveTheFilesTimes();
+    void menusHoldThePageItemsAndTheirOwn_data();
+    void menusHoldThePageItemsAndTheirOwn();
     void cutEndIsNamedInOneLine();
     void notACaptureGivesTheErrorBox_data();
     void notACaptureGivesTheErrorBox();
@@ -208,7 +212,9 @@ void TestCaptureWindow::readsAsThePageShowedIt()
     static const char sent[] = "one\r\ntwo\x1b[0m\x00\xc6\xe5\x7f end";
     const QByteArray received(sent, sizeof sent - 1);
     link->write(received);
-    QTRY_COMPARE(w.PartsForTests().clientPage.log.endEntry() > 0 ? w.PartsForTests().clientPage.log.bytes(0) : QByteArray(),
+    QTRY_COMPARE(w.PartsForTests().clientPage.log().endEntry() > 0
+                     ? w.PartsForTests().clientPage.log().bytes(0)
+                     : QByteArray(),
                  received);
     auto* echo = control<QCheckBox>(w, "ChBoxCliLocEcho");
     for (const bool echoed : {true, false}) {
@@ -218,10 +224,10 @@ void TestCaptureWindow::readsAsThePageShowedIt()
     }
     QCOMPARE(ReadExactly(link, 12), QByteArray("ask\tmeask\tme"));
     const TrafficPage& page = w.PartsForTests().clientPage;
-    QCOMPARE(page.log.endEntry(), 3);
+    QCOMPARE(page.log().endEntry(), 3);
 
     const QString path = f.folder() + QStringLiteral("/page.orvcap");
-    writeCaptureOf(page.log, path);
+    writeCaptureOf(page.log(), path);
     CaptureWindow* window = openCapture(f, path, throughMenu);
     QVERIFY(window);
     if (throughMenu)
@@ -230,11 +236,11 @@ void TestCaptureWindow::readsAsThePageShowedIt()
     QVERIFY(window->windowTitle().startsWith(QStringLiteral("page.orvcap (Client)")));
     QVERIFY(f.dialogs().errors.isEmpty());
     LogPanes& panes = window->panes();
-    QCOMPARE(panes.stringPane->Text(), page.stringPane->Text());
-    QCOMPARE(panes.hexPane->Text(), page.hexPane->Text());
-    QCOMPARE(panes.stringPane->LineCount(), page.stringPane->LineCount());
-    QCOMPARE(panes.hexPane->LineCount(), page.hexPane->LineCount());
-    QVERIFY(panes.stringPane->LineCount() >= 5);
+    QCOMPARE(panes.stringPane()->Text(), page.stringPane()->Text());
+    QCOMPARE(panes.hexPane()->Text(), page.hexPane()->Text());
+    QCOMPARE(panes.stringPane()->LineCount(), page.stringPane()->LineCount());
+    QCOMPARE(panes.hexPane()->LineCount(), page.hexPane()->LineCount());
+    QVERIFY(panes.stringPane()->LineCount() >= 5);
     QVERIFY(window->findChild<QLabel*>(QStringLiteral("CaptureEndNotice"))->isHidden());
 
     // Closing the window lets go of the capture.
@@ -251,11 +257,11 @@ void TestCaptureWindow::tipsTellTheFilesTimes()
     CaptureWindow* window = openTimedCapture(f);
     QVERIFY(window);
     const QString prefix = QStringLiteral("recv from 127.0.0.1:5000-> ");
-    QCOMPARE(tipAt(window->panes().stringPane, 1, prefix.size() + 1),
+    QCOMPARE(tipAt(window->panes().stringPane(), 1, prefix.size() + 1),
              QStringLiteral("0x0d = 13 CR\nbyte 1 of the entry, counted from 0\n"
                             "received from 127.0.0.1:5000\n2 bytes\nat 2021-03-04 05:06:07.090"));
     // The hex pane: the item of "b", on entry 0's line.
-    QCOMPARE(tipAt(window->panes().hexPane, 0, prefix.size() + 3),
+    QCOMPARE(tipAt(window->panes().hexPane(), 0, prefix.size() + 3),
              QStringLiteral("0x62 = 98\nbyte 1 of the entry, counted from 0\n"
                             "received from 127.0.0.1:5000\n2 bytes\nat 2021-03-04 05:06:07.089"));
 }
@@ -267,13 +273,13 @@ void TestCaptureWindow::timesShowAndSaveTheFilesTimes()
     WindowFixture f;
     CaptureWindow* window = openTimedCapture(f);
     QVERIFY(window);
-    TBPMemo* pane = window->panes().stringPane;
+    TBPMemo* pane = window->panes().stringPane();
     auto* menu = window->findChild<QMenu*>(QStringLiteral("PMCapStr"));
     menu->popup(QPoint(0, 0));
     control<QAction>(f.form(), "CapShowTimesStr")->trigger();
     menu->hide();
     QVERIFY(pane->ShowTimes());
-    QVERIFY(!window->panes().hexPane->ShowTimes());
+    QVERIFY(!window->panes().hexPane()->ShowTimes());
     QVERIFY(pane->TimeColumn().width() > 0);
 
     const QString saved = f.folder() + QStringLiteral("/times.txt");
@@ -285,13 +291,78 @@ void TestCaptureWindow::timesShowAndSaveTheFilesTimes()
              "05:06:07.089 " + pane->Line(0) + "\r\n05:06:07.090 " + pane->Line(1) + "\r\n");
 
     // The bytes the file holds, as the page's menu saves them.
-    window->panes().hexPane->SelectAll();
+    window->panes().hexPane()->SelectAll();
     const QString bytes = f.folder() + QStringLiteral("/bytes.bin");
     f.dialogs().saveNamesToGive << bytes;
     control<QAction>(f.form(), "CapSaveSelectedBytesHex")->trigger();
     QFile bytesFile(bytes);
     QVERIFY(bytesFile.open(QIODevice::ReadOnly));
     QCOMPARE(bytesFile.readAll(), QByteArray("abc\r"));
+}
+
+void TestCaptureWindow::menusHoldThePageItemsAndTheirOwn_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QStringList>("items"); // name=caption, or "-" for a separator
+    QTest::newRow("string pane") << false
+                                 << QStringList{"CapFindinHexMemo=Find in Hex Memo",
+                                                "CapFindinthisMemoStr=Find in this Memo",
+                                                "-",
+                                                "CapSavetoFileStr=Save to File",
+                                                "CapSaveSelectedtoFileStr=Save Selected to File",
+                                                "CapSaveSelectedBytesStr=Save Selected Bytes...",
+                                                "CapSaveWithTimesStr=Save with Times...",
+                                                "-",
+                                                "CapCopyStr=Copy",
+                                                "CapSelectAllStr=Select All",
+                                                "-",
+                                                "CapShowTimesStr=Show Times",
+                                                "CapEncodingStr=Encoding",
+                                                "CapShowAsStream=Show as Stream",
+                                                "CapExportPcapng=Export as pcapng..."};
+    QTest::newRow("hex pane") << true
+                              << QStringList{"CapFindinStringMemo=Find in String Memo",
+                                             "CapFindinthisMemoHex=Find in this Memo",
+                                             "-",
+                                             "CapSavetoFileHex=Save to File",
+                                             "CapSaveSelectedtoFileHex=Save Selected to File",
+                                             "CapSaveSelectedBytesHex=Save Selected Bytes...",
+                                             "CapSaveWithTimesHex=Save with Times...",
+                                             "-",
+                                             "CapCopyHex=Copy",
+                                             "CapSelectAllHex=Select All",
+                                             "-",
+                                             "CapShowTimesHex=Show Times",
+                                             "CapEncodingHex=Encoding",
+                                             "CapShowAsStream=Show as Stream",
+                                             "CapExportPcapng=Export as pcapng..."};
+}
+
+// A capture window's menus are the page's, without what only a live page
+// does (Clear, its capture), with the window's own view and export; a
+// right click on each pane pops up its own.
+void TestCaptureWindow::menusHoldThePageItemsAndTheirOwn()
+{
+    QFETCH(bool, hex);
+    QFETCH(QStringList, items);
+    WindowFixture f;
+    CaptureWindow* window = openTimedCapture(f);
+    QVERIFY(window);
+    auto* popup =
+        window->findChild<QMenu*>(hex ? QStringLiteral("PMCapHex") : QStringLiteral("PMCapStr"));
+    QVERIFY(popup);
+    QStringList shown;
+    for (QAction* action : popup->actions())
+        shown << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->objectName() + QLatin1Char('=') + action->text());
+    QCOMPARE(shown, items);
+
+    TBPMemo* pane = hex ? window->panes().hexPane() : window->panes().stringPane();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(60, 10),
+                            pane->viewport()->mapToGlobal(QPoint(60, 10)));
+    QApplication::sendEvent(pane->viewport(), &click);
+    QTRY_VERIFY(popup->isVisible());
+    popup->hide();
 }
 
 // Bytes after the last whole record: the entries before are shown, and
@@ -308,7 +379,7 @@ void TestCaptureWindow::cutEndIsNamedInOneLine()
     }
     CaptureWindow* window = openCapture(f, path, false);
     QVERIFY(window);
-    QCOMPARE(window->panes().stringPane->Text(),
+    QCOMPARE(window->panes().stringPane()->Text(),
              QByteArray("recv from 127.0.0.1:5000-> whole\r\n"));
     auto* notice = window->findChild<QLabel*>(QStringLiteral("CaptureEndNotice"));
     QVERIFY(notice->isVisible());
@@ -367,7 +438,7 @@ void TestCaptureWindow::streamJoinsReadsForFind()
     writeReceives(path, pieces, 1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, false);
     QVERIFY(window);
-    TBPMemo* pane = window->panes().stringPane;
+    TBPMemo* pane = window->panes().stringPane();
     QCOMPARE(pane->LineCount(), 6); // four reads, two datagrams, the empty last line
 
     const auto findNeedle = [&] {
@@ -407,10 +478,10 @@ void TestCaptureWindow::utf8CutBetweenReadsReadsWholeInAStream()
                   1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, false);
     QVERIFY(window);
-    TBPMemo* pane = window->panes().stringPane;
+    TBPMemo* pane = window->panes().stringPane();
     control<QAction>(f.form(), "CapEncodingHexUTF8")->trigger();
     QCOMPARE(pane->Encoding(), TextEncoding::Utf8);
-    QCOMPARE(window->panes().hexPane->Encoding(), TextEncoding::Windows1251);
+    QCOMPARE(window->panes().hexPane()->Encoding(), TextEncoding::Windows1251);
     const auto copied = [&] {
         control<QAction>(f.form(), "CapSelectAllStr")->trigger();
         control<QAction>(f.form(), "CapCopyStr")->trigger();
@@ -506,13 +577,13 @@ void TestCaptureWindow::captureCutUnderneathShowsAsMissing()
                   1'600'000'000'000'000);
     CaptureWindow* window = openCapture(f, path, true);
     QVERIFY(window);
-    TBPMemo* hex = window->panes().hexPane;
+    TBPMemo* hex = window->panes().hexPane();
     QVERIFY(WindowFixture::text(hex).contains("-> 6f 6e 65 0d 0a \r\n74 77 6f \r\n"));
 
     QCOMPARE(::truncate(QFile::encodeName(path).constData(), 0), 0);
     QTest::mouseClick(hex->viewport(), Qt::LeftButton);
     hex->grab();
-    window->panes().stringPane->grab();
+    window->panes().stringPane()->grab();
     auto* notice = window->findChild<QLabel*>(QStringLiteral("CaptureEndNotice"));
     QTRY_VERIFY(notice->isVisible());
     QVERIFY2(notice->text().contains(path) && notice->text().contains(QStringLiteral("cut")),

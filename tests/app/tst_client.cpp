@@ -205,8 +205,9 @@ void TestClient::blocksAreLoggedOnceForBothPanes()
     WindowFixture f;
     TForm1& w = f.form();
     TcpPeer peer(w);
-    TrafficLog& log = w.PartsForTests().clientPage.log;
-    HoldState& stringHold = w.PartsForTests().clientPage.stringHold;
+    TrafficLog& log = w.PartsForTests().clientPage.log();
+    HoldState& stringHold =
+        w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.stringPane());
     QVERIFY(control<TBPMemo>(w, "MemoCliString")->ShowsLog() &&
             control<TBPMemo>(w, "MemoCliHex")->ShowsLog());
     ToggleHold(*control<TBPMemo>(w, "MemoCliString"), stringHold);
@@ -553,8 +554,8 @@ void TestClient::heldPaneCollectsEntriesUntilReleased()
     QSignalSpy actions(control<TBPMemo>(w, "MemoCliString"), &TBPMemo::OnVericalScroll);
     ClickPaneScrollBar(control<TBPMemo>(w, "MemoCliString"), QStyle::SC_ScrollBarSubPage);
     QVERIFY(!actions.isEmpty());
-    QVERIFY(w.PartsForTests().clientPage.stringHold.held);
-    QVERIFY(!w.PartsForTests().clientPage.hexHold.held);
+    QVERIFY(w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.stringPane()).held);
+    QVERIFY(!w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.hexPane()).held);
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Color(), QColor(0xC0, 0xC0, 0xC0));
     const QByteArray shown = control<TBPMemo>(w, "MemoCliString")->Text();
 
@@ -571,9 +572,12 @@ void TestClient::heldPaneCollectsEntriesUntilReleased()
                 .contains("62 6c 6f 63 6b 39 ")); // the hex pane kept following
 
     // Back to the end with real clicks: released when the user lets go there.
-    for (int i = 0; i < 20 && w.PartsForTests().clientPage.stringHold.held; ++i)
+    for (int i = 0;
+         i < 20 &&
+         w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.stringPane()).held;
+         ++i)
         ClickPaneScrollBar(control<TBPMemo>(w, "MemoCliString"), QStyle::SC_ScrollBarAddPage);
-    QVERIFY(!w.PartsForTests().clientPage.stringHold.held);
+    QVERIFY(!w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.stringPane()).held);
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Color(), QColor(0xFF, 0xFF, 0xFF));
     QByteArray expected = shown;
     const QByteArray prefix = recvPrefix(peer.link->localPort());
@@ -598,11 +602,15 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     const QPoint grip = ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, grip);
     QTest::mouseMove(bar, grip - QPoint(0, 40));
-    QVERIFY(w.PartsForTests().clientPage.stringHold.held); // the end left the view while dragging
+    QVERIFY(w.PartsForTests()
+                .clientPage.holdOf(w.PartsForTests().clientPage.stringPane())
+                .held); // the end left the view while dragging
     QTest::mouseMove(bar, grip + QPoint(0, 200));
-    QVERIFY(w.PartsForTests().clientPage.stringHold.held); // back at the end, but the button is still down
+    QVERIFY(w.PartsForTests()
+                .clientPage.holdOf(w.PartsForTests().clientPage.stringPane())
+                .held); // back at the end, but the button is still down
     QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(0, 200));
-    QVERIFY(!w.PartsForTests().clientPage.stringHold.held);
+    QVERIFY(!w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.stringPane()).held);
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Color(), QColor(0xFF, 0xFF, 0xFF));
 }
 
@@ -612,13 +620,15 @@ void TestClient::echoWhileHeldLandsInPendingText()
     TForm1& w = f.form();
     TcpPeer peer(w);
     control<QCheckBox>(w, "ChBoxCliLocEcho")->setChecked(true);
-    ToggleHold(*control<TBPMemo>(w, "MemoCliString"), w.PartsForTests().clientPage.stringHold);
+    ToggleHold(*control<TBPMemo>(w, "MemoCliString"),
+               w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.stringPane()));
     typeAndSend(w, QStringLiteral("ping"));
     const QByteArray line =
         "send to 127.0.0.1:" + control<QLineEdit>(w, "EditCliPort")->text().toLatin1() + "-> ping";
     QCOMPARE(w.findChild<TBPMemo*>("MemoCliString")->PendingText(), line + "\r\n");
     QVERIFY(control<TBPMemo>(w, "MemoCliString")->Text().isEmpty());
-    ToggleHold(*control<TBPMemo>(w, "MemoCliString"), w.PartsForTests().clientPage.stringHold);
+    ToggleHold(*control<TBPMemo>(w, "MemoCliString"),
+               w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.stringPane()));
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->Text(), line + "\r\n");
     QVERIFY(w.findChild<TBPMemo*>("MemoCliString")->PendingText().isEmpty());
 }
@@ -634,7 +644,8 @@ void TestClient::pageChangeBringsUnheldPanesToTheirEnd()
     // The user's caret at the start of both panes; only the hex pane is held.
     control<TBPMemo>(w, "MemoCliString")->SetSelStart(0);
     control<TBPMemo>(w, "MemoCliHex")->SetSelStart(0);
-    ToggleHold(*control<TBPMemo>(w, "MemoCliHex"), w.PartsForTests().clientPage.hexHold);
+    ToggleHold(*control<TBPMemo>(w, "MemoCliHex"),
+               w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.hexPane()));
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(0);
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelStart(),

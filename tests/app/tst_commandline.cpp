@@ -183,10 +183,10 @@ void TestCommandLine::handsOnWhatTheWindowTakes_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("files");
     QTest::newRow("nothing") << QStringList{} << QStringList{};
-    QTest::newRow("a capture") << QStringList{"page.capture"} << QStringList{"page.capture"};
+    QTest::newRow("a capture") << QStringList{"page.capture()"} << QStringList{"page.capture()"};
     QTest::newRow("Qt's options with their values")
-        << QStringList{"-platform", "offscreen", "page.capture", "-style=fusion", "--reverse"}
-        << QStringList{"page.capture"};
+        << QStringList{"-platform", "offscreen", "page.capture()", "-style=fusion", "--reverse"}
+        << QStringList{"page.capture()"};
     QTest::newRow("a name like an option after --")
         << QStringList{"--", "--help", "-x"} << QStringList{"--help", "-x"};
 }
@@ -203,7 +203,7 @@ void TestCommandLine::handsOnWhatTheWindowTakes()
 void TestCommandLine::exportsCapture()
 {
     QTemporaryDir folder;
-    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString capture = folder.filePath(QStringLiteral("client.capture()"));
     const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
     writeCapture(capture);
 
@@ -227,7 +227,7 @@ void TestCommandLine::exportsCapture()
 void TestCommandLine::exportsTheEntriesBeforeACutEnd()
 {
     QTemporaryDir folder;
-    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString capture = folder.filePath(QStringLiteral("client.capture()"));
     const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
     writeCapture(capture);
     QFile file(capture);
@@ -302,7 +302,7 @@ void TestCommandLine::saysWhyItCannotExport()
     QFETCH(QString, damage);
     QFETCH(QByteArray, reason);
     QTemporaryDir folder;
-    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString capture = folder.filePath(QStringLiteral("client.capture()"));
     QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
     QFile file(capture);
     if (damage == QLatin1String("garbage")) {
@@ -342,7 +342,7 @@ void TestCommandLine::saysWhyItCannotExport()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
              damage == QLatin1String("missing") || damage == QLatin1String("fifo")
                  ? QStringList{}
-                 : QStringList{"client.capture"});
+                 : QStringList{"client.capture()"});
 }
 
 void TestCommandLine::refusesAnOutputNotItsOwn_data()
@@ -365,7 +365,7 @@ void TestCommandLine::refusesAnOutputNotItsOwn()
     QFETCH(QString, output);
     QFETCH(QByteArray, reason);
     QTemporaryDir folder;
-    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString capture = folder.filePath(QStringLiteral("client.capture()"));
     QString pcapng = folder.filePath(QStringLiteral("out.pcapng"));
     const QByteArray out = QFile::encodeName(pcapng);
     writeCapture(capture);
@@ -422,7 +422,7 @@ void TestCommandLine::refusesAnOutputNotItsOwn()
 void TestCommandLine::exportReplacesAFileWithTheCapturesMode()
 {
     QTemporaryDir folder;
-    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString capture = folder.filePath(QStringLiteral("client.capture()"));
     const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
     writeCapture(capture);
     QVERIFY(QFile::setPermissions(capture, QFile::ReadOwner | QFile::WriteOwner));
@@ -441,7 +441,7 @@ void TestCommandLine::exportReplacesAFileWithTheCapturesMode()
     QVERIFY(S_ISREG(is.st_mode));
     QCOMPARE(FollowTcpStream(pcapng, 0).ends[0], QStringLiteral("127.0.0.1:40000"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"client.capture", "client.pcapng"}));
+             (QStringList{"client.capture()", "client.pcapng"}));
 }
 
 // The capture cut to nothing by another program once the export has it
@@ -450,7 +450,7 @@ void TestCommandLine::exportReplacesAFileWithTheCapturesMode()
 void TestCommandLine::captureCutWhileReadSaysSoAndWritesNothing()
 {
     QTemporaryDir folder;
-    const QString capture = folder.filePath(QStringLiteral("client.capture"));
+    const QString capture = folder.filePath(QStringLiteral("client.capture()"));
     const QString pcapng = folder.filePath(QStringLiteral("client.pcapng"));
     {
         CaptureWriter writer(capture, "Client", 1700000000000000);
@@ -492,7 +492,7 @@ void TestCommandLine::captureCutWhileReadSaysSoAndWritesNothing()
                  err.contains("cut by another program"),
              err.constData());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"client.capture"});
+             QStringList{"client.capture()"});
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

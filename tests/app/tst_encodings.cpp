@@ -140,7 +140,7 @@ void TestEncodings::peerTextShowsAsItsCharacters()
     QTcpSocket* peer = ConnectClientPage(w, server);
     QVERIFY(peer);
     auto* pane = control<TBPMemo>(w, "MemoCliString");
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     // Where each byte read stands in the pane: after its entry's "-> ".
     QList<qint64> positions;
     for (const QByteArray& read : reads) {
@@ -257,7 +257,7 @@ void TestEncodings::stringSendGoesOutInThePageEncoding()
     type(box, typed);
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(f.dialogs().errors, error.isEmpty() ? QStringList() : QStringList{error});
-    QCOMPARE(w.PartsForTests().clientPage.log.endEntry(), error.isEmpty() ? 1 : 0);
+    QCOMPARE(w.PartsForTests().clientPage.log().endEntry(), error.isEmpty() ? 1 : 0);
     QCOMPARE(box->text(), error.isEmpty() ? QString() : typed);
     box->clear();
     type(box, QStringLiteral("|"));

@@ -110,9 +110,10 @@ void TestFolderSharing::startOverTheBudgetKeepsTheNewCapturesAndJustEnough()
         WindowFixture f(folder.path());
         TForm1& w = f.form();
         QThreadPool::globalInstance()->waitForDone();
-        const QString client = w.PartsForTests().clientPage.capture.path();
-        const QString server = w.PartsForTests().serverPage.capture.path();
-        QVERIFY(w.PartsForTests().clientPage.capture.isOn() && w.PartsForTests().serverPage.capture.isOn());
+        const QString client = w.PartsForTests().clientPage.capture().path();
+        const QString server = w.PartsForTests().serverPage.capture().path();
+        QVERIFY(w.PartsForTests().clientPage.capture().isOn() &&
+                w.PartsForTests().serverPage.capture().isOn());
         QCOMPARE(CaptureFolder::captures(captures), old.mid(18) << client << server);
         w.close();
     }
@@ -170,8 +171,9 @@ void TestFolderSharing::chosenFolderIsUsedAsTheUserLeftIt()
         ->setText(QStringLiteral("~/shared"));
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
 
-    QTRY_VERIFY(w.PartsForTests().clientPage.capture.path().startsWith(shared + QLatin1Char('/')));
-    QVERIFY(w.PartsForTests().serverPage.capture.path().startsWith(shared + QLatin1Char('/')));
+    QTRY_VERIFY(
+        w.PartsForTests().clientPage.capture().path().startsWith(shared + QLatin1Char('/')));
+    QVERIFY(w.PartsForTests().serverPage.capture().path().startsWith(shared + QLatin1Char('/')));
     QCOMPARE(modeOf(shared), mode_t(01777));
     QVERIFY(!QFileInfo::exists(f.folder() + QStringLiteral("/~")));
     const QStringList once{
@@ -201,7 +203,8 @@ void TestFolderSharing::folderThatCannotBeWrittenIsToldOnce()
 
     WindowFixture f(folder.path());
     TForm1& w = f.form();
-    QVERIFY(!w.PartsForTests().clientPage.capture.isOn() && !w.PartsForTests().serverPage.capture.isOn());
+    QVERIFY(!w.PartsForTests().clientPage.capture().isOn() &&
+            !w.PartsForTests().serverPage.capture().isOn());
     QCOMPARE(f.dialogs().notices,
              QStringList{QStringLiteral("Capture not started: The capture folder %1 cannot be "
                                         "written: Read-only file system.")

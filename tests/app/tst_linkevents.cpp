@@ -76,7 +76,7 @@ struct ClientSession
         ends = QStringLiteral("127.0.0.1:%1 -> 127.0.0.1:%2")
                    .arg(link->peerPort())
                    .arg(server.serverPort());
-        const TrafficLog& log = w.PartsForTests().clientPage.log;
+        const TrafficLog& log = w.PartsForTests().clientPage.log();
         link->write("ab\r\ncd");
         if (!QTest::qWaitFor([&] { return log.endEntry() == 1; })) return false;
         switch (end) {
@@ -170,7 +170,7 @@ void TestLinkEvents::tcpEventsMarkTheirLines()
     QCOMPARE(pane->LineCount(), 3); // the events add no line of text
     QVERIFY(pane->MarkColumn().width() > 0);
 
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     const qint64 connectingAt = log.events().at(0).timeMicros;
     const qint64 connectedAt = log.events().at(1).timeMicros;
     const qint64 closedAt = log.events().at(2).timeMicros;
@@ -214,7 +214,7 @@ void TestLinkEvents::eventsAtOneLineShareAMark()
     listenUdp(w, port);
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
-    const TrafficLog& log = w.PartsForTests().serverPage.log;
+    const TrafficLog& log = w.PartsForTests().serverPage.log();
     for (const QByteArray& datagram : {QByteArray("x"), QByteArray("y")}) {
         const qint64 before = log.endEntry();
         peer.writeDatagram(datagram, QHostAddress::LocalHost, port);
@@ -288,7 +288,7 @@ void TestLinkEvents::serverMarksAClientsEnd()
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine(), 10000);
     const QString peerPort = QString::fromLatin1(peer.readLine().trimmed());
-    const TrafficLog& log = w.PartsForTests().serverPage.log;
+    const TrafficLog& log = w.PartsForTests().serverPage.log();
     const qint64 before = log.events().end();
     const bool userCloses = how.startsWith(QLatin1String("Close")) || how == "ButtonSrvList";
     if (how == QLatin1String("ButtonSrvList"))
@@ -323,13 +323,13 @@ void TestLinkEvents::captureWindowShowsTheCapturesEvents()
     ClientSession session;
     QVERIFY(session.run(w, End::PeerResets));
     TrafficPage& page = w.PartsForTests().clientPage;
-    QVERIFY(page.capture.isOn());
-    QTRY_VERIFY(!page.stringPane->FramePending());
+    QVERIFY(page.capture().isOn());
+    QTRY_VERIFY(!page.stringPane()->FramePending());
     QStringList tips;
     for (qint64 line = 0; line < 3; ++line)
-        tips << markTipAt(page.stringPane, line);
+        tips << markTipAt(page.stringPane(), line);
 
-    const QString path = page.capture.path();
+    const QString path = page.capture().path();
     control<QAction>(w, "ClearStr")->trigger(); // the capture ends whole
     QThreadPool::globalInstance()->waitForDone();
     f.dialogs().openNamesToGive << path;
@@ -338,7 +338,7 @@ void TestLinkEvents::captureWindowShowsTheCapturesEvents()
     QVERIFY(window);
     const auto sameTips = [&] {
         QTRY_VERIFY(window->loaded());
-        for (TBPMemo* pane : {window->panes().stringPane, window->panes().hexPane}) {
+        for (TBPMemo* pane : {window->panes().stringPane(), window->panes().hexPane()}) {
             QTRY_VERIFY(!pane->FramePending());
             QCOMPARE(pane->LineCount(), 3);
             for (qint64 line = 0; line < 3; ++line)
@@ -347,7 +347,7 @@ void TestLinkEvents::captureWindowShowsTheCapturesEvents()
     };
     sameTips();
     if (QTest::currentTestFailed()) return;
-    for (TBPMemo* pane : {window->panes().stringPane, window->panes().hexPane}) {
+    for (TBPMemo* pane : {window->panes().stringPane(), window->panes().hexPane()}) {
         QCOMPARE(markColorAt(pane, 0), eventMarkColor(LinkEventKind::Connected));
         QCOMPARE(markColorAt(pane, 2), eventMarkColor(LinkEventKind::Reset));
     }
@@ -367,7 +367,7 @@ void TestLinkEvents::refusedConnectIsMarkedFailed()
     control<QLineEdit>(w, "EditCliPort")->setText(QString::number(port));
     QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
     QTRY_COMPARE(f.dialogs().messages, QStringList{QStringLiteral("No server available")});
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     QCOMPARE(log.events().end(), 2);
     TBPMemo* pane = control<TBPMemo>(w, "MemoCliString");
     QTRY_VERIFY(!pane->FramePending());
@@ -392,7 +392,7 @@ void TestLinkEvents::tlsHandshakeIsMarkedWithItsCipher()
     control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("localhost"));
     control<QLineEdit>(w, "EditCliPort")->setText(QString::number(server.port()));
     QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     QTRY_COMPARE_WITH_TIMEOUT(log.events().end(), 4, 10000);
     QCOMPARE(log.events().at(0).kind, LinkEventKind::Connecting);
     QCOMPARE(log.events().at(1).kind, LinkEventKind::TlsStarted);
@@ -447,7 +447,7 @@ void TestLinkEvents::attemptsUnderWayAreMarked()
     control<QLineEdit>(w, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
     control<QLineEdit>(w, "EditCliPort")->setText(QString::number(port));
     auto* button = control<QPushButton>(w, "ButtonConn");
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     const auto kinds = [&log] {
         QList<LinkEventKind> found;
         for (qint64 i = log.events().first(); i < log.events().end(); ++i)
@@ -514,7 +514,7 @@ void TestLinkEvents::aCertificatePutToTheUserIsAQuestion()
     QTRY_VERIFY_WITH_TIMEOUT((dialog = w.findChild<QDialog*>(QStringLiteral("TlsTrustDialog"))) &&
                                  dialog->isVisible(),
                              10000);
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     const QList<LinkEventKind> asked{LinkEventKind::Connecting, LinkEventKind::TlsStarted,
                                      LinkEventKind::TrustAsked};
     QCOMPARE(log.events().end(), qint64(asked.size()));

@@ -94,7 +94,7 @@ void TestPaneHover::tipTellsTheByteUnderTheMouse()
     control<QCheckBox>(w, "ChBoxCliLF")->setChecked(false);
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     link->write("ab\r\ncd\x1b\r");
     QTRY_COMPARE(log.endEntry(), 1);
     control<SendBox>(w, "EditCliSend")->setText(QStringLiteral("hi"));
@@ -143,7 +143,7 @@ void TestPaneHover::destinationReadsAsTyped()
     auto* sendBox = w.findChild<SendBox*>(QStringLiteral("EditCliSend"));
     sendBox->setText(QStringLiteral("hi"));
     QTest::keyClick(sendBox, Qt::Key_Return);
-    QTRY_COMPARE(w.PartsForTests().clientPage.log.endEntry(), 1);
+    QTRY_COMPARE(w.PartsForTests().clientPage.log().endEntry(), 1);
     auto* pane = w.findChild<TBPMemo*>(QStringLiteral("MemoCliString"));
     QTRY_VERIFY(pane->LineCount() >= 2);
     const QString tip = tipAt(pane, 0, 2);

@@ -217,20 +217,20 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
 
     typeFindText(w, QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.PartsForTests().shownPage.findPos, 31);
+    QCOMPARE(w.PartsForTests().shownPage.findPos(), 31);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelStart(), 30);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("hello"));
     QTest::keyClick(findText(w), Qt::Key_Return); // Enter is Find Next too
-    QCOMPARE(w.PartsForTests().shownPage.findPos, 38);
+    QCOMPARE(w.PartsForTests().shownPage.findPos(), 38);
     QCOMPARE(control<TBPMemo>(w, "MemoSrvString")->SelText(), QByteArray("HELLO"));
     QVERIFY(f.dialogs().findErrors.isEmpty());
 
     pressFindNext(w);
-    QCOMPARE(w.PartsForTests().shownPage.findPos, 0);
+    QCOMPARE(w.PartsForTests().shownPage.findPos(), 0);
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"HELLO\" in Memo."});
     pressFindNext(w);
-    QCOMPARE(w.PartsForTests().shownPage.findPos, 31);
+    QCOMPARE(w.PartsForTests().shownPage.findPos(), 31);
     QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(),
              0); // the client page's pane is not searched
 
@@ -239,10 +239,10 @@ void TestPaneMenus::findWalksTheStringPaneOfTheShownPage()
         ->findChild<QCheckBox*>(QStringLiteral("MatchCaseBox"))
         ->setChecked(true);
     control<QAction>(w, "FindinthisMemoStr")->trigger();
-    QCOMPARE(w.PartsForTests().shownPage.findPos, 0);
+    QCOMPARE(w.PartsForTests().shownPage.findPos(), 0);
     QCOMPARE(findText(w)->text(), QStringLiteral("HELLO"));
     pressFindNext(w);
-    QCOMPARE(w.PartsForTests().shownPage.findPos, 38);
+    QCOMPARE(w.PartsForTests().shownPage.findPos(), 38);
 
     typeFindText(w, QStringLiteral("hellO"));
     pressFindNext(w);
@@ -298,12 +298,12 @@ void TestPaneMenus::findWalksMatchesPastTwoGigabytes()
     typeFindText(w, QStringLiteral("needle"));
     for (const qint64 match : {filler + 26, filler + 34, filler + 42}) {
         pressFindNext(w);
-        QCOMPARE(w.PartsForTests().shownPage.findPos, match + 1);
+        QCOMPARE(w.PartsForTests().shownPage.findPos(), match + 1);
         QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelStart(), match);
         QCOMPARE(control<TBPMemo>(w, "MemoCliString")->SelLength(), 6);
     }
     pressFindNext(w);
-    QCOMPARE(w.PartsForTests().shownPage.findPos, 0);
+    QCOMPARE(w.PartsForTests().shownPage.findPos(), 0);
     QCOMPARE(f.dialogs().findErrors,
              QStringList{"There are no further occurences of \"needle\" in Memo."});
 }
@@ -503,7 +503,7 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne()
     auto* otherString = w.findChild<TBPMemo*>("Memo" + otherSide + "String");
     auto* otherHex = w.findChild<TBPMemo*>("Memo" + otherSide + "Hex");
     TrafficPage& shown = server ? w.PartsForTests().serverPage : w.PartsForTests().clientPage;
-    HoldState& stringHold = shown.stringHold;
+    HoldState& stringHold = shown.holdOf(shown.stringPane());
     w.findChild<QTabWidget*>("PageControl")->setCurrentIndex(page);
     for (TrafficPage* each : {&w.PartsForTests().clientPage, &w.PartsForTests().serverPage})
         each->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");

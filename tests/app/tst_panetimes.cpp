@@ -43,7 +43,7 @@ struct TwoEntries
     {
         link = ConnectClientPage(w, server);
         if (!link) return false;
-        const TrafficLog& log = w.PartsForTests().clientPage.log;
+        const TrafficLog& log = w.PartsForTests().clientPage.log();
         link->write("ab\r\ncd");
         if (!QTest::qWaitFor([&] { return log.endEntry() == 1; })) return false;
         link->write("ef");
@@ -140,7 +140,7 @@ void TestPaneTimes::timesShowOnEntriesFirstLines()
     QCOMPARE(pane->SelStart(), clicked);
 
     // Assistive tools read the time of the caret's entry.
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Description), "Entry time " + timeOfDay(log, 0));
@@ -202,7 +202,7 @@ void TestPaneTimes::saveWithTimesPrefixesTheEntriesLines()
     QTRY_COMPARE(pane->LineCount(), 4);
     if (shown) clickShowTimes(w, hex);
 
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     const QByteArray none(13, ' ');
     const QByteArray expected = timeOfDay(log, 0).toLatin1() + ' ' + pane->Line(0) + "\r\n" +
                                 none + pane->Line(1) + "\r\n" + timeOfDay(log, 1).toLatin1() +
@@ -235,7 +235,7 @@ void TestPaneTimes::saveWithTimesLeavesBlankLinesBare()
     QTcpServer server;
     QTcpSocket* link = ConnectClientPage(w, server);
     QVERIFY(link);
-    const TrafficLog& log = w.PartsForTests().clientPage.log;
+    const TrafficLog& log = w.PartsForTests().clientPage.log();
     link->write("ab\r\n");
     QTRY_COMPARE(log.endEntry(), 1);
     control<SendBox>(w, "EditCliSend")->setText(QStringLiteral("hi"));

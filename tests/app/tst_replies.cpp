@@ -121,7 +121,7 @@ QString hits(AutomationWindow& window, int row)
 std::vector<qint64> replyMarks(const TrafficPage& page)
 {
     std::vector<qint64> marks;
-    const LinkEvents& events = page.log.events();
+    const LinkEvents& events = page.log().events();
     for (qint64 i = events.first(); i < events.end(); ++i)
         if (events.at(i).kind == LinkEventKind::ReplyFired) marks.push_back(events.at(i).entry);
     return marks;
@@ -170,7 +170,7 @@ void TestReplies::aLineSplitAcrossReadsIsAnsweredOnceAndThreeInOneReadThrice()
              recv + "PI\r\n" + recv + "NG\r\n\r\n" + pong + recv + "PING\r\nPINGS\r\nPING\r\n\r\n" +
                  pong + pong);
     for (const qint64 entry : replyMarks(page))
-        QCOMPARE(page.log.kind(entry), EntryKind::SendEcho);
+        QCOMPARE(page.log().kind(entry), EntryKind::SendEcho);
 }
 
 void TestReplies::theServerAnswersTheClientThatAsked()
@@ -224,12 +224,12 @@ void TestReplies::rulesAreKeptAndBadOnesSaySo()
         setFraming(*automation, "length:3");
         QVERIFY(automation->status->text().startsWith("Unknown framing \"length:3\""));
         // What does not parse leaves the framing in use.
-        QVERIFY(f.form().PartsForTests().clientPage.replies.framing().text() == "length:2be+4");
+        QVERIFY(f.form().PartsForTests().clientPage.replies().framing().text() == "length:2be+4");
         automation->table->item(0, AutomationWindow::On)->setCheckState(Qt::Unchecked);
         f.endProgram();
     }
     WindowFixture again(folder.path());
-    const PageReplies& replies = again.form().PartsForTests().clientPage.replies;
+    const PageReplies& replies = again.form().PartsForTests().clientPage.replies();
     QCOMPARE(replies.framing().text(), QStringLiteral("length:2be+4"));
     const std::vector<ReplyRule>& rules = replies.rules().rules();
     QCOMPARE(rules.size(), size_t(2));

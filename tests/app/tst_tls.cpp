@@ -558,7 +558,7 @@ void TestTls::serverTellsTheClientsAlert()
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Server Connections (1 TLS failed)"),
                               10000);
     QVERIFY2(label->toolTip().contains(QStringLiteral(": ") + told), qPrintable(label->toolTip()));
-    const TrafficLog& log = w.PartsForTests().serverPage.log;
+    const TrafficLog& log = w.PartsForTests().serverPage.log();
     // Marked when its handshake started, and when it failed.
     QCOMPARE(log.events().end() - log.events().first(), 3); // listening first
     const LinkEvent& started = log.events().at(1);

@@ -30,7 +30,7 @@ void send(TForm1& w, const char* box, const QString& text)
 // Every event line of the page so far, one a line.
 QString eventLines(TrafficPage& page)
 {
-    const LinkEvents& events = page.log.events();
+    const LinkEvents& events = page.log().events();
     QStringList lines;
     for (qint64 i = events.first(); i < events.end(); ++i)
         lines << linkEventLine(events.at(i));

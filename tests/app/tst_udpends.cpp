@@ -17,7 +17,7 @@ namespace {
 // string pane's menu; the export's path once it is whole.
 QString exportShownPage(WindowFixture& f, TrafficPage& page)
 {
-    if (!QTest::qWaitFor([&] { return page.capture.queuedBytes() == 0; }, 5000)) return {};
+    if (!QTest::qWaitFor([&] { return page.capture().queuedBytes() == 0; }, 5000)) return {};
     const QString output = f.folder() + QStringLiteral("/udp.pcapng");
     QFile::remove(output);
     f.dialogs().exportNamesToGive << output;
@@ -114,7 +114,7 @@ void TestUdpEnds::clientPageExportsTheWiresAddresses()
     const auto local = quint16(ping.senderPort());
     peer.writeDatagram("pong", address, local);
     TrafficPage& page = w.PartsForTests().clientPage;
-    QTRY_COMPARE(page.log.endEntry(), qint64(2));
+    QTRY_COMPARE(page.log().endEntry(), qint64(2));
 
     const QString pcapng = exportShownPage(f, page);
     QVERIFY(!pcapng.isEmpty());
@@ -157,7 +157,7 @@ void TestUdpEnds::serverOnBothFamiliesExportsEachPeersAddresses()
     for (Peer& p : peers) {
         QVERIFY(p.socket.bind(p.bound, 0));
         p.socket.writeDatagram(p.text, p.sendsTo, port);
-        QTRY_COMPARE(page.log.endEntry(), qint64(&p - peers + 1));
+        QTRY_COMPARE(page.log().endEntry(), qint64(&p - peers + 1));
         expected += packet(p.bound, p.socket.localPort(), p.sendsTo, port, p.text);
     }
     auto* list = control<QComboBox>(w, "CBoxSrvConn");

@@ -93,14 +93,16 @@ void TestUdpOptions::joinedGroupIsHeardAndKeptOverARestart()
         listenUdpOnAll(w, 41100);
         QVERIFY(fixture.dialogs().errors.isEmpty());
         QVERIFY(sendToGroup(QStringLiteral("239.7.7.7"), 41100, "first run"));
-        QTRY_VERIFY(WindowFixture::text(w.PartsForTests().serverPage.stringPane).contains("first run"));
+        QTRY_VERIFY(
+            WindowFixture::text(w.PartsForTests().serverPage.stringPane()).contains("first run"));
         fixture.endProgram();
     }
     WindowFixture fixture(folder.path());
     TForm1& w = fixture.form();
     listenUdpOnAll(w, 41100);
     QVERIFY(sendToGroup(QStringLiteral("239.7.7.7"), 41100, "after restart"));
-    QTRY_VERIFY(WindowFixture::text(w.PartsForTests().serverPage.stringPane).contains("after restart"));
+    QTRY_VERIFY(
+        WindowFixture::text(w.PartsForTests().serverPage.stringPane()).contains("after restart"));
     UdpOptionsDialog* dialog = openOptions(w, "UdpOptionsSrv");
     QVERIFY(dialog);
     auto* groups = in<QListWidget>(dialog, "ListSrvMcastGroups");
@@ -159,9 +161,9 @@ void TestUdpOptions::localAddressIsPickedUsedAndKept()
         control<QLineEdit>(w, "EditCliPort")->setText(QStringLiteral("41102"));
         QTest::mouseClick(control<QPushButton>(w, "ButtonConn"), Qt::LeftButton);
         QTRY_COMPARE(control<QPushButton>(w, "ButtonConn")->text(), QStringLiteral("Disconnect"));
-        w.PartsForTests().clientPage.sendBox->setFocus();
-        QTest::keyClicks(w.PartsForTests().clientPage.sendBox, QStringLiteral("from"));
-        QTest::mouseClick(w.PartsForTests().clientPage.stringButton, Qt::LeftButton);
+        w.PartsForTests().clientPage.sendBox()->setFocus();
+        QTest::keyClicks(w.PartsForTests().clientPage.sendBox(), QStringLiteral("from"));
+        QTest::mouseClick(w.PartsForTests().clientPage.stringButton(), Qt::LeftButton);
         QCOMPARE(peer.nextLine().split(' ').value(2), QByteArray("10.9.0.2"));
         fixture.endProgram();
     }

@@ -122,8 +122,10 @@ void TestFloods::clientPageTakesATcpFlood()
     const QByteArray sender = "127.0.0.1:" + QByteArray::number(peer.serverPort());
 
     if (held) {
-        ToggleHold(*control<TBPMemo>(w, "MemoCliString"), w.PartsForTests().clientPage.stringHold);
-        ToggleHold(*control<TBPMemo>(w, "MemoCliHex"), w.PartsForTests().clientPage.hexHold);
+        ToggleHold(*control<TBPMemo>(w, "MemoCliString"),
+                   w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.stringPane()));
+        ToggleHold(*control<TBPMemo>(w, "MemoCliHex"),
+                   w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.hexPane()));
     }
 
     // Bursts of random size, never more than 1 MB waiting in the peer.
@@ -147,8 +149,10 @@ void TestFloods::clientPageTakesATcpFlood()
     if (held) {
         QCOMPARE(control<TBPMemo>(w, "MemoCliString")->TextLength(), 0);
         QCOMPARE(control<TBPMemo>(w, "MemoCliHex")->TextLength(), 0);
-        ToggleHold(*control<TBPMemo>(w, "MemoCliString"), w.PartsForTests().clientPage.stringHold);
-        ToggleHold(*control<TBPMemo>(w, "MemoCliHex"), w.PartsForTests().clientPage.hexHold);
+        ToggleHold(*control<TBPMemo>(w, "MemoCliString"),
+                   w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.stringPane()));
+        ToggleHold(*control<TBPMemo>(w, "MemoCliHex"),
+                   w.PartsForTests().clientPage.holdOf(w.PartsForTests().clientPage.hexPane()));
     }
     checkPanes(control<TBPMemo>(w, "MemoCliString"), control<TBPMemo>(w, "MemoCliHex"), sender,
                sent, 1024);
@@ -369,7 +373,7 @@ void TestFloods::udpDropsOfTheSystemAreCountedOnTheTab()
         QCOMPARE(peer.writeDatagram(datagram, QHostAddress::LocalHost, port), qint64(1000));
     const qint64 dropped = systemDropsOf(port);
     QVERIFY2(dropped > 0 && dropped < sent, qPrintable(QString::number(dropped)));
-    const TrafficLog& log = w.PartsForTests().serverPage.log;
+    const TrafficLog& log = w.PartsForTests().serverPage.log();
     QTRY_COMPARE(log.endEntry() + dropped, qint64(sent));
     QTRY_COMPARE(tabs->tabText(1),
                  QStringLiteral("Server (%1 datagrams dropped by the system)").arg(dropped));
