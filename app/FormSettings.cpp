@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "RadioGroup.h"
 #include "SettingsFile.h"
+#include "TimeCommands.h"
 #include "TlsSettingKeys.h"
 #include "TrafficPage.h"
 
@@ -37,6 +38,14 @@ std::vector<std::pair<QString, TBPMemo*>> timesChoices(const TrafficPage& client
             {QStringLiteral("Server/HexTimes"), server.hexPane()}};
 }
 
+// Each page's time format, kept by both its panes.
+std::vector<std::pair<QString, const TrafficPage*>> timeFormatChoices(const TrafficPage& client,
+                                                                      const TrafficPage& server)
+{
+    return {{QStringLiteral("Client/TimeFormat"), &client},
+            {QStringLiteral("Server/TimeFormat"), &server}};
+}
+
 // Each page's encoding.
 std::vector<std::pair<QString, TrafficPage*>> encodingChoices(TrafficPage& client,
                                                               TrafficPage& server)
@@ -63,6 +72,9 @@ void FormSettings::load()
     captureSettings = CaptureSettings::readFrom(moreSettings);
     for (const auto& [key, pane] : timesChoices(clientPage, serverPage))
         pane->SetShowTimes(moreSettings.flag(key, false));
+    for (const auto& [key, page] : timeFormatChoices(clientPage, serverPage))
+        TimeCommands::setStyle(*page,
+                               timeStyleNamed(moreSettings.value(key)).value_or(TimeStyle{}));
     for (const auto& [key, page] : encodingChoices(clientPage, serverPage))
         page->setEncoding(
             encodingNamed(moreSettings.value(key)).value_or(TextEncoding::Windows1251));
@@ -113,6 +125,9 @@ static void recordPaneChoices(MoreSettings& settings, TrafficPage& client, Traff
 {
     for (const auto& [key, pane] : timesChoices(client, server))
         keepChoice(settings, key, pane->ShowTimes());
+    for (const auto& [key, page] : timeFormatChoices(client, server))
+        if (page->stringPane()->TimesStyle() != TimeStyle{} || !settings.value(key).isEmpty())
+            settings.setValue(key, timeStyleName(page->stringPane()->TimesStyle()));
     for (const auto& [key, page] : encodingChoices(client, server))
         if (page->encoding() != TextEncoding::Windows1251 || !settings.value(key).isEmpty())
             settings.setValue(key, encodingName(page->encoding()));

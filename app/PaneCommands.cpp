@@ -104,7 +104,9 @@ void saveSelectedBytes(UserDialogs& dialogs, QString& lastName, const TBPMemo& p
 void saveWithTimes(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
 {
     saveAs(dialogs, lastName, [&pane](const QString& name) {
-        SaveTextWithTimes(name, pane.Model(), [&pane](qint64 line) { return pane.LineTime(line); });
+        SaveTextWithTimes(
+            name, pane.Model(), [&pane](qint64 line) { return pane.LineTimeText(line); },
+            timeTextLength(pane.TimesStyle()));
     });
 }
 

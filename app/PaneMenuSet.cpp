@@ -1,5 +1,7 @@
 #include "PaneMenuSet.h"
 
+#include "TimeCommands.h"
+
 #include "BPMemo.h"
 #include "FindDialog.h"
 #include "LogPanes.h"
@@ -74,6 +76,9 @@ QMenu* PaneMenuSet::buildMenu(bool hex)
                    menu, options.itemPrefix + QStringLiteral("Encoding") + side,
                    [this]() -> LogPanes& { return options.shown(); })
                    ->actions();
+    choices += TimeCommands::addEntries(
+        menu, options.itemPrefix, side, dialogs, [this] { return &options.shown(); },
+        [this, hex] { return options.shown().pane(hex); });
     // A choice is kept once it is made.
     if (options.choiceMade)
         for (QAction* choice : choices)

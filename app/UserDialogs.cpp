@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 
 QString AppTitle()
@@ -95,4 +96,9 @@ void QtUserDialogs::ShowNotice(const QString& text)
 QString QtUserDialogs::AskFolder(const QString& start)
 {
     return QFileDialog::getExistingDirectory(nullptr, QString(), start);
+}
+
+QString QtUserDialogs::AskText(const QString& caption, const QString& label)
+{
+    return QInputDialog::getText(nullptr, caption, label);
 }

@@ -41,6 +41,8 @@ public:
     virtual void ShowNotice(const QString& text) = 0;
     // A folder chosen, starting at start; empty when cancelled.
     virtual QString AskFolder(const QString& start) = 0;
+    // A line of text asked for under caption with label; empty when cancelled.
+    virtual QString AskText(const QString& caption, const QString& label) = 0;
 };
 
 // Runs a user action; an exception ends it and shows the error box.
@@ -69,4 +71,5 @@ public:
     QString AskExportPcapngName(const QString& suggested) override;
     void ShowNotice(const QString& text) override;
     QString AskFolder(const QString& start) override;
+    QString AskText(const QString& caption, const QString& label) override;
 };

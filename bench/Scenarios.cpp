@@ -79,6 +79,7 @@ struct BenchDialogs : UserDialogs
     QString AskExportPcapngName(const QString&) override { return {}; }
     void ShowNotice(const QString& text) override { shown << text; }
     QString AskFolder(const QString&) override { return {}; }
+    QString AskText(const QString&, const QString&) override { return {}; }
 };
 
 // The real window, shown offscreen, its settings file kept in a temporary

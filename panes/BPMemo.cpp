@@ -79,6 +79,7 @@ struct TBPMemo::Private
 
     quint16 gutterSize = 0;
     bool showTimes = false;
+    TimeStyle timeStyle;
     TextEncoding encoding = TextEncoding::Windows1251;
     QColor gutterColor{0xFF, 0xFF, 0xE1};
     QColor gutterTextColor{Qt::black};
@@ -216,7 +217,7 @@ PaneGeometry TBPMemo::Private::geometry() const
         figures.markColumn = cells.size.height;
     if (timesShown())
         figures.timeColumn =
-            TimeOfDayLength * cells.size.digitWidth + 2 * PaneGeometry::NumberMargin;
+            timeTextLength(timeStyle) * cells.size.digitWidth + 2 * PaneGeometry::NumberMargin;
     figures.cell = cells.size;
     figures.lineCount = text.lineCount();
     figures.longestLine = text.longestLine();
@@ -332,9 +333,8 @@ void TBPMemo::Private::emitScroll(Qt::Orientation orientation, int code)
 
 PanePainter TBPMemo::Private::painter(const PaneGeometry& geometry) const
 {
-    return PanePainter{text,         geometry,   view,         cells,   q->font(),
-                       q->palette(), background, timesShown(), encoding,
-                       eventsShown()};
+    return PanePainter{text,       geometry,     view,     cells,         q->font(), q->palette(),
+                       background, timesShown(), encoding, eventsShown(), timeStyle};
 }
 
 void TBPMemo::Private::moveCaret(qint64 pos, bool extend)
@@ -515,6 +515,24 @@ void TBPMemo::SetShowTimes(bool show)
     }
 }
 
+TimeStyle TBPMemo::TimesStyle() const
+{
+    return d->timeStyle;
+}
+
+void TBPMemo::SetTimesStyle(TimeStyle style)
+{
+    if (d->timeStyle == style) return;
+    d->timeStyle = style;
+    d->syncView(); // the time column's width may change
+    viewport()->update();
+    d->gutter->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
+}
+
 TextEncoding TBPMemo::Encoding() const
 {
     return d->encoding;
@@ -539,6 +557,14 @@ std::optional<qint64> TBPMemo::LineTime(qint64 line) const
     const std::optional<qint64> entry = view->entryBeginning(line);
     if (!entry) return std::nullopt;
     return view->log()->timeMicros(*entry);
+}
+
+QString TBPMemo::LineTimeText(qint64 line) const
+{
+    const LogView* view = d->text.logView();
+    if (!view || !view->log()) return {};
+    const std::optional<qint64> entry = view->entryBeginning(line);
+    return entry ? entryTimeText(*view->log(), *entry, d->timeStyle) : QString();
 }
 
 QRect TBPMemo::TimeColumn() const

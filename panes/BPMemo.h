@@ -8,6 +8,7 @@
 
 #include "LogRendering.h"
 #include "TextEncoding.h"
+#include "TimeStyle.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
@@ -52,6 +53,9 @@ public:
     // gutter widens for it. Nothing shows over a text of the pane's own.
     bool ShowTimes() const;
     void SetShowTimes(bool show);
+    // How the times read (TimeStyle); absolute to the millisecond at first.
+    TimeStyle TimesStyle() const;
+    void SetTimesStyle(TimeStyle style);
     // How the string pane reads its bytes: painted, copied and told to
     // assistive tools; positions stay one a byte. Windows-1251 at first.
     TextEncoding Encoding() const;
@@ -59,6 +63,8 @@ public:
     // The time (microseconds since the epoch) of the entry that begins the
     // line, shown or not; none for other lines and for a text of its own.
     std::optional<qint64> LineTime(qint64 line) const;
+    // The same as the times read now; empty where there is none.
+    QString LineTimeText(qint64 line) const;
     // The gutter's part that holds the times, in the pane's coordinates;
     // empty while no times show.
     QRect TimeColumn() const;

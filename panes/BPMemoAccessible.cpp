@@ -72,7 +72,7 @@ QString TBPMemoAccessible::caretEntryTime() const
                                                             ? caret - 1
                                                             : caret);
     if (!place) return {};
-    return timeOfDayText(view->log()->timeMicros(place->entry));
+    return entryTimeText(*view->log(), place->entry, memo()->TimesStyle()).trimmed();
 }
 
 void* TBPMemoAccessible::interface_cast(QAccessible::InterfaceType type)

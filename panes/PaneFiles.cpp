@@ -188,9 +188,21 @@ void SaveSelectedBytes(const QString& path, const LogView& view, qint64 start, q
 void SaveTextWithTimes(const QString& path, const PaneText& text,
                        const std::function<std::optional<qint64>(qint64 line)>& lineTime)
 {
+    SaveTextWithTimes(
+        path, text,
+        [&](qint64 line) {
+            const std::optional<qint64> time = lineTime(line);
+            return time ? timeOfDayText(*time) : QString();
+        },
+        TimeOfDayLength);
+}
+
+void SaveTextWithTimes(const QString& path, const PaneText& text,
+                       const std::function<QString(qint64 line)>& lineText, int timeLength)
+{
     writeFile(path, [&](QFile& file) {
         BlockOutput out(file);
-        const QByteArray noTime(TimeOfDayLength + 1, ' ');
+        const QByteArray noTime(timeLength + 1, ' ');
         std::vector<char> piece(static_cast<size_t>(Block));
         qint64 line = 0;
         bool atLineStart = true;
@@ -198,9 +210,10 @@ void SaveTextWithTimes(const QString& path, const PaneText& text,
         bool afterCr = false; // a CR may end one piece and its LF start the next
         // A blank line gets its time alone: no spaces before its line end.
         const auto putPrefix = [&](bool blank) {
-            const std::optional<qint64> time = lineTime(line);
-            const QByteArray prefix = time ? timeOfDayText(*time).toLatin1() + ' ' : noTime;
-            const qint64 n = blank ? (time ? prefix.size() - 1 : 0) : prefix.size();
+            const QString time = lineText(line);
+            const bool timed = !time.isEmpty();
+            const QByteArray prefix = timed ? time.toLatin1() + ' ' : noTime;
+            const qint64 n = blank ? (timed ? prefix.size() - 1 : 0) : prefix.size();
             return out.put(prefix.constData(), n);
         };
         for (qint64 pos = 0, size = text.size(); pos < size;) {

@@ -35,3 +35,7 @@ void SaveSelectedBytes(const QString& path, const LogView& view, qint64 start, q
 // end gets nothing.
 void SaveTextWithTimes(const QString& path, const PaneText& text,
                        const std::function<std::optional<qint64>(qint64 line)>& lineTime);
+// The same with the time as lineText writes it (empty for none), padded
+// with timeLength spaces where there is none.
+void SaveTextWithTimes(const QString& path, const PaneText& text,
+                       const std::function<QString(qint64 line)>& lineText, int timeLength);

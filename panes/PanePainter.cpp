@@ -50,7 +50,7 @@ void PanePainter::paintLineNumbers(QPainter& painter, const QRect& gutter, const
         if (!showTimes || line >= text.lineCount()) continue;
         if (const std::optional<qint64> entry = times->entryBeginning(line))
             painter.drawText(timeX, y + cells.baseline,
-                             timeOfDayText(times->log()->timeMicros(*entry)));
+                             entryTimeText(*times->log(), *entry, timeStyle));
     }
     if (events && !geometry.markColumn().isEmpty()) paintEventMarks(painter, rows);
 }

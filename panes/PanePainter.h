@@ -7,6 +7,7 @@
 #include "PaneFont.h"
 #include "PaneGeometry.h"
 #include "TextEncoding.h"
+#include "TimeStyle.h"
 
 #include <QColor>
 #include <QFont>
@@ -31,6 +32,8 @@ struct PanePainter
     TextEncoding encoding = TextEncoding::Windows1251;
     // The log whose events the gutter marks; none for no marks.
     const LogView* events = nullptr;
+    // How the times read.
+    TimeStyle timeStyle;
 
     // The rows that meet the area, with [selStart, selEnd) highlighted.
     void paintText(QPainter& painter, const QRect& area, qint64 selStart, qint64 selEnd) const;

@@ -179,6 +179,7 @@ private slots:
     void timesShowAndSaveTheFilesTimes();
     void menusHoldThePageItemsAndTheirOwn_data();
     void menusHoldThePageItemsAndTheirOwn();
+    void timeFormatAndGoToTime();
     void cutEndIsNamedInOneLine();
     void notACaptureGivesTheErrorBox_data();
     void notACaptureGivesTheErrorBox();
@@ -318,6 +319,8 @@ void TestCaptureWindow::menusHoldThePageItemsAndTheirOwn_data()
                                                 "-",
                                                 "CapShowTimesStr=Show Times",
                                                 "CapEncodingStr=Encoding",
+                                                "CapTimeFormatStr=Time Format",
+                                                "CapGoToTimeStr=Go to Time...",
                                                 "CapShowAsStream=Show as Stream",
                                                 "CapExportPcapng=Export as pcapng..."};
     QTest::newRow("hex pane") << true
@@ -334,6 +337,8 @@ void TestCaptureWindow::menusHoldThePageItemsAndTheirOwn_data()
                                              "-",
                                              "CapShowTimesHex=Show Times",
                                              "CapEncodingHex=Encoding",
+                                             "CapTimeFormatHex=Time Format",
+                                             "CapGoToTimeHex=Go to Time...",
                                              "CapShowAsStream=Show as Stream",
                                              "CapExportPcapng=Export as pcapng..."};
 }
@@ -363,6 +368,29 @@ void TestCaptureWindow::menusHoldThePageItemsAndTheirOwn()
     QApplication::sendEvent(pane->viewport(), &click);
     QTRY_VERIFY(popup->isVisible());
     popup->hide();
+}
+
+// A capture window's panes read the file's times since the previous entry
+// to the microsecond, and Go to Time finds an entry in that form.
+void TestCaptureWindow::timeFormatAndGoToTime()
+{
+    WindowFixture f;
+    CaptureWindow* window = openTimedCapture(f);
+    QVERIFY(window);
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("PMCapHex"));
+    menu->popup(QPoint(0, 0));
+    control<QAction>(f.form(), "CapTimeFormatHexDelta")->trigger();
+    control<QAction>(f.form(), "CapTimeFormatHexUs")->trigger();
+    menu->hide();
+    for (TBPMemo* pane : {window->panes().stringPane(), window->panes().hexPane()}) {
+        QCOMPARE(pane->LineTimeText(0), QStringLiteral("      +0.000000"));
+        QCOMPARE(pane->LineTimeText(1), QStringLiteral("      +0.001000"));
+    }
+    TBPMemo* pane = window->panes().stringPane();
+    f.dialogs().textsToGive << QStringLiteral("+0.000001");
+    control<QAction>(f.form(), "CapGoToTimeStr")->trigger();
+    QCOMPARE(pane->SelStart(), pane->LineIndex(1));
+    QVERIFY(f.dialogs().messages.isEmpty());
 }
 
 // Bytes after the last whole record: the entries before are shown, and

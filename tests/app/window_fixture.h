@@ -54,6 +54,8 @@ struct RecordedDialogs : UserDialogs
     QStringList exportNamesToGive; // pcapng files, for the export dialog
     QStringList notices;           // shown without holding the window
     QStringList foldersToGive;
+    QStringList textsToGive; // typed into a question's line
+    QStringList textLabels;  // the questions asked
 
     void ShowMessage(const QString& text) override { messages << text; }
     void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
@@ -80,6 +82,11 @@ struct RecordedDialogs : UserDialogs
     QString AskFolder(const QString&) override
     {
         return foldersToGive.isEmpty() ? QString() : foldersToGive.takeFirst();
+    }
+    QString AskText(const QString&, const QString& label) override
+    {
+        textLabels << label;
+        return textsToGive.isEmpty() ? QString() : textsToGive.takeFirst();
     }
 };
 
