@@ -20,7 +20,7 @@ ClientSide::ClientSide(TWSocket& socket, const ClientControls& cli, TrafficPage&
                        UdpSide& udp)
     : socket(socket), cli(cli), page(page), receiveBuffer(receiveBuffer), dialogs(dialogs),
       tls(tls), udp(udp), link(cli.ButtonConn, cli.RadioGroupCliProto, QStringLiteral("Connect"),
-                     QStringLiteral("Disconnect"))
+                               QStringLiteral("Disconnect"))
 {}
 
 void ClientSide::connectClick()

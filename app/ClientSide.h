@@ -4,6 +4,7 @@
 
 #include "FileTarget.h"
 #include "LinkState.h"
+#include "SendTarget.h"
 #include "WindowControls.h"
 
 #include <QString>
@@ -44,13 +45,13 @@ public:
     void showLinkInfo();
     // "localhost:4433": the page's target as typed.
     QString targetText() const;
+    // What a send of the page goes to while the link is up: the link, named as typed.
+    SendTarget sendTarget();
 
 private:
     // The link's coming up in the page's log; a certificate put to the user
     // is a question, not yet a failure.
     void logConnected(quint16 error);
-    // What a send of the page goes to while the link is up.
-    SendTarget sendTarget();
 
     TWSocket& socket;
     const ClientControls& cli;

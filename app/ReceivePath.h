@@ -30,7 +30,10 @@ private:
 template <typename Link> void receiveBlock(Link& link, ReceiveBuffer& buffer, TrafficPage& page)
 {
     const int count = link.Receive(buffer.data(), ReceiveBuffer::TcpReadSize);
-    if (count > 0) page.logReceived(link.Peer(), link.Ends(), buffer.block(count));
+    if (count <= 0) return;
+    page.logReceived(link.Peer(), link.Ends(), buffer.block(count));
+    if (page.replies().active())
+        page.replies().heard(link.Ends().serial, &link, buffer.block(count));
 }
 
 struct DatagramSender
@@ -56,5 +59,7 @@ std::optional<DatagramSender> receiveDatagram(
     if (count < 0) return std::nullopt;
     if (heard) heard(from);
     page.logDatagram(from.local, bound.localPort, from.address, from.port, buffer.block(count));
+    if (page.replies().active())
+        page.replies().heardDatagram({nullptr, from.address, from.port}, buffer.block(count));
     return from;
 }

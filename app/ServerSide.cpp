@@ -6,6 +6,7 @@
 #include "RadioGroup.h"
 #include "ReceivePath.h"
 #include "SendBox.h"
+#include "ServerSendTarget.h"
 #include "SocketError.h"
 #include "TlsSide.h"
 #include "UdpSide.h"
@@ -31,6 +32,8 @@ ConnectionList::Roster rosterOf(const TWSocketServer* server)
 {
     return {server->ClientCount(), [server](int i) { return entryOf(server->Client(i)); }};
 }
+
+} // namespace
 
 // A client may have left with its departure not processed yet, and a
 // datagram may be too long to go: either is refused before anything is
@@ -61,8 +64,6 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
             [client](const QByteArray& data) { client->SendStr(data); }, false,
             client ? client->Ends() : LinkEnds{}};
 }
-
-} // namespace
 
 // Each event runs under the component's own guard, which closes the client
 // (or the bound socket) when a handler throws.

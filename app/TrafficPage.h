@@ -8,6 +8,7 @@
 #include "Endpoint.h"
 #include "LogPanes.h"
 #include "PageCapture.h"
+#include "PageReplies.h"
 #include "SendBoxTemplates.h"
 #include "SendHistory.h"
 #include "SendTarget.h"
@@ -46,6 +47,9 @@ public:
     QCheckBox* locEcho() const { return echoBox; }
     QCheckBox* sendCR() const { return crBox; }
     QCheckBox* sendLF() const { return lfBox; }
+    // What the page's links hear, answered by its reply rules.
+    PageReplies& replies() { return pageReplies; }
+    const PageReplies& replies() const { return pageReplies; }
     // A received block from address (as Qt prints it) and port, logged
     // once; the hex pane, then the string pane shows it (or keeps it
     // pending while held). The capture gets it too, with the peer as its
@@ -104,6 +108,7 @@ private:
     QCheckBox* lfBox;
     // What was sent from this page, for Up and Down in the send box.
     SendHistory history;
+    PageReplies pageReplies{*this};
 
     // Shows what was received.
     void deliverReceived();

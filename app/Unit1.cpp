@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AutomationSide.h"
 #include "BPMemo.h"
 #include "CaptureControl.h"
 #include "ClientSide.h"
@@ -137,6 +138,10 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     paneMenus =
         std::make_unique<PaneMenus>(*this, *dialogs, *settings, *captures, *clientPage, *serverPage,
                                     [this]() -> TrafficPage& { return ShownPage(); });
+    automation = std::make_unique<AutomationSide>(
+        *this, *settings, *client, *WSocketServer, *clientPage, *serverPage,
+        [this]() -> TrafficPage& { return ShownPage(); },
+        [this](const std::function<void()>& action) { RunAction(action); });
     clientFile = std::make_unique<FileSend>(*this, QStringLiteral("Cli"), QStringLiteral("Client"),
                                             *clientPage, *dialogs, *settings,
                                             [this] { return client->fileTarget(); });
@@ -322,6 +327,7 @@ void TForm1::FormCreate()
     addHostAddresses();
     LoadSettings();
     extras->loadChoices();
+    automation->load();
     captures->startAll();
 }
 

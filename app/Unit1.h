@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class AutomationSide;
 class CaptureControl;
 class CaptureWindow;
 class ClientSide;
@@ -195,6 +196,7 @@ private:
     std::unique_ptr<LinkExtras> extras;
     std::unique_ptr<FileSend> clientFile;
     std::unique_ptr<FileSend> serverFile;
+    std::unique_ptr<AutomationSide> automation;
     bool activatedOnce = false;
     bool closing = false;
     QSize lastAcceptedSize;

@@ -1,5 +1,6 @@
 #include "Scenarios.h"
 
+#include "AutomationWindow.h"
 #include "BPMemo.h"
 #include "CaptureWindow.h"
 #include "CaptureWriter.h"
@@ -371,6 +372,14 @@ QJsonObject runTcpFlood(const ScenarioOptions& options, bool held, bool accessib
     control<QLineEdit>(form, "EditCliAdr")->setText(QStringLiteral("127.0.0.1"));
     control<QLineEdit>(form, "EditCliPort")->setText(QString::number(server.port()));
     control<RadioGroup>(form, "RadioGroupCliProto")->SetItemIndex(0);
+    if (!options.replyMatch.isEmpty()) {
+        ReplyRule rule;
+        rule.matchText = options.replyMatch;
+        rule.replyText = QStringLiteral("never");
+        control<AutomationWindow>(form, "FormCliAutomation")->load(options.framing, {rule}, true);
+        if (!form.PartsForTests().clientPage.replies().active())
+            return {{"ok", false}, {"why", "no rule"}};
+    }
     if (held) {
         ToggleHold(
             *control<TBPMemo>(form, "MemoCliString"),
@@ -1053,7 +1062,8 @@ QJsonObject runPanePaint(int paints)
     };
     QJsonObject result{{"paints", paints}};
     // The gutter: line numbers, and the times and marks when they show.
-    result["gutter_ms"] = medianPaint(string, string->findChild<QWidget*>(QStringLiteral("GutterBox")));
+    result["gutter_ms"] =
+        medianPaint(string, string->findChild<QWidget*>(QStringLiteral("GutterBox")));
     result["string_ms"] = medianPaint(string);
     result["hex_ms"] = medianPaint(hex);
     string->SetColor(QColor(0xC0, 0xC0, 0xC0));
@@ -1088,7 +1098,8 @@ QJsonObject runMakeCapture(const QString& path, qint64 mb)
     text.truncate(1024);
     QByteArray binary(1024, '\0');
     std::mt19937 random(7);
-    for (char& c : binary) c = char(random());
+    for (char& c : binary)
+        c = char(random());
     const QByteArray command = "status?\r\n";
     const qint64 total = mb << 20;
     qint64 written = 0;
@@ -1099,7 +1110,8 @@ QJsonObject runMakeCapture(const QString& path, qint64 mb)
         entry.timeMicros = start + i * 10;
         writer.append(entry);
         written += entry.bytes.size();
-        while (writer.lagging()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (writer.lagging())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     writer.close();
     return QJsonObject{{"ok", writer.stopMessage().isEmpty()},

@@ -9,8 +9,12 @@
 struct ScenarioOptions
 {
     qint64 megabytes = 200;
-    bool capture = true; // the pages' captures on, as the program starts by default
+    bool capture = true;     // the pages' captures on, as the program starts by default
     qint64 slowDiskMBps = 0; // the captures written no faster than this (0: as the disk takes them)
+    // With a framing, the client page frames what it hears and shows each
+    // message to one rule of this match (empty: no rule, nothing framed).
+    QString framing;
+    QString replyMatch;
 };
 
 // Every window and pane the scenarios make after this shows the entries'

@@ -155,6 +155,10 @@ int childMain(const QStringList& args)
     options.capture = !args.contains(QStringLiteral("--no-capture"));
     const int slow = args.indexOf(QStringLiteral("--slow-disk"));
     if (slow >= 0) options.slowDiskMBps = args.value(slow + 1).toLongLong();
+    const int framing = args.indexOf(QStringLiteral("--framing"));
+    if (framing >= 0) options.framing = args.value(framing + 1);
+    const int rule = args.indexOf(QStringLiteral("--rule"));
+    if (rule >= 0) options.replyMatch = args.value(rule + 1);
     if (what == QLatin1String("startup-window") || what == QLatin1String("startup-minimal")) {
         showForStartup(what == QLatin1String("startup-minimal"));
         print(QStringLiteral("SHOWN"));
@@ -254,11 +258,17 @@ int main(int argc, char* argv[])
          {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText,
           QStringLiteral("--no-capture")}},
         {QStringLiteral("tcp-held"), {QStringLiteral("tcp-held"), QStringLiteral("--mb"), mbText}},
+        // Framed by lines and shown to a rule that never fires, in turns
+        // with the same flood unframed.
+        {QStringLiteral("tcp-flood-framed"),
+         {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText, QStringLiteral("--framing"),
+          QStringLiteral("line"), QStringLiteral("--rule"),
+          QStringLiteral("contains:{hex 00 ff 00 ff}never here")}},
         // The capture's disk slower than the flood: the page reads more
         // slowly, the window keeps its pace.
         {QStringLiteral("tcp-flood-slowdisk"),
-         {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText, QStringLiteral("--slow-disk"),
-          QStringLiteral("50")}},
+         {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText,
+          QStringLiteral("--slow-disk"), QStringLiteral("50")}},
         {QStringLiteral("tcp-flood-a11y"),
          {QStringLiteral("tcp-flood-a11y"), QStringLiteral("--mb"), mbText}},
         // Long floods slow down as fresh memory runs out: one run of 1 GB.
@@ -286,7 +296,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("capture-open-4g"), {}},
     };
     if (args.contains(QStringLiteral("--times")))
-        for (Row& row : rows) row.args << QStringLiteral("--times");
+        for (Row& row : rows)
+            row.args << QStringLiteral("--times");
     QMap<QString, Row> done;
     const auto finish = [&](Row& row) {
         row.figures["ok"] = row.ok;
@@ -307,8 +318,8 @@ int main(int argc, char* argv[])
         if (row.name == QLatin1String("capture-open-4g")) {
             QTemporaryDir folder;
             const QString path = folder.filePath(QStringLiteral("4g.orvcap"));
-            const QJsonObject made = runChild({QStringLiteral("make-capture"), path,
-                                               QStringLiteral("4096")});
+            const QJsonObject made =
+                runChild({QStringLiteral("make-capture"), path, QStringLiteral("4096")});
             QList<QJsonObject> results;
             for (int i = 0; made.value("ok").toBool() && i < runs; ++i)
                 results << runCaptureOpenTimed(path);
@@ -341,15 +352,30 @@ int main(int argc, char* argv[])
             // turns, so that whatever else the machine does in the while
             // weighs on both alike.
             Row* partner = nullptr;
-            if (row.name == QLatin1String("tcp-flood") && wanted(QStringLiteral("tcp-flood-nocapture")))
+            if (row.name == QLatin1String("tcp-flood") &&
+                wanted(QStringLiteral("tcp-flood-nocapture")))
                 for (Row& other : rows)
                     if (other.name == QLatin1String("tcp-flood-nocapture")) partner = &other;
-            if (partner) std::fprintf(stderr, "running %s in turns ...\n", qPrintable(partner->name));
+            if (partner)
+                std::fprintf(stderr, "running %s in turns ...\n", qPrintable(partner->name));
+            const bool framed = row.name == QLatin1String("tcp-flood-framed");
+            QList<QJsonObject> unframed;
             for (int i = 0; i < times; ++i) {
                 results << runChild(row.args);
                 if (partner) partnerResults << runChild(partner->args);
+                if (framed)
+                    unframed << runChild(
+                        {QStringLiteral("tcp-flood"), QStringLiteral("--mb"), mbText});
             }
             row.figures = medianOf(results, &row.ok, &row.why);
+            if (framed) {
+                bool ok = true;
+                QString why;
+                const QJsonObject bare = medianOf(unframed, &ok, &why);
+                row.figures["unframed_mbps"] = bare["mbps"];
+                row.ok = row.ok && ok;
+                if (!ok) row.why = why;
+            }
             if (partner) {
                 partner->figures = medianOf(partnerResults, &partner->ok, &partner->why);
                 finish(*partner);
@@ -376,7 +402,8 @@ int main(int argc, char* argv[])
     for (const QString& name :
          {QStringLiteral("sink"), QStringLiteral("format"), QStringLiteral("xxd"),
           QStringLiteral("fresh-memory"), QStringLiteral("fresh-memory-ahead"),
-          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"), QStringLiteral("tcp-flood-slowdisk"),
+          QStringLiteral("tcp-flood"), QStringLiteral("tcp-held"),
+          QStringLiteral("tcp-flood-slowdisk"), QStringLiteral("tcp-flood-framed"),
           QStringLiteral("tcp-flood-nocapture"), QStringLiteral("tcp-flood-a11y"),
           QStringLiteral("tcp-flood-1g"), QStringLiteral("tcp-flood-4g")}) {
         if (!done.contains(name)) continue;
@@ -414,6 +441,13 @@ int main(int argc, char* argv[])
                   .arg(ratio(on["mbps"].toDouble(), off["mbps"].toDouble()),
                        fixed(on["rss_anon_mb"].toDouble()), fixed(off["rss_anon_mb"].toDouble())));
     }
+    if (done.contains(QStringLiteral("tcp-flood-framed"))) {
+        const QJsonObject f = done[QStringLiteral("tcp-flood-framed")].figures;
+        print(QStringLiteral("\nreplies: tcp-flood with a line framing and one contains: rule that "
+                             "never fires %1 x without (%2 MB/s unframed, in turns)")
+                  .arg(ratio(f["mbps"].toDouble(), f["unframed_mbps"].toDouble()),
+                       fixed(f["unframed_mbps"].toDouble())));
+    }
     if (done.contains(QStringLiteral("tcp-flood-4g"))) {
         const QJsonObject f = done[QStringLiteral("tcp-flood-4g")].figures;
         print(QStringLiteral("\ntcp-flood-4g (capture on): window RssAnon at the end %1 MB")
@@ -421,10 +455,11 @@ int main(int argc, char* argv[])
     }
     if (done.contains(QStringLiteral("capture-open-4g"))) {
         const QJsonObject f = done[QStringLiteral("capture-open-4g")].figures;
-        print(QStringLiteral("\ncapture-open-4g (%1 MB): first screen %2 ms from start-up, the rest "
-                             "read %3 ms later; window RssAnon then %4 MB")
-                  .arg(fixed(f["file_mb"].toDouble(), 0), fixed(f["first_screen_ms"].toDouble(), 0),
-                       fixed(f["rest_loaded_ms"].toDouble(), 0), fixed(f["rss_anon_mb"].toDouble())));
+        print(
+            QStringLiteral("\ncapture-open-4g (%1 MB): first screen %2 ms from start-up, the rest "
+                           "read %3 ms later; window RssAnon then %4 MB")
+                .arg(fixed(f["file_mb"].toDouble(), 0), fixed(f["first_screen_ms"].toDouble(), 0),
+                     fixed(f["rest_loaded_ms"].toDouble(), 0), fixed(f["rss_anon_mb"].toDouble())));
     }
     if (done.contains(QStringLiteral("tcp-held"))) {
         const QJsonObject f = done[QStringLiteral("tcp-held")].figures;

@@ -28,6 +28,7 @@ QString linkEventName(LinkEventKind kind)
         "trusted once",
         "trusted always",
         "end of stream sent",
+        "reply",
     };
     static_assert(std::size(names) == LinkEventKindCount);
     return isLinkEventKind(quint8(kind)) ? QLatin1String(names[quint8(kind) - 1])

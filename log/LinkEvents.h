@@ -34,8 +34,9 @@ enum class LinkEventKind : quint8 {
     TrustedOnce = 17,     // ... and trusts it for this connect
     TrustedAlways = 18,   // ... and trusts it from now on
     EndOfStreamSent = 19, // a half-close: our FIN, the link still read
+    ReplyFired = 20,      // a reply rule answered the message before it
 };
-inline constexpr quint8 LinkEventKindCount = 19; // codes 1..19
+inline constexpr quint8 LinkEventKindCount = 20; // codes 1..20
 inline bool isLinkEventKind(quint8 code)
 {
     return code >= 1 && code <= LinkEventKindCount;

@@ -28,6 +28,7 @@ QColor eventMarkColor(LinkEventKind kind)
         0x33691E, // trusted once
         0x1B5E20, // trusted always
         0x827717, // end of stream sent: a half-close, olive beside the closes' warm hues
+        0x4527A0, // reply: the rule that answered
     };
     static_assert(std::size(colors) == LinkEventKindCount);
     return isLinkEventKind(quint8(kind)) ? QColor(colors[quint8(kind) - 1]) : QColor(Qt::black);

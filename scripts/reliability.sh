@@ -34,7 +34,7 @@ cmake --build build-asan -j2
 (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
 
 targets=(fuzz_hex fuzz_encodings fuzz_fields fuzz_entries fuzz_settings fuzz_textmodel fuzz_trafficlog fuzz_capture fuzz_truststore
-         fuzz_capturefolder fuzz_template)
+         fuzz_capturefolder fuzz_template fuzz_framing)
 total=${ORVANEL_FUZZ_TOTAL_SECONDS:-540}
 seconds=${ORVANEL_FUZZ_SECONDS:-$((total / ${#targets[@]}))}
 echo "== Fuzz targets, ${seconds}s each (build-fuzz)"

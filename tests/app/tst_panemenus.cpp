@@ -125,6 +125,8 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                                  "ExportPcapngStr=Export as pcapng...",
                                                  "CaptureSettingsStr=Capture Settings...",
                                                  "-",
+                                                 "AutomationStr=Automation...",
+                                                 "-",
                                                  "SendFileStr=Send File...",
                                                  "-",
                                                  "PanesFillStr=Panes fill the window"};
@@ -149,6 +151,8 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                               "OpenCaptureHex=Open Capture...",
                                               "ExportPcapngHex=Export as pcapng...",
                                               "CaptureSettingsHex=Capture Settings...",
+                                              "-",
+                                              "AutomationHex=Automation...",
                                               "-",
                                               "SendFileHex=Send File...",
                                               "-",
