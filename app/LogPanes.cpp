@@ -31,10 +31,14 @@ LogPanes::LogPanes(QWidget* parent, const Names& names)
     panePanel->setObjectName(names.panel);
     // A held pane made tall enough for its whole text has no bar left to
     // scroll back to the end with.
-    QObject::connect(stringMemo, &TBPMemo::OnResize, &paneNotices,
-                     [this] { FollowIfAllInView(*stringMemo, stringHold); });
-    QObject::connect(hexMemo, &TBPMemo::OnResize, &paneNotices,
-                     [this] { FollowIfAllInView(*hexMemo, hexHold); });
+    QObject::connect(stringMemo, &TBPMemo::OnResize, &paneNotices, [this] {
+        FollowIfAllInView(*stringMemo, stringHold);
+        lineUpFollowing(false);
+    });
+    QObject::connect(hexMemo, &TBPMemo::OnResize, &paneNotices, [this] {
+        FollowIfAllInView(*hexMemo, hexHold);
+        lineUpFollowing(false);
+    });
 }
 
 HoldState& LogPanes::holdOf(const TBPMemo* pane)
@@ -67,7 +71,26 @@ void LogPanes::followLog()
 
 void LogPanes::verticalScroll(TBPMemo* pane, int action)
 {
-    ApplyScrollRule(*pane, holdOf(pane), action);
+    HoldState& hold = holdOf(pane);
+    const bool wasHeld = hold.held;
+    ApplyScrollRule(*pane, hold, action);
+    lineUpFollowing(false);
+    // Released: its end again, now lined up with the other pane.
+    if (wasHeld && !hold.held && followsLog) pane->ScrollToEnd();
+}
+
+void LogPanes::lineUpFollowing(bool scrollToEnd)
+{
+    if (!followsLog) return;
+    const bool both = !stringHold.held && !hexHold.held;
+    // A second round: the rows past the end may bring a bar of their own.
+    for (int round = 0; round < 2; ++round) {
+        stringMemo->SetLineUpRows(both ? hexMemo->VisibleRows() : 0);
+        hexMemo->SetLineUpRows(both ? stringMemo->VisibleRows() : 0);
+    }
+    if (!both || !scrollToEnd) return;
+    stringMemo->ScrollToEnd();
+    hexMemo->ScrollToEnd();
 }
 
 void LogPanes::clearPanes()

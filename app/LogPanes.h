@@ -56,8 +56,16 @@ public:
     // Both panes emptied. A held pane keeps what it collected, and, with
     // nothing left to scroll, follows again and shows it.
     void clearPanes();
+    // When both panes follow, both end on the same first line, whatever
+    // rows either lacks (a horizontal bar, the split); with scrollToEnd
+    // both show their end now (as a new entry does). Only for panes that
+    // follow a live log (followsLog).
+    void lineUpFollowing(bool scrollToEnd);
     // After a resize: the panel split in the middle again.
     void splitInTheMiddle();
+
+protected:
+    bool followsLog = false; // a live page's panes, not a capture's
 
 private:
     PanePanel* panePanel;

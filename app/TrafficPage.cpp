@@ -51,6 +51,7 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
         return QLatin1String(kind) + side + QLatin1String(role);
     };
     PlaceAsDesigned(panel(), panel()->objectName());
+    followsLog = true;
     stringPane()->ShowLog(trafficLog, LogRendering::String);
     hexPane()->ShowLog(trafficLog, LogRendering::Hex);
     panel()->SetTopHeight(topPaneHeight);
@@ -80,6 +81,7 @@ void TrafficPage::deliverReceived()
 {
     DeliverLogged(*hexPane(), holdOf(hexPane()));
     DeliverLogged(*stringPane(), holdOf(stringPane()));
+    lineUpFollowing(true);
 }
 
 void TrafficPage::logDatagram(const QHostAddress& local, quint16 localPort,
@@ -165,6 +167,7 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
     trafficLog.appendEntry(kind, named, data, time);
     DeliverLogged(*stringPane(), holdOf(stringPane()));
     DeliverLogged(*hexPane(), holdOf(hexPane()));
+    lineUpFollowing(true);
     if (pageCapture.isOn()) logged(named, ends, kind, data, time);
 }
 
@@ -204,5 +207,6 @@ void TrafficPage::shown()
 {
     FollowIfNotHeld(*stringPane(), holdOf(stringPane()));
     FollowIfNotHeld(*hexPane(), holdOf(hexPane()));
+    lineUpFollowing(true);
     box->setFocus();
 }

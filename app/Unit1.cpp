@@ -10,6 +10,7 @@
 #include "OrderlyClose.h"
 #include "PaneMenus.h"
 #include "PanePanel.h"
+#include "PanesFill.h"
 #include "RadioGroup.h"
 #include "SendBox.h"
 #include "ServerSide.h"
@@ -134,6 +135,9 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     paneMenus =
         std::make_unique<PaneMenus>(*this, *dialogs, *settings, *captures, *clientPage, *serverPage,
                                     [this]() -> TrafficPage& { return ShownPage(); });
+    for (auto* menu : {findChild<QMenu*>(QStringLiteral("PMMemoStr")),
+                       findChild<QMenu*>(QStringLiteral("PMMemoHex"))})
+        AddPanesFillChoice(menu, *settings, *dialogs, [this] { arrangeAcross(); });
     setToolTips(*clientPage, *serverPage, cli, srv);
     extras = std::make_unique<LinkExtras>(*this, *dialogs, *settings, *WSocketCli, cli, *clientPage,
                                           *WSocketServer, srv, *serverPage, *server);
@@ -365,8 +369,15 @@ void TForm1::FormResize()
     // The bottom controls keep their distance from the bottom of the page
     // control; the panels take the rest and both splitters go back to the middle.
     ArrangeFromBottom(*this, PageControl->height());
+    arrangeAcross();
     clientPage->splitInTheMiddle();
     serverPage->splitInTheMiddle();
+}
+
+void TForm1::arrangeAcross()
+{
+    const bool fill = settings && PanesFillWindow(*settings);
+    ArrangeAcross(*this, fill ? PageControl->width() - DesignClientSize.width() : 0);
 }
 
 bool TForm1::Splitter1CanResize(int newTopHeight) const
@@ -682,6 +693,7 @@ void TForm1::LoadSettings()
 {
     settings->load();
     udp->loadChoices();
+    arrangeAcross();
 }
 
 void TForm1::SaveSettings()

@@ -162,6 +162,8 @@ private:
     void connectClientSocket();
     void connectServerSocket();
     void addHostAddresses();
+    // The widths by the "Panes fill the window" choice.
+    void arrangeAcross();
     // The page shown: the one the pane menus act on.
     TrafficPage& ShownPage();
 

@@ -1,6 +1,7 @@
 #include "WindowLayout.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -8,12 +9,12 @@ namespace {
 
 const std::pair<const char*, DesignPlace> Places[] = {
     // Both pages: the panes' panel, the send box, the send group and its parts.
-    {"Panel1", {{0, 0, 680, 393}, 96, true}},
-    {"Panel2", {{0, 0, 680, 393}, 96, true}},
-    {"EditCliSend", {{2, 401, 525, 21}, 88}},
-    {"EditSrvSend", {{2, 401, 525, 21}, 88}},
-    {"GroupBoxCliSend", {{534, 394, 144, 63}, 95}},
-    {"GroupBoxSrvSend", {{534, 394, 144, 63}, 95}},
+    {"Panel1", {{0, 0, 680, 393}, 96, true, DesignPlace::Across::Widens}},
+    {"Panel2", {{0, 0, 680, 393}, 96, true, DesignPlace::Across::Widens}},
+    {"EditCliSend", {{2, 401, 525, 21}, 88, false, DesignPlace::Across::Widens}},
+    {"EditSrvSend", {{2, 401, 525, 21}, 88, false, DesignPlace::Across::Widens}},
+    {"GroupBoxCliSend", {{534, 394, 144, 63}, 95, false, DesignPlace::Across::FollowsRight}},
+    {"GroupBoxSrvSend", {{534, 394, 144, 63}, 95, false, DesignPlace::Across::FollowsRight}},
     {"ButtonCliString", {{9, 17, 46, 20}}},
     {"ButtonSrvString", {{9, 17, 46, 20}}},
     {"ButtonCliHex", {{9, 38, 46, 20}}},
@@ -76,5 +77,18 @@ void ArrangeFromBottom(QWidget& window, int h)
             widget->resize(widget->width(), h - place.fromBottom);
         else
             widget->move(widget->x(), h - place.fromBottom);
+    }
+}
+
+void ArrangeAcross(QWidget& window, int extraWidth)
+{
+    for (const auto& [name, place] : Places) {
+        if (place.across == DesignPlace::Across::Stays) continue;
+        auto* widget = window.findChild<QWidget*>(QLatin1String(name));
+        if (!widget) continue;
+        if (place.across == DesignPlace::Across::Widens)
+            widget->resize(std::max(1, place.rect.width() + extraWidth), widget->height());
+        else
+            widget->move(place.rect.x() + extraWidth, widget->y());
     }
 }

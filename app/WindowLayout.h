@@ -14,6 +14,9 @@ struct DesignPlace
     QRect rect;           // an empty size: the control sizes itself (labels)
     int fromBottom = 0;   // 0: the control stays where it was placed
     bool stretch = false; // the bottom edge follows instead of the top (the pane panel)
+    // With the panes filling the window: the width follows the window's
+    // (the panels, the send boxes), or the left edge does (the send groups).
+    enum class Across { Stays, Widens, FollowsRight } across = Across::Stays;
 };
 
 // The design place of the control with this objectName; a name missing from
@@ -24,3 +27,6 @@ void PlaceAsDesigned(QWidget* widget, const QString& name);
 // Every control of the window that follows the bottom edge, moved (or
 // stretched) for a page control h pixels high.
 void ArrangeFromBottom(QWidget& window, int h);
+// The controls that follow the window's width, for a page control
+// extraWidth pixels wider than designed; 0 puts them back as designed.
+void ArrangeAcross(QWidget& window, int extraWidth);

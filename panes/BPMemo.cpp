@@ -78,6 +78,7 @@ struct TBPMemo::Private
     qint64 wantedColumn = -1; // kept across up/down moves through short lines
 
     quint16 gutterSize = 0;
+    int lineUpRows = 0;
     bool showTimes = false;
     TimeStyle timeStyle;
     TextEncoding encoding = TextEncoding::Windows1251;
@@ -221,6 +222,7 @@ PaneGeometry TBPMemo::Private::geometry() const
     figures.cell = cells.size;
     figures.lineCount = text.lineCount();
     figures.longestLine = text.longestLine();
+    figures.lineUpRows = lineUpRows;
     return PaneGeometry(figures);
 }
 
@@ -498,6 +500,18 @@ int TBPMemo::FirstVisibleLine() const
     return toInt(d->view.firstLine);
 }
 
+int TBPMemo::VisibleRows() const
+{
+    return d->geometry().visibleRows();
+}
+
+void TBPMemo::SetLineUpRows(int rows)
+{
+    if (d->lineUpRows == rows) return;
+    d->lineUpRows = rows;
+    d->scheduleSync();
+}
+
 bool TBPMemo::ShowTimes() const
 {
     return d->showTimes;
@@ -689,6 +703,8 @@ void TBPMemo::ScrollToEnd()
 {
     d->caret = d->anchor = d->text.size();
     d->ensureVisible(d->caret);
+    // Lined up with a pane of fewer rows: past the end, as far as it goes.
+    d->view.firstLine = std::max(d->view.firstLine, d->geometry().verticalMax());
     d->scheduleSync();
 }
 

@@ -78,7 +78,8 @@ qint64 PaneGeometry::visibleColumns() const
 
 qint64 PaneGeometry::verticalMax() const
 {
-    return std::max<qint64>(0, in.lineCount - visibleRows());
+    const int rows = in.lineUpRows > 0 ? std::min(visibleRows(), in.lineUpRows) : visibleRows();
+    return std::max<qint64>(0, in.lineCount - rows);
 }
 
 int PaneGeometry::horizontalMax() const

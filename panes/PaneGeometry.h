@@ -32,6 +32,10 @@ struct PaneFigures
     CellSize cell;
     qint64 lineCount = 1;
     qint64 longestLine = 0; // in bytes
+    // Another pane's rows to line up with (0 for none): with fewer rows
+    // than this pane, the view may scroll past the end until its first
+    // line at the end is the other's.
+    int lineUpRows = 0;
 };
 
 // How far the text is scrolled: the line at the top, pixels to the right.

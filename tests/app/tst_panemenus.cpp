@@ -124,7 +124,9 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                                  "-",
                                                  "OpenCaptureStr=Open Capture...",
                                                  "ExportPcapngStr=Export as pcapng...",
-                                                 "CaptureSettingsStr=Capture Settings..."};
+                                                 "CaptureSettingsStr=Capture Settings...",
+                                                 "-",
+                                                 "PanesFillStr=Panes fill the window"};
     QTest::newRow("hex panes") << "PMMemoHex"
                                << QStringList{"FindinStringMemo=Find in String Memo",
                                               "FindinthisMemoHex=Find in this Memo",
@@ -145,7 +147,9 @@ void TestPaneMenus::menusHoldTheirItemsInOrder_data()
                                               "-",
                                               "OpenCaptureHex=Open Capture...",
                                               "ExportPcapngHex=Export as pcapng...",
-                                              "CaptureSettingsHex=Capture Settings..."};
+                                              "CaptureSettingsHex=Capture Settings...",
+                                              "-",
+                                              "PanesFillHex=Panes fill the window"};
 }
 
 void TestPaneMenus::menusHoldTheirItemsInOrder()
