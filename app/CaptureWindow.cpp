@@ -43,7 +43,8 @@ CaptureWindow* CaptureWindow::open(const QString& path, UserDialogs& dialogs, QW
 
 CaptureWindow::CaptureWindow(std::shared_ptr<CaptureReader> capture, const QString& path,
                              UserDialogs& userDialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window), filePath(path), dialogs(userDialogs), reader(std::move(capture))
+    : QWidget(parent, Qt::Window), filePath(path), dialogs(userDialogs), reader(std::move(capture)),
+      cut(reader)
 {
     setObjectName(QStringLiteral("CaptureWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -82,8 +83,7 @@ CaptureWindow::CaptureWindow(std::shared_ptr<CaptureReader> capture, const QStri
 
 void CaptureWindow::lookForCut()
 {
-    if (cut || !reader->changed()) return;
-    cut = true;
+    if (!cut.look()) return;
     loseCutBytes();
     endNotice->setText(reader->changedNotice() +
                        QStringLiteral(" What the panes showed of it shows as missing (\"??\")."));
@@ -93,8 +93,7 @@ void CaptureWindow::lookForCut()
 // Entries logged from the capture after it was cut point into it too.
 void CaptureWindow::loseCutBytes()
 {
-    fileLog.loseBytesOf(reader);
-    if (streamLog) streamLog->loseBytesOf(reader);
+    cut.loseBytes({&fileLog, streamLog.get()});
     pair->stringPane()->viewport()->update();
     pair->hexPane()->viewport()->update();
 }
@@ -107,7 +106,7 @@ CaptureWindow::~CaptureWindow()
 
 void CaptureWindow::deliver()
 {
-    if (cut) loseCutBytes();
+    if (cut.found()) loseCutBytes();
     pair->followLog();
 }
 
@@ -115,7 +114,7 @@ void CaptureWindow::loadDone()
 {
     deliver();
     lookForCut();
-    if (!cut) {
+    if (!cut.found()) {
         const QString notice = reader->endNotice();
         endNotice->setText(notice);
         endNotice->setVisible(!notice.isEmpty());

@@ -6,9 +6,10 @@
 // end was cut or damaged says so in one line above the panes. Closing the
 // window frees the capture's mapping. A capture cut by another program while
 // open says so once in that line, and what the panes showed of it shows as
-// missing from then on (TrafficLog::loseBytesOf).
+// missing from then on (CaptureCut).
 #pragma once
 
+#include "CaptureCut.h"
 #include "LogPanes.h"
 #include "TrafficLog.h"
 
@@ -82,5 +83,5 @@ private:
     QAction* showStream;
     QAction* exportPcapng;
     bool loadTold = false;
-    bool cut = false;
+    CaptureCut cut;
 };

@@ -69,15 +69,6 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
     lfBox = option(QStringLiteral("Send LF"), name("ChBox", "LF"), group);
 }
 
-void TrafficPage::logReceived(const QString& address, quint16 port, const QByteArray& block)
-{
-    LinkEnds ends;
-    ends.peerAddress = QHostAddress(address);
-    ends.peerPort = port;
-    ends.localOpened = false;
-    logReceived(peerNameOf(address, port, 0), ends, block);
-}
-
 void TrafficPage::logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block)
 {
     const qint64 time = nowMicros();

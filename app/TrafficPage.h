@@ -50,13 +50,10 @@ public:
     // What the page's links hear, answered by its reply rules.
     PageReplies& replies() { return pageReplies; }
     const PageReplies& replies() const { return pageReplies; }
-    // A received block from address (as Qt prints it) and port, logged
-    // once; the hex pane, then the string pane shows it (or keeps it
-    // pending while held). The capture gets it too, with the peer as its
-    // only known end.
-    void logReceived(const QString& address, quint16 port, const QByteArray& block);
-    // A block from a link's peer, named once for the link (the log and the
-    // capture know it again by its serial), its two ends kept in the capture.
+    // A block from a link's peer, logged once; the hex pane, then the
+    // string pane shows it (or keeps it pending while held). Named once for
+    // the link (the log and the capture know it again by its serial), its
+    // two ends kept in the capture.
     void logReceived(const PeerName& peer, const LinkEnds& ends, const QByteArray& block);
     // A datagram to the bound socket, sent to local:localPort: its sender
     // named as a link's peer is, the text made again only when another

@@ -1,25 +1,10 @@
 #include "CloseOnSignal.h"
 #include "CommandLine.h"
+#include "OpenFileLimit.h"
 #include "Unit1.h"
 #include "WindowIcon.h"
 
 #include <QApplication>
-
-#include <sys/resource.h>
-
-namespace {
-
-// Every client the server page holds is a descriptor: take as many as the
-// system lets this process have (the soft limit is often 1024).
-void raiseOpenFileLimit()
-{
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -27,7 +12,7 @@ int main(int argc, char* argv[])
     const CommandLine command = ParseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::OpenWindow) return RunWithoutWindow(command);
 
-    raiseOpenFileLimit();
+    RaiseOpenFileLimit();
     QApplication app(argc, argv);
     app.setWindowIcon(OrvanelIcon());
     TForm1 form;

@@ -12,6 +12,7 @@
 #include "HoldAndFollow.h"
 #include "LogAppends.h"
 #include "Measure.h"
+#include "PageReceives.h"
 #include "PaneCheck.h"
 #include "Peers.h"
 #include "RadioGroup.h"
@@ -756,7 +757,7 @@ QJsonObject runPaneOps(const ScenarioOptions& options)
     bool placed = false;
     while (hex.TextLength() < target) {
         const bool now = !placed && hex.TextLength() > target - target / 50;
-        form.PartsForTests().clientPage.logReceived(address, 5000, now ? needle : block);
+        logReceived(form.PartsForTests().clientPage, address, 5000, now ? needle : block);
         placed = placed || now;
     }
     Harness::settle(50);

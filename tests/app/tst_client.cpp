@@ -3,6 +3,7 @@
 // IPv4-mapped address) in the rows that have one.
 #include "BPMemo.h"
 #include "HexText.h"
+#include "PageReceives.h"
 #include "RadioGroup.h"
 #include "WSocket.h"
 #include "window_fixture.h"
@@ -595,7 +596,7 @@ void TestClient::dragHoldsAndLettingGoAtTheEndReleases()
     QByteArray many;
     for (int i = 0; i < 300; ++i)
         many += "row " + QByteArray::number(i) + "\r\n";
-    w.PartsForTests().clientPage.logReceived(QStringLiteral("127.0.0.1"), 5000, many);
+    logReceived(w.PartsForTests().clientPage, QStringLiteral("127.0.0.1"), 5000, many);
     QScrollBar* bar = control<TBPMemo>(w, "MemoCliString")->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 200 && bar->value() == bar->maximum());
 
@@ -640,7 +641,7 @@ void TestClient::pageChangeBringsUnheldPanesToTheirEnd()
     QByteArray many;
     for (int i = 0; i < 100; ++i)
         many += "x\r\n";
-    w.PartsForTests().clientPage.logReceived(QStringLiteral("127.0.0.1"), 5000, many);
+    logReceived(w.PartsForTests().clientPage, QStringLiteral("127.0.0.1"), 5000, many);
     // The user's caret at the start of both panes; only the hex pane is held.
     control<TBPMemo>(w, "MemoCliString")->SetSelStart(0);
     control<TBPMemo>(w, "MemoCliHex")->SetSelStart(0);

@@ -4,6 +4,7 @@
 #include "BPMemo.h"
 #include "FindDialog.h"
 #include "HoldAndFollow.h"
+#include "PageReceives.h"
 #include "TrafficEntries.h"
 #include "window_fixture.h"
 
@@ -61,7 +62,7 @@ void typeFindText(TForm1& w, const QString& text)
 // A block received on a page, as the window's receive path logs it.
 void receive(TrafficPage& page, const QByteArray& block)
 {
-    page.logReceived(QStringLiteral("10.0.0.5"), 1234, block);
+    logReceived(page, QStringLiteral("10.0.0.5"), 1234, block);
 }
 
 // A page's panes after many received blocks, "needle" in entries 150 and 280.
@@ -71,7 +72,7 @@ void receiveBlocks(TrafficPage& page)
     for (int i = 0; i < 300; ++i) {
         const QByteArray block =
             i == 150 || i == 280 ? QByteArray("needle") : "block " + QByteArray::number(i);
-        page.logReceived(QStringLiteral("10.0.0.5"), 1234, block);
+        logReceived(page, QStringLiteral("10.0.0.5"), 1234, block);
     }
 }
 
@@ -376,7 +377,7 @@ void TestPaneMenus::locateWorksOnTheShownPage()
     TForm1& w = f.form();
     control<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
     for (TrafficPage* page : {&w.PartsForTests().clientPage, &w.PartsForTests().serverPage})
-        page->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");
+        logReceived(*page, QStringLiteral("10.0.0.5"), 1234, "hello");
 
     select(control<TBPMemo>(w, "MemoSrvString"), 27, 3);
     control<QAction>(w, "FindinHexMemo")->trigger();
@@ -518,9 +519,9 @@ void TestPaneMenus::clearEmptiesThePagesPanesAndReleasesAHeldOne()
     HoldState& stringHold = shown.holdOf(shown.stringPane());
     w.findChild<QTabWidget*>("PageControl")->setCurrentIndex(page);
     for (TrafficPage* each : {&w.PartsForTests().clientPage, &w.PartsForTests().serverPage})
-        each->logReceived(QStringLiteral("10.0.0.5"), 1234, "hello");
+        logReceived(*each, QStringLiteral("10.0.0.5"), 1234, "hello");
     ToggleHold(*string, stringHold);
-    shown.logReceived(QStringLiteral("10.0.0.5"), 1234, "later");
+    logReceived(shown, QStringLiteral("10.0.0.5"), 1234, "later");
     QCOMPARE(string->Text(), StringEntry);
 
     QCOMPARE(string->Color(), QColor(0xC0, 0xC0, 0xC0));

@@ -1,6 +1,7 @@
 // The window as the user first meets it: composition, layout rules, focus,
 // the boxes' texts.
 #include "BPMemo.h"
+#include "PageReceives.h"
 #include "PanePanel.h"
 #include "RadioGroup.h"
 #include "window_fixture.h"
@@ -276,7 +277,8 @@ void TestWindow::panesReadTheirTrafficToAScreenReader()
 {
     WindowFixture f;
     TForm1& w = f.form();
-    w.PartsForTests().clientPage.logReceived(QStringLiteral("10.0.0.5"), 1234, QByteArray("ab\r\n\xC0z"));
+    logReceived(w.PartsForTests().clientPage, QStringLiteral("10.0.0.5"), 1234,
+                QByteArray("ab\r\n\xC0z"));
     auto* hex = control<TBPMemo>(w, "MemoCliHex");
     auto* string = control<TBPMemo>(w, "MemoCliString");
     const QString prefix = QStringLiteral("recv from 10.0.0.5:1234-> ");

@@ -1,0 +1,17 @@
+#include "CaptureCut.h"
+
+#include "CaptureReader.h"
+
+bool CaptureCut::look()
+{
+    if (cut || !reader->changed()) return false;
+    cut = true;
+    return true;
+}
+
+void CaptureCut::loseBytes(std::initializer_list<TrafficLog*> logs) const
+{
+    if (!cut) return;
+    for (TrafficLog* log : logs)
+        if (log) log->loseBytesOf(reader);
+}

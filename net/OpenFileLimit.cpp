@@ -1,0 +1,11 @@
+#include "OpenFileLimit.h"
+
+#include <sys/resource.h>
+
+void RaiseOpenFileLimit()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+}
