@@ -44,14 +44,8 @@ TlsOptionsDialog::TlsOptionsDialog(const ClientTlsOptions& options, const QByteA
     verifyName = addEdit(page, QStringLiteral("VerifyName"),
                          QStringLiteral("Name to verify on the certificate"), options.verifyName);
     verifyName->setPlaceholderText(QStringLiteral("the server name"));
-    alpn = addEdit(page, QStringLiteral("Alpn"), QStringLiteral("ALPN protocols offered"),
-                   options.alpn);
-    alpn->setPlaceholderText(QStringLiteral("h2, http/1.1"));
-    minVersion = addVersion(page, QStringLiteral("MinVersion"), QStringLiteral("Lowest version"),
-                            options.versions.min);
-    maxVersion = addVersion(page, QStringLiteral("MaxVersion"), QStringLiteral("Highest version"),
-                            options.versions.max);
-    finish();
+    addAlpnAndVersions(page, QStringLiteral("ALPN protocols offered"), options.alpn,
+                       options.versions);
 }
 
 TlsOptionsDialog::TlsOptionsDialog(const ServerTlsOptions& options, QWidget* parent)
@@ -67,13 +61,20 @@ TlsOptionsDialog::TlsOptionsDialog(const ServerTlsOptions& options, QWidget* par
     clientCertificate->setCurrentIndex(int(options.clientCertificate));
     clientCertificate->setAccessibleName(QStringLiteral("Client certificate"));
     form->addRow(QStringLiteral("Client certificate"), clientCertificate);
-    alpn =
-        addEdit(page, QStringLiteral("Alpn"), QStringLiteral("ALPN protocols taken"), options.alpn);
+    addAlpnAndVersions(page, QStringLiteral("ALPN protocols taken"), options.alpn,
+                       options.versions);
+}
+
+// The rows both pages have, last, then the buttons.
+void TlsOptionsDialog::addAlpnAndVersions(const QString& page, const QString& alpnLabel,
+                                          const QString& protocols, const TlsVersions& range)
+{
+    alpn = addEdit(page, QStringLiteral("Alpn"), alpnLabel, protocols);
     alpn->setPlaceholderText(QStringLiteral("h2, http/1.1"));
-    minVersion = addVersion(page, QStringLiteral("MinVersion"), QStringLiteral("Lowest version"),
-                            options.versions.min);
+    minVersion =
+        addVersion(page, QStringLiteral("MinVersion"), QStringLiteral("Lowest version"), range.min);
     maxVersion = addVersion(page, QStringLiteral("MaxVersion"), QStringLiteral("Highest version"),
-                            options.versions.max);
+                            range.max);
     finish();
 }
 

@@ -35,6 +35,8 @@ private:
                           int version);
     class QPushButton* browseButton(QLineEdit* edit, const QString& page, const QString& role,
                                     const QString& caption);
+    void addAlpnAndVersions(const QString& page, const QString& alpnLabel,
+                            const QString& protocols, const TlsVersions& range);
     void finish();
     TlsVersions versions() const;
 
