@@ -1,12 +1,12 @@
-#include "AutomationSide.h"
+#include "app/AutomationSide.h"
 
-#include "AutomationWindow.h"
-#include "ClientSide.h"
-#include "FormSettings.h"
-#include "ServerSendTarget.h"
-#include "SocketError.h"
-#include "TrafficPage.h"
-#include "WSocketServer.h"
+#include "app/AutomationWindow.h"
+#include "app/ClientSide.h"
+#include "app/FormSettings.h"
+#include "app/ServerSendTarget.h"
+#include "app/TrafficPage.h"
+#include "net/SocketError.h"
+#include "net/WSocketServer.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "AutomationWindow.h"
+#include "app/AutomationWindow.h"
 
-#include "PageReplies.h"
+#include "app/PageReplies.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

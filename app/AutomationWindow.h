@@ -4,8 +4,8 @@
 // takes effect at once and is handed on to be kept.
 #pragma once
 
-#include "Framing.h"
-#include "ReplyRules.h"
+#include "automation/Framing.h"
+#include "automation/ReplyRules.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,15 +1,15 @@
-#include "CaptureControl.h"
+#include "app/CaptureControl.h"
 
-#include "BPMemo.h"
-#include "CaptureFolder.h"
-#include "CaptureSettingsDialog.h"
-#include "CaptureWindow.h"
-#include "FormSettings.h"
-#include "PcapngExportJob.h"
-#include "TrafficPage.h"
-#include "UserDialogs.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
+#include "app/CaptureSettingsDialog.h"
+#include "app/CaptureWindow.h"
+#include "app/FormSettings.h"
+#include "app/PcapngExportJob.h"
+#include "app/TrafficPage.h"
+#include "app/UserDialogs.h"
+#include "capture/CaptureFolder.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
+#include "panes/BPMemo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -156,7 +156,7 @@ void CaptureControl::settingsClick()
         &window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::accepted, &window, [this, dialog] {
-        RunGuarded(dialogs, [&] {
+        runGuarded(dialogs, [&] {
             apply(dialog->chosen());
             settings.keepMore();
         });
@@ -206,7 +206,7 @@ CaptureWindow* CaptureControl::open(const QString& path)
 void CaptureControl::openAll(const QStringList& paths)
 {
     for (const QString& path : paths)
-        RunGuarded(dialogs, [this, &path] { open(path); });
+        runGuarded(dialogs, [this, &path] { open(path); });
 }
 
 // The capture the page is writing; none when capturing is off.
@@ -214,5 +214,5 @@ void CaptureControl::exportPcapng(const TrafficPage& page)
 {
     const QString path = page.capture().path();
     if (path.isEmpty()) throw std::runtime_error("This page has no capture to export");
-    ExportCaptureAsPcapng(&window, dialogs, path);
+    exportCaptureAsPcapng(&window, dialogs, path);
 }

@@ -1,4 +1,4 @@
-#include "CaptureLinks.h"
+#include "app/CaptureLinks.h"
 
 #include <cstring>
 

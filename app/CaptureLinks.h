@@ -2,8 +2,8 @@
 // addresses the sockets report.
 #pragma once
 
-#include "CaptureLink.h"
-#include "Endpoint.h"
+#include "capture/CaptureLink.h"
+#include "net/Endpoint.h"
 
 #include <QHostAddress>
 

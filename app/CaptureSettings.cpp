@@ -1,6 +1,6 @@
-#include "CaptureSettings.h"
+#include "app/CaptureSettings.h"
 
-#include "CaptureFolder.h"
+#include "capture/CaptureFolder.h"
 
 namespace {
 const QString EnabledKey = QStringLiteral("Capture/Enabled");

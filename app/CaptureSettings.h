@@ -3,7 +3,7 @@
 // past which the oldest captures are removed.
 #pragma once
 
-#include "MoreSettings.h"
+#include "settings/MoreSettings.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "CaptureSettingsDialog.h"
+#include "app/CaptureSettingsDialog.h"
 
-#include "CaptureFolder.h"
+#include "capture/CaptureFolder.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -3,7 +3,7 @@
 // logged while it is open, and the window applies the choice on OK.
 #pragma once
 
-#include "CaptureSettings.h"
+#include "app/CaptureSettings.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,14 +1,14 @@
-#include "CaptureWindow.h"
+#include "app/CaptureWindow.h"
 
-#include "BPMemo.h"
-#include "CaptureLoad.h"
-#include "CaptureReader.h"
-#include "PaneMenuSet.h"
-#include "PanePanel.h"
-#include "PcapngExportJob.h"
-#include "StreamJoin.h"
-#include "UserDialogs.h"
-#include "WindowIcon.h"
+#include "app/PaneMenuSet.h"
+#include "app/PcapngExportJob.h"
+#include "app/UserDialogs.h"
+#include "app/WindowIcon.h"
+#include "capture/CaptureLoad.h"
+#include "capture/CaptureReader.h"
+#include "capture/StreamJoin.h"
+#include "panes/BPMemo.h"
+#include "widgets/PanePanel.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -49,8 +49,8 @@ CaptureWindow::CaptureWindow(std::shared_ptr<CaptureReader> capture, const QStri
     setObjectName(QStringLiteral("CaptureWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("%1 (%2) - %3")
-                       .arg(QFileInfo(path).fileName(), reader->pageName(), AppTitle()));
-    setWindowIcon(OrvanelIcon());
+                       .arg(QFileInfo(path).fileName(), reader->pageName(), appTitle()));
+    setWindowIcon(orvanelIcon());
     if (parent) setFont(parent->font());
 
     auto* layout = new QVBoxLayout(this);
@@ -180,7 +180,7 @@ void CaptureWindow::buildMenus()
     exportPcapng = new QAction(QStringLiteral("Export as pcapng..."), this);
     exportPcapng->setObjectName(QStringLiteral("CapExportPcapng"));
     connectGuarded(exportPcapng, &QAction::triggered, this, dialogs,
-                   [this] { ExportCaptureAsPcapng(this, dialogs, filePath); });
+                   [this] { exportCaptureAsPcapng(this, dialogs, filePath); });
     menus->addAction(exportPcapng);
     menus->attach(*pair);
 }

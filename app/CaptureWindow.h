@@ -9,9 +9,9 @@
 // missing from then on (CaptureCut).
 #pragma once
 
-#include "CaptureCut.h"
-#include "LogPanes.h"
-#include "TrafficLog.h"
+#include "app/LogPanes.h"
+#include "capture/CaptureCut.h"
+#include "log/TrafficLog.h"
 
 #include <QWidget>
 #include <functional>

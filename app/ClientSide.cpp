@@ -1,16 +1,16 @@
-#include "ClientSide.h"
+#include "app/ClientSide.h"
 
-#include "Cp1251.h"
-#include "Endpoint.h"
-#include "LinkEventTexts.h"
-#include "ReceivePath.h"
-#include "SendBox.h"
-#include "SocketError.h"
-#include "TlsSide.h"
-#include "TrafficPage.h"
-#include "UdpSide.h"
-#include "UserDialogs.h"
-#include "WSocket.h"
+#include "app/LinkEventTexts.h"
+#include "app/ReceivePath.h"
+#include "app/TlsSide.h"
+#include "app/TrafficPage.h"
+#include "app/UdpSide.h"
+#include "app/UserDialogs.h"
+#include "net/Endpoint.h"
+#include "net/SocketError.h"
+#include "net/WSocket.h"
+#include "traffic/Cp1251.h"
+#include "widgets/SendBox.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,7 +100,7 @@ void ClientSide::logConnected(quint16 error)
         page.logEvent(
             tls.clientTrustAsked(error) ? LinkEventKind::TrustAsked : LinkEventKind::Failed,
             QStringLiteral("%1: %2 (%3)")
-                .arg(targetText(), WinSockErrorDescription(error), QString::number(error)));
+                .arg(targetText(), winSockErrorDescription(error), QString::number(error)));
         return;
     }
     page.logEvent(LinkEventKind::Connected, socket.Ends());

@@ -2,10 +2,10 @@
 // caption shows the link's state ("Connect" / "Disconnect").
 #pragma once
 
-#include "FileTarget.h"
-#include "LinkState.h"
-#include "SendTarget.h"
-#include "WindowControls.h"
+#include "app/FileTarget.h"
+#include "app/LinkState.h"
+#include "app/SendTarget.h"
+#include "app/WindowControls.h"
 
 #include <QString>
 #include <QtGlobal>

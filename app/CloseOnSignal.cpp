@@ -1,6 +1,6 @@
-#include "CloseOnSignal.h"
+#include "app/CloseOnSignal.h"
 
-#include "SignalPipe.h"
+#include "net/SignalPipe.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -11,7 +11,7 @@ bool windowClosed = false;
 
 } // namespace
 
-void CloseOnTerminationSignals(QWidget* window)
+void closeOnTerminationSignals(QWidget* window)
 {
     auto* pipe = new SignalPipe(window);
     QObject::connect(pipe, &SignalPipe::terminationAsked, window, [window] {
@@ -25,7 +25,7 @@ void CloseOnTerminationSignals(QWidget* window)
     });
 }
 
-bool ClosedBySignal()
+bool closedBySignal()
 {
     return windowClosed;
 }

@@ -8,8 +8,8 @@
 class QWidget;
 
 // From this call on; the window must outlive the event loop.
-void CloseOnTerminationSignals(QWidget* window);
+void closeOnTerminationSignals(QWidget* window);
 
 // The window was closed by a signal: the program ends (checked before the
 // main event loop starts, which a box shown at start-up may precede).
-bool ClosedBySignal();
+bool closedBySignal();

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "PcapngCommand.h"
+#include "app/PcapngCommand.h"
 
 #include <QFile>
 #include <cstdio>
@@ -71,7 +71,7 @@ CommandLine usageError(const QString& message)
 
 } // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments)
+CommandLine parseCommandLine(const QStringList& arguments)
 {
     CommandLine command;
     bool optionsEnded = false;
@@ -90,7 +90,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             if (arguments.size() - i - 1 != 2)
                 return usageError(QStringLiteral("--export-pcapng takes a capture and an output "
                                                  "file, and nothing else"));
-            command.action = CommandLine::Action::ExportPcapng;
+            command.action = CommandLine::Action::exportPcapng;
             command.capture = arguments[i + 1];
             command.output = arguments[i + 2];
             return command;
@@ -103,15 +103,15 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     return command;
 }
 
-CommandLine ParseCommandLine(int argc, char* argv[])
+CommandLine parseCommandLine(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QFile::decodeName(argv[i]);
-    return ParseCommandLine(arguments);
+    return parseCommandLine(arguments);
 }
 
-int RunWithoutWindow(const CommandLine& command)
+int runWithoutWindow(const CommandLine& command)
 {
     switch (command.action) {
     case CommandLine::Action::Help:
@@ -120,8 +120,8 @@ int RunWithoutWindow(const CommandLine& command)
     case CommandLine::Action::Version:
         print(stdout, QStringLiteral("Orvanel %1\n").arg(QLatin1String(ORVANEL_VERSION)));
         return 0;
-    case CommandLine::Action::ExportPcapng:
-        return ExportCaptureToPcapng(command.capture, command.output);
+    case CommandLine::Action::exportPcapng:
+        return exportCaptureToPcapng(command.capture, command.output);
     case CommandLine::Action::UsageError:
         print(stderr,
               QStringLiteral("Orvanel: %1\nTry 'Orvanel --help' for more.\n").arg(command.error));

@@ -10,16 +10,16 @@
 
 struct CommandLine
 {
-    enum class Action { OpenWindow, Help, Version, ExportPcapng, UsageError };
+    enum class Action { OpenWindow, Help, Version, exportPcapng, UsageError };
     Action action = Action::OpenWindow;
     QStringList files;       // OpenWindow: the arguments that are not options
-    QString capture, output; // ExportPcapng
+    QString capture, output; // exportPcapng
     QString error;           // UsageError: one line
 };
 
 // `arguments` without the program's name.
-CommandLine ParseCommandLine(const QStringList& arguments);
-CommandLine ParseCommandLine(int argc, char* argv[]);
+CommandLine parseCommandLine(const QStringList& arguments);
+CommandLine parseCommandLine(int argc, char* argv[]);
 
 // Runs an action that needs no window; returns the exit status.
-int RunWithoutWindow(const CommandLine& command);
+int runWithoutWindow(const CommandLine& command);

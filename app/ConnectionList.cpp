@@ -1,7 +1,7 @@
-#include "ConnectionList.h"
+#include "app/ConnectionList.h"
 
-#include "Endpoint.h"
-#include "PeerText.h"
+#include "net/Endpoint.h"
+#include "traffic/PeerText.h"
 
 #include <QComboBox>
 

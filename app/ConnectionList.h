@@ -4,7 +4,7 @@
 // destination, so a send never parses the label back.
 #pragma once
 
-#include "WSocketServer.h"
+#include "net/WSocketServer.h"
 
 #include <QHash>
 #include <QHostAddress>

@@ -1,11 +1,11 @@
-#include "FileSend.h"
+#include "app/FileSend.h"
 
-#include "Datagram.h"
-#include "FileSendDialogs.h"
-#include "FormSettings.h"
-#include "PaneMenuSet.h"
-#include "TrafficPage.h"
-#include "UserDialogs.h"
+#include "app/FileSendDialogs.h"
+#include "app/FormSettings.h"
+#include "app/PaneMenuSet.h"
+#include "app/TrafficPage.h"
+#include "app/UserDialogs.h"
+#include "net/Datagram.h"
 
 #include <QWidget>
 #include <exception>

@@ -6,7 +6,7 @@
 // logged as a send. The link closing stops it, and the user is told.
 #pragma once
 
-#include "FileTarget.h"
+#include "app/FileTarget.h"
 
 #include <QFile>
 #include <QObject>

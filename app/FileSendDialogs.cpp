@@ -1,6 +1,6 @@
-#include "FileSendDialogs.h"
+#include "app/FileSendDialogs.h"
 
-#include "Datagram.h"
+#include "net/Datagram.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>

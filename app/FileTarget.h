@@ -2,7 +2,7 @@
 // send has it, and what the sender needs to pace itself by.
 #pragma once
 
-#include "SendTarget.h"
+#include "app/SendTarget.h"
 
 #include <QtGlobal>
 #include <functional>

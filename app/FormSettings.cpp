@@ -1,12 +1,12 @@
-#include "FormSettings.h"
+#include "app/FormSettings.h"
 
-#include "BPMemo.h"
-#include "Cp1251.h"
-#include "RadioGroup.h"
-#include "SettingsFile.h"
-#include "TimeCommands.h"
-#include "TlsSettingKeys.h"
-#include "TrafficPage.h"
+#include "app/TimeCommands.h"
+#include "app/TlsSettingKeys.h"
+#include "app/TrafficPage.h"
+#include "panes/BPMemo.h"
+#include "settings/SettingsFile.h"
+#include "traffic/Cp1251.h"
+#include "widgets/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,11 +63,11 @@ FormSettings::FormSettings(const SettingsFolders& folders, const ClientControls&
 
 void FormSettings::load()
 {
-    const QString path = SettingsFileToRead(QDir::currentPath(), settingsFolders.executable,
+    const QString path = settingsFileToRead(QDir::currentPath(), settingsFolders.executable,
                                             settingsFolders.userConfig);
-    moreSettings = MoreSettings::read(MoreSettingsBeside(
+    moreSettings = MoreSettings::read(moreSettingsBeside(
         path.isEmpty()
-            ? SettingsFileToWrite({}, settingsFolders.executable, settingsFolders.userConfig)
+            ? settingsFileToWrite({}, settingsFolders.executable, settingsFolders.userConfig)
             : path));
     captureSettings = CaptureSettings::readFrom(moreSettings);
     for (const auto& [key, pane] : timesChoices(clientPage, serverPage))
@@ -79,7 +79,7 @@ void FormSettings::load()
         page->setEncoding(
             encodingNamed(moreSettings.value(key)).value_or(TextEncoding::Windows1251));
     if (path.isEmpty()) return;
-    const SettingsRecord record = ReadSettingsFile(path);
+    const SettingsRecord record = readSettingsFile(path);
     readFrom = path;
 
     const ClientSettings& client = record.client;
@@ -136,14 +136,14 @@ static void recordPaneChoices(MoreSettings& settings, TrafficPage& client, Traff
 // Replaced whole (a new file renamed into place), beside the settings file.
 static void writeMoreSettings(const MoreSettings& settings, const QString& settingsPath)
 {
-    const QString more = MoreSettingsBeside(settingsPath);
+    const QString more = moreSettingsBeside(settingsPath);
     if (!settings.isEmpty() || QFileInfo::exists(more)) settings.write(more);
 }
 
 void FormSettings::keepMore()
 {
     const QString path =
-        SettingsFileToWrite(readFrom, settingsFolders.executable, settingsFolders.userConfig);
+        settingsFileToWrite(readFrom, settingsFolders.executable, settingsFolders.userConfig);
     // A failure here shows as the write's own reason just below.
     QDir().mkpath(QFileInfo(path).absolutePath());
     recordPaneChoices(moreSettings, clientPage, serverPage);
@@ -168,10 +168,10 @@ void FormSettings::save()
                      serverPage.sendLF()->isChecked()};
     QDir::setCurrent(settingsFolders.executable);
     const QString path =
-        SettingsFileToWrite(readFrom, settingsFolders.executable, settingsFolders.userConfig);
+        settingsFileToWrite(readFrom, settingsFolders.executable, settingsFolders.userConfig);
     // A failure here shows as the write's own reason just below.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    WriteSettingsFile(path, record);
+    writeSettingsFile(path, record);
     // The TLS flags go with the protocols of Orvanel.ini, written only now.
     keepChoice(moreSettings, ClientTlsKey, cli.RadioGroupCliProto->ItemIndex() == 2);
     keepChoice(moreSettings, ServerTlsKey, srv.RadioGroupSrvProto->ItemIndex() == 2);
@@ -187,5 +187,5 @@ void FormSettings::setCaptures(const CaptureSettings& chosen)
 
 QString FormSettings::folder() const
 {
-    return SettingsFolder(settingsFolders.executable, settingsFolders.userConfig);
+    return settingsFolder(settingsFolders.executable, settingsFolders.userConfig);
 }

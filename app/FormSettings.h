@@ -4,10 +4,10 @@
 // SettingsLocation's business.
 #pragma once
 
-#include "CaptureSettings.h"
-#include "MoreSettings.h"
-#include "SettingsLocation.h"
-#include "WindowControls.h"
+#include "app/CaptureSettings.h"
+#include "app/WindowControls.h"
+#include "settings/MoreSettings.h"
+#include "settings/SettingsLocation.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "LinkEventTexts.h"
+#include "app/LinkEventTexts.h"
 
 QString endText(const QHostAddress& address, quint16 port)
 {

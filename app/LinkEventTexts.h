@@ -2,8 +2,8 @@
 // as the panes name peers, and a TLS link's version and cipher.
 #pragma once
 
-#include "Endpoint.h"
-#include "TlsSession.h"
+#include "net/Endpoint.h"
+#include "net/TlsSession.h"
 
 #include <QString>
 

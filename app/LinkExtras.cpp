@@ -1,15 +1,15 @@
-#include "LinkExtras.h"
+#include "app/LinkExtras.h"
 
-#include "ConnectionList.h"
-#include "ElidingLabel.h"
-#include "FormSettings.h"
-#include "RadioGroup.h"
-#include "ServerSide.h"
-#include "TrafficPage.h"
-#include "TrustedCertificatesDialog.h"
-#include "UserDialogs.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
+#include "app/ConnectionList.h"
+#include "app/ElidingLabel.h"
+#include "app/FormSettings.h"
+#include "app/ServerSide.h"
+#include "app/TrafficPage.h"
+#include "app/TrustedCertificatesDialog.h"
+#include "app/UserDialogs.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
+#include "widgets/RadioGroup.h"
 
 #include <QAction>
 #include <QComboBox>

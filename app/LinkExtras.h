@@ -5,7 +5,7 @@
 // group.
 #pragma once
 
-#include "WindowControls.h"
+#include "app/WindowControls.h"
 
 class ConnectionList;
 class FormSettings;

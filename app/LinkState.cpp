@@ -1,6 +1,6 @@
-#include "LinkState.h"
+#include "app/LinkState.h"
 
-#include "RadioGroup.h"
+#include "widgets/RadioGroup.h"
 
 #include <QPushButton>
 

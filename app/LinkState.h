@@ -2,7 +2,7 @@
 // shows it in its caption, and the protocol cannot be changed while it is up.
 #pragma once
 
-#include "Protocol.h"
+#include "net/Protocol.h"
 
 #include <QString>
 

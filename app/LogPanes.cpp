@@ -1,7 +1,7 @@
-#include "LogPanes.h"
+#include "app/LogPanes.h"
 
-#include "BPMemo.h"
-#include "PanePanel.h"
+#include "panes/BPMemo.h"
+#include "widgets/PanePanel.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ LogPanes::LogPanes(QWidget* parent, const Names& names)
     // A held pane made tall enough for its whole text has no bar left to
     // scroll back to the end with.
     QObject::connect(stringMemo, &TBPMemo::OnResize, &paneNotices, [this] {
-        FollowIfAllInView(*stringMemo, stringHold);
+        followIfAllInView(*stringMemo, stringHold);
         lineUpFollowing(false);
     });
     QObject::connect(hexMemo, &TBPMemo::OnResize, &paneNotices, [this] {
-        FollowIfAllInView(*hexMemo, hexHold);
+        followIfAllInView(*hexMemo, hexHold);
         lineUpFollowing(false);
     });
 }
@@ -58,8 +58,8 @@ void LogPanes::showLog(TrafficLog& log)
     stringMemo->ShowLog(log, LogRendering::String);
     hexMemo->ShowLog(log, LogRendering::Hex);
     // A held pane lets go: the log shown anew starts at its top.
-    LetGo(*stringMemo, stringHold);
-    LetGo(*hexMemo, hexHold);
+    letGo(*stringMemo, stringHold);
+    letGo(*hexMemo, hexHold);
     lastFindPos = 0;
 }
 
@@ -73,7 +73,7 @@ void LogPanes::verticalScroll(TBPMemo* pane, int action)
 {
     HoldState& hold = holdOf(pane);
     const bool wasHeld = hold.held;
-    ApplyScrollRule(*pane, hold, action);
+    applyScrollRule(*pane, hold, action);
     lineUpFollowing(false);
     // Released: its end again, now lined up with the other pane.
     if (wasHeld && !hold.held && followsLog) pane->ScrollToEnd();
@@ -97,8 +97,8 @@ void LogPanes::clearPanes()
 {
     stringMemo->Clear();
     hexMemo->Clear();
-    FollowIfAllInView(*stringMemo, stringHold);
-    FollowIfAllInView(*hexMemo, hexHold);
+    followIfAllInView(*stringMemo, stringHold);
+    followIfAllInView(*hexMemo, hexHold);
 }
 
 void LogPanes::splitInTheMiddle()

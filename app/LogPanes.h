@@ -4,8 +4,8 @@
 // last find match in either, and the encoding the pair reads text in.
 #pragma once
 
-#include "HoldAndFollow.h"
-#include "TextEncoding.h"
+#include "panes/HoldAndFollow.h"
+#include "traffic/TextEncoding.h"
 
 #include <QObject>
 #include <QString>

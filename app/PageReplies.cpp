@@ -1,9 +1,9 @@
-#include "PageReplies.h"
+#include "app/PageReplies.h"
 
-#include "BPMemo.h"
-#include "LinkEvents.h"
-#include "SocketError.h"
-#include "TrafficPage.h"
+#include "app/TrafficPage.h"
+#include "log/LinkEvents.h"
+#include "net/SocketError.h"
+#include "panes/BPMemo.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

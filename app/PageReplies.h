@@ -5,9 +5,9 @@
 // rule. Nothing is framed while no rule can fire.
 #pragma once
 
-#include "Framing.h"
-#include "ReplyRules.h"
-#include "SendTarget.h"
+#include "app/SendTarget.h"
+#include "automation/Framing.h"
+#include "automation/ReplyRules.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,13 +1,13 @@
-#include "PaneCommands.h"
+#include "app/PaneCommands.h"
 
-#include "BPMemo.h"
-#include "Cp1251.h"
-#include "FindDialog.h"
-#include "LogPanes.h"
-#include "LogView.h"
-#include "PaneFiles.h"
-#include "PaneSearch.h"
-#include "UserDialogs.h"
+#include "app/LogPanes.h"
+#include "app/UserDialogs.h"
+#include "log/LogView.h"
+#include "panes/BPMemo.h"
+#include "panes/FindDialog.h"
+#include "panes/PaneFiles.h"
+#include "panes/PaneSearch.h"
+#include "traffic/Cp1251.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -41,10 +41,10 @@ void find(LogPanes& panes, TFindDialog& dialog, UserDialogs& dialogs)
     const FindOptions options{dialog.MatchCase(), dialog.WholeWord(), !dialog.Down(),
                               pane->Encoding()};
     const FindStep step =
-        FindInPane(*pane, findBytes(*pane, text), options, dialog.FindNextFlag(), panes.findPos());
+        findInPane(*pane, findBytes(*pane, text), options, dialog.FindNextFlag(), panes.findPos());
     dialog.SetFindNextFlag(step.findNext);
     panes.setFindPos(step.findPos);
-    if (!step.found) dialogs.ShowFindError(NotFoundMessage(text, step.findNext));
+    if (!step.found) dialogs.ShowFindError(notFoundMessage(text, step.findNext));
 }
 
 void findNext(LogPanes& panes, TFindDialog& dialog, bool hexFocused)
@@ -57,12 +57,12 @@ void findNext(LogPanes& panes, TFindDialog& dialog, bool hexFocused)
 
 void locateInHex(const LogPanes& panes)
 {
-    LocateIn(*panes.hexPane(), HexSelectionFor(*panes.stringPane(), *panes.hexPane()));
+    locateIn(*panes.hexPane(), hexSelectionFor(*panes.stringPane(), *panes.hexPane()));
 }
 
 void locateInString(const LogPanes& panes)
 {
-    LocateIn(*panes.stringPane(), StringSelectionFor(*panes.hexPane(), *panes.stringPane()));
+    locateIn(*panes.stringPane(), stringSelectionFor(*panes.hexPane(), *panes.stringPane()));
 }
 
 namespace {
@@ -80,13 +80,13 @@ void saveAs(UserDialogs& dialogs, QString& lastName,
 
 void saveWhole(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
 {
-    saveAs(dialogs, lastName, [&pane](const QString& name) { SaveWholeText(name, pane.Model()); });
+    saveAs(dialogs, lastName, [&pane](const QString& name) { saveWholeText(name, pane.Model()); });
 }
 
 void saveSelected(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
 {
     saveAs(dialogs, lastName, [&pane](const QString& name) {
-        SaveSelectedLines(name, pane.Model(), pane.SelStart(), pane.SelLength());
+        saveSelectedLines(name, pane.Model(), pane.SelStart(), pane.SelLength());
     });
 }
 
@@ -95,16 +95,16 @@ void saveSelectedBytes(UserDialogs& dialogs, QString& lastName, const TBPMemo& p
     saveAs(dialogs, lastName, [&pane](const QString& name) {
         // A text of the pane's own has no entries: its characters are its bytes.
         if (const LogView* view = pane.ShownView())
-            SaveSelectedBytes(name, *view, pane.SelStart(), pane.SelLength());
+            saveSelectedBytes(name, *view, pane.SelStart(), pane.SelLength());
         else
-            SaveWholeText(name, pane.SelText());
+            saveWholeText(name, pane.SelText());
     });
 }
 
 void saveWithTimes(UserDialogs& dialogs, QString& lastName, const TBPMemo& pane)
 {
     saveAs(dialogs, lastName, [&pane](const QString& name) {
-        SaveTextWithTimes(
+        saveTextWithTimes(
             name, pane.Model(), [&pane](qint64 line) { return pane.LineTimeText(line); },
             timeTextLength(pane.TimesStyle()));
     });

@@ -1,12 +1,11 @@
-#include "PaneMenuSet.h"
+#include "app/PaneMenuSet.h"
 
-#include "TimeCommands.h"
-
-#include "BPMemo.h"
-#include "FindDialog.h"
-#include "LogPanes.h"
-#include "PaneCommands.h"
-#include "UserDialogs.h"
+#include "app/LogPanes.h"
+#include "app/PaneCommands.h"
+#include "app/TimeCommands.h"
+#include "app/UserDialogs.h"
+#include "panes/BPMemo.h"
+#include "panes/FindDialog.h"
 
 #include <QAction>
 #include <QCursor>

@@ -1,9 +1,9 @@
-#include "PaneMenus.h"
+#include "app/PaneMenus.h"
 
-#include "CaptureControl.h"
-#include "FormSettings.h"
-#include "PaneMenuSet.h"
-#include "TrafficPage.h"
+#include "app/CaptureControl.h"
+#include "app/FormSettings.h"
+#include "app/PaneMenuSet.h"
+#include "app/TrafficPage.h"
 
 #include <QAction>
 #include <QKeyEvent>

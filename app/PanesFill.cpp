@@ -1,7 +1,7 @@
-#include "PanesFill.h"
+#include "app/PanesFill.h"
 
-#include "FormSettings.h"
-#include "UserDialogs.h"
+#include "app/FormSettings.h"
+#include "app/UserDialogs.h"
 
 #include <QAction>
 #include <QMenu>
@@ -10,12 +10,12 @@ namespace {
 const QString Key = QStringLiteral("Window/PanesFill");
 }
 
-bool PanesFillWindow(FormSettings& settings)
+bool panesFillWindow(FormSettings& settings)
 {
     return settings.more().flag(Key, false);
 }
 
-QAction* AddPanesFillChoice(QMenu* menu, FormSettings& settings, UserDialogs& dialogs,
+QAction* addPanesFillChoice(QMenu* menu, FormSettings& settings, UserDialogs& dialogs,
                             std::function<void()> arrange)
 {
     menu->addSeparator();
@@ -25,11 +25,11 @@ QAction* AddPanesFillChoice(QMenu* menu, FormSettings& settings, UserDialogs& di
                               : QStringLiteral("PanesFillStr"));
     action->setCheckable(true);
     QObject::connect(menu, &QMenu::aboutToShow, action,
-                     [action, &settings] { action->setChecked(PanesFillWindow(settings)); });
+                     [action, &settings] { action->setChecked(panesFillWindow(settings)); });
     QObject::connect(action, &QAction::triggered, action, [&settings, &dialogs, arrange](bool on) {
         settings.more().setFlag(Key, on);
         arrange();
-        RunGuarded(dialogs, [&settings] { settings.keepMore(); });
+        runGuarded(dialogs, [&settings] { settings.keepMore(); });
     });
     return action;
 }

@@ -11,8 +11,8 @@ class QMenu;
 class UserDialogs;
 
 // The choice as kept; off when never made.
-bool PanesFillWindow(FormSettings& settings);
+bool panesFillWindow(FormSettings& settings);
 // The checkable entry at the end of menu. Choosing it keeps the choice at
 // once and calls arrange to lay the window out by it.
-QAction* AddPanesFillChoice(QMenu* menu, FormSettings& settings, UserDialogs& dialogs,
+QAction* addPanesFillChoice(QMenu* menu, FormSettings& settings, UserDialogs& dialogs,
                             std::function<void()> arrange);

@@ -1,6 +1,6 @@
-#include "PcapngCommand.h"
+#include "app/PcapngCommand.h"
 
-#include "CaptureToPcapng.h"
+#include "capture/CaptureToPcapng.h"
 
 #include <cstdio>
 
@@ -13,9 +13,9 @@ void note(const QString& line)
 
 } // namespace
 
-int ExportCaptureToPcapng(const QString& capturePath, const QString& outputPath)
+int exportCaptureToPcapng(const QString& capturePath, const QString& outputPath)
 {
-    const CaptureToPcapngOutcome outcome = WriteCaptureAsPcapng(
+    const CaptureToPcapngOutcome outcome = writeCaptureAsPcapng(
         capturePath, outputPath, QByteArrayLiteral("Orvanel " ORVANEL_VERSION));
     if (!outcome.written()) {
         note(outcome.error);
@@ -25,6 +25,6 @@ int ExportCaptureToPcapng(const QString& capturePath, const QString& outputPath)
         note(QStringLiteral("%1: %2 The entries before it were exported.")
                  .arg(capturePath, outcome.cutEnd));
     if (outcome.gaps > 0) note(QStringLiteral("%1: %2").arg(capturePath, outcome.gapNotice()));
-    if (outcome.skipped > 0) note(LeftOutNotice(capturePath, outcome));
+    if (outcome.skipped > 0) note(leftOutNotice(capturePath, outcome));
     return 0;
 }

@@ -12,4 +12,4 @@
 // capture is missing, foreign, damaged or not a file, or OUT cannot be
 // written or is refused, with one line on stderr naming the file and the
 // reason.
-int ExportCaptureToPcapng(const QString& capturePath, const QString& outputPath);
+int exportCaptureToPcapng(const QString& capturePath, const QString& outputPath);

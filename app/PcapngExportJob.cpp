@@ -1,14 +1,14 @@
-#include "PcapngExportJob.h"
+#include "app/PcapngExportJob.h"
 
-#include "CaptureToPcapng.h"
-#include "UserDialogs.h"
+#include "app/UserDialogs.h"
+#include "capture/CaptureToPcapng.h"
 
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <memory>
 
-void ExportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString& capturePath)
+void exportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString& capturePath)
 {
     const QFileInfo capture(capturePath);
     const QString suggested = capture.absolutePath() + QLatin1Char('/') +
@@ -17,7 +17,7 @@ void ExportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString
     if (output.isEmpty()) return;
     auto outcome = std::make_shared<CaptureToPcapngOutcome>();
     QThread* job = QThread::create(
-        [capturePath, output, outcome] { *outcome = WriteCaptureAsPcapng(capturePath, output); });
+        [capturePath, output, outcome] { *outcome = writeCaptureAsPcapng(capturePath, output); });
     QObject::connect(job, &QThread::finished, job, &QObject::deleteLater);
     // The dialogs live as long as the main window, which context is or lies in.
     QObject::connect(job, &QThread::finished, context, [&dialogs, outcome, capturePath] {
@@ -27,7 +27,7 @@ void ExportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString
         }
         QStringList notices;
         if (outcome->gaps > 0) notices << outcome->gapNotice();
-        if (outcome->skipped > 0) notices << LeftOutNotice(capturePath, *outcome);
+        if (outcome->skipped > 0) notices << leftOutNotice(capturePath, *outcome);
         if (!notices.isEmpty()) dialogs.ShowNotice(notices.join(QLatin1Char('\n')));
     });
     job->start();

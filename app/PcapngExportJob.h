@@ -14,4 +14,4 @@ class UserDialogs;
 // a capture that has gaps (capturing was off a while) or that left entries
 // out says so in a notice. context ends the job's report (not the job) when
 // it goes.
-void ExportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString& capturePath);
+void exportCaptureAsPcapng(QObject* context, UserDialogs& dialogs, const QString& capturePath);

@@ -3,7 +3,7 @@
 // a TCP link and of a datagram.
 #pragma once
 
-#include "TrafficPage.h"
+#include "app/TrafficPage.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -49,9 +49,9 @@ struct DatagramSender
 // sender, or nothing when none was pending. `heard` learns of the sender
 // before the datagram is logged (its events come before it).
 template <typename Socket>
-std::optional<DatagramSender> receiveDatagram(
-    Socket& socket, const LinkEnds& bound, ReceiveBuffer& buffer, TrafficPage& page,
-    const std::function<void(const DatagramSender&)>& heard = {})
+std::optional<DatagramSender>
+receiveDatagram(Socket& socket, const LinkEnds& bound, ReceiveBuffer& buffer, TrafficPage& page,
+                const std::function<void(const DatagramSender&)>& heard = {})
 {
     DatagramSender from;
     const int count = socket.ReceiveFrom(buffer.data(), ReceiveBuffer::DatagramReadSize,

@@ -1,7 +1,7 @@
-#include "SendBoxTemplates.h"
+#include "app/SendBoxTemplates.h"
 
-#include "SendBox.h"
-#include "SendTemplate.h"
+#include "automation/SendTemplate.h"
+#include "widgets/SendBox.h"
 
 QByteArray SendBoxTemplates::compose(SendBox& box, TextEncoding encoding) const
 {

@@ -2,7 +2,7 @@
 // each time, rendered with the page's own count of template sends.
 #pragma once
 
-#include "TextEncoding.h"
+#include "traffic/TextEncoding.h"
 
 #include <QByteArray>
 

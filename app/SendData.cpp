@@ -1,11 +1,11 @@
-#include "SendData.h"
+#include "app/SendData.h"
 
-#include "Cp1251.h"
-#include "HexText.h"
+#include "traffic/Cp1251.h"
+#include "traffic/HexText.h"
 
 #include <stdexcept>
 
-QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, bool addLF,
+QByteArray composeSendData(const QString& sendBoxText, bool asHex, bool addCR, bool addLF,
                            TextEncoding encoding)
 {
     if (asHex) return HexDigitsToBytes(NormalizeHexDigits(Cp1251::encode(sendBoxText)));
@@ -20,7 +20,7 @@ QByteArray ComposeSendData(const QString& sendBoxText, bool asHex, bool addCR, b
     return data;
 }
 
-SendKey SendKeyFor(int key, Qt::KeyboardModifiers modifiers)
+SendKey sendKeyFor(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return SendKey::None;
     const auto held = modifiers & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier);
@@ -28,7 +28,7 @@ SendKey SendKeyFor(int key, Qt::KeyboardModifiers modifiers)
     return held == Qt::ControlModifier ? SendKey::Template : SendKey::String;
 }
 
-HistoryKey HistoryKeyFor(int key, Qt::KeyboardModifiers modifiers)
+HistoryKey historyKeyFor(int key, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier)) return HistoryKey::None;
     if (key == Qt::Key_Up) return HistoryKey::Older;

@@ -4,7 +4,7 @@
 // never logged; only then is the send logged and handed over.
 #pragma once
 
-#include "Endpoint.h"
+#include "net/Endpoint.h"
 
 #include <QByteArray>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ServerIdentity.h"
+#include "app/ServerIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ void writeFile(const QString& path, const QByteArray& data, QFile::Permissions p
 
 } // namespace
 
-PemIdentity ServerIdentity(const QString& certificateFile, const QString& keyFile,
+PemIdentity serverIdentity(const QString& certificateFile, const QString& keyFile,
                            const QString& folder)
 {
     if (!certificateFile.isEmpty()) return {readFile(certificateFile), readFile(keyFile)};
@@ -38,7 +38,7 @@ PemIdentity ServerIdentity(const QString& certificateFile, const QString& keyFil
     const QString keyPath = dir.filePath(SelfSignedKeyFile);
     if (QFile::exists(certificatePath) && QFile::exists(keyPath))
         return {readFile(certificatePath), readFile(keyPath)};
-    const PemIdentity made = MakeSelfSignedIdentity(QHostInfo::localHostName());
+    const PemIdentity made = makeSelfSignedIdentity(QHostInfo::localHostName());
     if (!made.isValid()) throw std::runtime_error("Cannot make a self-signed certificate");
     QDir().mkpath(folder);
     writeFile(keyPath, made.key, QFile::ReadOwner | QFile::WriteOwner);

@@ -3,7 +3,7 @@
 // use and kept in the settings' folder (the key readable by its owner only).
 #pragma once
 
-#include "SelfSignedCertificate.h"
+#include "net/SelfSignedCertificate.h"
 
 #include <QString>
 
@@ -11,5 +11,5 @@ inline const QString SelfSignedCertificateFile = QStringLiteral("OrvanelServer.c
 inline const QString SelfSignedKeyFile = QStringLiteral("OrvanelServer.key");
 
 // Throws std::runtime_error naming the file that cannot be read or written.
-PemIdentity ServerIdentity(const QString& certificateFile, const QString& keyFile,
+PemIdentity serverIdentity(const QString& certificateFile, const QString& keyFile,
                            const QString& folder);

@@ -1,8 +1,8 @@
 // Where the server page's sends to one destination go (ServerSide.cpp).
 #pragma once
 
-#include "ConnectionList.h"
-#include "SendTarget.h"
+#include "app/ConnectionList.h"
+#include "app/SendTarget.h"
 
 class TWSocketServer;
 

@@ -1,18 +1,18 @@
-#include "ServerSide.h"
+#include "app/ServerSide.h"
 
-#include "Cp1251.h"
-#include "ElidingLabel.h"
-#include "LinkEventTexts.h"
-#include "RadioGroup.h"
-#include "ReceivePath.h"
-#include "SendBox.h"
-#include "ServerSendTarget.h"
-#include "SocketError.h"
-#include "TlsSide.h"
-#include "UdpSide.h"
-#include "TrafficPage.h"
-#include "UserDialogs.h"
-#include "WSocketServer.h"
+#include "app/ElidingLabel.h"
+#include "app/LinkEventTexts.h"
+#include "app/ReceivePath.h"
+#include "app/ServerSendTarget.h"
+#include "app/TlsSide.h"
+#include "app/TrafficPage.h"
+#include "app/UdpSide.h"
+#include "app/UserDialogs.h"
+#include "net/SocketError.h"
+#include "net/WSocketServer.h"
+#include "traffic/Cp1251.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/SendBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -69,8 +69,7 @@ SendTarget sendTargetOf(TWSocketServer* server, const ConnectionList::Entry& ent
 // (or the bound socket) when a handler throws.
 ServerSide::ServerSide(QWidget& window, TWSocketServer& socket, const ServerControls& srv,
                        TrafficPage& page, ReceiveBuffer& receiveBuffer, UserDialogs& dialogs,
-                       TlsSide& tls, UdpSide& udp,
-                       std::function<void(TWSocketClient*)> clientData)
+                       TlsSide& tls, UdpSide& udp, std::function<void(TWSocketClient*)> clientData)
     : socket(socket), srv(srv), page(page), receiveBuffer(receiveBuffer), dialogs(dialogs),
       tls(tls), udp(udp), clientData(std::move(clientData)), connectionList(srv.CBoxSrvConn),
       link(srv.ButtonSrvList, srv.RadioGroupSrvProto, QStringLiteral("Listen"),

@@ -4,10 +4,10 @@
 // and its menu closes a client.
 #pragma once
 
-#include "ConnectionList.h"
-#include "FileTarget.h"
-#include "LinkState.h"
-#include "WindowControls.h"
+#include "app/ConnectionList.h"
+#include "app/FileTarget.h"
+#include "app/LinkState.h"
+#include "app/WindowControls.h"
 
 #include <QSet>
 #include <QString>
@@ -34,8 +34,7 @@ public:
     // clientData runs for each accepted client's data.
     ServerSide(QWidget& window, TWSocketServer& socket, const ServerControls& srv,
                TrafficPage& page, ReceiveBuffer& receiveBuffer, UserDialogs& dialogs, TlsSide& tls,
-               UdpSide& udp,
-               std::function<void(TWSocketClient*)> clientData);
+               UdpSide& udp, std::function<void(TWSocketClient*)> clientData);
 
     ConnectionList& connections() { return connectionList; }
 

@@ -1,11 +1,11 @@
-#include "TimeCommands.h"
+#include "app/TimeCommands.h"
 
-#include "BPMemo.h"
-#include "LogPanes.h"
-#include "LogView.h"
-#include "PaneSearch.h"
-#include "TrafficLog.h"
-#include "UserDialogs.h"
+#include "app/LogPanes.h"
+#include "app/UserDialogs.h"
+#include "log/LogView.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
+#include "panes/PaneSearch.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -102,7 +102,7 @@ void goToTime(UserDialogs& dialogs, TBPMemo& pane)
         dialogs.ShowMessage(QStringLiteral("No entry at or after ") + typed.trimmed());
         return;
     }
-    LocateIn(pane, {view->entryStart(*entry), 0});
+    locateIn(pane, {view->entryStart(*entry), 0});
 }
 
 QAction* addGoToTime(QMenu* menu, const QString& name, UserDialogs& dialogs,
@@ -111,7 +111,7 @@ QAction* addGoToTime(QMenu* menu, const QString& name, UserDialogs& dialogs,
     QAction* action = menu->addAction(QStringLiteral("Go to Time..."));
     action->setObjectName(name);
     QObject::connect(action, &QAction::triggered, action, [&dialogs, pane] {
-        RunGuarded(dialogs, [&] { goToTime(dialogs, *pane()); });
+        runGuarded(dialogs, [&] { goToTime(dialogs, *pane()); });
     });
     return action;
 }

@@ -2,7 +2,7 @@
 // show their times, and "Go to Time...", which reads a time in that form.
 #pragma once
 
-#include "TimeStyle.h"
+#include "log/TimeStyle.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 // The pages' TLS options and what the net layer takes of them.
-#include "TlsOptions.h"
+#include "app/TlsOptions.h"
 
-#include "TlsSettingKeys.h"
+#include "app/TlsSettingKeys.h"
 
 #include <QFile>
 #include <stdexcept>

@@ -3,8 +3,8 @@
 // them. A key's passphrase is never among them: it lives in memory only.
 #pragma once
 
-#include "MoreSettings.h"
-#include "TlsSession.h"
+#include "net/TlsSession.h"
+#include "settings/MoreSettings.h"
 
 #include <QByteArray>
 #include <QList>

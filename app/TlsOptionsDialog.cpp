@@ -1,5 +1,5 @@
 // The TLS Options dialog of either page: a form of named controls.
-#include "TlsOptionsDialog.h"
+#include "app/TlsOptionsDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

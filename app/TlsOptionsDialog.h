@@ -5,7 +5,7 @@
 // ALPN and the versions.
 #pragma once
 
-#include "TlsOptions.h"
+#include "app/TlsOptions.h"
 
 #include <QDialog>
 #include <functional>
@@ -35,8 +35,8 @@ private:
                           int version);
     class QPushButton* browseButton(QLineEdit* edit, const QString& page, const QString& role,
                                     const QString& caption);
-    void addAlpnAndVersions(const QString& page, const QString& alpnLabel,
-                            const QString& protocols, const TlsVersions& range);
+    void addAlpnAndVersions(const QString& page, const QString& alpnLabel, const QString& protocols,
+                            const TlsVersions& range);
     void finish();
     TlsVersions versions() const;
 

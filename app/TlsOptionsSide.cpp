@@ -1,18 +1,18 @@
-#include "TlsOptionsSide.h"
+#include "app/TlsOptionsSide.h"
 
-#include "ClientSide.h"
-#include "FormSettings.h"
-#include "LinkEventTexts.h"
-#include "RadioGroup.h"
-#include "ServerSide.h"
-#include "SocketError.h"
-#include "TlsOptions.h"
-#include "TlsOptionsDialog.h"
-#include "TlsSide.h"
-#include "TrafficPage.h"
-#include "UserDialogs.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
+#include "app/ClientSide.h"
+#include "app/FormSettings.h"
+#include "app/LinkEventTexts.h"
+#include "app/ServerSide.h"
+#include "app/TlsOptions.h"
+#include "app/TlsOptionsDialog.h"
+#include "app/TlsSide.h"
+#include "app/TrafficPage.h"
+#include "app/UserDialogs.h"
+#include "net/SocketError.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
+#include "widgets/RadioGroup.h"
 
 #include <QAction>
 #include <QMenu>
@@ -115,7 +115,7 @@ void TlsOptionsSide::clientUpgraded(quint16 error)
     clientPage.logEvent(
         tls.clientTrustAsked(error) ? LinkEventKind::TrustAsked : LinkEventKind::Failed,
         QStringLiteral("STARTTLS with %1: %2 (%3)")
-            .arg(clientSide.targetText(), WinSockErrorDescription(error), QString::number(error)));
+            .arg(clientSide.targetText(), winSockErrorDescription(error), QString::number(error)));
     tls.clientFailed(error, [this] {
         if (!clientSide.isUp()) clientSide.connectClick();
     });

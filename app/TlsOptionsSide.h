@@ -7,7 +7,7 @@
 // never read as plain ones. Both check and mark as a TLS link does.
 #pragma once
 
-#include "WindowControls.h"
+#include "app/WindowControls.h"
 
 #include <QtGlobal>
 

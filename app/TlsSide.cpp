@@ -1,18 +1,18 @@
-#include "TlsSide.h"
+#include "app/TlsSide.h"
 
-#include "FormSettings.h"
-#include "LinkEventTexts.h"
-#include "RadioGroup.h"
-#include "ServerIdentity.h"
-#include "SocketError.h"
-#include "TlsOptions.h"
-#include "TlsSettingKeys.h"
-#include "TlsTrustDialog.h"
-#include "TlsTrustStore.h"
-#include "TrafficPage.h"
-#include "UserDialogs.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
+#include "app/FormSettings.h"
+#include "app/LinkEventTexts.h"
+#include "app/ServerIdentity.h"
+#include "app/TlsOptions.h"
+#include "app/TlsSettingKeys.h"
+#include "app/TlsTrustDialog.h"
+#include "app/TrafficPage.h"
+#include "app/UserDialogs.h"
+#include "net/SocketError.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
+#include "settings/TlsTrustStore.h"
+#include "widgets/RadioGroup.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -136,7 +136,7 @@ void TlsSide::offerTrust(const TlsRefusal& refusal, const std::function<void()>&
     QObject::connect(
         dialog, &QDialog::finished, &window,
         [this, key, fingerprint, pem, connectAgain](int answer) {
-            RunGuarded(dialogs, [&] {
+            runGuarded(dialogs, [&] {
                 const QString trusted =
                     key + QStringLiteral(", SHA-256 ") + QString::fromLatin1(fingerprint);
                 QString why;
@@ -181,7 +181,7 @@ void TlsSide::prepareServer()
 // our certificate says so in its alert.
 void TlsSide::serverHandshakeFailed(const QString& peer, int code, const QString& alert)
 {
-    QString reason = WinSockErrorDescription(code);
+    QString reason = winSockErrorDescription(code);
     if (isCertificateAlert(alert))
         reason = QStringLiteral("the client does not trust our certificate: ") + alert;
     else if (!alert.isEmpty())
@@ -196,7 +196,7 @@ void TlsSide::serverHandshakeFailed(const QString& peer, int code, const QString
 void TlsSide::prepareServerIdentity()
 {
     const PemIdentity identity =
-        ServerIdentity(settings.more().value(ServerTlsCertificateKey),
+        serverIdentity(settings.more().value(ServerTlsCertificateKey),
                        settings.more().value(ServerTlsKeyKey), settings.folder());
     server.SetTlsIdentity(identity.certificate, identity.key);
     server.SetTlsSetup(serverTlsSetupOf(readServerTlsOptions(settings.more())));

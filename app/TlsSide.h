@@ -3,7 +3,7 @@
 // (the server protocol group's menu), and the server's failed handshakes.
 #pragma once
 
-#include "WindowControls.h"
+#include "app/WindowControls.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TlsTrustDialog.h"
+#include "app/TlsTrustDialog.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

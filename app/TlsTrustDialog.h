@@ -6,7 +6,7 @@
 // trusted ones, and offers to trust the new one in the old one's place.
 #pragma once
 
-#include "TlsSession.h"
+#include "net/TlsSession.h"
 
 #include <QDialog>
 

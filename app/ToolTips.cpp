@@ -1,8 +1,8 @@
-#include "ToolTips.h"
+#include "app/ToolTips.h"
 
-#include "RadioGroup.h"
-#include "SendBox.h"
-#include "TrafficPage.h"
+#include "app/TrafficPage.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/SendBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

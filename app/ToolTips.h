@@ -1,7 +1,7 @@
 // Short tips for the controls whose caption does not say what they do.
 #pragma once
 
-#include "WindowControls.h"
+#include "app/WindowControls.h"
 
 class TrafficPage;
 

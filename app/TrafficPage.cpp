@@ -1,14 +1,14 @@
-#include "TrafficPage.h"
+#include "app/TrafficPage.h"
 
-#include "BPMemo.h"
-#include "CaptureLinks.h"
-#include "EntryTimes.h"
-#include "LinkEventTexts.h"
-#include "PanePanel.h"
-#include "SendBox.h"
-#include "SendData.h"
-#include "TitleInFrameGroupBox.h"
-#include "WindowLayout.h"
+#include "app/CaptureLinks.h"
+#include "app/LinkEventTexts.h"
+#include "app/SendData.h"
+#include "app/WindowLayout.h"
+#include "log/EntryTimes.h"
+#include "panes/BPMemo.h"
+#include "widgets/PanePanel.h"
+#include "widgets/SendBox.h"
+#include "widgets/TitleInFrameGroupBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -23,7 +23,7 @@ constexpr int SendBoxMaxLength = 1 << 20;
 
 template <typename T> T* placed(T* widget, const QString& name)
 {
-    PlaceAsDesigned(widget, name);
+    placeAsDesigned(widget, name);
     return widget;
 }
 
@@ -50,7 +50,7 @@ TrafficPage::TrafficPage(QWidget* page, const QString& side, int topPaneHeight,
     const auto name = [&side](const char* kind, const char* role) {
         return QLatin1String(kind) + side + QLatin1String(role);
     };
-    PlaceAsDesigned(panel(), panel()->objectName());
+    placeAsDesigned(panel(), panel()->objectName());
     followsLog = true;
     stringPane()->ShowLog(trafficLog, LogRendering::String);
     hexPane()->ShowLog(trafficLog, LogRendering::Hex);
@@ -79,8 +79,8 @@ void TrafficPage::logReceived(const PeerName& peer, const LinkEnds& ends, const 
 
 void TrafficPage::deliverReceived()
 {
-    DeliverLogged(*hexPane(), holdOf(hexPane()));
-    DeliverLogged(*stringPane(), holdOf(stringPane()));
+    deliverLogged(*hexPane(), holdOf(hexPane()));
+    deliverLogged(*stringPane(), holdOf(stringPane()));
     lineUpFollowing(true);
 }
 
@@ -165,8 +165,8 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
     // The destination the user named: its text tells, not the link.
     const PeerText named{destination};
     trafficLog.appendEntry(kind, named, data, time);
-    DeliverLogged(*stringPane(), holdOf(stringPane()));
-    DeliverLogged(*hexPane(), holdOf(hexPane()));
+    deliverLogged(*stringPane(), holdOf(stringPane()));
+    deliverLogged(*hexPane(), holdOf(hexPane()));
     lineUpFollowing(true);
     if (pageCapture.isOn()) logged(named, ends, kind, data, time);
 }
@@ -174,7 +174,7 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
 QByteArray TrafficPage::composeSend(const QObject* button) const
 {
     if (sendingTemplate) return templates.compose(*box, encoding());
-    return ComposeSendData(box->text(), button == hexSend, crBox->isChecked(), lfBox->isChecked(),
+    return composeSendData(box->text(), button == hexSend, crBox->isChecked(), lfBox->isChecked(),
                            encoding());
 }
 
@@ -187,7 +187,7 @@ void TrafficPage::sendDone(bool dataWent)
 
 bool TrafficPage::sendKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    const HistoryKey walk = HistoryKeyFor(key, modifiers);
+    const HistoryKey walk = historyKeyFor(key, modifiers);
     if (walk != HistoryKey::None) {
         // At either end nothing changes, and the key is still used.
         const std::optional<QString> text =
@@ -195,7 +195,7 @@ bool TrafficPage::sendKeyDown(int key, Qt::KeyboardModifiers modifiers)
         if (text) box->setText(*text);
         return true;
     }
-    const SendKey target = SendKeyFor(key, modifiers);
+    const SendKey target = sendKeyFor(key, modifiers);
     if (target == SendKey::None) return false;
     // A template goes where a string would, checked and logged the same way.
     const QScopedValueRollback asTemplate(sendingTemplate, target == SendKey::Template);
@@ -205,8 +205,8 @@ bool TrafficPage::sendKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TrafficPage::shown()
 {
-    FollowIfNotHeld(*stringPane(), holdOf(stringPane()));
-    FollowIfNotHeld(*hexPane(), holdOf(hexPane()));
+    followIfNotHeld(*stringPane(), holdOf(stringPane()));
+    followIfNotHeld(*hexPane(), holdOf(hexPane()));
     lineUpFollowing(true);
     box->setFocus();
 }

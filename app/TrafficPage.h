@@ -4,15 +4,15 @@
 // came, what happened to the link and what is to be sent.
 #pragma once
 
-#include "CaptureLink.h"
-#include "Endpoint.h"
-#include "LogPanes.h"
-#include "PageCapture.h"
-#include "PageReplies.h"
-#include "SendBoxTemplates.h"
-#include "SendHistory.h"
-#include "SendTarget.h"
-#include "TrafficLog.h"
+#include "app/LogPanes.h"
+#include "app/PageReplies.h"
+#include "app/SendBoxTemplates.h"
+#include "app/SendTarget.h"
+#include "capture/CaptureLink.h"
+#include "capture/PageCapture.h"
+#include "log/TrafficLog.h"
+#include "net/Endpoint.h"
+#include "widgets/SendHistory.h"
 
 #include <QByteArray>
 #include <QObject>

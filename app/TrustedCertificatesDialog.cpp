@@ -1,4 +1,4 @@
-#include "TrustedCertificatesDialog.h"
+#include "app/TrustedCertificatesDialog.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -5,7 +5,7 @@
 // there asks again.
 #pragma once
 
-#include "TlsTrustStore.h"
+#include "settings/TlsTrustStore.h"
 
 #include <QDialog>
 #include <functional>

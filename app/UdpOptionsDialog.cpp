@@ -1,4 +1,4 @@
-#include "UdpOptionsDialog.h"
+#include "app/UdpOptionsDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // whole choice on OK, to the open socket at once.
 #pragma once
 
-#include "UdpOptions.h"
+#include "net/UdpOptions.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "UdpSettings.h"
+#include "app/UdpSettings.h"
 
 #include <QStringList>
 #include <limits>

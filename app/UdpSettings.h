@@ -2,8 +2,8 @@
 // among the more settings (OrvanelMore.ini).
 #pragma once
 
-#include "MoreSettings.h"
-#include "UdpOptions.h"
+#include "net/UdpOptions.h"
+#include "settings/MoreSettings.h"
 
 #include <QString>
 

@@ -2,15 +2,16 @@
 // menu) and the client page's local address, the drop-down beside From
 // Port. All are kept in the more settings and read at each Connect and
 // Listen; the dialog's choice applies at once to the socket that is open.
-#include "FormSettings.h"
-#include "RadioGroup.h"
-#include "UserDialogs.h"
-#include "UdpOptionsDialog.h"
-#include "UdpSide.h"
-#include "UdpSettings.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
-#include "WindowLayout.h"
+#include "app/UdpSide.h"
+
+#include "app/FormSettings.h"
+#include "app/UdpOptionsDialog.h"
+#include "app/UdpSettings.h"
+#include "app/UserDialogs.h"
+#include "app/WindowLayout.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
+#include "widgets/RadioGroup.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,7 +38,7 @@ UdpSide::UdpSide(QWidget& window, UserDialogs& dialogs, FormSettings& settings, 
 void UdpSide::buildLocalAddress(const ClientControls& cli)
 {
     ButtonCliFromAdr = new QToolButton(cli.EditCliFromPort->parentWidget());
-    PlaceAsDesigned(ButtonCliFromAdr, QStringLiteral("ButtonCliFromAdr"));
+    placeAsDesigned(ButtonCliFromAdr, QStringLiteral("ButtonCliFromAdr"));
     ButtonCliFromAdr->setArrowType(Qt::DownArrow);
     ButtonCliFromAdr->setAutoRaise(true);
     ButtonCliFromAdr->setPopupMode(QToolButton::InstantPopup);
@@ -60,11 +61,11 @@ void UdpSide::buildLocalAddress(const ClientControls& cli)
         return action;
     };
     add(AnyAddressText, {})->setChecked(true);
-    for (const QString& address : LocalIPList())
+    for (const QString& address : localIPList())
         add(address, address);
     QObject::connect(choices, &QActionGroup::triggered, &window, [this](QAction* chosen) {
         showClientLocalAddress(chosen->data().toString());
-        RunGuarded(dialogs, [this, chosen] {
+        runGuarded(dialogs, [this, chosen] {
             settings.more().setValue(ClientLocalAddressKey, chosen->data().toString());
             settings.keepMore();
         });

@@ -4,7 +4,7 @@
 // Listen; the dialog's choice applies at once to the socket that is open.
 #pragma once
 
-#include "WindowControls.h"
+#include "app/WindowControls.h"
 
 #include <QString>
 

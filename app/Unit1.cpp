@@ -1,31 +1,31 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "AutomationSide.h"
-#include "BPMemo.h"
-#include "CaptureControl.h"
-#include "ClientSide.h"
-#include "ConnectionList.h"
-#include "ElidingLabel.h"
-#include "FileSend.h"
-#include "FormSettings.h"
-#include "LinkExtras.h"
-#include "OrderlyClose.h"
-#include "PaneMenuSet.h"
-#include "PaneMenus.h"
-#include "PanePanel.h"
-#include "PanesFill.h"
-#include "RadioGroup.h"
-#include "SendBox.h"
-#include "ServerSide.h"
-#include "TlsOptionsSide.h"
-#include "TlsSide.h"
-#include "ToolTips.h"
-#include "UdpSide.h"
-#include "UserDialogs.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
-#include "WindowIcon.h"
-#include "WindowLayout.h"
+#include "app/AutomationSide.h"
+#include "app/CaptureControl.h"
+#include "app/ClientSide.h"
+#include "app/ConnectionList.h"
+#include "app/ElidingLabel.h"
+#include "app/FileSend.h"
+#include "app/FormSettings.h"
+#include "app/LinkExtras.h"
+#include "app/PaneMenuSet.h"
+#include "app/PaneMenus.h"
+#include "app/PanesFill.h"
+#include "app/ServerSide.h"
+#include "app/TlsOptionsSide.h"
+#include "app/TlsSide.h"
+#include "app/ToolTips.h"
+#include "app/UdpSide.h"
+#include "app/UserDialogs.h"
+#include "app/WindowIcon.h"
+#include "app/WindowLayout.h"
+#include "net/OrderlyClose.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
+#include "panes/BPMemo.h"
+#include "widgets/PanePanel.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/SendBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,7 +66,7 @@ const QFont& windowFont()
 
 template <typename T> T* place(T* widget, const char* name)
 {
-    PlaceAsDesigned(widget, QLatin1String(name));
+    placeAsDesigned(widget, QLatin1String(name));
     return widget;
 }
 
@@ -98,7 +98,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvanel"));
-    setWindowIcon(OrvanelIcon());
+    setWindowIcon(orvanelIcon());
     setFont(windowFont());
     setAutoFillBackground(true);
 
@@ -152,7 +152,7 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
         (&ShownPage() == clientPage.get() ? clientFile : serverFile)->start();
     });
     for (const bool hex : {false, true})
-        AddPanesFillChoice(paneMenus->menuSet().menu(hex), *settings, *dialogs,
+        addPanesFillChoice(paneMenus->menuSet().menu(hex), *settings, *dialogs,
                            [this] { arrangeAcross(); });
     setToolTips(*clientPage, *serverPage, cli, srv);
     extras = std::make_unique<LinkExtras>(*this, *dialogs, *settings, *WSocketCli, cli, *clientPage,
@@ -295,7 +295,7 @@ void TForm1::connectServerSocket()
 
 bool TForm1::RunAction(const std::function<void()>& action)
 {
-    return RunGuarded(*dialogs, action);
+    return runGuarded(*dialogs, action);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -335,7 +335,7 @@ void TForm1::FormCreate()
 // addresses, then "::" (every address, IPv6 and IPv4 alike) and its IPv6 ones.
 void TForm1::addHostAddresses()
 {
-    const QStringList found = LocalIPList();
+    const QStringList found = localIPList();
     const auto add = [this](const QString& address) {
         if (srv.CBoxSrvAdr->findText(address, Qt::MatchExactly) < 0)
             srv.CBoxSrvAdr->addItem(address);
@@ -385,7 +385,7 @@ void TForm1::FormResize()
 {
     // The bottom controls keep their distance from the bottom of the page
     // control; the panels take the rest and both splitters go back to the middle.
-    ArrangeFromBottom(*this, PageControl->height());
+    arrangeFromBottom(*this, PageControl->height());
     arrangeAcross();
     clientPage->splitInTheMiddle();
     serverPage->splitInTheMiddle();
@@ -393,8 +393,8 @@ void TForm1::FormResize()
 
 void TForm1::arrangeAcross()
 {
-    const bool fill = settings && PanesFillWindow(*settings);
-    ArrangeAcross(*this, fill ? PageControl->width() - DesignClientSize.width() : 0);
+    const bool fill = settings && panesFillWindow(*settings);
+    ::arrangeAcross(*this, fill ? PageControl->width() - DesignClientSize.width() : 0);
 }
 
 bool TForm1::Splitter1CanResize(int newTopHeight) const

@@ -6,12 +6,12 @@
 // owns. What both pages share (panes, hold states, send box and options) is a TrafficPage each.
 #pragma once
 
-#include "CaptureSettings.h"
-#include "ConnectionList.h"
-#include "ReceivePath.h"
-#include "SettingsLocation.h"
-#include "UserDialogs.h"
-#include "WindowControls.h"
+#include "app/CaptureSettings.h"
+#include "app/ConnectionList.h"
+#include "app/ReceivePath.h"
+#include "app/UserDialogs.h"
+#include "app/WindowControls.h"
+#include "settings/SettingsLocation.h"
 
 #include <QWidget>
 #include <functional>

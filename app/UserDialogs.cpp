@@ -1,4 +1,4 @@
-#include "UserDialogs.h"
+#include "app/UserDialogs.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -6,14 +6,14 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-QString AppTitle()
+QString appTitle()
 {
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     if (name.isEmpty()) return name;
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString ErrorBoxText(const QString& message)
+QString errorBoxText(const QString& message)
 {
     if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
     return message;
@@ -33,12 +33,12 @@ void showBox(const QString& caption, const QString& text, QMessageBox::Icon icon
 
 void QtUserDialogs::ShowMessage(const QString& text)
 {
-    showBox(AppTitle(), text, QMessageBox::NoIcon);
+    showBox(appTitle(), text, QMessageBox::NoIcon);
 }
 
 void QtUserDialogs::ShowError(const QString& message)
 {
-    showBox(AppTitle(), ErrorBoxText(message), QMessageBox::Critical);
+    showBox(appTitle(), errorBoxText(message), QMessageBox::Critical);
 }
 
 void QtUserDialogs::ShowFindError(const QString& text)
@@ -72,7 +72,7 @@ QString QtUserDialogs::AskExportPcapngName(const QString& suggested)
                                         QStringLiteral("pcapng files (*.pcapng)"));
 }
 
-bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action)
+bool runGuarded(UserDialogs& dialogs, const std::function<void()>& action)
 {
     try {
         action();
@@ -87,7 +87,7 @@ bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action)
 
 void QtUserDialogs::ShowNotice(const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, AppTitle(), text, QMessageBox::Ok);
+    auto* box = new QMessageBox(QMessageBox::Warning, appTitle(), text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

@@ -10,19 +10,19 @@ class QWidget;
 
 // The executable's file name without folder and extension, first character
 // unchanged and the rest in lower case ("Orvanel").
-QString AppTitle();
+QString appTitle();
 
 // The error box's text: the message with "." appended unless it already ends
 // with "." or a character sorting below it.
-QString ErrorBoxText(const QString& message);
+QString errorBoxText(const QString& message);
 
 class UserDialogs
 {
 public:
     virtual ~UserDialogs() = default;
-    // The program's own checks: caption = AppTitle(), no icon, one OK button.
+    // The program's own checks: caption = appTitle(), no icon, one OK button.
     virtual void ShowMessage(const QString& text) = 0;
-    // A failed action: caption = AppTitle(), stop icon, text = ErrorBoxText(message).
+    // A failed action: caption = appTitle(), stop icon, text = errorBoxText(message).
     virtual void ShowError(const QString& message) = 0;
     // The find dialog's not-found box: caption "Error", error icon.
     virtual void ShowFindError(const QString& text) = 0;
@@ -36,7 +36,7 @@ public:
     // The save dialog for a pcapng export, starting with the suggested name.
     virtual QString AskExportPcapngName(const QString& suggested) = 0;
     // Something the user should know that needs no answer (a capture that
-    // stopped): a box that does not hold the window, caption = AppTitle(),
+    // stopped): a box that does not hold the window, caption = appTitle(),
     // warning icon.
     virtual void ShowNotice(const QString& text) = 0;
     // A folder chosen, starting at start; empty when cancelled.
@@ -46,7 +46,7 @@ public:
 };
 
 // Runs a user action; an exception ends it and shows the error box.
-bool RunGuarded(UserDialogs& dialogs, const std::function<void()>& action);
+bool runGuarded(UserDialogs& dialogs, const std::function<void()>& action);
 
 // The signal runs action guarded, for as long as context lives.
 template <typename Sender, typename Signal>
@@ -54,7 +54,7 @@ QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, const QObj
                                        UserDialogs& dialogs, std::function<void()> action)
 {
     return QObject::connect(sender, signal, context, [&dialogs, action = std::move(action)] {
-        RunGuarded(dialogs, action);
+        runGuarded(dialogs, action);
     });
 }
 

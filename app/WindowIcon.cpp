@@ -1,6 +1,6 @@
-#include "WindowIcon.h"
+#include "app/WindowIcon.h"
 
-QIcon OrvanelIcon()
+QIcon orvanelIcon()
 {
     // The resource sits in a static library: named here, it is linked in.
     Q_INIT_RESOURCE(orvanel_icons);

@@ -4,4 +4,4 @@
 
 #include <QIcon>
 
-QIcon OrvanelIcon();
+QIcon orvanelIcon();

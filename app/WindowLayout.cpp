@@ -1,4 +1,4 @@
-#include "WindowLayout.h"
+#include "app/WindowLayout.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -48,17 +48,17 @@ const std::pair<const char*, DesignPlace> Places[] = {
 
 } // namespace
 
-const DesignPlace& DesignPlaceOf(const QString& name)
+const DesignPlace& designPlaceOf(const QString& name)
 {
     for (const auto& [placed, place] : Places)
         if (name == QLatin1String(placed)) return place;
     throw std::logic_error("no design place for " + name.toStdString());
 }
 
-void PlaceAsDesigned(QWidget* widget, const QString& name)
+void placeAsDesigned(QWidget* widget, const QString& name)
 {
     widget->setObjectName(name);
-    const QRect& rect = DesignPlaceOf(name).rect;
+    const QRect& rect = designPlaceOf(name).rect;
     if (rect.isEmpty()) {
         widget->move(rect.topLeft());
         widget->adjustSize();
@@ -67,7 +67,7 @@ void PlaceAsDesigned(QWidget* widget, const QString& name)
     }
 }
 
-void ArrangeFromBottom(QWidget& window, int h)
+void arrangeFromBottom(QWidget& window, int h)
 {
     for (const auto& [name, place] : Places) {
         if (place.fromBottom == 0) continue;
@@ -80,7 +80,7 @@ void ArrangeFromBottom(QWidget& window, int h)
     }
 }
 
-void ArrangeAcross(QWidget& window, int extraWidth)
+void arrangeAcross(QWidget& window, int extraWidth)
 {
     for (const auto& [name, place] : Places) {
         if (place.across == DesignPlace::Across::Stays) continue;

@@ -21,12 +21,12 @@ struct DesignPlace
 
 // The design place of the control with this objectName; a name missing from
 // the table is a fault in the window's build.
-const DesignPlace& DesignPlaceOf(const QString& name);
+const DesignPlace& designPlaceOf(const QString& name);
 // Names the widget and puts it at its design place.
-void PlaceAsDesigned(QWidget* widget, const QString& name);
+void placeAsDesigned(QWidget* widget, const QString& name);
 // Every control of the window that follows the bottom edge, moved (or
 // stretched) for a page control h pixels high.
-void ArrangeFromBottom(QWidget& window, int h);
+void arrangeFromBottom(QWidget& window, int h);
 // The controls that follow the window's width, for a page control
 // extraWidth pixels wider than designed; 0 puts them back as designed.
-void ArrangeAcross(QWidget& window, int extraWidth);
+void arrangeAcross(QWidget& window, int extraWidth);

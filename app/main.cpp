@@ -1,25 +1,25 @@
-#include "CloseOnSignal.h"
-#include "CommandLine.h"
-#include "OpenFileLimit.h"
-#include "Unit1.h"
-#include "WindowIcon.h"
+#include "app/CloseOnSignal.h"
+#include "app/CommandLine.h"
+#include "app/Unit1.h"
+#include "app/WindowIcon.h"
+#include "net/OpenFileLimit.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     // Answered before QApplication, so that they need no display.
-    const CommandLine command = ParseCommandLine(argc, argv);
-    if (command.action != CommandLine::Action::OpenWindow) return RunWithoutWindow(command);
+    const CommandLine command = parseCommandLine(argc, argv);
+    if (command.action != CommandLine::Action::OpenWindow) return runWithoutWindow(command);
 
-    RaiseOpenFileLimit();
+    raiseOpenFileLimit();
     QApplication app(argc, argv);
-    app.setWindowIcon(OrvanelIcon());
+    app.setWindowIcon(orvanelIcon());
     TForm1 form;
-    CloseOnTerminationSignals(&form);
+    closeOnTerminationSignals(&form);
     form.show();
     // Orvanel FILE...: each capture in a window of its own as well.
     form.OpenCaptures(command.files);
-    if (ClosedBySignal()) return 0;
+    if (closedBySignal()) return 0;
     return app.exec();
 }

@@ -1,4 +1,4 @@
-#include "Checksums.h"
+#include "automation/Checksums.h"
 
 #include <array>
 

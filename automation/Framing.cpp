@@ -1,4 +1,4 @@
-#include "Framing.h"
+#include "automation/Framing.h"
 
 #include <QRegularExpression>
 #include <cstring>

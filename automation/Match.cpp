@@ -1,6 +1,6 @@
-#include "Match.h"
+#include "automation/Match.h"
 
-#include "SendTemplate.h"
+#include "automation/SendTemplate.h"
 
 #include <cstring>
 

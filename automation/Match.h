@@ -5,7 +5,7 @@
 // byte one character, so that \xHH, `.` and classes match bytes exactly.
 #pragma once
 
-#include "TextEncoding.h"
+#include "traffic/TextEncoding.h"
 
 #include <QByteArray>
 #include <QList>

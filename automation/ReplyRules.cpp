@@ -1,4 +1,4 @@
-#include "ReplyRules.h"
+#include "automation/ReplyRules.h"
 
 void ReplyRules::set(std::vector<ReplyRule> rules, TextEncoding encoding)
 {

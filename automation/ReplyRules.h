@@ -3,8 +3,8 @@
 // which delay, in the rules' order, and counts each rule's hits.
 #pragma once
 
-#include "Match.h"
-#include "SendTemplate.h"
+#include "automation/Match.h"
+#include "automation/SendTemplate.h"
 
 #include <QByteArray>
 #include <QString>

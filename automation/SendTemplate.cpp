@@ -1,6 +1,6 @@
-#include "SendTemplate.h"
+#include "automation/SendTemplate.h"
 
-#include "Checksums.h"
+#include "automation/Checksums.h"
 
 #include <QRandomGenerator>
 #include <optional>

@@ -5,7 +5,7 @@
 // docs/automation.md is the syntax's reference.
 #pragma once
 
-#include "TextEncoding.h"
+#include "traffic/TextEncoding.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "PaneCheck.h"
 
-#include "BPMemo.h"
+#include "panes/BPMemo.h"
 
 namespace {
 

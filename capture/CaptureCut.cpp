@@ -1,6 +1,6 @@
-#include "CaptureCut.h"
+#include "capture/CaptureCut.h"
 
-#include "CaptureReader.h"
+#include "capture/CaptureReader.h"
 
 bool CaptureCut::look()
 {

@@ -5,7 +5,7 @@
 // later too.
 #pragma once
 
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
 
 #include <initializer_list>
 #include <memory>

@@ -5,8 +5,8 @@
 // reader gives them back, and the exporters make packets of them.
 #pragma once
 
-#include "LinkFields.h"
-#include "PeerText.h"
+#include "log/LinkFields.h"
+#include "traffic/PeerText.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
-#include "CaptureFolder.h"
+#include "capture/CaptureFolder.h"
 
-#include "CaptureFormat.h"
+#include "capture/CaptureFormat.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "CaptureFormat.h"
+#include "capture/CaptureFormat.h"
 
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
 
 #include <QtEndian>
 #include <array>
@@ -208,13 +208,10 @@ HeaderFault readHeader(QByteArrayView data, Header& header)
     const qsizetype magic = qMin<qsizetype>(data.size(), sizeof Magic);
     if (magic == 0 || std::memcmp(data.data(), Magic, size_t(magic)) != 0)
         return HeaderFault::NotCapture;
-    if (data.size() < 10)
-        return HeaderFault::Damaged;
+    if (data.size() < 10) return HeaderFault::Damaged;
     const quint16 version = get<quint16>(data.data() + 8);
-    if (version > Version)
-        return HeaderFault::Newer;
-    if (version == 0 || data.size() < FixedHeaderSize + 4)
-        return HeaderFault::Damaged;
+    if (version > Version) return HeaderFault::Newer;
+    if (version == 0 || data.size() < FixedHeaderSize + 4) return HeaderFault::Damaged;
     const quint32 length = get<quint32>(data.data() + 12);
     const quint16 nameLength = get<quint16>(data.data() + 24);
     if (length < FixedHeaderSize + nameLength + 4 || length > data.size())
@@ -232,18 +229,15 @@ HeaderFault readHeader(QByteArrayView data, Header& header)
 RecordFault readRecord(QByteArrayView data, qint64 offset, Record& record, bool check)
 {
     const qint64 left = data.size() - offset;
-    if (left < RecordHeadSize)
-        return RecordFault::Cut;
+    if (left < RecordHeadSize) return RecordFault::Cut;
     const char* p = data.data() + offset;
     const qint64 length = get<quint32>(p);
-    if (length > left - RecordOverhead)
-        return RecordFault::Cut;
+    if (length > left - RecordOverhead) return RecordFault::Cut;
     const qint64 crcAt = RecordHeadSize + length;
     if (check && crc32c(QByteArrayView(p, crcAt)) != get<quint32>(p + crcAt))
         return RecordFault::Damaged;
     record.type = get<quint16>(p + 4);
-    if (record.type == 0)
-        return RecordFault::Damaged;
+    if (record.type == 0) return RecordFault::Damaged;
     record.body = QByteArrayView(p + RecordHeadSize, length);
     record.next = offset + crcAt + RecordTailSize;
     return RecordFault::None;
@@ -302,15 +296,13 @@ bool readEvent(QByteArrayView body, LinkEvent& event)
 
 bool readLink(QByteArrayView body, quint32& id, Link& link)
 {
-    if (body.size() < LinkFixedSize)
-        return false;
+    if (body.size() < LinkFixedSize) return false;
     const char* p = body.data();
     const quint8 transport = quint8(p[4]);
     if (transport != quint8(LinkTransport::Tcp) && transport != quint8(LinkTransport::Udp))
         return false;
     const quint16 peerLength = get<quint16>(p + LinkFixedSize - 2);
-    if (peerLength > body.size() - LinkFixedSize)
-        return false;
+    if (peerLength > body.size() - LinkFixedSize) return false;
     id = get<quint32>(p);
     link.transport = LinkTransport(transport);
     link.localOpened = (p[5] & 1) != 0;
@@ -322,12 +314,10 @@ bool readLink(QByteArrayView body, quint32& id, Link& link)
 
 bool readEntry(QByteArrayView body, EntryBody& entry)
 {
-    if (body.size() < EntryFixedSize)
-        return false;
+    if (body.size() < EntryFixedSize) return false;
     const char* p = body.data();
     const quint8 kind = quint8(p[12]);
-    if (kind > quint8(EntryKind::SendLine))
-        return false;
+    if (kind > quint8(EntryKind::SendLine)) return false;
     entry.linkId = get<quint32>(p);
     entry.timeMicros = get<qint64>(p + 4);
     entry.kind = EntryKind(kind);

@@ -15,8 +15,8 @@
 // in an entry, whose payload runs to the end of its body.
 #pragma once
 
-#include "CaptureEntry.h"
-#include "LinkEvents.h"
+#include "capture/CaptureEntry.h"
+#include "log/LinkEvents.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -33,8 +33,8 @@ inline constexpr quint16 Version = 1;
 // Files of revision 0 read as before.
 inline constexpr quint16 Revision = 2;
 inline constexpr qint64 FixedHeaderSize = 8 + 2 + 2 + 4 + 8 + 2; // before the name
-inline constexpr qint64 RecordHeadSize = 4 + 2;                    // length, type
-inline constexpr qint64 RecordTailSize = 4;                        // the CRC
+inline constexpr qint64 RecordHeadSize = 4 + 2;                  // length, type
+inline constexpr qint64 RecordTailSize = 4;                      // the CRC
 inline constexpr qint64 RecordOverhead = RecordHeadSize + RecordTailSize;
 
 enum class RecordType : quint16 {

@@ -3,7 +3,7 @@
 // this program opened the link, and a serial that tells the same link again.
 #pragma once
 
-#include "LinkFields.h"
+#include "log/LinkFields.h"
 
 #include <QtGlobal>
 

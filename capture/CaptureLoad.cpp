@@ -1,4 +1,4 @@
-#include "CaptureLoad.h"
+#include "capture/CaptureLoad.h"
 
 #include <QThread>
 #include <QTimer>
@@ -85,8 +85,8 @@ void CaptureLoad::turn()
     bool fed = advance(main);
     if (extra) fed = advance(*extra) || fed;
     if (fed) emit logged();
-    const bool behind = main.next < source->entryCount() ||
-                        (extra && extra->next < source->entryCount());
+    const bool behind =
+        main.next < source->entryCount() || (extra && extra->next < source->entryCount());
     if (behind) {
         scheduleTurn();
         return;

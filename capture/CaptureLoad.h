@@ -10,8 +10,8 @@
 // up in the same bounded turns.
 #pragma once
 
-#include "CaptureReader.h"
-#include "TrafficLog.h"
+#include "capture/CaptureReader.h"
+#include "log/TrafficLog.h"
 
 #include <QObject>
 #include <memory>

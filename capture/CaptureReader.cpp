@@ -1,4 +1,4 @@
-#include "CaptureReader.h"
+#include "capture/CaptureReader.h"
 
 #include <QLocale>
 #include <cstring>
@@ -8,8 +8,7 @@ namespace {
 
 QString openFailure(const QString& path, int error)
 {
-    if (error == ENOENT)
-        return QStringLiteral("The capture %1 does not exist.").arg(path);
+    if (error == ENOENT) return QStringLiteral("The capture %1 does not exist.").arg(path);
     return QStringLiteral("The capture %1 cannot be opened: %2.")
         .arg(path, QString::fromLocal8Bit(strerror(error)));
 }
@@ -34,8 +33,7 @@ CaptureReader::CaptureReader(const QString& path, qint64 reserve)
         openError = QStringLiteral("%1 is not a capture: it is empty.").arg(path);
         return;
     }
-    if (!mapFile(length))
-        return;
+    if (!mapFile(length)) return;
     switch (CaptureFormat::readHeader(QByteArrayView(view.data(), size), head)) {
     case CaptureFormat::HeaderFault::None:
         position = head.size;
@@ -76,16 +74,12 @@ bool CaptureReader::mapFile(qint64 length)
 
 bool CaptureReader::refresh()
 {
-    if (!view.data())
-        return false;
+    if (!view.data()) return false;
     const qint64 now = file.length();
-    if (now <= size)
-        return now == size;
-    if (now > qint64(view.length()) && !mapFile(now))
-        return false;
+    if (now <= size) return now == size;
+    if (now > qint64(view.length()) && !mapFile(now)) return false;
     size = now;
-    if (walkEnd != CaptureEnd::Damaged)
-        walkEnd = CaptureEnd::More;
+    if (walkEnd != CaptureEnd::Damaged) walkEnd = CaptureEnd::More;
     return true;
 }
 
@@ -101,8 +95,7 @@ CaptureWalk CaptureReader::nextWalk() const
 
 void CaptureReader::walk(CaptureWalk& step, qint64 budget) const
 {
-    if (step.end != CaptureEnd::More)
-        return;
+    if (step.end != CaptureEnd::More) return;
     const QByteArrayView data(view.data(), size);
     const qint64 stopAt = step.position + qMax<qint64>(budget, 1);
     while (step.position < stopAt) {
@@ -132,10 +125,10 @@ void CaptureReader::walk(CaptureWalk& step, qint64 budget) const
             }
         } else if (record.type == quint16(CaptureFormat::RecordType::Entry)) {
             CaptureFormat::EntryBody body;
-            sound = CaptureFormat::readEntry(record.body, body) && body.linkId < quint64(step.links);
+            sound =
+                CaptureFormat::readEntry(record.body, body) && body.linkId < quint64(step.links);
             if (sound) {
-                if (step.entries % IndexStride == 0)
-                    step.checkpoints.push_back(step.position);
+                if (step.entries % IndexStride == 0) step.checkpoints.push_back(step.position);
                 ++step.entries;
             }
         } else if (record.type == quint16(CaptureFormat::RecordType::Event)) {
@@ -216,8 +209,7 @@ qint64 CaptureReader::recordOffset(qint64 index) const
             return -1;
         }
         if (record.type == quint16(CaptureFormat::RecordType::Entry)) {
-            if (at == index)
-                break;
+            if (at == index) break;
             ++at;
         }
         offset = record.next;

@@ -21,9 +21,9 @@
 // as missing.
 #pragma once
 
-#include "CaptureEntry.h"
-#include "CaptureFormat.h"
-#include "MappedFile.h"
+#include "capture/CaptureEntry.h"
+#include "capture/CaptureFormat.h"
+#include "capture/MappedFile.h"
 
 #include <QString>
 #include <vector>
@@ -115,9 +115,9 @@ private:
 
     QString filePath;
     MappedFile file;
-    FileMap view; // the whole file and the reserve after it
+    FileMap view;                   // the whole file and the reserve after it
     mutable bool readFault = false; // a record once whole read as garbage
-    qint64 size = 0;   // bytes of the file in it
+    qint64 size = 0;                // bytes of the file in it
     qint64 reserveBytes = 0;
     QString openError;
     CaptureFormat::Header head;

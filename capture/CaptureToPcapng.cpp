@@ -1,8 +1,8 @@
-#include "CaptureToPcapng.h"
+#include "capture/CaptureToPcapng.h"
 
-#include "CaptureReader.h"
-#include "OutputFile.h"
-#include "PcapngExport.h"
+#include "capture/CaptureReader.h"
+#include "capture/OutputFile.h"
+#include "capture/PcapngExport.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -34,7 +34,7 @@ PcapngSection sectionOf(const CaptureReader& reader, const QString& capturePath)
 }
 } // namespace
 
-QString LeftOutNotice(const QString& capturePath, const CaptureToPcapngOutcome& outcome)
+QString leftOutNotice(const QString& capturePath, const CaptureToPcapngOutcome& outcome)
 {
     if (outcome.skipped <= 0) return {};
     return QStringLiteral("%1: %2 of %3 entries left out: %4")
@@ -44,7 +44,7 @@ QString LeftOutNotice(const QString& capturePath, const CaptureToPcapngOutcome& 
         .arg(outcome.firstSkipped);
 }
 
-CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QString& outputPath,
+CaptureToPcapngOutcome writeCaptureAsPcapng(const QString& capturePath, const QString& outputPath,
                                             QByteArrayView application)
 {
     CaptureToPcapngOutcome outcome;
@@ -78,7 +78,7 @@ CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QS
         return &all[nextEvent++];
     };
     const PcapngExportResult result =
-        ExportPcapng(source, out.device(), application, sectionOf(reader, capturePath), events);
+        exportPcapng(source, out.device(), application, sectionOf(reader, capturePath), events);
     outcome.entries = result.entries;
     outcome.skipped = result.skipped;
     outcome.firstSkipped = result.firstSkipped;

@@ -30,7 +30,7 @@ struct CaptureToPcapngOutcome
 
 // "<capture>: 2 of 12 entries left out: <why the first was>", empty when
 // every entry was exported: what the command line and the window both say.
-QString LeftOutNotice(const QString& capturePath, const CaptureToPcapngOutcome& outcome);
+QString leftOutNotice(const QString& capturePath, const CaptureToPcapngOutcome& outcome);
 
-CaptureToPcapngOutcome WriteCaptureAsPcapng(const QString& capturePath, const QString& outputPath,
+CaptureToPcapngOutcome writeCaptureAsPcapng(const QString& capturePath, const QString& outputPath,
                                             QByteArrayView application = "Orvanel");

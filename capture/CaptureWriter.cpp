@@ -1,8 +1,8 @@
-#include "CaptureWriter.h"
+#include "capture/CaptureWriter.h"
 
-#include "CaptureFormat.h"
-#include "RecordGather.h"
-#include "SpscBlockQueue.h"
+#include "capture/CaptureFormat.h"
+#include "capture/RecordGather.h"
+#include "capture/SpscBlockQueue.h"
 
 #include <QFile>
 #include <QHash>
@@ -62,9 +62,9 @@ struct CaptureWriter::Shared
 
     // The page's thread only (each side's fields on cache lines of their own).
     alignas(64) qint64 nextOffset = 0; // where the next record starts in the file
-    qint64 wokenAt = 0;    // appended bytes when the thread was last woken
+    qint64 wokenAt = 0;                // appended bytes when the thread was last woken
     bool closed = false;
-    Keeper lastKeeper;     // the keeper last queued
+    Keeper lastKeeper; // the keeper last queued
     QHash<QByteArray, quint32> linkIds;
     bool haveLast = false;
     CaptureFormat::Link last; // the last entry's link, but for its peer text
@@ -75,9 +75,9 @@ struct CaptureWriter::Shared
     alignas(64) RecordGather gather;
     std::vector<Keeper> gatheredKeepers; // of bytes gathered and not yet written
     std::vector<QByteArray> gathered;    // records gathered and not yet written
-    qint64 droppedTo = 0; // the file's cache before this offset may be dropped
-    Keeper held; // keeps the bytes of the pieces being written
-    Clock::time_point paceStart; // for Limits::maxWriteRate
+    qint64 droppedTo = 0;                // the file's cache before this offset may be dropped
+    Keeper held;                         // keeps the bytes of the pieces being written
+    Clock::time_point paceStart;         // for Limits::maxWriteRate
     qint64 paced = 0;
 };
 
@@ -145,8 +145,7 @@ QByteArray linkKey(const CaptureEntry& e)
 
 CaptureWriter::CaptureWriter(const QString& path, QByteArrayView pageName, qint64 startMicros)
     : CaptureWriter(path, pageName, startMicros, Limits{})
-{
-}
+{}
 
 CaptureWriter::CaptureWriter(const QString& path, QByteArrayView pageName, qint64 startMicros,
                              const Limits& limits)
@@ -193,8 +192,7 @@ void CaptureWriter::close()
         shared->closing = true;
     }
     shared->wake.notify_one();
-    if (shared->thread.joinable())
-        shared->thread.join();
+    if (shared->thread.joinable()) shared->thread.join();
     if (shared->fd >= 0) {
         ::close(shared->fd);
         shared->fd = -1;
@@ -272,9 +270,9 @@ quint32 CaptureWriter::link(const CaptureEntry& entry)
     const quint32 id = linkId(entry, isNew);
     if (!isNew || s.closed || halted.load(std::memory_order_acquire)) return id;
     QByteArray record;
-    CaptureFormat::appendLink(record, id,
-                              {entry.transport, entry.local, entry.remote, entry.localOpened,
-                               entry.peerText});
+    CaptureFormat::appendLink(
+        record, id,
+        {entry.transport, entry.local, entry.remote, entry.localOpened, entry.peerText});
     const qint64 size = record.size();
     queueRecord(std::move(record));
     s.nextOffset += size;
@@ -339,7 +337,9 @@ void CaptureWriter::queued(qint64 added)
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!s.waiting.load(std::memory_order_relaxed)) return;
     // Through the mutex, so that a thread about to wait sees the bytes.
-    { std::lock_guard lock(s.mutex); }
+    {
+        std::lock_guard lock(s.mutex);
+    }
     s.wake.notify_one();
 }
 
@@ -379,9 +379,8 @@ void CaptureWriter::run()
                 // whatever is queued then is written.
                 s.waiting.store(true, std::memory_order_relaxed);
                 std::atomic_thread_fence(std::memory_order_seq_cst);
-                s.wake.wait_for(lock, s.limits.flushInterval, [&] {
-                    return s.closing || queuedBytes() >= s.limits.bufferSize;
-                });
+                s.wake.wait_for(lock, s.limits.flushInterval,
+                                [&] { return s.closing || queuedBytes() >= s.limits.bufferSize; });
                 s.waiting.store(false, std::memory_order_relaxed);
             }
             closing = s.closing;

@@ -21,8 +21,8 @@
 // every later append is a no-op.
 #pragma once
 
-#include "CaptureEntry.h"
-#include "LinkEvents.h"
+#include "capture/CaptureEntry.h"
+#include "log/LinkEvents.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,8 +36,8 @@ class CaptureWriter
 public:
     struct Limits
     {
-        qint64 bufferSize = 4 << 20;         // written at once when this much is queued
-        qint64 lagLimit = qint64(64) << 20;  // lagging() above this many queued bytes
+        qint64 bufferSize = 4 << 20;          // written at once when this much is queued
+        qint64 lagLimit = qint64(64) << 20;   // lagging() above this many queued bytes
         qint64 hardLimit = qint64(256) << 20; // tryAppend() refuses above this
         std::chrono::milliseconds flushInterval{500};
         // Bytes a second the writer writes at most, 0 for as fast as the

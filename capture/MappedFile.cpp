@@ -1,4 +1,4 @@
-#include "MappedFile.h"
+#include "capture/MappedFile.h"
 
 #include <QFile>
 #include <errno.h>
@@ -16,8 +16,7 @@ FileMap::~FileMap()
 FileMap::FileMap(FileMap&& other) noexcept
     : base(std::exchange(other.base, nullptr)), size(std::exchange(other.size, 0)),
       failure(other.failure), guard(std::move(other.guard))
-{
-}
+{}
 
 FileMap& FileMap::operator=(FileMap&& other) noexcept
 {
@@ -47,7 +46,9 @@ MappedFile::MappedFile(const QString& path)
         failure = errno;
         return;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) close();
 }
 
@@ -58,8 +59,7 @@ MappedFile::~MappedFile()
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : fd(std::exchange(other.fd, -1)), failure(other.failure)
-{
-}
+{}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
 {
@@ -79,7 +79,9 @@ void MappedFile::close()
 
 qint64 MappedFile::length() const
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
     return qint64(st.st_size);
 }

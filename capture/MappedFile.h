@@ -4,7 +4,7 @@
 // underneath (MappingGuard) and unmapped when it goes.
 #pragma once
 
-#include "MappingGuard.h"
+#include "capture/MappingGuard.h"
 
 #include <QString>
 #include <cstddef>

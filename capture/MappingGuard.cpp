@@ -1,4 +1,4 @@
-#include "MappingGuard.h"
+#include "capture/MappingGuard.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "OneFamily.h"
+#include "capture/OneFamily.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +29,7 @@ void map(LinkAddress& end)
 
 } // namespace
 
-void GiveOneFamily(LinkAddress& local, LinkAddress& remote)
+void giveOneFamily(LinkAddress& local, LinkAddress& remote)
 {
     if (local.family == remote.family && local.family != 6) return;
     unmap(local);

@@ -5,6 +5,6 @@
 // IPv4-mapped IPv6 address, the form an IPv6 socket reached it in.
 #pragma once
 
-#include "CaptureEntry.h"
+#include "capture/CaptureEntry.h"
 
-void GiveOneFamily(LinkAddress& local, LinkAddress& remote);
+void giveOneFamily(LinkAddress& local, LinkAddress& remote);

@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "capture/OutputFile.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -26,7 +26,9 @@ OutputFile::~OutputFile()
 
 bool OutputFile::refused(const QString& sourcePath)
 {
-    struct stat source{};
+    struct stat source
+    {
+    };
     if (::stat(QFile::encodeName(sourcePath).constData(), &source) == 0) {
         hasSource = true;
         sourceDevice = quint64(source.st_dev);
@@ -39,7 +41,9 @@ bool OutputFile::refused(const QString& sourcePath)
 // is not the source.
 bool OutputFile::pathStillFree()
 {
-    struct stat there{};
+    struct stat there
+    {
+    };
     if (::lstat(QFile::encodeName(finalPath).constData(), &there) != 0) {
         if (errno == ENOENT) return true;
         error = systemError(errno);
@@ -64,7 +68,9 @@ bool OutputFile::pathStillFree()
 bool OutputFile::open(const QString& sourcePath)
 {
     if (refused(sourcePath)) return false;
-    struct stat source{};
+    struct stat source
+    {
+    };
     mode_t mode = 0600;
     if (::stat(QFile::encodeName(sourcePath).constData(), &source) == 0)
         mode = source.st_mode & 0777;

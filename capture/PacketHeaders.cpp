@@ -1,4 +1,4 @@
-#include "PacketHeaders.h"
+#include "capture/PacketHeaders.h"
 
 #include <QtEndian>
 
@@ -131,7 +131,7 @@ QByteArray ethernet(const LinkAddress& from, bool fromLocal)
 
 } // namespace
 
-QByteArray TcpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
+QByteArray tcpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
                             const TcpSegment& segment, QByteArrayView payload)
 {
     QByteArray tcp;
@@ -149,7 +149,7 @@ QByteArray TcpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool
     return ethernet(from, fromLocal) + ip + tcp;
 }
 
-QByteArray UdpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
+QByteArray udpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
                             QByteArrayView payload)
 {
     QByteArray udp;

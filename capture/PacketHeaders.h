@@ -3,7 +3,7 @@
 // the packet analysers to read the captured bytes as if from the wire.
 #pragma once
 
-#include "CaptureEntry.h"
+#include "capture/CaptureEntry.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -35,7 +35,7 @@ struct TcpSegment
 // The packet from one end to the other; `fromLocal` picks the Ethernet
 // addresses. Both ends have the same family, and the payload fits (see the
 // limits above): the caller checks.
-QByteArray TcpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
+QByteArray tcpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
                             const TcpSegment& segment, QByteArrayView payload);
-QByteArray UdpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
+QByteArray udpPacketHeaders(const LinkAddress& from, const LinkAddress& to, bool fromLocal,
                             QByteArrayView payload);

@@ -1,7 +1,7 @@
-#include "PageCapture.h"
+#include "capture/PageCapture.h"
 
-#include "CaptureFolder.h"
-#include "EntryTimes.h"
+#include "capture/CaptureFolder.h"
+#include "log/EntryTimes.h"
 
 #include <QDateTime>
 #include <QThreadPool>
@@ -53,8 +53,9 @@ QString PageCapture::start(const QString& folder)
     }
     if (!place.notice.isEmpty() && folderNotice) folderNotice(place.notice);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    writer = std::make_unique<CaptureWriter>(CaptureFolder::newCapturePath(place.path, pageName, now),
-                                             pageName.toUtf8(), nowMicros(), limits_);
+    writer =
+        std::make_unique<CaptureWriter>(CaptureFolder::newCapturePath(place.path, pageName, now),
+                                        pageName.toUtf8(), nowMicros(), limits_);
     // From the writer's thread: look again on ours.
     QObject* receiver = notices.get();
     const quint64 capture = generation;

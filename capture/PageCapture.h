@@ -26,12 +26,12 @@
 // nothing, and another file put in its place is never read.
 #pragma once
 
-#include "CaptureEntry.h"
-#include "CaptureLink.h"
-#include "CaptureWriter.h"
-#include "MappedFile.h"
-#include "PeerText.h"
-#include "TrafficLog.h"
+#include "capture/CaptureEntry.h"
+#include "capture/CaptureLink.h"
+#include "capture/CaptureWriter.h"
+#include "capture/MappedFile.h"
+#include "log/TrafficLog.h"
+#include "traffic/PeerText.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "PcapngBlocks.h"
+#include "capture/PcapngBlocks.h"
 
 #include <QtEndian>
 
@@ -56,7 +56,7 @@ QByteArray block(quint32 type, const QByteArray& body)
 
 } // namespace
 
-QByteArray SectionHeaderBlock(QByteArrayView application, const QByteArrayList& comments)
+QByteArray sectionHeaderBlock(QByteArrayView application, const QByteArrayList& comments)
 {
     QByteArray body;
     append32(body, 0x1a2b3c4d); // byte-order magic
@@ -71,7 +71,7 @@ QByteArray SectionHeaderBlock(QByteArrayView application, const QByteArrayList& 
     return block(SectionHeaderType, body);
 }
 
-QByteArray EthernetInterfaceBlock(QByteArrayView name, QByteArrayView description)
+QByteArray ethernetInterfaceBlock(QByteArrayView name, QByteArrayView description)
 {
     QByteArray body;
     append16(body, LinkTypeEthernet);
@@ -84,7 +84,7 @@ QByteArray EthernetInterfaceBlock(QByteArrayView name, QByteArrayView descriptio
     return block(InterfaceDescriptionType, body);
 }
 
-void AppendEnhancedPacketBlock(QByteArray& out, qint64 timeMicros, PacketDirection direction,
+void appendEnhancedPacketBlock(QByteArray& out, qint64 timeMicros, PacketDirection direction,
                                QByteArrayView headers, QByteArrayView payload,
                                const QByteArrayList& comments)
 {
@@ -112,7 +112,7 @@ void AppendEnhancedPacketBlock(QByteArray& out, qint64 timeMicros, PacketDirecti
     append32(out, total);
 }
 
-void AddPacketComments(QByteArray& block, const QByteArrayList& comments)
+void addPacketComments(QByteArray& block, const QByteArrayList& comments)
 {
     if (comments.isEmpty()) return;
     block.chop(8); // the end of options and the closing length

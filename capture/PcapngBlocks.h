@@ -11,14 +11,14 @@
 
 enum class PacketDirection : quint8 { Inbound = 1, Outbound = 2 }; // epb_flags bits 0-1
 
-QByteArray SectionHeaderBlock(QByteArrayView application, const QByteArrayList& comments = {});
+QByteArray sectionHeaderBlock(QByteArrayView application, const QByteArrayList& comments = {});
 // The interface's name and description are left out when empty.
-QByteArray EthernetInterfaceBlock(QByteArrayView name = {}, QByteArrayView description = {});
+QByteArray ethernetInterfaceBlock(QByteArrayView name = {}, QByteArrayView description = {});
 // Appends an Enhanced Packet Block of the interface above whose packet is
 // `headers` followed by `payload`, stamped with the time and direction.
-void AppendEnhancedPacketBlock(QByteArray& out, qint64 timeMicros, PacketDirection direction,
+void appendEnhancedPacketBlock(QByteArray& out, qint64 timeMicros, PacketDirection direction,
                                QByteArrayView headers, QByteArrayView payload,
                                const QByteArrayList& comments = {});
 // More comments on a packet block made by the function above, alone in
 // `block`.
-void AddPacketComments(QByteArray& block, const QByteArrayList& comments);
+void addPacketComments(QByteArray& block, const QByteArrayList& comments);

@@ -1,10 +1,10 @@
-#include "PcapngExport.h"
+#include "capture/PcapngExport.h"
 
-#include "EntryTimes.h"
-#include "OneFamily.h"
-#include "PacketHeaders.h"
-#include "PcapngBlocks.h"
-#include "TrafficLog.h"
+#include "capture/OneFamily.h"
+#include "capture/PacketHeaders.h"
+#include "capture/PcapngBlocks.h"
+#include "log/EntryTimes.h"
+#include "log/TrafficLog.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -80,8 +80,8 @@ QByteArrayList sectionComments(const PcapngSection& section)
 
 QByteArray sectionHeader(const PcapngSection& section, const QByteArrayList& more = {})
 {
-    return SectionHeaderBlock(section.application, sectionComments(section) + more) +
-           EthernetInterfaceBlock(section.interfaceName.toUtf8(),
+    return sectionHeaderBlock(section.application, sectionComments(section) + more) +
+           ethernetInterfaceBlock(section.interfaceName.toUtf8(),
                                   section.interfaceDescription.toUtf8());
 }
 
@@ -94,7 +94,7 @@ public:
 
     void entry(CaptureEntry entry)
     {
-        GiveOneFamily(entry.local, entry.remote);
+        giveOneFamily(entry.local, entry.remote);
         const QString unusable = whyUnusable(entry);
         if (!unusable.isEmpty()) {
             if (result.skipped++ == 0) result.firstSkipped = unusable;
@@ -104,7 +104,7 @@ public:
         time = entry.timeMicros;
         if (entry.transport == LinkTransport::Udp) {
             packet(fromLocal,
-                   UdpPacketHeaders(fromLocal ? entry.local : entry.remote,
+                   udpPacketHeaders(fromLocal ? entry.local : entry.remote,
                                     fromLocal ? entry.remote : entry.local, fromLocal, entry.bytes),
                    entry.bytes);
         } else {
@@ -156,7 +156,7 @@ public:
             header = sectionHeader(section, comments);
             comments.clear();
         }
-        AddPacketComments(held, comments);
+        addPacketComments(held, comments);
         comments.clear();
         flush();
         write(header);
@@ -319,7 +319,7 @@ private:
     void segment(const Ends& ends, bool fromLocal, const TcpSegment& tcp, QByteArrayView payload)
     {
         packet(fromLocal,
-               TcpPacketHeaders(fromLocal ? ends.local : ends.remote,
+               tcpPacketHeaders(fromLocal ? ends.local : ends.remote,
                                 fromLocal ? ends.remote : ends.local, fromLocal, tcp, payload),
                payload);
     }
@@ -330,7 +330,7 @@ private:
     {
         if (writeFailed) return;
         flush();
-        AppendEnhancedPacketBlock(held, time,
+        appendEnhancedPacketBlock(held, time,
                                   fromLocal ? PacketDirection::Outbound : PacketDirection::Inbound,
                                   headers, payload, comments);
         comments.clear();
@@ -371,7 +371,7 @@ private:
 
 } // namespace
 
-PcapngExportResult ExportPcapng(const CaptureSource& next, QIODevice& out,
+PcapngExportResult exportPcapng(const CaptureSource& next, QIODevice& out,
                                 QByteArrayView application, const PcapngSection& given,
                                 const EventSource& events)
 {

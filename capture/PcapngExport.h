@@ -22,8 +22,8 @@
 // through without being held.
 #pragma once
 
-#include "CaptureEntry.h"
-#include "LinkEvents.h"
+#include "capture/CaptureEntry.h"
+#include "log/LinkEvents.h"
 
 #include <QString>
 #include <functional>
@@ -42,7 +42,7 @@ using EventSource = std::function<const LinkEvent*(qint64 beforeEntry)>;
 // and the interface's name and description (each left out when empty).
 struct PcapngSection
 {
-    QByteArray application; // set from ExportPcapng's argument
+    QByteArray application; // set from exportPcapng's argument
     QString comment;
     QString interfaceName;
     QString interfaceDescription;
@@ -71,6 +71,6 @@ struct PcapngExportResult
 // Writes the file's header, then the packets of every entry `next` gives
 // and of the link events between them. `application` names the writer in
 // the section header.
-PcapngExportResult ExportPcapng(const CaptureSource& next, QIODevice& out,
+PcapngExportResult exportPcapng(const CaptureSource& next, QIODevice& out,
                                 QByteArrayView application = "Orvanel",
                                 const PcapngSection& section = {}, const EventSource& events = {});

@@ -1,6 +1,6 @@
-#include "RecordGather.h"
+#include "capture/RecordGather.h"
 
-#include "CaptureFormat.h"
+#include "capture/CaptureFormat.h"
 
 #include <QtEndian>
 #include <cerrno>
@@ -43,7 +43,8 @@ int RecordGather::writeTo(int fd, std::atomic<qint64>& written)
         written.fetch_add(n, std::memory_order_release);
         // Past the parts written whole, into the one cut short.
         size_t left = size_t(n);
-        while (left > 0 && left >= parts[at].iov_len) left -= parts[at++].iov_len;
+        while (left > 0 && left >= parts[at].iov_len)
+            left -= parts[at++].iov_len;
         if (left > 0) {
             parts[at].iov_base = static_cast<char*>(parts[at].iov_base) + left;
             parts[at].iov_len -= left;

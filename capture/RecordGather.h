@@ -4,14 +4,14 @@
 // which the caller keeps in place until the gather is written.
 #pragma once
 
-#include "CaptureEntry.h"
-#include "CaptureFormat.h"
+#include "capture/CaptureEntry.h"
+#include "capture/CaptureFormat.h"
 
 #include <QtGlobal>
 #include <atomic>
 #include <deque>
-#include <vector>
 #include <sys/uio.h>
+#include <vector>
 
 class RecordGather
 {

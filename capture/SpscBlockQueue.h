@@ -7,7 +7,7 @@
 // once per block.
 #pragma once
 
-#include "PrefetchForWrite.h"
+#include "log/PrefetchForWrite.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +15,7 @@
 #include <utility>
 #include <vector>
 
-template <typename T, int BlockSize = 256>
-class SpscBlockQueue
+template <typename T, int BlockSize = 256> class SpscBlockQueue
 {
 public:
     SpscBlockQueue() : head(new Block), tail(head) {}
@@ -27,7 +26,8 @@ public:
             delete block;
             block = next;
         }
-        for (Block* block : spare) delete block;
+        for (Block* block : spare)
+            delete block;
         delete fresh;
     }
     SpscBlockQueue(const SpscBlockQueue&) = delete;
@@ -72,7 +72,8 @@ public:
     // order; take leaves the item empty (moved from) for its block's reuse.
     template <typename Take> void drain(Take&& take)
     {
-        while (published()) take(head->items[headTaken++]);
+        while (published())
+            take(head->items[headTaken++]);
     }
 
     // The consumer's: moves the next item published into out; false when

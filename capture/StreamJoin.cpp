@@ -1,4 +1,4 @@
-#include "StreamJoin.h"
+#include "capture/StreamJoin.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -37,8 +37,7 @@ StreamJoin::StreamJoin(TrafficLog& log, TrafficLog::Keeper captureKeeper, qint64
                        const QString& folder)
     : log(log), captureKeeper(std::move(captureKeeper)),
       scratch(std::make_shared<Scratch>(capacity, folder))
-{
-}
+{}
 
 StreamJoin::~StreamJoin() = default;
 

@@ -10,7 +10,7 @@
 // next one. Each joined entry takes the time of its first read.
 #pragma once
 
-#include "CaptureLoad.h"
+#include "capture/CaptureLoad.h"
 
 #include <QString>
 #include <memory>

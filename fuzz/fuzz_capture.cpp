@@ -21,8 +21,7 @@ struct Scratch
     Scratch()
     {
         const int fd = mkstemp(path.data());
-        if (fd < 0)
-            std::abort();
+        if (fd < 0) std::abort();
         close(fd);
     }
     ~Scratch() { unlink(path.constData()); }
@@ -58,18 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(r.walkedBytes() <= file.size());
     FUZZ_CHECK(r.endNotice().isEmpty() == (r.end() == CaptureEnd::Clean));
-    if (mode & 4)
-        FUZZ_CHECK(r.refresh());
+    if (mode & 4) FUZZ_CHECK(r.refresh());
     const char* begin = nullptr;
     for (qint64 i = r.entryCount() - 1; i >= 0; --i) {
         const CaptureEntry e = r.entry(i);
         const qint64 at = r.payloadOffset(i);
         FUZZ_CHECK(at >= 0 && at + e.bytes.size() <= r.walkedBytes());
         FUZZ_CHECK(QByteArrayView(file).sliced(at, e.bytes.size()) == e.bytes);
-        if (i == r.entryCount() - 1)
-            begin = e.bytes.data() - at;
+        if (i == r.entryCount() - 1) begin = e.bytes.data() - at;
         FUZZ_CHECK(e.bytes.data() == begin + at);
-        FUZZ_CHECK(e.peerText.data() >= begin && e.peerText.data() + e.peerText.size() <= begin + r.walkedBytes());
+        FUZZ_CHECK(e.peerText.data() >= begin &&
+                   e.peerText.data() + e.peerText.size() <= begin + r.walkedBytes());
     }
     qint64 lastEntry = 0;
     for (const LinkEvent& event : r.events()) {

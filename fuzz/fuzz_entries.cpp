@@ -2,9 +2,9 @@
 // formats, the string and hex entries always span the same lines, and the
 // hex entry's lines give back the prefix's length (first line) or none.
 #include "FuzzInput.h"
-#include "traffic/HexText.h"
 #include "tests/support/TrafficEntries.h"
 #include "traffic/EntryLayout.h"
+#include "traffic/HexText.h"
 
 #include <QString>
 #include <cstdio>

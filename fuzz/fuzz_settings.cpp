@@ -46,13 +46,13 @@ SettingsRecord plainReading(const QByteArray& contents)
     r.client.address = field(0, 1);
     r.client.port = field(0, 2);
     r.client.fromPort = field(0, 3);
-    r.client.protocol = ParseProtocolIndex(field(0, 4));
+    r.client.protocol = parseProtocolIndex(field(0, 4));
     r.client.locEcho = field(0, 5) == "1";
     r.client.sendCR = field(0, 6) == "1";
     r.client.sendLF = field(0, 7) == "1";
     r.server.address = field(1, 1);
     r.server.port = field(1, 2);
-    r.server.protocol = ParseProtocolIndex(field(1, 3));
+    r.server.protocol = parseProtocolIndex(field(1, 3));
     r.server.locEcho = field(1, 4) == "1";
     r.server.sendCR = field(1, 5) == "1";
     r.server.sendLF = field(1, 6) == "1";
@@ -70,7 +70,7 @@ QString scratchFile()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray contents(reinterpret_cast<const char*>(data), qsizetype(size));
-    const SettingsRecord parsed = ParseSettings(contents);
+    const SettingsRecord parsed = parseSettings(contents);
     FUZZ_CHECK(parsed == plainReading(contents));
     FUZZ_CHECK(parsed.client.protocol >= -1 && parsed.client.protocol <= 1);
 
@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     FUZZ_CHECK(file.write(contents) == contents.size());
     file.close();
-    FUZZ_CHECK(ReadSettingsFile(path) == parsed);
+    FUZZ_CHECK(readSettingsFile(path) == parsed);
 
-    WriteSettingsFile(path, parsed);
-    FUZZ_CHECK(ReadSettingsFile(path) == parsed);
+    writeSettingsFile(path, parsed);
+    FUZZ_CHECK(readSettingsFile(path) == parsed);
     return 0;
 }

@@ -3,9 +3,9 @@
 // pane's own text and a log of plain text with tiny chunks, so that every
 // read crosses chunk edges, get the same script.
 #include "FuzzInput.h"
-#include "panes/BPMemo.h"
 #include "log/LogView.h"
 #include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -5,9 +5,9 @@
 // while held. Both views' texts, pending texts, lines and every position's
 // line are checked against a plain text holding the expected bytes.
 #include "FuzzInput.h"
-#include "LogAppends.h"
 #include "log/LogView.h"
 #include "log/TrafficLog.h"
+#include "support/LogAppends.h"
 #include "tests/log/referencepane_fixture.h"
 #include "tests/support/PlainLines.h"
 #include "tests/support/TrafficEntries.h"

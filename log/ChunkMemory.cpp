@@ -1,8 +1,7 @@
-#include "ChunkMemory.h"
+#include "log/ChunkMemory.h"
 
 #include <algorithm>
 #include <new>
-
 #include <sys/mman.h>
 
 namespace ChunkMemory {

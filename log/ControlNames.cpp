@@ -1,4 +1,4 @@
-#include "ControlNames.h"
+#include "log/ControlNames.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
-#include "EntryBreaks.h"
-
-
+#include "log/EntryBreaks.h"
 
 qint64 countBreaks(QByteArrayView bytes)
 {

@@ -17,8 +17,7 @@ using Breaks = std::vector<quint32>;
 
 // Calls pair(offset of the LF) for each CR LF pair wholly inside bytes. LF
 // is rare in binary data, so memchr does most of the walking.
-template <typename Pair>
-void forEachBreak(QByteArrayView bytes, Pair pair)
+template <typename Pair> void forEachBreak(QByteArrayView bytes, Pair pair)
 {
     const char* data = bytes.data();
     const char* end = data + bytes.size();

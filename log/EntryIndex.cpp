@@ -1,9 +1,10 @@
-#include "EntryIndex.h"
+#include "log/EntryIndex.h"
 
 EntryIndex::EntryIndex() = default;
 EntryIndex::~EntryIndex() = default;
 
-void EntryIndex::push(const char* data, qint64 size, quint32 prefix, qint64 breaks, qint64 timeMicros)
+void EntryIndex::push(const char* data, qint64 size, quint32 prefix, qint64 breaks,
+                      qint64 timeMicros)
 {
     const qint64 at = count & (BlockSize - 1);
     if (at == 0) {
@@ -19,7 +20,8 @@ void EntryIndex::push(const char* data, qint64 size, quint32 prefix, qint64 brea
     block.size[at] = quint32(size);
     block.prefix[at] = prefix;
     const qint64 offset = timeMicros - block.time;
-    if (offset > std::numeric_limits<qint32>::min() && offset <= std::numeric_limits<qint32>::max()) {
+    if (offset > std::numeric_limits<qint32>::min() &&
+        offset <= std::numeric_limits<qint32>::max()) {
         block.timeOffset[at] = qint32(offset);
     } else {
         block.timeOffset[at] = FarTime;

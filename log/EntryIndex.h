@@ -6,9 +6,9 @@
 // bytes are, how many, its prefix id, its time as an offset from the block's,
 // and its count of CR LF pairs: 22 bytes, about 23 with the header and the
 // block's allocation. The header also keeps its entries' longest line, so
-// that the longest line of a long run is read from the headers alone. An entry's totals are its block's plus a walk over at
-// most BlockSize - 1 entries before it in the block; a search first halves
-// the blocks by their headers, then walks one block.
+// that the longest line of a long run is read from the headers alone. An entry's totals are its
+// block's plus a walk over at most BlockSize - 1 entries before it in the block; a search first
+// halves the blocks by their headers, then walks one block.
 //
 // Rare values that do not fit their field (a time more than half an hour
 // away from its block's first, 65,535 pairs or more in one entry) are kept
@@ -95,8 +95,7 @@ public:
     };
     // Calls visit(entry, totals before it, its fields) for every entry of
     // [from, to), in order.
-    template <typename Visit>
-    void walk(qint64 from, qint64 to, Visit visit) const;
+    template <typename Visit> void walk(qint64 from, qint64 to, Visit visit) const;
 
     // The longest line of each block's entries, one figure per rendering
     // (0 or 1), as the owner works them out: noteLongest() for an entry
@@ -202,8 +201,7 @@ qint64 EntryIndex::lastAtOrBefore(qint64 from, qint64 to, qint64 value, Key key)
     }
 }
 
-template <typename Visit>
-void EntryIndex::walk(qint64 from, qint64 to, Visit visit) const
+template <typename Visit> void EntryIndex::walk(qint64 from, qint64 to, Visit visit) const
 {
     if (from >= to) return;
     EntryTotals at = before(from);

@@ -1,4 +1,4 @@
-#include "EntryTimes.h"
+#include "log/EntryTimes.h"
 
 #include <QDateTime>
 #include <chrono>

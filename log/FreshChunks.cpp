@@ -1,4 +1,4 @@
-#include "FreshChunks.h"
+#include "log/FreshChunks.h"
 
 #include <new>
 
@@ -12,7 +12,8 @@ void touch(const ChunkMemory::Chunk& chunk)
     ChunkMemory::prefault(chunk, 0, bytes);
     constexpr qint64 page = 4096;
     volatile char* at = chunk.get();
-    for (qint64 offset = 0; offset < bytes; offset += page) at[offset] = 0;
+    for (qint64 offset = 0; offset < bytes; offset += page)
+        at[offset] = 0;
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // copy into memory in use does.
 #pragma once
 
-#include "ChunkMemory.h"
+#include "log/ChunkMemory.h"
 
 #include <condition_variable>
 #include <deque>

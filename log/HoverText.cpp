@@ -1,8 +1,8 @@
-#include "HoverText.h"
+#include "log/HoverText.h"
 
-#include "ControlNames.h"
-#include "Cp1251.h"
-#include "TrafficLog.h"
+#include "log/ControlNames.h"
+#include "log/TrafficLog.h"
+#include "traffic/Cp1251.h"
 
 #include <QDateTime>
 

@@ -3,7 +3,7 @@
 // worked out from the log when asked, with no widget in it.
 #pragma once
 
-#include "LogView.h"
+#include "log/LogView.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "LinkEvents.h"
+#include "log/LinkEvents.h"
 
-#include "EntryTimes.h"
+#include "log/EntryTimes.h"
 
 #include <QStringList>
 #include <algorithm>

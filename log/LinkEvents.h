@@ -7,7 +7,7 @@
 // that clearing a pane empties its marks too.
 #pragma once
 
-#include "LinkFields.h"
+#include "log/LinkFields.h"
 
 #include <QString>
 #include <deque>

@@ -1,8 +1,8 @@
-#include "LogEntryText.h"
+#include "log/LogEntryText.h"
 
-#include "HexWriter.h"
-#include "PartitionIndex.h"
-#include "EntryLayout.h"
+#include "log/PartitionIndex.h"
+#include "traffic/EntryLayout.h"
+#include "traffic/HexWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +39,7 @@ char* writeMissingItems(qint64 count, char* out)
 qint64 LogEntryText::bodyLength(LogRendering rendering) const
 {
     return rendering == LogRendering::String ? bytes.size()
-                                              : ItemWidth * bytes.size() + 2 * breakCount;
+                                             : ItemWidth * bytes.size() + 2 * breakCount;
 }
 
 qint64 LogEntryText::length(LogRendering rendering) const
@@ -74,8 +74,8 @@ qint64 LogEntryText::lineStart(LogRendering rendering, qint64 line) const
 
 qint64 LogEntryText::lineLength(LogRendering rendering, qint64 line) const
 {
-    const qint64 next = line < innerLines() ? lineStart(rendering, line + 1) - 2
-                                            : length(rendering) - lineEnd;
+    const qint64 next =
+        line < innerLines() ? lineStart(rendering, line + 1) - 2 : length(rendering) - lineEnd;
     return next - lineStart(rendering, line);
 }
 

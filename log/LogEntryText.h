@@ -6,8 +6,8 @@
 // the start of the entry's rendered text.
 #pragma once
 
-#include "EntryBreaks.h"
-#include "LogRendering.h"
+#include "log/EntryBreaks.h"
+#include "log/LogRendering.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
-#include "LogView.h"
+#include "log/LogView.h"
 
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 // its own) is shown the same way, as it is.
 #pragma once
 
-#include "LinkEvents.h"
-#include "LogEntryText.h"
-#include "PaneText.h"
+#include "log/LinkEvents.h"
+#include "log/LogEntryText.h"
+#include "log/PaneText.h"
 
 #include <optional>
 #include <vector>

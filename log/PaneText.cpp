@@ -1,6 +1,6 @@
-#include "PaneText.h"
+#include "log/PaneText.h"
 
-#include "Cp1251.h"
+#include "traffic/Cp1251.h"
 
 #include <QIODevice>
 #include <algorithm>

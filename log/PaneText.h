@@ -5,7 +5,7 @@
 // ends a line; the text never holds a NUL.
 #pragma once
 
-#include "TextEncoding.h"
+#include "traffic/TextEncoding.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

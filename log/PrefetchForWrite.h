@@ -17,5 +17,6 @@ inline void prefetchRangeForWrite(const void* from, long long size)
 {
     constexpr long long line = 64;
     const char* at = static_cast<const char*>(from);
-    for (long long offset = 0; offset < size; offset += line) prefetchForWrite(at + offset);
+    for (long long offset = 0; offset < size; offset += line)
+        prefetchForWrite(at + offset);
 }

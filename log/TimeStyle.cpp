@@ -1,7 +1,7 @@
-#include "TimeStyle.h"
+#include "log/TimeStyle.h"
 
-#include "EntryTimes.h"
-#include "TrafficLog.h"
+#include "log/EntryTimes.h"
+#include "log/TrafficLog.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
 
-#include "EntryTimes.h"
-#include "FreshChunks.h"
-#include "PrefetchForWrite.h"
-#include "LogView.h"
-#include "PartitionIndex.h"
-#include "EntryLayout.h"
+#include "log/EntryTimes.h"
+#include "log/FreshChunks.h"
+#include "log/LogView.h"
+#include "log/PartitionIndex.h"
+#include "log/PrefetchForWrite.h"
+#include "traffic/EntryLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,8 +33,7 @@ FreshChunks& readyChunks()
 
 TrafficLog::TrafficLog(qint64 chunkSize, LogContent content)
     : chunkSize(std::max<qint64>(1, chunkSize)), content(content)
-{
-}
+{}
 
 TrafficLog::~TrafficLog()
 {
@@ -195,8 +194,9 @@ TrafficLog::Holding& TrafficLog::outsideHolding(const Keeper& keeper)
 TrafficLog::Holding* TrafficLog::holdingOf(qint64 entry, const char* at)
 {
     // An entry stored here went to the one chunk whose entries span it.
-    const auto chunk = std::upper_bound(chunks.begin(), chunks.end(), entry,
-                                        [](qint64 e, const Holding& h) { return e < h.firstEntry; });
+    const auto chunk =
+        std::upper_bound(chunks.begin(), chunks.end(), entry,
+                         [](qint64 e, const Holding& h) { return e < h.firstEntry; });
     if (chunk != chunks.begin() && std::prev(chunk)->holds(entry, at)) return &*std::prev(chunk);
     for (auto it = outside.rbegin(); it != outside.rend(); ++it)
         if (it->holds(entry, at)) return &*it;
@@ -331,7 +331,8 @@ QByteArray TrafficLog::peer(qint64 entry) const
 {
     const Prefix& prefix = prefixes[index.prefix(entry)];
     if (prefix.kind == EntryKind::SendLine || prefix.kind == EntryKind::Plain) return {};
-    return prefix.text.mid(prefix.head, prefix.text.size() - prefix.head - EntryLayout::PrefixEnd.size());
+    return prefix.text.mid(prefix.head,
+                           prefix.text.size() - prefix.head - EntryLayout::PrefixEnd.size());
 }
 
 qint64 TrafficLog::time(qint64 entry) const
@@ -401,7 +402,8 @@ qint64 longestLineOf(LogRendering rendering, qint64 prefix, QByteArrayView bytes
     qint64 before = prefix;
     forEachBreak(bytes, [&](quint32 lf) {
         // The string pane ends the line before its CR, the hex pane after the LF's item.
-        const qint64 shown = rendering == LogRendering::String ? lf - 1 - start : width * (lf + 1 - start);
+        const qint64 shown =
+            rendering == LogRendering::String ? lf - 1 - start : width * (lf + 1 - start);
         longest = std::max(longest, before + shown);
         before = 0;
         start = lf + 1;
@@ -416,11 +418,10 @@ qint64 TrafficLog::entryLongestLine(LogRendering rendering, qint64 entry,
     // Most entries are one line: their length follows from the index alone.
     const Prefix& prefix = prefixes[fields.prefix];
     const qint64 width = rendering == LogRendering::String ? 1 : EntryLayout::HexItemWidth;
-    if (fields.breaks == 0 && prefix.lines.empty())
-        return prefix.text.size() + width * fields.size;
-    return prefix.lines.empty()
-               ? longestLineOf(rendering, prefix.text.size(), QByteArrayView(fields.data, fields.size))
-               : entryText(entry).longestLine(rendering);
+    if (fields.breaks == 0 && prefix.lines.empty()) return prefix.text.size() + width * fields.size;
+    return prefix.lines.empty() ? longestLineOf(rendering, prefix.text.size(),
+                                                QByteArrayView(fields.data, fields.size))
+                                : entryText(entry).longestLine(rendering);
 }
 
 qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to, qint64 atLeast) const
@@ -430,12 +431,14 @@ qint64 TrafficLog::longestLine(LogRendering rendering, qint64 from, qint64 to, q
     const qint64 width = rendering == LogRendering::String ? 1 : EntryLayout::HexItemWidth;
     qint64 longest = atLeast;
     const auto walk = [&](qint64 first, qint64 end) {
-        index.walk(first, end, [&](qint64 entry, const EntryTotals&, const EntryIndex::Fields& fields) {
-            const Prefix& prefix = prefixes[fields.prefix];
-            const qint64 whole = prefix.text.size() + width * fields.size +
-                                 (rendering == LogRendering::String ? 0 : 2 * fields.breaks);
-            if (whole > longest) longest = std::max(longest, entryLongestLine(rendering, entry, fields));
-        });
+        index.walk(
+            first, end, [&](qint64 entry, const EntryTotals&, const EntryIndex::Fields& fields) {
+                const Prefix& prefix = prefixes[fields.prefix];
+                const qint64 whole = prefix.text.size() + width * fields.size +
+                                     (rendering == LogRendering::String ? 0 : 2 * fields.breaks);
+                if (whole > longest)
+                    longest = std::max(longest, entryLongestLine(rendering, entry, fields));
+            });
     };
     // Whole blocks from their headers; the entries at either end one by one.
     const qint64 block = EntryIndex::BlockSize;

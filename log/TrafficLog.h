@@ -23,11 +23,11 @@
 // closing CR LF, and a CR LF pair may span two pieces.
 #pragma once
 
-#include "ChunkMemory.h"
-#include "EntryIndex.h"
-#include "LinkEvents.h"
-#include "LogEntryText.h"
-#include "PeerText.h"
+#include "log/ChunkMemory.h"
+#include "log/EntryIndex.h"
+#include "log/LinkEvents.h"
+#include "log/LogEntryText.h"
+#include "traffic/PeerText.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -158,7 +158,7 @@ private:
         // The log's own chunk, shared with whoever holds its keeper; when
         // the last lets go it goes back to the reserve of backed chunks.
         std::shared_ptr<ChunkMemory::Chunk> chunk;
-        Keeper keeper; // the chunk's, or the owner's of bytes outside
+        Keeper keeper;               // the chunk's, or the owner's of bytes outside
         const char* begin = nullptr; // the addresses entries point into
         const char* end = nullptr;
         qint64 firstEntry = 0;
@@ -173,7 +173,8 @@ private:
     quint32 prefixId(EntryKind kind, QByteArrayView start, QByteArrayView peer);
     void append(quint32 prefix, QByteArrayView bytes, qint64 timeMicros, const Keeper* keeper);
     const char* store(QByteArrayView bytes);
-    qint64 entryLongestLine(LogRendering rendering, qint64 entry, const EntryIndex::Fields& fields) const;
+    qint64 entryLongestLine(LogRendering rendering, qint64 entry,
+                            const EntryIndex::Fields& fields) const;
     Holding& outsideHolding(const Keeper& keeper);
     Holding* holdingOf(qint64 entry, const char* at);
     // Gives back the holdings no entry points into.

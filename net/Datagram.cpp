@@ -1,7 +1,7 @@
 // The datagram size check.
-#include "Datagram.h"
+#include "net/Datagram.h"
 
-#include "SocketError.h"
+#include "net/SocketError.h"
 
 void checkDatagramSize(qsizetype size)
 {

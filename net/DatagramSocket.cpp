@@ -1,21 +1,21 @@
 // A UDP socket on its descriptor: recvmsg with the packet information and
 // the drop counter in its control data.
-#include "DatagramSocket.h"
+#include "net/DatagramSocket.h"
 
-#include "Endpoint.h"
-#include "NativeSocket.h"
-#include "SocketCodes.h"
-#include "SocketError.h"
+#include "net/Endpoint.h"
+#include "net/NativeSocket.h"
+#include "net/SocketCodes.h"
+#include "net/SocketError.h"
 
 #include <QNetworkInterface>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <linux/sock_diag.h>
 
 namespace {
 
@@ -82,7 +82,7 @@ int DatagramSocket::bind(const QHostAddress& requested, quint16 port)
         address = QHostAddress(QHostAddress::AnyIPv4);
         fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     }
-    if (fd < 0) return WinSockCodeOfSystemError(errno);
+    if (fd < 0) return winSockCodeOfSystemError(errno);
     if (ipv6) {
         const int only = bothFamilies ? 0 : 1;
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
@@ -94,7 +94,7 @@ int DatagramSocket::bind(const QHostAddress& requested, quint16 port)
         local = socketAddressOf(address, port, ipv6);
     if (!local || ::bind(fd, reinterpret_cast<const sockaddr*>(&local->storage),
                          socklen_t(local->length)) != 0) {
-        const int code = local ? WinSockCodeOfSystemError(errno) : WsaeAddrNotAvail;
+        const int code = local ? winSockCodeOfSystemError(errno) : WsaeAddrNotAvail;
         close();
         return code;
     }
@@ -117,7 +117,7 @@ int DatagramSocket::acceptOnlyFrom(const QHostAddress& address, quint16 port)
     const std::optional<SocketAddress> peer = socketAddressOf(plainIPv4(address), port, ipv6);
     if (fd < 0 || !peer) return WsaeAddrNotAvail;
     const auto* to = reinterpret_cast<const sockaddr*>(&peer->storage);
-    return ::connect(fd, to, socklen_t(peer->length)) == 0 ? 0 : WinSockCodeOfSystemError(errno);
+    return ::connect(fd, to, socklen_t(peer->length)) == 0 ? 0 : winSockCodeOfSystemError(errno);
 }
 
 bool DatagramSocket::hasPending() const

@@ -1,12 +1,11 @@
 // Address and port texts to socket addresses.
-#include "Endpoint.h"
+#include "net/Endpoint.h"
 
-#include "SocketError.h"
+#include "net/SocketError.h"
 
 #include <QHostInfo>
-#include <atomic>
-
 #include <arpa/inet.h>
+#include <atomic>
 #include <netdb.h>
 
 PortReading readPortText(const QString& text, const QString& proto)

@@ -2,8 +2,8 @@
 // and prints peers the way the panes show them (dotted IPv4, bracketed IPv6).
 #pragma once
 
-#include "PeerText.h"
-#include "Protocol.h"
+#include "net/Protocol.h"
+#include "traffic/PeerText.h"
 
 #include <QHostAddress>
 #include <QString>

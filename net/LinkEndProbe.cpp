@@ -1,6 +1,6 @@
-#include "LinkEndProbe.h"
+#include "net/LinkEndProbe.h"
 
-#include "NativeSocket.h"
+#include "net/NativeSocket.h"
 
 #include <fcntl.h>
 

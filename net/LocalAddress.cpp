@@ -1,7 +1,7 @@
-#include "LocalAddress.h"
+#include "net/LocalAddress.h"
 
-#include "Endpoint.h"
-#include "SocketError.h"
+#include "net/Endpoint.h"
+#include "net/SocketError.h"
 
 QHostAddress checkedLocalAddress(const QString& text, const QHostAddress& peer,
                                  const QString& function)

@@ -1,10 +1,10 @@
 // The host's own addresses, for the server page's address list.
-#include "Endpoint.h"
-#include "WSocketServer.h"
+#include "net/Endpoint.h"
+#include "net/WSocketServer.h"
 
 #include <QNetworkInterface>
 
-QStringList LocalIPList()
+QStringList localIPList()
 {
     QStringList ipv4;
     QStringList ipv6;

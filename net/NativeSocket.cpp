@@ -1,20 +1,19 @@
 // Linger, half-close and datagram sends on a socket descriptor.
-#include "NativeSocket.h"
+#include "net/NativeSocket.h"
 
-#include "Endpoint.h"
-#include "SocketCodes.h"
-#include "SocketError.h"
+#include "net/Endpoint.h"
+#include "net/SocketCodes.h"
+#include "net/SocketError.h"
 
 #include <QFile>
 #include <QNetworkInterface>
 #include <QtEndian>
-#include <cstring>
-#include <optional>
-
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -197,6 +196,6 @@ int sendDatagram(qintptr descriptor, const QByteArray& data, const QHostAddress&
         const ssize_t sent = ::sendto(int(descriptor), data.constData(), size_t(data.size()), 0,
                                       address, socklen_t(target->length));
         if (sent >= 0) return 0;
-        if (errno != EINTR) return WinSockCodeOfSystemError(errno);
+        if (errno != EINTR) return winSockCodeOfSystemError(errno);
     }
 }

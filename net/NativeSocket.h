@@ -7,7 +7,6 @@
 #include <QHostAddress>
 #include <QtGlobal>
 #include <optional>
-
 #include <sys/socket.h>
 
 // Linger on with a time-out of 0: closing the socket resets the link and

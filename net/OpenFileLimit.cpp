@@ -1,8 +1,8 @@
-#include "OpenFileLimit.h"
+#include "net/OpenFileLimit.h"
 
 #include <sys/resource.h>
 
-void RaiseOpenFileLimit()
+void raiseOpenFileLimit()
 {
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;

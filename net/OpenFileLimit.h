@@ -4,4 +4,4 @@
 
 // Raises the soft limit of open files to the hard one; left as it is when
 // that cannot be done.
-void RaiseOpenFileLimit();
+void raiseOpenFileLimit();

@@ -1,17 +1,16 @@
-#include "OrderlyClose.h"
+#include "net/OrderlyClose.h"
 
-#include "NativeSocket.h"
+#include "net/NativeSocket.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QSslSocket>
-#include <vector>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <vector>
 
 namespace {
 

@@ -7,7 +7,7 @@
 // that reading. A peer that never ends its side is left after a while.
 #pragma once
 
-#include "LaterOwned.h"
+#include "net/LaterOwned.h"
 
 #include <QObject>
 #include <QTcpSocket>

@@ -1,9 +1,9 @@
 // The listening descriptor, its notifier and the accepting loop.
-#include "PlainListener.h"
+#include "net/PlainListener.h"
 
-#include "NativeSocket.h"
-#include "SocketCodes.h"
-#include "SocketError.h"
+#include "net/NativeSocket.h"
+#include "net/SocketCodes.h"
+#include "net/SocketError.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,7 +25,7 @@ constexpr int RetryAfterMs = 100;
 
 [[noreturn]] void fail(int error, const char* function)
 {
-    throw SocketError(WinSockCodeOfSystemError(error), QLatin1String(function));
+    throw SocketError(winSockCodeOfSystemError(error), QLatin1String(function));
 }
 
 // The failures of accept() that concern only the connection it was taking
@@ -51,7 +51,7 @@ bool onlyThisConnection(int error)
 
 } // namespace
 
-int SystemListenBacklog()
+int systemListenBacklog()
 {
     QFile limit(QStringLiteral("/proc/sys/net/core/somaxconn"));
     bool ok = false;
@@ -89,15 +89,16 @@ void PlainListener::listen(const QHostAddress& address, quint16 port)
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only);
     }
     // "::" itself: Qt would read it as IPv4's 0.0.0.0.
-    const QHostAddress bound = !any       ? address
+    const QHostAddress bound = !any         ? address
                                : ipv6Socket ? QHostAddress(QHostAddress::AnyIPv6)
                                             : QHostAddress(QHostAddress::AnyIPv4);
     const std::optional<SocketAddress> wanted = socketAddressOf(bound, port, ipv6Socket);
     if (!wanted) closeOnFailure(EADDRNOTAVAIL, "Bind");
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&wanted->storage), socklen_t(wanted->length)) != 0)
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&wanted->storage),
+               socklen_t(wanted->length)) != 0)
         closeOnFailure(errno, "Bind");
     sockaddr_storage local{};
-    if (::listen(fd, SystemListenBacklog()) != 0) closeOnFailure(errno, "Listen");
+    if (::listen(fd, systemListenBacklog()) != 0) closeOnFailure(errno, "Listen");
     socklen_t localLength = sizeof local;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
         closeOnFailure(errno, "Listen");

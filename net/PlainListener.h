@@ -25,7 +25,7 @@ struct AcceptedLink
 
 // The longest queue of connections waiting to be accepted the system
 // allows (net.core.somaxconn on Linux).
-int SystemListenBacklog();
+int systemListenBacklog();
 
 class PlainListener : public QObject
 {

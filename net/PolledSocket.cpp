@@ -1,7 +1,7 @@
 // An accepted TCP connection on its descriptor, driven by a SocketPoller.
-#include "PolledSocket.h"
+#include "net/PolledSocket.h"
 
-#include "NativeSocket.h"
+#include "net/NativeSocket.h"
 
 #include <QPointer>
 #include <cerrno>

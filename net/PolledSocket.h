@@ -5,8 +5,8 @@
 // end while reading. Its calls mirror the QTcpSocket ones TcpLink uses.
 #pragma once
 
-#include "PlainListener.h"
-#include "SocketPoller.h"
+#include "net/PlainListener.h"
+#include "net/SocketPoller.h"
 
 #include <QByteArray>
 #include <QHostAddress>

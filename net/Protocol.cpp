@@ -1,5 +1,5 @@
 // Protocols and their names.
-#include "Protocol.h"
+#include "net/Protocol.h"
 
 QString protocolName(Protocol protocol)
 {

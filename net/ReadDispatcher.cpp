@@ -1,5 +1,5 @@
 // Data-available events, repeated while the handler keeps reading.
-#include "ReadDispatcher.h"
+#include "net/ReadDispatcher.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,5 +1,5 @@
 // The self-signed identity, with libcrypto's own calls: no cryptography here.
-#include "SelfSignedCertificate.h"
+#include "net/SelfSignedCertificate.h"
 
 #include <memory>
 #include <openssl/bio.h>
@@ -73,7 +73,7 @@ Certificate makeCertificate(EVP_PKEY* key, const QByteArray& host)
 
 } // namespace
 
-PemIdentity MakeSelfSignedIdentity(const QString& hostName)
+PemIdentity makeSelfSignedIdentity(const QString& hostName)
 {
     QByteArray host = hostName.toUtf8();
     if (host.isEmpty() || host.contains(',')) host = "localhost";

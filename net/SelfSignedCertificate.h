@@ -15,4 +15,4 @@ struct PemIdentity
 // An EC P-256 key and an X.509 certificate signed by it, valid from now for
 // a year, for hostName and localhost, 127.0.0.1 and ::1 (subject alternative
 // names). Empty when libcrypto fails.
-PemIdentity MakeSelfSignedIdentity(const QString& hostName);
+PemIdentity makeSelfSignedIdentity(const QString& hostName);

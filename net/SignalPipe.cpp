@@ -1,4 +1,4 @@
-#include "SignalPipe.h"
+#include "net/SignalPipe.h"
 
 #include <QSocketNotifier>
 #include <cerrno>

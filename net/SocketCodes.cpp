@@ -1,7 +1,7 @@
 // Translates Qt's socket failures into WinSock numbers.
-#include "SocketCodes.h"
+#include "net/SocketCodes.h"
 
-#include "SocketError.h"
+#include "net/SocketError.h"
 
 #include <cerrno>
 #include <utility>
@@ -21,7 +21,7 @@ int networkErrorCode(const QString& text)
 
 } // namespace
 
-int WinSockCodeOf(QAbstractSocket::SocketError error, const QString& errorString)
+int winSockCodeOf(QAbstractSocket::SocketError error, const QString& errorString)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
@@ -55,7 +55,7 @@ int WinSockCodeOf(QAbstractSocket::SocketError error, const QString& errorString
     }
 }
 
-int WinSockCodeOfSystemError(int error)
+int winSockCodeOfSystemError(int error)
 {
     // The errors a socket call reports, with what WinSock calls them (EPERM:
     // a firewall rule). Anything else reads as the network being down.

@@ -7,13 +7,13 @@
 
 // Never 0: every failure gets a code. Qt folds several system errors into
 // NetworkError; its (untranslated) text tells them apart.
-int WinSockCodeOf(QAbstractSocket::SocketError error, const QString& errorString);
+int winSockCodeOf(QAbstractSocket::SocketError error, const QString& errorString);
 
-inline int WinSockCodeOf(const QAbstractSocket& socket)
+inline int winSockCodeOf(const QAbstractSocket& socket)
 {
-    return WinSockCodeOf(socket.error(), socket.errorString());
+    return winSockCodeOf(socket.error(), socket.errorString());
 }
 
 // The WinSock code of an error number of the system's socket calls (errno).
 // Never 0.
-int WinSockCodeOfSystemError(int error);
+int winSockCodeOfSystemError(int error);

@@ -1,6 +1,6 @@
 // Failures of the socket components, with WinSock's numbers and texts so a
 // message reads the same on every OS.
-#include "SocketError.h"
+#include "net/SocketError.h"
 
 #include <utility>
 
@@ -10,12 +10,12 @@ QString formatMessage(int code, const QString& function)
 {
     return QStringLiteral("Error %1 in function %2\r\n%3")
         .arg(code)
-        .arg(function, WinSockErrorDescription(code));
+        .arg(function, winSockErrorDescription(code));
 }
 
 } // namespace
 
-QString WinSockErrorDescription(int code)
+QString winSockErrorDescription(int code)
 {
     static constexpr std::pair<int, const char*> Descriptions[] = {
         {0, "No Error"},

@@ -40,7 +40,7 @@ enum TlsCode {
 bool isTlsCode(int code);
 
 // The system's description of a WinSock code ("Address already in use").
-QString WinSockErrorDescription(int code);
+QString winSockErrorDescription(int code);
 
 class SocketError : public std::runtime_error
 {

@@ -1,10 +1,9 @@
 // The epoll set, its notifier and the turn that hands out readiness.
-#include "SocketPoller.h"
+#include "net/SocketPoller.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSocketNotifier>
-
 #include <cerrno>
 #include <sys/epoll.h>
 #include <unistd.h>

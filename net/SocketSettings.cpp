@@ -1,8 +1,8 @@
 // The socket components' settings and their check.
-#include "SocketSettings.h"
+#include "net/SocketSettings.h"
 
-#include "Endpoint.h"
-#include "SocketError.h"
+#include "net/Endpoint.h"
+#include "net/SocketError.h"
 
 void SocketSettings::SetProto(Protocol protocol)
 {

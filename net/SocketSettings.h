@@ -3,7 +3,7 @@
 // that turns them into what a socket needs before any socket is opened.
 #pragma once
 
-#include "Protocol.h"
+#include "net/Protocol.h"
 
 #include <QHostAddress>
 #include <QString>

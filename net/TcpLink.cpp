@@ -1,12 +1,12 @@
 // One TCP connection on a QTcpSocket, from connect or accept to its end.
-#include "TcpLink.h"
+#include "net/TcpLink.h"
 
-#include "Endpoint.h"
-#include "NativeSocket.h"
-#include "OrderlyClose.h"
-#include "PolledSocket.h"
-#include "SocketCodes.h"
-#include "SocketError.h"
+#include "net/Endpoint.h"
+#include "net/NativeSocket.h"
+#include "net/OrderlyClose.h"
+#include "net/PolledSocket.h"
+#include "net/SocketCodes.h"
+#include "net/SocketError.h"
 
 #include <QPointer>
 #include <QSslConfiguration>
@@ -39,7 +39,7 @@ void TcpLink::connectTo(const QHostAddress& address, quint16 port, quint16 local
     if ((localPort != 0 || !localAddress.isNull()) &&
         !taken->bind(localAddress.isNull() ? anyAddressFor(address) : localAddress, localPort,
                      QAbstractSocket::ReuseAddressHint))
-        throw SocketError(WinSockCodeOf(*taken), QStringLiteral("Bind"));
+        throw SocketError(winSockCodeOf(*taken), QStringLiteral("Bind"));
     start(LaterOwned<QTcpSocket>(taken.release()), false);
     QObject::connect(socket.get(), &QTcpSocket::connected, owner, [this] { onConnected(); });
 
@@ -286,7 +286,7 @@ void TcpLink::startServerTls(const QSslConfiguration& configuration, const TlsSe
     auto* ssl = new QSslSocket;
     socket.reset(ssl);
     if (!ssl->setSocketDescriptor(descriptor)) {
-        const int code = WinSockCodeOf(*ssl);
+        const int code = winSockCodeOf(*ssl);
         closeDescriptor(descriptor);
         close(false);
         throw SocketError(code, QStringLiteral("StartTls"));
@@ -332,7 +332,7 @@ void TcpLink::onError(QAbstractSocket::SocketError error)
             onLost();
         return;
     }
-    int code = WinSockCodeOf(error, socket->errorString());
+    int code = winSockCodeOf(error, socket->errorString());
     if (tls && tcpUp) // in the handshake
         code = error == QAbstractSocket::RemoteHostClosedError
                    ? int(TlsClosedInHandshake)

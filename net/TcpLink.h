@@ -5,11 +5,11 @@
 // sent is delivered first, then the component is told.
 #pragma once
 
-#include "Endpoint.h"
-#include "LaterOwned.h"
-#include "LinkEndProbe.h"
-#include "ReadDispatcher.h"
-#include "TlsSession.h"
+#include "net/Endpoint.h"
+#include "net/LaterOwned.h"
+#include "net/LinkEndProbe.h"
+#include "net/ReadDispatcher.h"
+#include "net/TlsSession.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

@@ -1,9 +1,9 @@
 // QSslServer and the clients it drops during their handshakes.
-#include "TlsListener.h"
+#include "net/TlsListener.h"
 
-#include "Endpoint.h"
-#include "SocketError.h"
-#include "TlsSession.h"
+#include "net/Endpoint.h"
+#include "net/SocketError.h"
+#include "net/TlsSession.h"
 
 #include <QSslSocket>
 

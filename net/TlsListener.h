@@ -4,7 +4,7 @@
 // without a word; here that client is told as "not TLS" when it goes.
 #pragma once
 
-#include "Endpoint.h"
+#include "net/Endpoint.h"
 
 #include <QHash>
 #include <QSslServer>

@@ -1,7 +1,7 @@
 // TLS trust settings, link details and failure codes.
-#include "TlsSession.h"
+#include "net/TlsSession.h"
 
-#include "SocketError.h"
+#include "net/SocketError.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

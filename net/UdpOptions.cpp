@@ -1,10 +1,10 @@
 // The UDP choices on a socket's descriptor (Linux and other POSIX systems).
-#include "UdpOptions.h"
+#include "net/UdpOptions.h"
 
-#include "Endpoint.h"
-#include "NativeSocket.h"
-#include "SocketCodes.h"
-#include "SocketError.h"
+#include "net/Endpoint.h"
+#include "net/NativeSocket.h"
+#include "net/SocketCodes.h"
+#include "net/SocketError.h"
 
 #include <QStringList>
 #include <cerrno>
@@ -19,7 +19,7 @@ int setInt(int fd, int level, int name, int value)
 {
     return ::setsockopt(fd, level, name, &value, sizeof value) == 0
                ? 0
-               : WinSockCodeOfSystemError(errno);
+               : winSockCodeOfSystemError(errno);
 }
 
 bool isIPv4(const QHostAddress& address)
@@ -91,7 +91,7 @@ int applyUdpOptions(int fd, bool ipv6, const UdpOptions& options)
     ip_mreqn out{};
     out.imr_ifindex = index;
     if (::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof out) != 0 && !ipv6)
-        return WinSockCodeOfSystemError(errno);
+        return winSockCodeOfSystemError(errno);
     return 0;
 }
 
@@ -119,7 +119,7 @@ int changeMembership(int fd, bool ipv6, const QString& interfaceName, const Mult
         result = ::setsockopt(fd, level, join ? MCAST_JOIN_SOURCE_GROUP : MCAST_LEAVE_SOURCE_GROUP,
                               &request, sizeof request);
     }
-    return result == 0 ? 0 : WinSockCodeOfSystemError(errno);
+    return result == 0 ? 0 : winSockCodeOfSystemError(errno);
 }
 
 int receiveBufferOf(int fd)

@@ -1,11 +1,11 @@
 // A bound UDP socket on its descriptor, read as the system reports it readable.
-#include "UdpPort.h"
+#include "net/UdpPort.h"
 
-#include "Datagram.h"
-#include "Endpoint.h"
-#include "NativeSocket.h"
-#include "SocketCodes.h"
-#include "SocketError.h"
+#include "net/Datagram.h"
+#include "net/Endpoint.h"
+#include "net/NativeSocket.h"
+#include "net/SocketCodes.h"
+#include "net/SocketError.h"
 
 #include <QSocketNotifier>
 #include <utility>

@@ -4,10 +4,10 @@
 // the count of datagrams the system dropped before they could be read.
 #pragma once
 
-#include "DatagramSocket.h"
-#include "LaterOwned.h"
-#include "ReadDispatcher.h"
-#include "UdpOptions.h"
+#include "net/DatagramSocket.h"
+#include "net/LaterOwned.h"
+#include "net/ReadDispatcher.h"
+#include "net/UdpOptions.h"
 
 #include <QByteArray>
 #include <QHostAddress>

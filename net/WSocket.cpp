@@ -1,15 +1,15 @@
 // TWSocket: a session runs from Connect to the closed event, over a TcpLink
 // or a UdpPort. `session` changes at both ends so that code resuming after
 // an event can tell whether the handler closed or reopened the socket.
-#include "WSocket.h"
+#include "net/WSocket.h"
 
-#include "Datagram.h"
-#include "Endpoint.h"
-#include "EventShield.h"
-#include "LocalAddress.h"
-#include "SocketError.h"
-#include "TcpLink.h"
-#include "UdpPort.h"
+#include "net/Datagram.h"
+#include "net/Endpoint.h"
+#include "net/EventShield.h"
+#include "net/LocalAddress.h"
+#include "net/SocketError.h"
+#include "net/TcpLink.h"
+#include "net/UdpPort.h"
 
 #include <QPointer>
 

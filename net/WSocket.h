@@ -2,11 +2,11 @@
 // thread; events are Qt signals, failures throw SocketError.
 #pragma once
 
-#include "Datagram.h"
-#include "Endpoint.h"
-#include "SocketSettings.h"
-#include "TlsSession.h"
-#include "UdpOptions.h"
+#include "net/Datagram.h"
+#include "net/Endpoint.h"
+#include "net/SocketSettings.h"
+#include "net/TlsSession.h"
+#include "net/UdpOptions.h"
 
 #include <QByteArray>
 #include <QHostAddress>

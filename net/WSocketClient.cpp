@@ -1,8 +1,8 @@
 // TWSocketClient: one connection accepted by TWSocketServer, on a TcpLink.
 // When the link ends the client tells its server, which reports the
 // disconnection from the event loop and then destroys the client.
-#include "SocketError.h"
-#include "WSocketClientPrivate.h"
+#include "net/SocketError.h"
+#include "net/WSocketClientPrivate.h"
 
 #include <QPointer>
 

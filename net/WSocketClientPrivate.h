@@ -1,9 +1,9 @@
 // What a TWSocketClient holds, shared with the server that accepts it.
 #pragma once
 
-#include "EventShield.h"
-#include "TcpLink.h"
-#include "WSocketServer.h"
+#include "net/EventShield.h"
+#include "net/TcpLink.h"
+#include "net/WSocketServer.h"
 
 #include <functional>
 

@@ -2,20 +2,20 @@
 // SocketPoller is available) or a UdpPort (UDP). Accepted clients
 // are children of the server, listed in order of acceptance until their
 // disconnection has been reported.
-#include "WSocketServer.h"
+#include "net/WSocketServer.h"
 
-#include "EventShield.h"
-#include "LaterOwned.h"
-#include "NativeSocket.h"
-#include "PlainListener.h"
-#include "PolledSocket.h"
-#include "SlicedQueue.h"
-#include "SocketCodes.h"
-#include "SocketError.h"
-#include "SocketPoller.h"
-#include "TlsListener.h"
-#include "UdpPort.h"
-#include "WSocketClientPrivate.h"
+#include "net/EventShield.h"
+#include "net/LaterOwned.h"
+#include "net/NativeSocket.h"
+#include "net/PlainListener.h"
+#include "net/PolledSocket.h"
+#include "net/SlicedQueue.h"
+#include "net/SocketCodes.h"
+#include "net/SocketError.h"
+#include "net/SocketPoller.h"
+#include "net/TlsListener.h"
+#include "net/UdpPort.h"
+#include "net/WSocketClientPrivate.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -138,13 +138,13 @@ void TWSocketServer::Private::listenTcp(const QHostAddress& address, quint16 por
         return;
     }
     std::unique_ptr<QTcpServer> server(tls ? makeTlsServer() : new QTcpServer);
-    server->setListenBacklogSize(SystemListenBacklog());
+    server->setListenBacklogSize(systemListenBacklog());
     server->setMaxPendingConnections(INT_MAX); // we take each one as it comes
     // Qt sets SO_REUSEADDR on Unix, which lets a listener reuse a port in
     // TIME_WAIT but never share one with another listener.
     if (!server->listen(address, port)) {
         const QAbstractSocket::SocketError error = server->serverError();
-        throw SocketError(WinSockCodeOf(error, server->errorString()), failingFunction(error));
+        throw SocketError(winSockCodeOf(error, server->errorString()), failingFunction(error));
     }
     tcp.reset(server.release());
     QObject::connect(tcp.get(), &QTcpServer::newConnection, q, [this] { acceptAll(); });

@@ -2,11 +2,11 @@
 // TWSocketClient objects) or bound UDP socket.
 #pragma once
 
-#include "Datagram.h"
-#include "Endpoint.h"
-#include "SocketSettings.h"
-#include "TlsSession.h"
-#include "UdpOptions.h"
+#include "net/Datagram.h"
+#include "net/Endpoint.h"
+#include "net/SocketSettings.h"
+#include "net/TlsSession.h"
+#include "net/UdpOptions.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -157,4 +157,4 @@ private:
 // The host's own addresses, those of its interfaces, each once: the IPv4
 // ones in dotted decimal first, then the IPv6 ones, a link-local one with
 // its interface as scope ("fe80::1%eth0"), which it needs to be bound.
-QStringList LocalIPList();
+QStringList localIPList();

@@ -1,17 +1,17 @@
-#include "BPMemo.h"
+#include "panes/BPMemo.h"
 
-#include "BPMemoAccessible.h"
-#include "CaretMoves.h"
-#include "GutterAccessible.h"
-#include "EntryTimes.h"
-#include "HoverText.h"
-#include "LinkEvents.h"
-#include "PaneFont.h"
-#include "PaneGeometry.h"
-#include "PanePainter.h"
-#include "PaneParts.h"
-#include "PaneSource.h"
-#include "TrafficLog.h"
+#include "log/EntryTimes.h"
+#include "log/HoverText.h"
+#include "log/LinkEvents.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemoAccessible.h"
+#include "panes/CaretMoves.h"
+#include "panes/GutterAccessible.h"
+#include "panes/PaneFont.h"
+#include "panes/PaneGeometry.h"
+#include "panes/PanePainter.h"
+#include "panes/PaneParts.h"
+#include "panes/PaneSource.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -214,7 +214,8 @@ PaneGeometry TBPMemo::Private::geometry() const
     figures.gutterSize = gutterSize;
     // From the log's first event on: later ones must not move the text, nor
     // release a held pane as the resize would.
-    if (const LogView* shown = text.logView(); shown && shown->log() && shown->log()->events().end() > 0)
+    if (const LogView* shown = text.logView();
+        shown && shown->log() && shown->log()->events().end() > 0)
         figures.markColumn = cells.size.height;
     if (timesShown())
         figures.timeColumn =

@@ -6,9 +6,9 @@
 // a pane holding 100 MB scrolls and paints as fast as an empty one.
 #pragma once
 
-#include "LogRendering.h"
-#include "TextEncoding.h"
-#include "TimeStyle.h"
+#include "log/LogRendering.h"
+#include "log/TimeStyle.h"
+#include "traffic/TextEncoding.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
@@ -100,8 +100,9 @@ public:
     qint64 TextLength() const;
     // These three give the pane a text of its own (a copy of what it showed),
     // which no longer follows the page's log; each stops at a NUL.
-    void SetText(const QByteArray& text);     // caret 0, view top left; no-op when equal
-    void AppendText(const QByteArray& bytes); // text += bytes, shown at once; caret and view untouched
+    void SetText(const QByteArray& text); // caret 0, view top left; no-op when equal
+    void
+    AppendText(const QByteArray& bytes); // text += bytes, shown at once; caret and view untouched
     void AddLine(const QByteArray& line);
     void ScrollToEnd();
     void Clear();

@@ -1,10 +1,10 @@
-#include "BPMemoAccessible.h"
+#include "panes/BPMemoAccessible.h"
 
-#include "BPMemo.h"
-#include "EntryTimes.h"
-#include "LogView.h"
-#include "TrafficLog.h"
-#include "PaneText.h"
+#include "log/EntryTimes.h"
+#include "log/LogView.h"
+#include "log/PaneText.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
 
 #include <algorithm>
 #include <climits>
@@ -68,9 +68,8 @@ QString TBPMemoAccessible::caretEntryTime() const
     if (!memo()->ShowTimes() || !view || !view->log() || view->log()->plainText()) return {};
     const qint64 caret = memo()->caretPosition();
     // At the very end the caret follows the last entry.
-    const std::optional<LogPlace> place = view->placeAt(caret > 0 && caret >= memo()->TextLength()
-                                                            ? caret - 1
-                                                            : caret);
+    const std::optional<LogPlace> place =
+        view->placeAt(caret > 0 && caret >= memo()->TextLength() ? caret - 1 : caret);
     if (!place) return {};
     return entryTimeText(*view->log(), place->entry, memo()->TimesStyle()).trimmed();
 }

@@ -1,4 +1,4 @@
-#include "CaretMoves.h"
+#include "panes/CaretMoves.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // selection. Pure: the text is known only by its line count and lengths.
 #pragma once
 
-#include "LineColumn.h"
+#include "panes/LineColumn.h"
 
 #include <Qt>
 #include <functional>

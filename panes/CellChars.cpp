@@ -1,6 +1,6 @@
-#include "CellChars.h"
+#include "panes/CellChars.h"
 
-#include "Cp1251.h"
+#include "traffic/Cp1251.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // cell, so control bytes become their visible pictures instead of acting.
 #pragma once
 
-#include "TextEncoding.h"
+#include "traffic/TextEncoding.h"
 
 #include <QChar>
 

@@ -1,4 +1,4 @@
-#include "ControlInk.h"
+#include "panes/ControlInk.h"
 
 #include <QHash>
 #include <algorithm>

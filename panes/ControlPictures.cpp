@@ -1,6 +1,6 @@
-#include "ControlPictures.h"
+#include "panes/ControlPictures.h"
 
-#include "ControlNames.h"
+#include "log/ControlNames.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "EventMarks.h"
+#include "panes/EventMarks.h"
 
 #include <QPainter>
 #include <algorithm>

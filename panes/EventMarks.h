@@ -2,7 +2,7 @@
 // per kind of event, one per line however many events it has.
 #pragma once
 
-#include "LinkEvents.h"
+#include "log/LinkEvents.h"
 
 #include <QColor>
 #include <QRect>

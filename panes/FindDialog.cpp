@@ -1,4 +1,4 @@
-#include "FindDialog.h"
+#include "panes/FindDialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -41,7 +41,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-
     QLineEdit* textEdit;
     QCheckBox* matchCaseBox;
     QCheckBox* wholeWordBox;

@@ -1,6 +1,6 @@
-#include "GutterAccessible.h"
+#include "panes/GutterAccessible.h"
 
-#include "BPMemo.h"
+#include "panes/BPMemo.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "HoldAndFollow.h"
+#include "panes/HoldAndFollow.h"
 
-#include "BPMemo.h"
+#include "panes/BPMemo.h"
 
 #include <QColor>
 
@@ -9,7 +9,7 @@ const QColor HeldColor(0xC0, 0xC0, 0xC0);     // silver
 const QColor ReleasedColor(0xFF, 0xFF, 0xFF); // white
 } // namespace
 
-void DeliverLogged(TBPMemo& pane, const HoldState& hold)
+void deliverLogged(TBPMemo& pane, const HoldState& hold)
 {
     if (hold.held) return;
     pane.FollowLog();
@@ -28,7 +28,7 @@ void ToggleHold(TBPMemo& pane, HoldState& hold)
     pane.ScrollToEnd();
 }
 
-void ApplyScrollRule(TBPMemo& pane, HoldState& hold, int action)
+void applyScrollRule(TBPMemo& pane, HoldState& hold, int action)
 {
     const qint64 maximum = pane.ScrollRangeMax();
     const qint64 position = pane.ScrollPos();
@@ -40,17 +40,17 @@ void ApplyScrollRule(TBPMemo& pane, HoldState& hold, int action)
     }
 }
 
-void FollowIfAllInView(TBPMemo& pane, HoldState& hold)
+void followIfAllInView(TBPMemo& pane, HoldState& hold)
 {
     if (hold.held && pane.AllInView()) ToggleHold(pane, hold);
 }
 
-void FollowIfNotHeld(TBPMemo& pane, const HoldState& hold)
+void followIfNotHeld(TBPMemo& pane, const HoldState& hold)
 {
     if (!hold.held) pane.ScrollToEnd();
 }
 
-void LetGo(TBPMemo& pane, HoldState& hold)
+void letGo(TBPMemo& pane, HoldState& hold)
 {
     if (hold.held) pane.SetColor(ReleasedColor);
     hold.reset();

@@ -1,9 +1,9 @@
-#include "PaneFiles.h"
+#include "panes/PaneFiles.h"
 
-#include "EntryTimes.h"
-#include "LogView.h"
-#include "PaneText.h"
-#include "TrafficLog.h"
+#include "log/EntryTimes.h"
+#include "log/LogView.h"
+#include "log/PaneText.h"
+#include "log/TrafficLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,17 +108,17 @@ private:
 
 } // namespace
 
-void SaveWholeText(const QString& path, const QByteArray& bytes)
+void saveWholeText(const QString& path, const QByteArray& bytes)
 {
     writeFile(path, [&](QFile& file) { return file.write(bytes) == bytes.size(); });
 }
 
-void SaveWholeText(const QString& path, const PaneText& text)
+void saveWholeText(const QString& path, const PaneText& text)
 {
     writeFile(path, [&](QFile& file) { return text.writeTo(file); });
 }
 
-void SaveSelectedLines(const QString& path, const QByteArray& selection)
+void saveSelectedLines(const QString& path, const QByteArray& selection)
 {
     writeFile(path, [&](QFile& file) {
         LineWriter lines(file);
@@ -126,7 +126,7 @@ void SaveSelectedLines(const QString& path, const QByteArray& selection)
     });
 }
 
-void SaveSelectedLines(const QString& path, const PaneText& text, qint64 start, qint64 length)
+void saveSelectedLines(const QString& path, const PaneText& text, qint64 start, qint64 length)
 {
     writeFile(path, [&](QFile& file) {
         LineWriter lines(file);
@@ -164,7 +164,7 @@ EntryByte selectedBytesEnd(const LogView& view, qint64 last)
 
 } // namespace
 
-void SaveSelectedBytes(const QString& path, const LogView& view, qint64 start, qint64 length)
+void saveSelectedBytes(const QString& path, const LogView& view, qint64 start, qint64 length)
 {
     writeFile(path, [&](QFile& file) {
         start = std::max<qint64>(start, 0);
@@ -185,10 +185,10 @@ void SaveSelectedBytes(const QString& path, const LogView& view, qint64 start, q
     });
 }
 
-void SaveTextWithTimes(const QString& path, const PaneText& text,
+void saveTextWithTimes(const QString& path, const PaneText& text,
                        const std::function<std::optional<qint64>(qint64 line)>& lineTime)
 {
-    SaveTextWithTimes(
+    saveTextWithTimes(
         path, text,
         [&](qint64 line) {
             const std::optional<qint64> time = lineTime(line);
@@ -197,7 +197,7 @@ void SaveTextWithTimes(const QString& path, const PaneText& text,
         TimeOfDayLength);
 }
 
-void SaveTextWithTimes(const QString& path, const PaneText& text,
+void saveTextWithTimes(const QString& path, const PaneText& text,
                        const std::function<QString(qint64 line)>& lineText, int timeLength)
 {
     writeFile(path, [&](QFile& file) {

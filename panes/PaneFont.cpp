@@ -1,8 +1,8 @@
-#include "PaneFont.h"
+#include "panes/PaneFont.h"
 
-#include "CellChars.h"
-#include "ControlNames.h"
-#include "TextRow.h"
+#include "log/ControlNames.h"
+#include "panes/CellChars.h"
+#include "widgets/TextRow.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

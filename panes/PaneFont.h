@@ -3,8 +3,8 @@
 // drawn in one call and still land on their cells.
 #pragma once
 
-#include "PaneGeometry.h"
-#include "TextEncoding.h"
+#include "panes/PaneGeometry.h"
+#include "traffic/TextEncoding.h"
 
 #include <QFont>
 #include <QStaticText>

@@ -1,4 +1,4 @@
-#include "PaneGeometry.h"
+#include "panes/PaneGeometry.h"
 
 #include <algorithm>
 #include <climits>
@@ -62,8 +62,8 @@ int PaneGeometry::wantedGutter(QSize textArea) const
     const int rowsDrawn = std::max(1, (textArea.height() + in.cell.height - 1) / in.cell.height);
     const qint64 largest =
         std::max<qint64>(0, in.lineCount - rowsIn(textArea.height())) + rowsDrawn;
-    return columns + std::max(int(in.gutterSize),
-                                    digitsOf(largest) * in.cell.digitWidth + 2 * NumberMargin);
+    return columns +
+           std::max(int(in.gutterSize), digitsOf(largest) * in.cell.digitWidth + 2 * NumberMargin);
 }
 
 int PaneGeometry::visibleRows() const

@@ -6,7 +6,7 @@
 // are written once and the view does not have to settle by rounds.
 #pragma once
 
-#include "LineColumn.h"
+#include "panes/LineColumn.h"
 
 #include <QPoint>
 #include <QRect>

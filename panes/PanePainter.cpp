@@ -1,12 +1,12 @@
-#include "PanePainter.h"
+#include "panes/PanePainter.h"
 
-#include "ControlNames.h"
-#include "ControlPictures.h"
-#include "EntryTimes.h"
-#include "EventMarks.h"
-#include "LogView.h"
-#include "TrafficLog.h"
-#include "PaneText.h"
+#include "log/ControlNames.h"
+#include "log/EntryTimes.h"
+#include "log/LogView.h"
+#include "log/PaneText.h"
+#include "log/TrafficLog.h"
+#include "panes/ControlPictures.h"
+#include "panes/EventMarks.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -3,11 +3,11 @@
 // view decides what to draw; this only draws it.
 #pragma once
 
-#include "ControlInk.h"
-#include "PaneFont.h"
-#include "PaneGeometry.h"
-#include "TextEncoding.h"
-#include "TimeStyle.h"
+#include "log/TimeStyle.h"
+#include "panes/ControlInk.h"
+#include "panes/PaneFont.h"
+#include "panes/PaneGeometry.h"
+#include "traffic/TextEncoding.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,11 +1,11 @@
-#include "PaneSearch.h"
+#include "panes/PaneSearch.h"
 
-#include "BPMemo.h"
-#include "CaseFold.h"
-#include "Cp1251.h"
-#include "LogView.h"
-#include "PaneText.h"
-#include "EntryLayout.h"
+#include "log/LogView.h"
+#include "log/PaneText.h"
+#include "panes/BPMemo.h"
+#include "traffic/CaseFold.h"
+#include "traffic/Cp1251.h"
+#include "traffic/EntryLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -44,7 +44,7 @@ PaneSelection locateByLog(const TBPMemo& source, const TBPMemo& target, qint64 l
 
 } // namespace
 
-bool IsWordByte(char byte)
+bool isWordByte(char byte)
 {
     static const std::array<bool, 256> word = [] {
         std::array<bool, 256> table{};
@@ -57,12 +57,12 @@ bool IsWordByte(char byte)
     return word[uchar(byte)];
 }
 
-qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from, bool matchCase)
+qint64 findInText(const PaneText& text, QByteArrayView needle, qint64 from, bool matchCase)
 {
-    return FindInText(text, needle, from, FindOptions{matchCase, false, false});
+    return findInText(text, needle, from, FindOptions{matchCase, false, false});
 }
 
-qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from,
+qint64 findInText(const PaneText& text, QByteArrayView needle, qint64 from,
                   const FindOptions& options)
 {
     if (needle.isEmpty()) return -1;
@@ -82,8 +82,8 @@ qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from,
         if (!options.matchCase) foldCase(data, got, options.encoding);
         const QByteArrayView view(data, got);
         const auto wholeWord = [&](qint64 i) {
-            return !options.wholeWord || ((i == 0 || !IsWordByte(data[i - 1])) &&
-                                          (i + n >= got || !IsWordByte(data[i + n])));
+            return !options.wholeWord || ((i == 0 || !isWordByte(data[i - 1])) &&
+                                          (i + n >= got || !isWordByte(data[i + n])));
         };
         if (!options.up) {
             for (qint64 i = view.indexOf(wanted, lo - first); i >= 0 && i <= hi - first;
@@ -109,13 +109,13 @@ qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from,
     return -1;
 }
 
-FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, bool matchCase, bool findNext,
+FindStep findInPane(TBPMemo& pane, QByteArrayView needle, bool matchCase, bool findNext,
                     qint64 findPos)
 {
-    return FindInPane(pane, needle, FindOptions{matchCase, false, false}, findNext, findPos);
+    return findInPane(pane, needle, FindOptions{matchCase, false, false}, findNext, findPos);
 }
 
-FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options, bool findNext,
+FindStep findInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options, bool findNext,
                     qint64 findPos)
 {
     FindStep step;
@@ -124,7 +124,7 @@ FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& opt
     const qint64 n = needle.size();
     const qint64 from = !options.up ? (step.findNext ? findPos - 1 + n : 0)
                                     : (step.findNext ? findPos - 1 - n : pane.TextLength());
-    const qint64 at = FindInText(pane.Model(), needle, from, options);
+    const qint64 at = findInText(pane.Model(), needle, from, options);
     if (at < 0) return step;
     step.found = true;
     step.findPos = at + 1; // 1-based
@@ -134,7 +134,7 @@ FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& opt
     return step;
 }
 
-QString NotFoundMessage(const QString& text, bool findNext)
+QString notFoundMessage(const QString& text, bool findNext)
 {
     const QString quoted = QLatin1Char('"') + text + QLatin1Char('"');
     return findNext ? QStringLiteral("There are no further occurences of ") + quoted +
@@ -142,17 +142,17 @@ QString NotFoundMessage(const QString& text, bool findNext)
                     : QStringLiteral("Could not find ") + quoted + QStringLiteral(" in Memo.");
 }
 
-PaneSelection HexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane)
+PaneSelection hexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane)
 {
     return locateByLog(stringPane, hexPane, EntryLayout::hexLength(stringPane.SelLength()));
 }
 
-PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane)
+PaneSelection stringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane)
 {
     return locateByLog(hexPane, stringPane, EntryLayout::byteCount(hexPane.SelLength()));
 }
 
-void LocateIn(TBPMemo& target, PaneSelection selection)
+void locateIn(TBPMemo& target, PaneSelection selection)
 {
     target.SetSelStart(selection.start);
     target.SetSelLength(selection.length);

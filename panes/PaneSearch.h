@@ -3,7 +3,7 @@
 // dialogs and keeps the find position.
 #pragma once
 
-#include "TextEncoding.h"
+#include "traffic/TextEncoding.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,7 +17,7 @@ struct FindOptions
 {
     // Without it the letters are folded as the encoding has them.
     bool matchCase = false;
-    // Only matches whose neighbours are not word bytes (IsWordByte).
+    // Only matches whose neighbours are not word bytes (isWordByte).
     bool wholeWord = false;
     // Towards the start of the text.
     bool up = false;
@@ -28,15 +28,15 @@ struct FindOptions
 // Letters and digits of the panes' 8-bit text: ASCII letters, digits and
 // the underscore, and the bytes 0x80-0xFF that are letters in Windows-1251
 // (the Cyrillic letters, and the micro sign).
-bool IsWordByte(char byte);
+bool isWordByte(char byte);
 
 // 0-based position of the first occurrence of needle in text at or after
 // from, or -1. The text is searched in windows, so no copy of the whole
 // text is made.
-qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from, bool matchCase);
+qint64 findInText(const PaneText& text, QByteArrayView needle, qint64 from, bool matchCase);
 // The same with all options: down, the first match starting at or after
 // from; up, the last match starting at or before from.
-qint64 FindInText(const PaneText& text, QByteArrayView needle, qint64 from,
+qint64 findInText(const PaneText& text, QByteArrayView needle, qint64 from,
                   const FindOptions& options);
 
 struct FindStep
@@ -53,14 +53,14 @@ struct FindStep
 // (matches never overlap); otherwise it starts at the top, or up, at the
 // end. A match is selected in the pane, scrolled into view and given the
 // focus.
-FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options, bool findNext,
+FindStep findInPane(TBPMemo& pane, QByteArrayView needle, const FindOptions& options, bool findNext,
                     qint64 findPos);
 // Down, without whole word.
-FindStep FindInPane(TBPMemo& pane, QByteArrayView needle, bool matchCase, bool findNext,
+FindStep findInPane(TBPMemo& pane, QByteArrayView needle, bool matchCase, bool findNext,
                     qint64 findPos);
 
 // The find dialog's not-found box text for a step that found nothing.
-QString NotFoundMessage(const QString& text, bool findNext);
+QString notFoundMessage(const QString& text, bool findNext);
 
 struct PaneSelection
 {
@@ -74,9 +74,9 @@ struct PaneSelection
 // the page's log (LogView::byteAt, charOf); a hex selection of 3 n - 1
 // characters becomes n characters and back. The result is clamped into the
 // target's text; panes that do not show one log give an empty selection at 0.
-PaneSelection HexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane);
-PaneSelection StringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane);
+PaneSelection hexSelectionFor(const TBPMemo& stringPane, const TBPMemo& hexPane);
+PaneSelection stringSelectionFor(const TBPMemo& hexPane, const TBPMemo& stringPane);
 
 // Selects in the target, lets it apply the hold rule to its new position
 // (end of scroll), then gives it the focus.
-void LocateIn(TBPMemo& target, PaneSelection selection);
+void locateIn(TBPMemo& target, PaneSelection selection);

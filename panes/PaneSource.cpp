@@ -1,4 +1,4 @@
-#include "PaneSource.h"
+#include "panes/PaneSource.h"
 
 namespace {
 // A pane's own text is usually small: no chunk of the traffic's size for it.

@@ -4,8 +4,8 @@
 // both are painted, searched, held and saved through the same code.
 #pragma once
 
-#include "LogView.h"
-#include "TrafficLog.h"
+#include "log/LogView.h"
+#include "log/TrafficLog.h"
 
 #include <memory>
 

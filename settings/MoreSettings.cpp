@@ -1,4 +1,4 @@
-#include "MoreSettings.h"
+#include "settings/MoreSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -111,7 +111,7 @@ void MoreSettings::setNumber(const QString& key, qint64 n)
     setValue(key, QString::number(n));
 }
 
-QString MoreSettingsBeside(const QString& settingsPath)
+QString moreSettingsBeside(const QString& settingsPath)
 {
     return QFileInfo(settingsPath).absolutePath() + u'/' + MoreSettingsFileName;
 }

@@ -38,4 +38,4 @@ private:
 };
 
 // The file of the same folder as the settings file at path.
-QString MoreSettingsBeside(const QString& settingsPath);
+QString moreSettingsBeside(const QString& settingsPath);

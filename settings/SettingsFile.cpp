@@ -1,6 +1,6 @@
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
-#include "HexText.h"
+#include "traffic/HexText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,7 +79,7 @@ SettingsRecord recordFromLines(const QByteArray& client, const QByteArray& serve
     c.address = field(client, 1);
     c.port = field(client, 2);
     c.fromPort = field(client, 3);
-    c.protocol = ParseProtocolIndex(field(client, 4));
+    c.protocol = parseProtocolIndex(field(client, 4));
     c.locEcho = field(client, 5) == "1";
     c.sendCR = field(client, 6) == "1";
     c.sendLF = field(client, 7) == "1";
@@ -87,7 +87,7 @@ SettingsRecord recordFromLines(const QByteArray& client, const QByteArray& serve
     ServerSettings& s = record.server;
     s.address = field(server, 1);
     s.port = field(server, 2);
-    s.protocol = ParseProtocolIndex(field(server, 3));
+    s.protocol = parseProtocolIndex(field(server, 3));
     s.locEcho = field(server, 4) == "1";
     s.sendCR = field(server, 5) == "1";
     s.sendLF = field(server, 6) == "1";
@@ -158,7 +158,7 @@ void openOrFail(QFile& file, QIODevice::OpenMode mode)
 
 } // namespace
 
-QByteArray FormatSettings(const SettingsRecord& record)
+QByteArray formatSettings(const SettingsRecord& record)
 {
     const ClientSettings& c = record.client;
     const ServerSettings& s = record.server;
@@ -171,14 +171,14 @@ QByteArray FormatSettings(const SettingsRecord& record)
     return client + "\r\n" + server + "\r\n" + "\r\n\r\n\r\n\r\n";
 }
 
-SettingsRecord ParseSettings(const QByteArray& fileContents)
+SettingsRecord parseSettings(const QByteArray& fileContents)
 {
     LineCollector lines;
     lines.feed(fileContents.constData(), fileContents.size());
     return recordFromLines(lines[0], lines[1]);
 }
 
-int ParseProtocolIndex(const QByteArray& field)
+int parseProtocolIndex(const QByteArray& field)
 {
     // A whole-field decimal integer with an optional sign; anything else,
     // an int overflow included, is not a number and reads as 0.
@@ -199,7 +199,7 @@ int ParseProtocolIndex(const QByteArray& field)
     return value < 0 ? -1 : int(value);
 }
 
-SettingsRecord ReadSettingsFile(const QString& path)
+SettingsRecord readSettingsFile(const QString& path)
 {
     checkName(path);
     QFile file(path);
@@ -216,7 +216,7 @@ SettingsRecord ReadSettingsFile(const QString& path)
     return recordFromLines(lines[0], lines[1]);
 }
 
-void WriteSettingsFile(const QString& path, const SettingsRecord& record)
+void writeSettingsFile(const QString& path, const SettingsRecord& record)
 {
     checkName(path);
     // Written whole beside the old file, which it replaces only then: a full
@@ -225,7 +225,7 @@ void WriteSettingsFile(const QString& path, const SettingsRecord& record)
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(failureCode(path, file, errno));
-    const QByteArray contents = FormatSettings(record);
+    const QByteArray contents = formatSettings(record);
     qint64 written = 0;
     while (written < contents.size()) {
         errno = 0;

@@ -27,18 +27,18 @@ struct SettingsRecord
 };
 
 // The whole file, byte for byte.
-QByteArray FormatSettings(const SettingsRecord& record);
+QByteArray formatSettings(const SettingsRecord& record);
 
 // Any bytes; lines end at CR LF or LF; missing lines give empty fields.
-SettingsRecord ParseSettings(const QByteArray& fileContents);
+SettingsRecord parseSettings(const QByteArray& fileContents);
 
 // A protocol field as the file holds it: not a number gives 0, 2 or more
 // gives 1 (UDP), a negative number gives -1 (no item selected).
-int ParseProtocolIndex(const QByteArray& field);
+int parseProtocolIndex(const QByteArray& field);
 
 // Reading and writing the file; failures throw std::runtime_error with the
 // system's reason ("File not found", "File access denied", ...). A write
 // replaces the file only once the new one is whole: when it fails (a full
 // disk), the old file stays as it was.
-SettingsRecord ReadSettingsFile(const QString& path);
-void WriteSettingsFile(const QString& path, const SettingsRecord& record);
+SettingsRecord readSettingsFile(const QString& path);
+void writeSettingsFile(const QString& path, const SettingsRecord& record);

@@ -1,4 +1,4 @@
-#include "SettingsLocation.h"
+#include "settings/SettingsLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-bool FolderIsWritable(const QString& folder)
+bool folderIsWritable(const QString& folder)
 {
     if (folder.isEmpty()) return false;
     // Removed again when the probe goes out of scope.
@@ -14,7 +14,7 @@ bool FolderIsWritable(const QString& folder)
     return probe.open();
 }
 
-bool IsInstalledCopy(const QString& executableFolder)
+bool isInstalledCopy(const QString& executableFolder)
 {
     const QDir bin(executableFolder);
     return bin.dirName() == QLatin1String("bin") &&
@@ -22,18 +22,18 @@ bool IsInstalledCopy(const QString& executableFolder)
                .isFile();
 }
 
-QString SettingsFolder(const QString& executableFolder, const QString& userConfigFolder)
+QString settingsFolder(const QString& executableFolder, const QString& userConfigFolder)
 {
     if (userConfigFolder.isEmpty()) return executableFolder;
-    if (IsInstalledCopy(executableFolder) || !FolderIsWritable(executableFolder))
+    if (isInstalledCopy(executableFolder) || !folderIsWritable(executableFolder))
         return userConfigFolder;
     return executableFolder;
 }
 
-QString SettingsFileToRead(const QString& currentFolder, const QString& executableFolder,
+QString settingsFileToRead(const QString& currentFolder, const QString& executableFolder,
                            const QString& userConfigFolder)
 {
-    const QString writeFolder = SettingsFolder(executableFolder, userConfigFolder);
+    const QString writeFolder = settingsFolder(executableFolder, userConfigFolder);
     QStringList candidates{QDir(writeFolder).filePath(SettingsFileName)};
     if (writeFolder == executableFolder)
         candidates.prepend(QDir(currentFolder).filePath(SettingsFileName));
@@ -42,16 +42,16 @@ QString SettingsFileToRead(const QString& currentFolder, const QString& executab
     return QString();
 }
 
-QString SettingsFileToWrite(const QString& readFrom, const QString& executableFolder,
+QString settingsFileToWrite(const QString& readFrom, const QString& executableFolder,
                             const QString& userConfigFolder)
 {
     // A file is replaced by a new one written beside it: its folder must
     // take a new file, and the file itself must not refuse writing.
     const QFileInfo read(readFrom);
-    if (!readFrom.isEmpty() && FolderIsWritable(read.absolutePath()) &&
+    if (!readFrom.isEmpty() && folderIsWritable(read.absolutePath()) &&
         (!read.exists() || (read.isFile() && read.isWritable())))
         return readFrom;
-    return QDir(SettingsFolder(executableFolder, userConfigFolder)).filePath(SettingsFileName);
+    return QDir(settingsFolder(executableFolder, userConfigFolder)).filePath(SettingsFileName);
 }
 
 SettingsFolders SettingsFolders::ofThisProgram()

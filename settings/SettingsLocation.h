@@ -11,17 +11,17 @@
 
 // Whether a file can be created in the folder. Tried for real: permission
 // bits do not say what root, an ACL or a read-only mount allows.
-bool FolderIsWritable(const QString& folder);
+bool folderIsWritable(const QString& folder);
 
 // An installed copy: the executable sits in a "bin" folder beside a "share"
 // folder holding the menu entry, share/applications/Orvanel.desktop, as an
 // install lays them out (/usr, /usr/local, ~/.local, any other prefix).
-bool IsInstalledCopy(const QString& executableFolder);
+bool isInstalledCopy(const QString& executableFolder);
 
 // The program's own place for the file: the user's configuration folder for
 // an installed copy or one whose folder cannot be written, else the
 // executable's folder (also when no user folder is known).
-QString SettingsFolder(const QString& executableFolder, const QString& userConfigFolder);
+QString settingsFolder(const QString& executableFolder, const QString& userConfigFolder);
 
 // The two folders the choice is made from.
 struct SettingsFolders
@@ -36,12 +36,12 @@ struct SettingsFolders
 // itself, the current folder's file when there is one, else the file beside
 // the program; for the others, the one in the user's folder.
 // Empty when there is none to read.
-QString SettingsFileToRead(const QString& currentFolder, const QString& executableFolder,
+QString settingsFileToRead(const QString& currentFolder, const QString& executableFolder,
                            const QString& userConfigFolder);
 
 // The file to write at close: the one read at start (empty: none) while it
 // can be written, else the one in the program's own place.
-QString SettingsFileToWrite(const QString& readFrom, const QString& executableFolder,
+QString settingsFileToWrite(const QString& readFrom, const QString& executableFolder,
                             const QString& userConfigFolder);
 
 inline const QString SettingsFileName = QStringLiteral("Orvanel.ini");

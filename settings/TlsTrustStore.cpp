@@ -1,6 +1,6 @@
-#include "TlsTrustStore.h"
+#include "settings/TlsTrustStore.h"
 
-#include "PeerText.h"
+#include "traffic/PeerText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "CaseFold.h"
+#include "traffic/CaseFold.h"
 
 #include <array>
 #include <optional>

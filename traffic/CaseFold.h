@@ -5,7 +5,7 @@
 // folded bytes is a match at the same place in the bytes as they are.
 #pragma once
 
-#include "TextEncoding.h"
+#include "traffic/TextEncoding.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "EntryLayout.h"
+#include "traffic/EntryLayout.h"
 
 namespace EntryLayout {
 

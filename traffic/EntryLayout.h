@@ -6,7 +6,7 @@
 // line in step.
 #pragma once
 
-#include "HexWriter.h"
+#include "traffic/HexWriter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
-#include "HexText.h"
+#include "traffic/HexText.h"
 
-#include "HexWriter.h"
+#include "traffic/HexWriter.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "HexWriter.h"
+#include "traffic/HexWriter.h"
 
 #include <array>
 #include <cstring>

@@ -16,7 +16,8 @@ qsizetype hexTextSize(const char* bytes, qsizetype size);
 // Writes the hex text of the bytes at out (hexTextSize bytes); returns the end.
 char* writeHexText(const char* bytes, qsizetype size, char* out);
 
-// Writes "xx " (ItemWidth characters) for each byte and nothing else (no line ends); returns the end.
+// Writes "xx " (ItemWidth characters) for each byte and nothing else (no line ends); returns the
+// end.
 char* writeHexItems(const char* bytes, qsizetype size, char* out);
 
 // Copies the bytes with every 0x00 turned into 0x01; returns the end.

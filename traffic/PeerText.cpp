@@ -1,4 +1,4 @@
-#include "PeerText.h"
+#include "traffic/PeerText.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "TextEncoding.h"
+#include "traffic/TextEncoding.h"
 
-#include "Cp1251.h"
+#include "traffic/Cp1251.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "CharacterOffsets.h"
+#include "widgets/CharacterOffsets.h"
 
 #include <algorithm>
 

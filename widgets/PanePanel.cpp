@@ -1,4 +1,4 @@
-#include "PanePanel.h"
+#include "widgets/PanePanel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 // buttons inside the frame.
 #pragma once
 
-#include "TitleInFrameGroupBox.h"
+#include "widgets/TitleInFrameGroupBox.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "SendBox.h"
+#include "widgets/SendBox.h"
 
-#include "SendBoxAccessible.h"
+#include "widgets/SendBoxAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,10 +5,10 @@
 // on to its event filters and its parent.
 #pragma once
 
-#include "CharacterOffsets.h"
-#include "SendBoxKeys.h"
-#include "SendBoxText.h"
-#include "TextRow.h"
+#include "widgets/CharacterOffsets.h"
+#include "widgets/SendBoxKeys.h"
+#include "widgets/SendBoxText.h"
+#include "widgets/TextRow.h"
 
 #include <QElapsedTimer>
 #include <QPoint>

@@ -1,6 +1,6 @@
-#include "SendBoxAccessible.h"
+#include "widgets/SendBoxAccessible.h"
 
-#include "SendBox.h"
+#include "widgets/SendBox.h"
 
 SendBoxAccessible::SendBoxAccessible(SendBox* box)
     : QAccessibleWidget(box, QAccessible::EditableText)

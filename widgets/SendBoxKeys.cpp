@@ -1,4 +1,4 @@
-#include "SendBoxKeys.h"
+#include "widgets/SendBoxKeys.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 // SendBox's context menu: the usual line-edit items, each enabled only when
 // it would do something.
-#include "SendBox.h"
+#include "widgets/SendBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

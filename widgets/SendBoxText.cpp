@@ -1,4 +1,4 @@
-#include "SendBoxText.h"
+#include "widgets/SendBoxText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // SendBox's looks: the styled frame, the characters in view, the selection,
 // an input method's pre-edit text and the caret; and where things are.
-#include "SendBox.h"
+#include "widgets/SendBox.h"
 
 #include <QGlyphRun>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "SendHistory.h"
+#include "widgets/SendHistory.h"
 
 void SendHistory::record(const QString& sent)
 {

@@ -1,6 +1,6 @@
-#include "TextRow.h"
+#include "widgets/TextRow.h"
 
-#include "Cp1251.h"
+#include "traffic/Cp1251.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

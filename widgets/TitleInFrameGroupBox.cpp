@@ -1,4 +1,4 @@
-#include "TitleInFrameGroupBox.h"
+#include "widgets/TitleInFrameGroupBox.h"
 
 #include <QStylePainter>
 #include <qdrawutil.h>

@@ -3,11 +3,11 @@
 // turning capture off; a full disk; a capture that lags holding the TCP
 // reads back; a window killed mid-flood; a capture cut or replaced by
 // another program.
-#include "CaptureEntry.h"
-#include "CaptureFolder.h"
-#include "CaptureReader.h"
-#include "CaptureSettingsDialog.h"
-#include "TrafficLog.h"
+#include "app/CaptureSettingsDialog.h"
+#include "capture/CaptureEntry.h"
+#include "capture/CaptureFolder.h"
+#include "capture/CaptureReader.h"
+#include "log/TrafficLog.h"
 #include "window_fixture.h"
 
 #include <QDialogButtonBox>

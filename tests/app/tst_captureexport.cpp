@@ -4,12 +4,12 @@
 // time, every event a comment, the page naming the interface; capturing
 // turned off and on again marks the gap in the capture, the capture window
 // shows it and the export says the panes held more.
-#include "BPMemo.h"
-#include "CaptureReader.h"
-#include "CaptureSettingsDialog.h"
-#include "CaptureWindow.h"
-#include "LinkEvents.h"
-#include "TrafficLog.h"
+#include "app/CaptureSettingsDialog.h"
+#include "app/CaptureWindow.h"
+#include "capture/CaptureReader.h"
+#include "log/LinkEvents.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
 #include "tshark_fixture.h"
 #include "window_fixture.h"
 

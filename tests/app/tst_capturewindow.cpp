@@ -4,13 +4,13 @@
 // page's did (text, lines, tips with the file's times); a cut end says so,
 // a file that is no capture gives the error box, and Show as Stream joins
 // a TCP conversation's reads so that find finds what they cut.
-#include "BPMemo.h"
-#include "CaptureFolder.h"
-#include "CaptureWindow.h"
-#include "CaptureWriter.h"
-#include "PaneFont.h"
-#include "PaneGeometry.h"
-#include "TrafficLog.h"
+#include "app/CaptureWindow.h"
+#include "capture/CaptureFolder.h"
+#include "capture/CaptureWriter.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
+#include "panes/PaneFont.h"
+#include "panes/PaneGeometry.h"
 #include "tshark_fixture.h"
 #include "window_fixture.h"
 
@@ -124,8 +124,7 @@ public:
               const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
               if (fd >= 0) ::close(fd);
           })
-    {
-    }
+    {}
     ~FifoWatch()
     {
         {
@@ -522,7 +521,8 @@ void TestCaptureWindow::utf8CutBetweenReadsReadsWholeInAStream()
     QVERIFY2(copied().contains(QStringLiteral("-> x\u041fy\r\n")), qPrintable(copied()));
     window->findInThis(false);
     auto* dialog = window->findChild<TFindDialog*>(QStringLiteral("CapFindDialog"));
-    dialog->findChild<QLineEdit*>(QStringLiteral("FindTextEdit"))->setText(QStringLiteral("\u041f"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("FindTextEdit"))
+        ->setText(QStringLiteral("\u041f"));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("FindNextButton")),
                       Qt::LeftButton);
     QVERIFY(f.dialogs().findErrors.isEmpty());

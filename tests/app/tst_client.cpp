@@ -1,11 +1,11 @@
 // The client page against real peers on 127.0.0.1: connecting, sending,
 // logging, and hold and follow on its panes; a peer on ::1 (or written as an
 // IPv4-mapped address) in the rows that have one.
-#include "BPMemo.h"
-#include "HexText.h"
-#include "PageReceives.h"
-#include "RadioGroup.h"
-#include "WSocket.h"
+#include "net/WSocket.h"
+#include "panes/BPMemo.h"
+#include "support/PageReceives.h"
+#include "traffic/HexText.h"
+#include "widgets/RadioGroup.h"
 #include "window_fixture.h"
 
 #include <QApplication>

@@ -5,11 +5,11 @@
 // one line why not and leaves no output behind; it never waits on a FIFO,
 // never writes over the capture or what is not a plain file, and its output
 // is as private as the capture.
-#include "CaptureEntry.h"
-#include "CaptureWriter.h"
-#include "CommandLine.h"
-#include "EntryTimes.h"
-#include "TrafficLog.h"
+#include "app/CommandLine.h"
+#include "capture/CaptureEntry.h"
+#include "capture/CaptureWriter.h"
+#include "log/EntryTimes.h"
+#include "log/TrafficLog.h"
 #include "tshark_fixture.h"
 
 #include <QDeadlineTimer>
@@ -195,7 +195,7 @@ void TestCommandLine::handsOnWhatTheWindowTakes()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, files);
-    const CommandLine command = ParseCommandLine(arguments);
+    const CommandLine command = parseCommandLine(arguments);
     QCOMPARE(int(command.action), int(CommandLine::Action::OpenWindow));
     QCOMPARE(command.files, files);
 }
@@ -350,8 +350,8 @@ void TestCommandLine::refusesAnOutputNotItsOwn_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QByteArray>("reason");
     QTest::newRow("the capture itself") << "same" << QByteArray("the capture being exported");
-    QTest::newRow("the capture by another path") << "hard link"
-                                                 << QByteArray("the capture being exported");
+    QTest::newRow("the capture by another path")
+        << "hard link" << QByteArray("the capture being exported");
     QTest::newRow("a device node") << "device" << QByteArray("not a regular file");
     QTest::newRow("a FIFO") << "fifo" << QByteArray("not a regular file");
     QTest::newRow("a symbolic link to a file") << "symlink" << QByteArray("symbolic link");
@@ -389,17 +389,22 @@ void TestCommandLine::refusesAnOutputNotItsOwn()
         file.close();
         QVERIFY(QFile::link(target, pcapng));
     }
-    struct stat was{};
+    struct stat was
+    {
+    };
     QCOMPARE(::lstat(QFile::encodeName(pcapng).constData(), &was), 0);
-    const QStringList entries = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                             QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
     const Run run = runProgram({"--export-pcapng", capture, pcapng}, 20000);
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.startsWith("Orvanel: " + QFile::encodeName(pcapng) + ": cannot write") &&
                  run.err.contains(reason),
              run.err.constData());
-    struct stat is{};
+    struct stat is
+    {
+    };
     QCOMPARE(::lstat(QFile::encodeName(pcapng).constData(), &is), 0);
     QCOMPARE(is.st_mode, was.st_mode);
     QCOMPARE(is.st_ino, was.st_ino);
@@ -412,8 +417,8 @@ void TestCommandLine::refusesAnOutputNotItsOwn()
         QCOMPARE(kept.readAll(), QByteArray("kept"));
     }
     // No new file left beside it either.
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                           QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              entries);
 }
 
@@ -435,7 +440,9 @@ void TestCommandLine::exportReplacesAFileWithTheCapturesMode()
     const Run run = runProgram({"--export-pcapng", capture, pcapng});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
-    struct stat is{};
+    struct stat is
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(pcapng).constData(), &is), 0);
     QCOMPARE(is.st_mode & 07777, mode_t(0600));
     QVERIFY(S_ISREG(is.st_mode));

@@ -1,6 +1,6 @@
 // The server page's destination list on its own: a plain drop-down list and
 // clients that stand for accepted ones, no window and no sockets.
-#include "ConnectionList.h"
+#include "app/ConnectionList.h"
 
 #include <QComboBox>
 #include <QTest>

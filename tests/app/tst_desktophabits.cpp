@@ -1,16 +1,16 @@
 // The desktop habits of the real window: its icon wherever it starts from,
 // the keys for find, find next, save and closing find, the tips on controls
 // whose caption says little, and the send group drawn clear of its boxes.
-#include "BPMemo.h"
-#include "FindDialog.h"
+#include "panes/BPMemo.h"
+#include "panes/FindDialog.h"
 #include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QRadioButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 namespace {
@@ -171,7 +171,8 @@ void TestDesktopHabits::groupFrameKeepsClearOfItsOptions()
     const QImage drawn = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QList<QAbstractButton*> found;
     for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
-        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) found << button;
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+            found << button;
     QCOMPARE(found.size(), options);
     for (QAbstractButton* option : found) {
         QVERIFY2(box->rect().contains(option->geometry()), qPrintable(option->text()));

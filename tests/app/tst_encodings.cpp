@@ -3,8 +3,8 @@
 // tools a UTF-8 peer's text as its characters, each in the cells of its
 // bytes; a string send goes out in the encoding, or is refused whole; the
 // choice comes back after a new start.
-#include "BPMemo.h"
-#include "Cp1251.h"
+#include "panes/BPMemo.h"
+#include "traffic/Cp1251.h"
 #include "window_fixture.h"
 
 #include <QAccessible>

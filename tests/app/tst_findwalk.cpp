@@ -1,8 +1,8 @@
 // Find on the real window walks the way the dialog says: down or up, any
 // match or whole words only, and each page from its own last match. The
 // panes hold traffic that came through a real socket.
-#include "BPMemo.h"
-#include "FindDialog.h"
+#include "panes/BPMemo.h"
+#include "panes/FindDialog.h"
 #include "window_fixture.h"
 
 #include <QAction>

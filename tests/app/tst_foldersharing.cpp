@@ -4,9 +4,9 @@
 // one's live captures; a folder the user chose is used as they left it
 // ("~" is the home folder, a shared folder keeps its mode and is told once);
 // a folder that cannot be written is told once, not once per page.
-#include "CaptureFolder.h"
-#include "CaptureFormat.h"
-#include "CaptureSettingsDialog.h"
+#include "app/CaptureSettingsDialog.h"
+#include "capture/CaptureFolder.h"
+#include "capture/CaptureFormat.h"
 #include "window_fixture.h"
 
 #include <QDialogButtonBox>

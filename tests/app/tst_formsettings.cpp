@@ -1,6 +1,6 @@
 // Both pages come back as they were left: "Orvanel.ini" through a close and
 // a new start, and what a bad or missing file does to the window.
-#include "RadioGroup.h"
+#include "widgets/RadioGroup.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -193,7 +193,8 @@ void TestFormSettings::unwritableFolderShowsTheErrorAndTheWindowCloses()
     const QString blocker = QDir(f.folder()).filePath(QStringLiteral("plainfile"));
     writeFile(blocker, "x");
     f.form().PartsForTests().settingsFolders.executable = blocker;
-    f.form().PartsForTests().settingsFolders.userConfig = QDir(blocker).filePath(QStringLiteral("config"));
+    f.form().PartsForTests().settingsFolders.userConfig =
+        QDir(blocker).filePath(QStringLiteral("config"));
     QVERIFY(f.form().close());
     QCOMPARE(f.dialogs().errors.size(), 1);
     QVERIFY(!f.form().isVisible());

@@ -2,9 +2,9 @@
 // font's ascent, and their accents must show in their own row, neither
 // painted into the row above nor cut off. The real window, real traffic over
 // 127.0.0.1, what the string pane and the send box show grabbed.
-#include "BPMemo.h"
-#include "PaneFont.h"
-#include "SendBox.h"
+#include "panes/BPMemo.h"
+#include "panes/PaneFont.h"
+#include "widgets/SendBox.h"
 #include "window_fixture.h"
 
 #include <QPainter>

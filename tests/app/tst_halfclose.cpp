@@ -2,10 +2,10 @@
 // only once it has read to the end of the stream: the answer is logged, the
 // half-close is marked in the gutter before it, and the link ends when the
 // peer ends its side.
-#include "CaptureReader.h"
-#include "EventMarks.h"
-#include "LinkEvents.h"
-#include "TrafficLog.h"
+#include "capture/CaptureReader.h"
+#include "log/LinkEvents.h"
+#include "log/TrafficLog.h"
+#include "panes/EventMarks.h"
 #include "tshark_fixture.h"
 #include "window_fixture.h"
 

@@ -2,8 +2,8 @@
 // for its whole text, it follows again and shows what it collected; Ctrl+End
 // and the wheel reaching the end release it as letting go of the bar does.
 // The real window, real traffic over 127.0.0.1, what the pane shows grabbed.
-#include "BPMemo.h"
-#include "HexText.h"
+#include "panes/BPMemo.h"
+#include "traffic/HexText.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -271,12 +271,18 @@ void TestHoldRelease::scrolledBackStaysWhileThePeerTalks_data()
 {
     QTest::addColumn<QString>("back"); // how the user scrolls back
     QTest::addColumn<QString>("end");  // and how to the end again
-    QTest::newRow("the wheel, eight notches") << "wheel" << "wheel";
-    QTest::newRow("Up past the top row") << "Up" << "Down";
-    QTest::newRow("Page Up") << "Page Up" << "Page Down";
-    QTest::newRow("Ctrl+Home") << "Ctrl+Home" << "Ctrl+End";
-    QTest::newRow("Shift+Page Up selecting") << "Shift+Page Up" << "Ctrl+End";
-    QTest::newRow("a drag selecting upwards") << "drag" << "Ctrl+End";
+    QTest::newRow("the wheel, eight notches") << "wheel"
+                                              << "wheel";
+    QTest::newRow("Up past the top row") << "Up"
+                                         << "Down";
+    QTest::newRow("Page Up") << "Page Up"
+                             << "Page Down";
+    QTest::newRow("Ctrl+Home") << "Ctrl+Home"
+                               << "Ctrl+End";
+    QTest::newRow("Shift+Page Up selecting") << "Shift+Page Up"
+                                             << "Ctrl+End";
+    QTest::newRow("a drag selecting upwards") << "drag"
+                                              << "Ctrl+End";
 }
 
 // However the user scrolls back, the pane holds: while the peer talks the

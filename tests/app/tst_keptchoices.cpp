@@ -2,8 +2,8 @@
 // the window runs in a child process (this test program started again with
 // ChildFlag), the choice is made there as a user makes it, the child is
 // killed with SIGKILL, and the file must hold the choice.
-#include "CaptureSettingsDialog.h"
-#include "MoreSettings.h"
+#include "app/CaptureSettingsDialog.h"
+#include "settings/MoreSettings.h"
 #include "window_fixture.h"
 
 #include <QDialogButtonBox>
@@ -81,7 +81,7 @@ void TestKeptChoices::aChoiceOutlivesAKill()
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-    QFile kept(MoreSettingsBeside(folder.filePath(QStringLiteral("Orvanel.ini"))));
+    QFile kept(moreSettingsBeside(folder.filePath(QStringLiteral("Orvanel.ini"))));
     QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(kept.fileName()));
     const QByteArray contents = kept.readAll();
     QVERIFY2(contents.contains(line), contents.constData());

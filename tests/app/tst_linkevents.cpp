@@ -3,12 +3,12 @@
 // its kind's colour, with a tip that says what and when and the same words
 // for assistive tools in the gutter's marks; several at one line share one
 // mark; Clear empties them; a capture keeps them for its window.
-#include "BPMemo.h"
-#include "CaptureWindow.h"
-#include "EntryTimes.h"
-#include "EventMarks.h"
-#include "SocketError.h"
-#include "TrafficLog.h"
+#include "app/CaptureWindow.h"
+#include "log/EntryTimes.h"
+#include "log/TrafficLog.h"
+#include "net/SocketError.h"
+#include "panes/BPMemo.h"
+#include "panes/EventMarks.h"
 #include "tls_fixture.h"
 #include "window_fixture.h"
 
@@ -376,7 +376,7 @@ void TestLinkEvents::refusedConnectIsMarkedFailed()
                                      timeOfDayText(log.events().at(1).timeMicros) +
                                      QStringLiteral(" failed 127.0.0.1:%1: %2 (10061)")
                                          .arg(port)
-                                         .arg(WinSockErrorDescription(10061)));
+                                         .arg(winSockErrorDescription(10061)));
 }
 
 void TestLinkEvents::tlsHandshakeIsMarkedWithItsCipher()
@@ -523,7 +523,7 @@ void TestLinkEvents::aCertificatePutToTheUserIsAQuestion()
     QCOMPARE(lineOf(log, 2), timeOfDayText(log.events().at(2).timeMicros) +
                                  QStringLiteral(" asked to trust localhost:%1: %2 (%3)")
                                      .arg(server.port())
-                                     .arg(WinSockErrorDescription(TlsUntrusted))
+                                     .arg(winSockErrorDescription(TlsUntrusted))
                                      .arg(TlsUntrusted));
     TBPMemo* pane = control<TBPMemo>(w, "MemoCliString");
     QTRY_VERIFY(!pane->FramePending());

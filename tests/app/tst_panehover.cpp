@@ -2,10 +2,10 @@
 // resting on a byte of either pane tells its value, its offset in its
 // entry and the entry (direction, peer, length, time to the millisecond);
 // resting on a prefix tells the entry alone; an empty line tells nothing.
-#include "BPMemo.h"
-#include "PaneFont.h"
-#include "SendBox.h"
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
+#include "panes/PaneFont.h"
+#include "widgets/SendBox.h"
 #include "window_fixture.h"
 
 #include <QApplication>

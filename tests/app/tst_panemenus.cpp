@@ -1,11 +1,11 @@
 // The panes' pop-up menus on the real window: their items, find through the
 // find dialog, locate, save, copy, select all and clear, each acting on the
 // panes of the page shown.
-#include "BPMemo.h"
-#include "FindDialog.h"
-#include "HoldAndFollow.h"
-#include "PageReceives.h"
-#include "TrafficEntries.h"
+#include "panes/BPMemo.h"
+#include "panes/FindDialog.h"
+#include "panes/HoldAndFollow.h"
+#include "support/PageReceives.h"
+#include "support/TrafficEntries.h"
 #include "window_fixture.h"
 
 #include <QAction>

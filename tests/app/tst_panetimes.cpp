@@ -3,9 +3,9 @@
 // only, the text moves right with clicks still landing on the same
 // character, the choice comes back after a new start, and "Save with
 // Times..." writes the text with the times before the entries' lines.
-#include "BPMemo.h"
-#include "PaneFont.h"
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
+#include "panes/PaneFont.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -204,9 +204,9 @@ void TestPaneTimes::saveWithTimesPrefixesTheEntriesLines()
 
     const TrafficLog& log = w.PartsForTests().clientPage.log();
     const QByteArray none(13, ' ');
-    const QByteArray expected = timeOfDay(log, 0).toLatin1() + ' ' + pane->Line(0) + "\r\n" +
-                                none + pane->Line(1) + "\r\n" + timeOfDay(log, 1).toLatin1() +
-                                ' ' + pane->Line(2) + "\r\n";
+    const QByteArray expected = timeOfDay(log, 0).toLatin1() + ' ' + pane->Line(0) + "\r\n" + none +
+                                pane->Line(1) + "\r\n" + timeOfDay(log, 1).toLatin1() + ' ' +
+                                pane->Line(2) + "\r\n";
     const QString withTimes = f.folder() + "/times.txt";
     const QString plain = f.folder() + "/plain.txt";
     f.dialogs().saveNamesToGive << withTimes << plain;

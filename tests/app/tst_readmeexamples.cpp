@@ -2,7 +2,7 @@
 // real peer on 127.0.0.1: hex typed into the send box, a received NUL in
 // what the string pane copies and saves, and the Windows-1251 text of the
 // panes and the send box.
-#include "BPMemo.h"
+#include "panes/BPMemo.h"
 #include "window_fixture.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 // (a line split across two TCP writes, three lines in one write, a regex's
 // group, a datagram's sender, the server's client that asked), each reply
 // logged as a send with a mark at it, and the rules kept for the next start.
-#include "AutomationWindow.h"
-#include "LinkEvents.h"
+#include "app/AutomationWindow.h"
+#include "log/LinkEvents.h"
 #include "window_fixture.h"
 
 #include <QProcess>

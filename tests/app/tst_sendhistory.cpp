@@ -1,8 +1,8 @@
 // Up and Down in a send box: the page's history of sends on its own, then
 // in the real window after real sends over 127.0.0.1.
-#include "SendBox.h"
-#include "SendHistory.h"
-#include "UserDialogs.h"
+#include "app/UserDialogs.h"
+#include "widgets/SendBox.h"
+#include "widgets/SendHistory.h"
 #include "window_fixture.h"
 
 #include <QApplication>

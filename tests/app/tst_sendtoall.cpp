@@ -2,7 +2,7 @@
 // or every UDP peer heard, each once, and is logged once per destination;
 // the choice is kept for the next start, and turned off a send goes to the
 // selected destination alone again.
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
 #include "window_fixture.h"
 
 #include <QUdpSocket>

@@ -1,9 +1,9 @@
 // The server page against real clients and UDP peers on 127.0.0.1.
-#include "BPMemo.h"
-#include "ElidingLabel.h"
-#include "NativeSocket.h"
-#include "RadioGroup.h"
-#include "WSocketServer.h"
+#include "app/ElidingLabel.h"
+#include "net/NativeSocket.h"
+#include "net/WSocketServer.h"
+#include "panes/BPMemo.h"
+#include "widgets/RadioGroup.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -550,11 +550,11 @@ void TestServer::addressListOffersEveryAddressAndTheInterfaces()
     // Every interface address once, IPv4 before "::", IPv6 after it.
     const qsizetype any = offered.indexOf(QStringLiteral("::"));
     QVERIFY(any > 1);
-    for (const QString& address : LocalIPList()) {
+    for (const QString& address : localIPList()) {
         QCOMPARE(offered.count(address), 1);
         QCOMPARE(offered.indexOf(address) > any, address.contains(u':'));
     }
-    QCOMPARE(offered.size(), LocalIPList().size() + 2);
+    QCOMPARE(offered.size(), localIPList().size() + 2);
 }
 
 // "::" takes both families on one port; an IPv4 client reads as plain IPv4.

@@ -4,9 +4,9 @@
 // the millisecond or the microsecond), "Save with Times..." writes them so,
 // the choice comes back after a new start, and "Go to Time..." puts the
 // caret on the first entry at or after the time typed in that form.
-#include "BPMemo.h"
-#include "EntryTimes.h"
-#include "TrafficLog.h"
+#include "log/EntryTimes.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
 #include "window_fixture.h"
 
 #include <QAccessible>

@@ -2,9 +2,9 @@
 // s_client), with certificates openssl made for the test: the trust dialog
 // as the user meets it, the failures named, the server's clients handled
 // each on its own, and the link's details where the user looks.
-#include "MoreSettings.h"
-#include "SettingsFile.h"
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
+#include "settings/MoreSettings.h"
+#include "settings/SettingsFile.h"
 #include "tls_fixture.h"
 #include "window_fixture.h"
 
@@ -400,7 +400,7 @@ void TestTls::tlsIsWrittenAsTcpForOlderCopies()
         control<QAction>(f.form(), "TlsCertificate")->trigger();
         f.form().SaveSettings();
     }
-    const SettingsRecord written = ReadSettingsFile(folder.filePath("Orvanel.ini"));
+    const SettingsRecord written = readSettingsFile(folder.filePath("Orvanel.ini"));
     QCOMPARE(written.client.protocol, 0);
     QCOMPARE(written.server.protocol, 0);
     const MoreSettings more = MoreSettings::read(folder.filePath("OrvanelMore.ini"));
@@ -425,7 +425,7 @@ void TestTls::tlsIsWrittenAsTcpForOlderCopies()
     // An older copy set the client page to UDP meanwhile: its choice stands.
     SettingsRecord older = written;
     older.client.protocol = 1;
-    WriteSettingsFile(folder.filePath("Orvanel.ini"), older);
+    writeSettingsFile(folder.filePath("Orvanel.ini"), older);
     WindowFixture f(folder.path());
     f.form().LoadSettings();
     QCOMPARE(control<RadioGroup>(f.form(), "RadioGroupCliProto")->ItemIndex(), 1);

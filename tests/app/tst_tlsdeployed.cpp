@@ -3,9 +3,9 @@
 // certificate shown and asked for, a server name and a verified name apart
 // from the address, ALPN, version limits, and STARTTLS on a plain link
 // after the protocol's own exchange done by hand.
-#include "LinkEvents.h"
-#include "MoreSettings.h"
-#include "TrafficLog.h"
+#include "log/LinkEvents.h"
+#include "log/TrafficLog.h"
+#include "settings/MoreSettings.h"
 #include "tls_fixture.h"
 #include "window_fixture.h"
 

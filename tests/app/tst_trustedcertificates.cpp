@@ -2,7 +2,7 @@
 // certificate and then another on the same port: the one trusted always is
 // listed and shown, the changed one replaces it, and a forgotten one is
 // asked about again as a stranger.
-#include "TrustedCertificatesDialog.h"
+#include "app/TrustedCertificatesDialog.h"
 #include "tls_fixture.h"
 #include "window_fixture.h"
 

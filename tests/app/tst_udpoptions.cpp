@@ -3,7 +3,7 @@
 // choice kept in OrvanelMore.ini and joined again after a restart; one the
 // open socket refuses goes to the error box and stays chosen; the client
 // page's local address is picked beside From Port, used and kept.
-#include "UdpOptionsDialog.h"
+#include "app/UdpOptionsDialog.h"
 #include "ownnetwork_fixture.h"
 #include "window_fixture.h"
 

@@ -1,9 +1,9 @@
 // The window as the user first meets it: composition, layout rules, focus,
 // the boxes' texts.
-#include "BPMemo.h"
-#include "PageReceives.h"
-#include "PanePanel.h"
-#include "RadioGroup.h"
+#include "panes/BPMemo.h"
+#include "support/PageReceives.h"
+#include "widgets/PanePanel.h"
+#include "widgets/RadioGroup.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -249,7 +249,7 @@ void TestWindow::errorBoxText()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(ErrorBoxText(message), shown);
+    QCOMPARE(::errorBoxText(message), shown);
 }
 
 void TestWindow::everyControlHasAnAccessibleName()

@@ -1,8 +1,8 @@
 #include "window_fixture.h"
 
-#include "BPMemo.h"
-#include "PaneFont.h"
-#include "PaneGeometry.h"
+#include "panes/BPMemo.h"
+#include "panes/PaneFont.h"
+#include "panes/PaneGeometry.h"
 
 #include <QAccessible>
 #include <QApplication>

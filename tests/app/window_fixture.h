@@ -2,17 +2,17 @@
 // dialogs answered by a recorder, its settings kept in a temporary folder.
 #pragma once
 
-#include "BPMemo.h"
-#include "FindDialog.h"
-#include "PanePanel.h"
-#include "RadioGroup.h"
-#include "ScrollBarPart.h"
-#include "SendBox.h"
-#include "Unit1.h"
-#include "UserDialogs.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
+#include "app/Unit1.h"
+#include "app/UserDialogs.h"
 #include "loopback_fixture.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
+#include "panes/BPMemo.h"
+#include "panes/FindDialog.h"
+#include "support/ScrollBarPart.h"
+#include "widgets/PanePanel.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/SendBox.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -58,7 +58,7 @@ struct RecordedDialogs : UserDialogs
     QStringList textLabels;  // the questions asked
 
     void ShowMessage(const QString& text) override { messages << text; }
-    void ShowError(const QString& message) override { errors << ErrorBoxText(message); }
+    void ShowError(const QString& message) override { errors << errorBoxText(message); }
     void ShowFindError(const QString& text) override { findErrors << text; }
     QString AskSaveFileName(const QString& lastName) override
     {

@@ -1,7 +1,7 @@
 // Framing: reads cut into messages however the bytes were split across
 // reads, many messages in one read, length fields at offsets, idle pauses;
 // and the texts a framing is refused for.
-#include "Framing.h"
+#include "automation/Framing.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Matches and reply rules: which messages each kind of match takes (bytes
 // exactly, a regex over bytes read as Latin-1 with its groups), the texts
 // refused and why, and what the rules answer a message with.
-#include "Match.h"
-#include "ReplyRules.h"
+#include "automation/Match.h"
+#include "automation/ReplyRules.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Send templates: what a template's text renders to, byte for byte
 // (checksums against their published check values), and where a text that
 // does not parse is refused.
-#include "SendTemplate.h"
+#include "automation/SendTemplate.h"
 
 #include <QFile>
 #include <QRegularExpression>

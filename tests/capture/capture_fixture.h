@@ -2,8 +2,8 @@
 // set from a few numbers, whole-entry comparison, and raw file access.
 #pragma once
 
-#include "CaptureEntry.h"
-#include "TrafficLog.h"
+#include "capture/CaptureEntry.h"
+#include "log/TrafficLog.h"
 
 #include <QFile>
 #include <QTest>

@@ -3,10 +3,10 @@
 // are not captures, a damaged record in the middle, records of types a
 // later version may add, a capture read while it is still written, and the
 // link events between entries, loaded into a log where they were.
-#include "CaptureFormat.h"
-#include "CaptureLoad.h"
-#include "CaptureReader.h"
-#include "CaptureWriter.h"
+#include "capture/CaptureFormat.h"
+#include "capture/CaptureLoad.h"
+#include "capture/CaptureReader.h"
+#include "capture/CaptureWriter.h"
 #include "capture_fixture.h"
 
 #include <QTemporaryDir>
@@ -96,9 +96,9 @@ void TestCaptureFile::crc32cKnownVectors()
         const QByteArrayView v(bytes);
         QCOMPARE(CaptureFormat::crc32c(v.sliced(split), CaptureFormat::crc32c(v.first(split))),
                  crc);
-        QCOMPARE(CaptureFormat::crc32cTable(v.sliced(split),
-                                            CaptureFormat::crc32cTable(v.first(split))),
-                 crc);
+        QCOMPARE(
+            CaptureFormat::crc32cTable(v.sliced(split), CaptureFormat::crc32cTable(v.first(split))),
+            crc);
     }
 }
 
@@ -219,8 +219,8 @@ void TestCaptureFile::filesThatAreNotCapturesSayWhy_data()
         << newer
         << "%1 was written by a newer Orvanel: its capture format is newer than version 1, which "
            "this one reads.";
-    QTest::newRow("header checksum") << badCrc
-                                     << "The capture %1 is damaged: its header is not whole.";
+    QTest::newRow("header checksum")
+        << badCrc << "The capture %1 is damaged: its header is not whole.";
     QTest::newRow("header name past the end")
         << hugeName << "The capture %1 is damaged: its header is not whole.";
     QTest::newRow("magic only") << QByteArray(CaptureFormat::Magic, 8)
@@ -232,8 +232,7 @@ void TestCaptureFile::filesThatAreNotCapturesSayWhy()
     QFETCH(QByteArray, content);
     QFETCH(QString, error);
     const QString path = dir.filePath(QStringLiteral("bad-%1.orvcap").arg(QTest::currentDataTag()));
-    if (content != "-")
-        writeFile(path, content);
+    if (content != "-") writeFile(path, content);
     CaptureReader r(path);
     QVERIFY(!r.isOpen());
     QCOMPARE(r.error(), error.arg(path));
@@ -341,8 +340,7 @@ void TestCaptureFile::walkOnAWorkerThreadInSteps()
         r.take(std::move(step));
         QVERIFY(r.entryCount() > seen || r.end() != CaptureEnd::More);
         seen = r.entryCount();
-        if (r.end() != CaptureEnd::More)
-            break;
+        if (r.end() != CaptureEnd::More) break;
     }
     QCOMPARE(r.end(), CaptureEnd::Clean);
     QCOMPARE(r.entryCount(), 1000);

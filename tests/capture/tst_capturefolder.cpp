@@ -4,9 +4,9 @@
 // time and never collide; the budget, which removes the oldest of the user's
 // idle captures and only as many as it needs, never a live capture (one a
 // writer holds), never a file that is not a capture, one pruning at a time.
-#include "CaptureFolder.h"
-#include "CaptureFormat.h"
-#include "CaptureWriter.h"
+#include "capture/CaptureFolder.h"
+#include "capture/CaptureFormat.h"
+#include "capture/CaptureWriter.h"
 #include "capture_fixture.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // line, a queue past its limits lags and refuses, bytes it reads where they
 // are stay held until written, and its file is private and never written
 // over.
-#include "CaptureReader.h"
-#include "CaptureWriter.h"
+#include "capture/CaptureReader.h"
+#include "capture/CaptureWriter.h"
 #include "capture_fixture.h"
 
 #include <QCoreApplication>
@@ -53,8 +53,7 @@ qint64 consecutiveEntries(CaptureReader& r)
     }
     for (qint64 i = 0; i < r.entryCount(); ++i) {
         const QByteArrayView b = r.entry(i).bytes;
-        if (b.size() < 8 || qFromLittleEndian<qint64>(b.data()) != i)
-            return -1;
+        if (b.size() < 8 || qFromLittleEndian<qint64>(b.data()) != i) return -1;
     }
     return r.entryCount();
 }
@@ -117,8 +116,7 @@ void TestCaptureWriter::killedWriterKeepsAllButTheLastMoment()
 
     qint64 appendedBefore = 0; // appended 1.5 s or more before the kill
     for (const auto& [when, count] : told)
-        if (when <= killedAt - 1500)
-            appendedBefore = count;
+        if (when <= killedAt - 1500) appendedBefore = count;
     QVERIFY(appendedBefore > 0);
     CaptureReader r(path);
     QVERIFY2(r.isOpen(), qPrintable(r.error()));
@@ -260,7 +258,9 @@ void TestCaptureWriter::fileIsPrivateAndNeverWrittenOver()
         CaptureWriter w(path, "Client", 0);
         QVERIFY(!w.stopped());
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0600));
 

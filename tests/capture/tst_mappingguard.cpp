@@ -1,7 +1,7 @@
 // A map of a file cut underneath: a watched map reads zeros past the cut and
 // says so, one beside it is not marked, and a fault in a map nobody watches
 // still ends the process by SIGBUS.
-#include "MappingGuard.h"
+#include "capture/MappingGuard.h"
 
 #include <QFile>
 #include <QTemporaryDir>

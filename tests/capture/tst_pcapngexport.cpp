@@ -3,10 +3,10 @@
 // datagrams keep their lengths, every packet has its addresses, ports, time
 // and direction, and no checksum is bad. Entries with no packet form are
 // counted and passed over; a full disk is a failure.
-#include "EntryTimes.h"
-#include "LinkEvents.h"
-#include "PcapngExport.h"
-#include "TrafficLog.h"
+#include "capture/PcapngExport.h"
+#include "log/EntryTimes.h"
+#include "log/LinkEvents.h"
+#include "log/TrafficLog.h"
 #include "tshark_fixture.h"
 
 #include <QFile>
@@ -130,7 +130,7 @@ public:
     {
         QFile file(path());
         if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the export");
-        result = ExportPcapng(sourceOf(entries), file, "Orvanel", section, eventsOf(events));
+        result = exportPcapng(sourceOf(entries), file, "Orvanel", section, eventsOf(events));
     }
     QString path() const { return folder.filePath(QStringLiteral("export.pcapng")); }
 
@@ -625,7 +625,7 @@ void TestPcapngExport::fullDiskFails()
                     address("127.0.0.1", 7001),
                     true,
                     {{true, pattern(200000, 7)}}};
-    const PcapngExportResult result = ExportPcapng(sourceOf(entriesOf(capture)), full);
+    const PcapngExportResult result = exportPcapng(sourceOf(entriesOf(capture)), full);
     QVERIFY(!result.written);
     QVERIFY(!result.error.isEmpty());
 }

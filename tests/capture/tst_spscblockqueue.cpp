@@ -1,7 +1,7 @@
 // The capture's queue from the page's thread to the writer's: everything
 // pushed comes out once, in order, while both threads run at once, across
 // many block boundaries and block reuses; what is left at the end is freed.
-#include "SpscBlockQueue.h"
+#include "capture/SpscBlockQueue.h"
 
 #include <QTest>
 #include <atomic>
@@ -40,10 +40,12 @@ void TestSpscBlockQueue::itemsArriveOnceInOrderWhileBothRun()
             item.reset();
             ++next;
         };
-        while (!done.load(std::memory_order_acquire)) queue.drain(take);
+        while (!done.load(std::memory_order_acquire))
+            queue.drain(take);
         queue.drain(take);
     });
-    for (int i = 0; i < count; ++i) queue.push(std::make_unique<int>(i));
+    for (int i = 0; i < count; ++i)
+        queue.push(std::make_unique<int>(i));
     done.store(true, std::memory_order_release);
     consumer.join();
     QVERIFY(inOrder);
@@ -55,9 +57,11 @@ void TestSpscBlockQueue::itemsLeftAreFreedWithTheQueue()
     auto alive = std::make_shared<int>(0);
     {
         SpscBlockQueue<std::shared_ptr<int>, 4> queue;
-        for (int i = 0; i < 10; ++i) queue.push(std::shared_ptr<int>(alive));
+        for (int i = 0; i < 10; ++i)
+            queue.push(std::shared_ptr<int>(alive));
         queue.drain([](std::shared_ptr<int>& item) { item.reset(); });
-        for (int i = 0; i < 7; ++i) queue.push(std::shared_ptr<int>(alive));
+        for (int i = 0; i < 7; ++i)
+            queue.push(std::shared_ptr<int>(alive));
         QCOMPARE(alive.use_count(), 8L);
     }
     QCOMPARE(alive.use_count(), 1L);

@@ -1,7 +1,7 @@
 // The reserve of backed chunks: what it hands out is whole and never handed
 // out twice, whether it was prepared ahead or made on the spot, and
 // it goes away cleanly while its thread is at work.
-#include "FreshChunks.h"
+#include "log/FreshChunks.h"
 
 #include <QSet>
 #include <QTest>

@@ -2,10 +2,10 @@
 // the pane's hover tip: prefixes, CR LF pairs splitting an entry, prefixes
 // of several lines, the hex pane's three characters per byte and the line
 // ends it adds, views after a clear and held views; and the tip's text.
-#include "HoverText.h"
-#include "LogAppends.h"
-#include "LogView.h"
-#include "TrafficLog.h"
+#include "log/HoverText.h"
+#include "log/LogView.h"
+#include "log/TrafficLog.h"
+#include "support/LogAppends.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

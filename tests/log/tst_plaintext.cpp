@@ -2,8 +2,8 @@
 // through a view: line and position mapping across CR LF, lone CR and LF,
 // chunk boundaries and split appends, held against a plain rescan of the
 // whole text.
-#include "LogView.h"
-#include "TrafficLog.h"
+#include "log/LogView.h"
+#include "log/TrafficLog.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -54,8 +54,7 @@ struct PlainText
 {
     explicit PlainText(qint64 chunkSize = TrafficLog::DefaultChunkSize)
         : log(chunkSize, LogContent::PlainText), view(log, LogRendering::String)
-    {
-    }
+    {}
     void append(QByteArrayView bytes)
     {
         log.appendPlain(bytes);

@@ -2,9 +2,9 @@
 // first entry and since the previous one, to the millisecond and the
 // microsecond; a time typed back in the same form finds the first entry
 // shown at or after it, across midnight too.
-#include "LogAppends.h"
-#include "TimeStyle.h"
-#include "TrafficLog.h"
+#include "log/TimeStyle.h"
+#include "log/TrafficLog.h"
+#include "support/LogAppends.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -3,12 +3,12 @@
 // pane's append and add-line rules, a pending text while held), for fixed
 // cases and for random scripts of receives, sends, holds, releases and
 // clears; and every position mapped to its line and back.
-#include "LogAppends.h"
-#include "LogView.h"
-#include "PlainLines.h"
-#include "TrafficEntries.h"
-#include "TrafficLog.h"
+#include "log/LogView.h"
+#include "log/TrafficLog.h"
 #include "referencepane_fixture.h"
+#include "support/LogAppends.h"
+#include "support/PlainLines.h"
+#include "support/TrafficEntries.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -289,11 +289,11 @@ void TestTrafficLog::readsCrossEntriesAndBreaks()
 void TestTrafficLog::answersAcrossIndexBlocks_data()
 {
     QTest::addColumn<int>("entries");
-    QTest::addColumn<int>("size");           // bytes per entry
+    QTest::addColumn<int>("size");            // bytes per entry
     QTest::addColumn<QList<int>>("withPair"); // entries (mod 64) holding CR LF pairs
-    QTest::addColumn<int>("sendEvery");      // every n-th entry a send without echo (0: none)
-    QTest::addColumn<bool>("outside");       // bytes kept outside the log
-    QTest::addColumn<int>("longEntry");      // one entry ten times longer (-1: none)
+    QTest::addColumn<int>("sendEvery");       // every n-th entry a send without echo (0: none)
+    QTest::addColumn<bool>("outside");        // bytes kept outside the log
+    QTest::addColumn<int>("longEntry");       // one entry ten times longer (-1: none)
 
     QTest::newRow("one block less one") << 63 << 3 << QList<int>{} << 0 << false << -1;
     QTest::newRow("one block") << 64 << 3 << QList<int>{} << 0 << false << -1;
@@ -303,7 +303,8 @@ void TestTrafficLog::answersAcrossIndexBlocks_data()
     QTest::newRow("empty lines across edges") << 190 << 4 << QList<int>{63} << 3 << false << -1;
     QTest::newRow("empty entries") << 140 << 0 << QList<int>{} << 0 << false << -1;
     QTest::newRow("bytes outside") << 150 << 5 << QList<int>{0, 63} << 4 << true << -1;
-    QTest::newRow("longest line in a middle block") << 260 << 5 << QList<int>{7} << 0 << false << 100;
+    QTest::newRow("longest line in a middle block")
+        << 260 << 5 << QList<int>{7} << 0 << false << 100;
     QTest::newRow("longest line split by pairs") << 260 << 8 << QList<int>{-1} << 0 << false << 130;
 }
 
@@ -349,7 +350,8 @@ void TestTrafficLog::entryWithManyPairs()
     for (int i = 0; i < 70; ++i) {
         if (i == 65) {
             QByteArray many;
-            for (int k = 0; k < 70000; ++k) many += "\r\n";
+            for (int k = 0; k < 70000; ++k)
+                many += "\r\n";
             page.receive(QStringLiteral("1.2.3.4"), 5, "x" + many + "y");
         } else {
             page.receive(QStringLiteral("1.2.3.4"), 5, "\r\nz");
@@ -421,9 +423,9 @@ void TestTrafficLog::timesAsGivenToTheMicrosecond()
     QList<qint64> times;
     for (int i = 0; i < 200; ++i) {
         qint64 time = start + qint64(i) * 1'000'003;
-        if (i == 10) time = start + 5LL * 3600 * 1'000'000;   // hours later
-        if (i == 11) time = start - 3LL * 3600 * 1'000'000;   // hours before
-        if (i == 64) time = -1'500;                           // before the epoch
+        if (i == 10) time = start + 5LL * 3600 * 1'000'000; // hours later
+        if (i == 11) time = start - 3LL * 3600 * 1'000'000; // hours before
+        if (i == 64) time = -1'500;                         // before the epoch
         if (i == 65) time = start;
         times << time;
         appendReceive(log, QStringLiteral("1.2.3.4"), 5, "x", time);
@@ -466,7 +468,8 @@ void TestTrafficLog::rehomedBytesRenderTheSameAndFreeChunks()
     }
     const auto at = [&](qint64 from, qint64 to) {
         std::vector<const char*> places;
-        for (qint64 e = from; e < to; ++e) places.push_back(capture->constData() + offsets[e]);
+        for (qint64 e = from; e < to; ++e)
+            places.push_back(capture->constData() + offsets[e]);
         return places;
     };
     // The first half: the chunks wholly before entry 75 go, the others stay.
@@ -534,7 +537,8 @@ void TestTrafficLog::indexCostsAtMost24BytesPerEntry()
     const qint64 pairs = block.count("\r\n");
     const qint64 prefix = qint64(sizeof "recv from 127.0.0.1:5000-> ") - 1;
     QCOMPARE(log.charStart(LogRendering::String, entries), entries * (prefix + 1024 + 2));
-    QCOMPARE(log.charStart(LogRendering::Hex, entries), entries * (prefix + 3 * 1024 + 2 * pairs + 2));
+    QCOMPARE(log.charStart(LogRendering::Hex, entries),
+             entries * (prefix + 3 * 1024 + 2 * pairs + 2));
     QCOMPARE(hex.lineCount(), entries * (pairs + 1) + 1);
 
     // Lines inside entries far apart, as a scroll from end to start asks for them.

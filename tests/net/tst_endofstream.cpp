@@ -2,10 +2,10 @@
 // 127.0.0.1: the FIN follows every byte queued before it, reading goes on
 // until the peer ends its side, a send after it is refused, and a close
 // after it still resets the link.
-#include "SocketError.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
 #include "loopback_fixture.h"
+#include "net/SocketError.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
 
 #include <QPointer>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The texts the socket layer hands to the window: error messages with
 // WinSock numbers, and the port texts the user types.
-#include "Endpoint.h"
-#include "SocketCodes.h"
-#include "SocketError.h"
+#include "net/Endpoint.h"
+#include "net/SocketCodes.h"
+#include "net/SocketError.h"
 
 #include <QTest>
 #include <cerrno>
@@ -96,7 +96,7 @@ void TestSocketError::qtFailuresMapToWinSockCodes()
     QFETCH(QAbstractSocket::SocketError, error);
     QFETCH(QString, text);
     QFETCH(int, code);
-    QCOMPARE(WinSockCodeOf(error, text), code);
+    QCOMPARE(winSockCodeOf(error, text), code);
 }
 
 void TestSocketError::systemErrorsMapToWinSockCodes_data()
@@ -116,7 +116,7 @@ void TestSocketError::systemErrorsMapToWinSockCodes()
 {
     QFETCH(int, error);
     QFETCH(int, code);
-    QCOMPARE(WinSockCodeOfSystemError(error), code);
+    QCOMPARE(winSockCodeOfSystemError(error), code);
 }
 
 void TestSocketError::portText_data()

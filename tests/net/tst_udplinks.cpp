@@ -3,9 +3,9 @@
 // left (any-source and source-specific, IPv4 and IPv6), group sends on the
 // chosen interface with the chosen TTL, a client that hears its peer alone,
 // the client's local address, and the receive buffer against a burst.
-#include "SocketError.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
+#include "net/SocketError.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
 #include "ownnetwork_fixture.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // TWSocket against peers the test owns on 127.0.0.1: connecting and closing
 // over TCP and UDP, the order of its events, reads within one dispatch, and
 // the bytes that cross.
-#include "Endpoint.h"
-#include "SocketError.h"
-#include "WSocket.h"
 #include "loopback_fixture.h"
+#include "net/Endpoint.h"
+#include "net/SocketError.h"
+#include "net/WSocket.h"
 
 #include <QPointer>
 #include <QSignalSpy>

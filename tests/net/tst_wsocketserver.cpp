@@ -1,9 +1,9 @@
 // TWSocketServer against peers the test owns on 127.0.0.1: the client list
 // and its events, clients outliving the listener, UDP datagrams both ways,
 // and the failures of Listen.
-#include "SocketError.h"
-#include "WSocketServer.h"
 #include "loopback_fixture.h"
+#include "net/SocketError.h"
+#include "net/WSocketServer.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -465,7 +465,7 @@ void TestWSocketServer::udpBurstIsReadToTheEnd()
 // among them; a link-local IPv6 address carries its scope.
 void TestWSocketServer::localAddressesAreTheInterfaces()
 {
-    const QStringList list = LocalIPList();
+    const QStringList list = localIPList();
     QVERIFY(list.contains(QStringLiteral("127.0.0.1")));
     if (loopbackAvailable(QHostAddress(QHostAddress::LocalHostIPv6)))
         QVERIFY(list.contains(QStringLiteral("::1")));

@@ -1,9 +1,9 @@
 // The log pane as a widget: text operations, selection, the gutter and the
 // scroll-bar notifications, driven by real mouse and key events and checked
 // on the rendered pane.
-#include "BPMemo.h"
-#include "ScrollBarPart.h"
-#include "CellChars.h"
+#include "panes/BPMemo.h"
+#include "panes/CellChars.h"
+#include "support/ScrollBarPart.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Caret moves by key, on a text known only by its line lengths.
-#include "CaretMoves.h"
+#include "panes/CaretMoves.h"
 
 #include <QTest>
 

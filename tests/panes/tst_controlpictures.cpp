@@ -3,10 +3,10 @@
 // white, on a held pane's silver and on the selection; the columns after
 // it stay where they were. The pictures come from tiles made for the
 // screen's pixel ratio.
-#include "BPMemo.h"
-#include "ControlInk.h"
-#include "ControlPictures.h"
-#include "PaneFont.h"
+#include "panes/BPMemo.h"
+#include "panes/ControlInk.h"
+#include "panes/ControlPictures.h"
+#include "panes/PaneFont.h"
 
 #include <QTest>
 #include <memory>

@@ -1,11 +1,11 @@
 // Hold and release on a page's panes, fed as the page feeds them: what a
 // held pane keeps back, and that the release shows exactly that text,
 // however large, and follows on from it, with nothing copied while held.
-#include "BPMemo.h"
-#include "HoldAndFollow.h"
-#include "LogAppends.h"
-#include "PaneText.h"
-#include "TrafficLog.h"
+#include "log/PaneText.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
+#include "panes/HoldAndFollow.h"
+#include "support/LogAppends.h"
 
 #include <QApplication>
 #include <QTest>
@@ -29,9 +29,10 @@ void TestHoldAndFollow::releaseShowsHeldText_data()
     QByteArray big;
     for (int i = 0; big.size() < 5 * 1024; ++i)
         big += "recv " + QByteArray::number(i) + QByteArray(60, 'x') + "\r\n";
-    QTest::newRow("several chunks, CR LF split") << QByteArray("a\r") << QList<QByteArray>{"\n" + big};
-    QTest::newRow("NUL shown as a control") << QByteArray("a")
-                                            << QList<QByteArray>{QByteArray("c\0d", 3), "e"};
+    QTest::newRow("several chunks, CR LF split")
+        << QByteArray("a\r") << QList<QByteArray>{"\n" + big};
+    QTest::newRow("NUL shown as a control")
+        << QByteArray("a") << QList<QByteArray>{QByteArray("c\0d", 3), "e"};
 }
 
 void TestHoldAndFollow::releaseShowsHeldText()
@@ -46,9 +47,11 @@ void TestHoldAndFollow::releaseShowsHeldText()
     const QByteArray prefix = "recv from 10.0.0.5:1234-> ";
     const auto receive = [&](const QByteArray& block) {
         appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
-        DeliverLogged(pane, hold);
+        deliverLogged(pane, hold);
     };
-    const auto entry = [&](QByteArray block) { return prefix + block.replace('\0', '\1') + "\r\n"; };
+    const auto entry = [&](QByteArray block) {
+        return prefix + block.replace('\0', '\1') + "\r\n";
+    };
     receive(shown);
     ToggleHold(pane, hold);
     QByteArray released = entry(shown);
@@ -69,7 +72,7 @@ void TestHoldAndFollow::releaseShowsHeldText()
     // A new hold starts empty and the pane goes on after the released text.
     ToggleHold(pane, hold);
     appendSend(log, "127.0.0.1:7", "next", true);
-    DeliverLogged(pane, hold);
+    deliverLogged(pane, hold);
     QCOMPARE(pane.PendingText(), QByteArray("send to 127.0.0.1:7-> next\r\n"));
     ToggleHold(pane, hold);
     QVERIFY(pane.Model().equals(released + "send to 127.0.0.1:7-> next\r\n"));
@@ -84,8 +87,8 @@ void TestHoldAndFollow::logPanesHoldWithoutCopies()
     hex.ShowLog(log, LogRendering::Hex);
     const auto receive = [&](const QByteArray& block) {
         appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
-        DeliverLogged(hex, hexHold);
-        DeliverLogged(string, stringHold);
+        deliverLogged(hex, hexHold);
+        deliverLogged(string, stringHold);
     };
     const QByteArray prefix = "recv from 10.0.0.5:1234-> ";
     receive("shown");
@@ -99,7 +102,7 @@ void TestHoldAndFollow::logPanesHoldWithoutCopies()
     QCOMPARE(string.Text(), prefix + "shown\r\n");
     QCOMPARE(string.PendingText(), pending);
     QCOMPARE(log.keptBytes(), 5 + 10 * 906); // nothing copied while held
-    QCOMPARE(hex.LineCount(), 12);         // the hex pane follows on its own
+    QCOMPARE(hex.LineCount(), 12);           // the hex pane follows on its own
 
     // Clearing the page gives back what no pane can show: the hex pane's
     // entries and the string pane's shown one; its pending ones stay.

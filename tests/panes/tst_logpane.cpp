@@ -2,14 +2,14 @@
 // holding the same text as its own gives, in its own character positions;
 // new entries appear as the pane follows; a pane given a text of its own
 // leaves the log; appended text is announced once per frame.
-#include "BPMemo.h"
-#include "EntryLayout.h"
-#include "LogAppends.h"
-#include "PaneFiles.h"
-#include "PaneSearch.h"
-#include "PaneText.h"
-#include "TrafficEntries.h"
-#include "TrafficLog.h"
+#include "log/PaneText.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
+#include "panes/PaneFiles.h"
+#include "panes/PaneSearch.h"
+#include "support/LogAppends.h"
+#include "support/TrafficEntries.h"
+#include "traffic/EntryLayout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -139,18 +139,18 @@ void TestLogPane::operationsMatchAPaneHoldingTheText()
     const QString whole = folder.filePath(QStringLiteral("whole.txt"));
     const QString selected = folder.filePath(QStringLiteral("selected.txt"));
     const QString plainSelected = folder.filePath(QStringLiteral("plain-selected.txt"));
-    SaveWholeText(whole, logPane->Model());
+    saveWholeText(whole, logPane->Model());
     QCOMPARE(readAll(whole), text);
-    SaveSelectedLines(selected, logPane->Model(), logPane->SelStart(), logPane->SelLength());
-    SaveSelectedLines(plainSelected, plainPane->SelText());
+    saveSelectedLines(selected, logPane->Model(), logPane->SelStart(), logPane->SelLength());
+    saveSelectedLines(plainSelected, plainPane->SelText());
     QCOMPARE(readAll(selected), readAll(plainSelected));
 
     // Find walks the same matches; select all takes everything.
     const QByteArray needle = hex ? "0a 62" : "NEEDLE";
     qint64 logFound = 0, plainFound = 0;
     for (int press = 0; press < 3; ++press) {
-        logFound = FindInPane(*logPane, needle, false, true, logFound).findPos;
-        plainFound = FindInPane(*plainPane, needle, false, true, plainFound).findPos;
+        logFound = findInPane(*logPane, needle, false, true, logFound).findPos;
+        plainFound = findInPane(*plainPane, needle, false, true, plainFound).findPos;
         QCOMPARE(logFound, plainFound);
         QCOMPARE(logPane->SelText(), plainPane->SelText());
     }
@@ -276,15 +276,15 @@ void TestLogPane::locateFindsTheSameEntryInViewsClearedApart()
 
     string->SetSelStart(string->LineIndex(1) + 26);
     string->SetSelLength(4);
-    LocateIn(*hex, HexSelectionFor(*string, *hex));
+    locateIn(*hex, hexSelectionFor(*string, *hex));
     QCOMPARE(hex->SelText(), QByteArray("66 6f 75 72"));
-    LocateIn(*string, StringSelectionFor(*hex, *string));
+    locateIn(*string, stringSelectionFor(*hex, *string));
     QCOMPARE(string->SelText(), QByteArray("four"));
 
     // An entry the hex pane no longer shows: nothing there is selected.
     string->SetSelStart(26);
     string->SetSelLength(5);
-    QCOMPARE(HexSelectionFor(*string, *hex), (PaneSelection{0, 0}));
+    QCOMPARE(hexSelectionFor(*string, *hex), (PaneSelection{0, 0}));
 }
 
 void TestLogPane::locateThroughTheLogAgreesWithTheLines_data()
@@ -301,8 +301,8 @@ PaneSelection locateByLines(const TBPMemo& from, const TBPMemo& to, bool toHex)
     const qint64 selStart = from.SelStart();
     const qint64 line = from.LineFromChar(selStart);
     const qint64 col = selStart - from.LineIndex(line);
-    const qint64 length = toHex ? EntryLayout::hexLength(from.SelLength())
-                                : EntryLayout::byteCount(from.SelLength());
+    const qint64 length =
+        toHex ? EntryLayout::hexLength(from.SelLength()) : EntryLayout::byteCount(from.SelLength());
     if (line >= to.LineCount()) return {to.TextLength(), 0};
     const qint64 p = EntryLayout::prefixLength(toHex ? to.Line(line) : from.Line(line));
     const qint64 start = to.LineIndex(line) + (toHex ? EntryLayout::hexColumn(col, p)
@@ -313,8 +313,8 @@ PaneSelection locateByLines(const TBPMemo& from, const TBPMemo& to, bool toHex)
 }
 
 // Panes showing the log map a selection through the log's entries; the
-// same texts read line by line give the same from every character: a byte, its item's every character, a prefix
-// (an arrow in the destination, data that reads like an entry), a line end
+// same texts read line by line give the same from every character: a byte, its item's every
+// character, a prefix (an arrow in the destination, data that reads like an entry), a line end
 // inside an entry or closing it, and the end of the text.
 void TestLogPane::locateThroughTheLogAgreesWithTheLines()
 {
@@ -338,7 +338,7 @@ void TestLogPane::locateThroughTheLogAgreesWithTheLines()
     TBPMemo& fromLog = toHex ? stringLog : hexLog;
     TBPMemo& fromText = toHex ? stringText : hexText;
     const auto locate = [&](const TBPMemo& from, const TBPMemo& to) {
-        return toHex ? HexSelectionFor(from, to) : StringSelectionFor(from, to);
+        return toHex ? hexSelectionFor(from, to) : stringSelectionFor(from, to);
     };
     for (qint64 length : {0, 2, 7}) {
         for (qint64 pos = 0; pos <= fromText.TextLength(); ++pos) {

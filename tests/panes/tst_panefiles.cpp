@@ -1,9 +1,9 @@
 // Saving a pane or its selection: the bytes on disk, and the error for a
 // file that cannot be created.
-#include "LogAppends.h"
-#include "LogView.h"
-#include "PaneFiles.h"
-#include "TrafficLog.h"
+#include "log/LogView.h"
+#include "log/TrafficLog.h"
+#include "panes/PaneFiles.h"
+#include "support/LogAppends.h"
 #include "support/PlainLines.h"
 
 #include <QDateTime>
@@ -65,7 +65,7 @@ void TestPaneFiles::wholeTextByteForByte()
     QFETCH(QByteArray, text);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pane.txt"));
-    SaveWholeText(path, text);
+    saveWholeText(path, text);
     QCOMPARE(readAll(path), text);
 }
 
@@ -79,17 +79,17 @@ void TestPaneFiles::wholeTextFromChunks()
     LogView text(log, LogRendering::String);
     QByteArray expected;
     for (int i = 0; i < 5; ++i) {
-        const QByteArray block = "line " + QByteArray::number(i) + " \xC0\xFF\r\n" +
-                                 QByteArray(40 + i, char('a' + i));
+        const QByteArray block =
+            "line " + QByteArray::number(i) + " \xC0\xFF\r\n" + QByteArray(40 + i, char('a' + i));
         appendReceive(log, QStringLiteral("10.0.0.5"), 1234, block);
         expected += "recv from 10.0.0.5:1234-> " + block + "\r\n";
     }
     text.showLogEnd();
-    SaveWholeText(path, text);
+    saveWholeText(path, text);
     QCOMPARE(readAll(path), expected);
 
     text.clear();
-    SaveWholeText(path, text);
+    saveWholeText(path, text);
     QCOMPARE(readAll(path), QByteArray());
 }
 
@@ -113,7 +113,7 @@ void TestPaneFiles::selectionAsCrLfLines()
     QFETCH(QByteArray, written);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("selection.txt"));
-    SaveSelectedLines(path, selection);
+    saveSelectedLines(path, selection);
     QCOMPARE(readAll(path), written);
 }
 
@@ -135,8 +135,8 @@ void TestPaneFiles::selectionReadInPieces()
     QTemporaryDir dir;
     const QString pieces = dir.filePath(QStringLiteral("pieces.txt"));
     const QString whole = dir.filePath(QStringLiteral("whole.txt"));
-    SaveSelectedLines(pieces, text, 6, text.size() - 6);
-    SaveSelectedLines(whole, bytes);
+    saveSelectedLines(pieces, text, 6, text.size() - 6);
+    saveSelectedLines(whole, bytes);
     QCOMPARE(readAll(pieces), readAll(whole));
 }
 
@@ -157,8 +157,8 @@ void TestPaneFiles::textWithTimes_data()
         << none + "a\rb\nc\r\n" + t(1) + "d\r\n";
     const QByteArray longLine((256 << 10) - 1, 'x');
     QTest::newRow("CR LF across two reads")
-        << longLine + "\r\ny\r\n" << QList<qint64>{0, 1}
-        << t(0) + longLine + "\r\n" + t(1) + "y\r\n";
+        << longLine + "\r\ny\r\n"
+        << QList<qint64>{0, 1} << t(0) + longLine + "\r\n" + t(1) + "y\r\n";
 }
 
 void TestPaneFiles::textWithTimes()
@@ -168,7 +168,7 @@ void TestPaneFiles::textWithTimes()
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("times.txt"));
-    SaveTextWithTimes(path, PlainLines(text), [&](qint64 line) -> std::optional<qint64> {
+    saveTextWithTimes(path, PlainLines(text), [&](qint64 line) -> std::optional<qint64> {
         if (!timedLines.contains(line)) return std::nullopt;
         return Base + line * 1000;
     });
@@ -189,7 +189,7 @@ void TestPaneFiles::trafficWithTheEntriesTimes()
     appendReceive(log, QStringLiteral("10.0.0.5"), 1234, "one\r\ntwo", Base + 1000);
     appendSend(log, "10.0.0.5:1234", "three", true, Base + 2000);
     view.showLogEnd();
-    SaveTextWithTimes(path, view, [&](qint64 line) -> std::optional<qint64> {
+    saveTextWithTimes(path, view, [&](qint64 line) -> std::optional<qint64> {
         const std::optional<qint64> entry = view.entryBeginning(line);
         if (!entry) return std::nullopt;
         return log.timeMicros(*entry);
@@ -203,10 +203,10 @@ void TestPaneFiles::overwritesWithoutAsking()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.txt"));
-    SaveWholeText(path, "a much longer text than the next one");
-    SaveWholeText(path, "short");
+    saveWholeText(path, "a much longer text than the next one");
+    saveWholeText(path, "short");
     QCOMPARE(readAll(path), QByteArray("short"));
-    SaveSelectedLines(path, "");
+    saveSelectedLines(path, "");
     QCOMPARE(readAll(path), QByteArray());
 }
 
@@ -229,11 +229,11 @@ void TestPaneFiles::uncreatableFileThrowsWithFullPath()
         QString message;
         try {
             if (how == 0)
-                SaveWholeText(relative, "x");
+                saveWholeText(relative, "x");
             else if (how == 1)
-                SaveWholeText(relative, model);
+                saveWholeText(relative, model);
             else
-                SaveSelectedLines(relative, "x");
+                saveSelectedLines(relative, "x");
         } catch (const std::runtime_error& error) {
             message = QString::fromLocal8Bit(error.what());
         }

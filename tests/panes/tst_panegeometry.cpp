@@ -1,6 +1,6 @@
 // The pane's layout as a value: gutter, text area and scroll bars from the
 // room and the text's figures; cells, hit-testing and scrolling into view.
-#include "PaneGeometry.h"
+#include "panes/PaneGeometry.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 // Find in a pane and locate a selection in the other pane of a page, on real
 // panes holding entries as the traffic paths write them.
-#include "BPMemo.h"
-#include "HexText.h"
-#include "LogAppends.h"
-#include "PaneSearch.h"
-#include "TrafficEntries.h"
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
+#include "panes/BPMemo.h"
+#include "panes/PaneSearch.h"
+#include "support/LogAppends.h"
 #include "support/PlainLines.h"
+#include "support/TrafficEntries.h"
+#include "traffic/HexText.h"
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
@@ -119,7 +119,7 @@ void TestPaneSearch::locateInHex()
     page.logTheEntries();
     select(*page.string, line, col, length);
 
-    LocateIn(*page.hex, HexSelectionFor(*page.string, *page.hex));
+    locateIn(*page.hex, hexSelectionFor(*page.string, *page.hex));
     QCOMPARE(page.hex->SelStart(), start);
     QCOMPARE(page.hex->SelText(), selected);
 }
@@ -155,7 +155,7 @@ void TestPaneSearch::locateInString()
     page.logTheEntries();
     select(*page.hex, line, col, length);
 
-    LocateIn(*page.string, StringSelectionFor(*page.hex, *page.string));
+    locateIn(*page.string, stringSelectionFor(*page.hex, *page.string));
     QCOMPARE(page.string->SelStart(), start);
     QCOMPARE(page.string->SelText(), selected);
 }
@@ -206,7 +206,7 @@ void TestPaneSearch::locateFindsThePrefixByTheHexLine()
     TBPMemo& to = toHex ? *page.hex : *page.string;
     select(from, line, from.Line(line).lastIndexOf(source), source.size());
 
-    LocateIn(to, toHex ? HexSelectionFor(from, to) : StringSelectionFor(from, to));
+    locateIn(to, toHex ? hexSelectionFor(from, to) : stringSelectionFor(from, to));
     QCOMPARE(to.SelText(), target);
     QCOMPARE(to.LineFromChar(to.SelStart()), line);
 }
@@ -220,19 +220,19 @@ void TestPaneSearch::locateClampsIntoTheTarget()
     QCOMPARE(cleared.hex->Text(), HexLog);
     cleared.hex->Clear();
     select(*cleared.string, 3, 1, 2);
-    QCOMPARE(HexSelectionFor(*cleared.string, *cleared.hex), (PaneSelection{0, 0}));
+    QCOMPARE(hexSelectionFor(*cleared.string, *cleared.hex), (PaneSelection{0, 0}));
     cleared.add({}, "more");
     cleared.string->Clear();
     select(*cleared.hex, 0, 27, 2);
-    QCOMPARE(StringSelectionFor(*cleared.hex, *cleared.string), (PaneSelection{0, 0}));
+    QCOMPARE(stringSelectionFor(*cleared.hex, *cleared.string), (PaneSelection{0, 0}));
 
     // The selection runs past the target's end.
     PanePair page;
     page.add({}, "hello");
     select(*page.string, 0, 30, 3); // "o" and the line end would need 8 characters from 38
-    const PaneSelection selection = HexSelectionFor(*page.string, *page.hex);
+    const PaneSelection selection = hexSelectionFor(*page.string, *page.hex);
     QCOMPARE(selection, (PaneSelection{38, page.hex->TextLength() - 38}));
-    LocateIn(*page.hex, selection);
+    locateIn(*page.hex, selection);
     QCOMPARE(page.hex->SelText(), QByteArray("6f \r\n"));
 
     // An entry the held target does not show yet.
@@ -243,7 +243,7 @@ void TestPaneSearch::locateClampsIntoTheTarget()
     appendReceive(held.log, QStringLiteral("10.0.0.5"), 1234, "later");
     held.string->FollowLog();
     select(*held.string, 1, 27, 3);
-    QCOMPARE(HexSelectionFor(*held.string, *held.hex), (PaneSelection{held.hex->TextLength(), 0}));
+    QCOMPARE(hexSelectionFor(*held.string, *held.hex), (PaneSelection{held.hex->TextLength(), 0}));
 }
 
 void TestPaneSearch::locateEndsTheScrollAndFocusesTheTarget()
@@ -256,7 +256,7 @@ void TestPaneSearch::locateEndsTheScrollAndFocusesTheTarget()
     QSignalSpy scrolls(page.hex, &TBPMemo::OnVericalScroll);
     select(*page.string, 1, 27, 3);
 
-    LocateIn(*page.hex, HexSelectionFor(*page.string, *page.hex));
+    locateIn(*page.hex, hexSelectionFor(*page.string, *page.hex));
     QCOMPARE(scrolls.count(), 1);
     QCOMPARE(scrolls.at(0).at(0).toInt(), int(SbEndScroll));
     QTRY_VERIFY(page.hex->hasFocus());
@@ -273,7 +273,8 @@ void TestPaneSearch::findWalksTheMatches_data()
     const QByteArray hellos = "say hello\r\nHELLO there\r\nhello";
     QTest::newRow("case folded") << hellos << false << QByteArray("HELLO") << false
                                  << QList<qint64>{5, 12, 25};
-    QTest::newRow("match case") << hellos << false << QByteArray("HELLO") << true << QList<qint64>{12};
+    QTest::newRow("match case") << hellos << false << QByteArray("HELLO") << true
+                                << QList<qint64>{12};
     QTest::newRow("match case, absent")
         << QByteArray("hello") << false << QByteArray("HELLO") << true << QList<qint64>{};
     QTest::newRow("no overlap") << QByteArray("aaaaa") << false << QByteArray("aa") << false
@@ -308,7 +309,7 @@ void TestPaneSearch::findWalksTheMatches()
     // after opening (find position 0) still starts at the top.
     qint64 findPos = 0;
     for (qint64 expected : positions) {
-        const FindStep step = FindInPane(pane, needle, matchCase, true, findPos);
+        const FindStep step = findInPane(pane, needle, matchCase, true, findPos);
         QVERIFY(step.found);
         QCOMPARE(step.findPos, prefix + expected);
         QCOMPARE(pane.SelStart(), prefix + expected - 1);
@@ -318,14 +319,14 @@ void TestPaneSearch::findWalksTheMatches()
         QTRY_VERIFY(pane.hasFocus());
         findPos = step.findPos;
     }
-    FindStep last = FindInPane(pane, needle, matchCase, true, findPos);
+    FindStep last = findInPane(pane, needle, matchCase, true, findPos);
     QVERIFY(!last.found);
     QCOMPARE(last.findPos, qint64(0));
     QCOMPARE(last.findNext,
              !positions.isEmpty()); // "no further" after a match, else "could not find"
     if (positions.isEmpty()) return;
 
-    const FindStep again = FindInPane(pane, needle, matchCase, last.findNext, last.findPos);
+    const FindStep again = findInPane(pane, needle, matchCase, last.findNext, last.findPos);
     QVERIFY(again.found);
     QCOMPARE(again.findPos, prefix + positions.first());
 }
@@ -335,41 +336,41 @@ void TestPaneSearch::findCrossesWindows()
     // A match straddling the first 1 MiB search window.
     const qint64 at = (1 << 20) - 3;
     const PlainLines text(QByteArray(at, 'x') + "NeedLE" + QByteArray(100, 'x') + "needle");
-    QCOMPARE(FindInText(text, "needle", 0, false), at);
-    QCOMPARE(FindInText(text, "needle", 0, true), at + 106);
-    QCOMPARE(FindInText(text, "needle", at + 1, false), at + 106);
-    QCOMPARE(FindInText(text, "needle", at + 107, false), qint64(-1));
-    QCOMPARE(FindInText(text, "", 0, false), qint64(-1));
+    QCOMPARE(findInText(text, "needle", 0, false), at);
+    QCOMPARE(findInText(text, "needle", 0, true), at + 106);
+    QCOMPARE(findInText(text, "needle", at + 1, false), at + 106);
+    QCOMPARE(findInText(text, "needle", at + 107, false), qint64(-1));
+    QCOMPARE(findInText(text, "", 0, false), qint64(-1));
 
     // Up, and whole words whose neighbour lies in the next window.
     const FindOptions up{false, false, true};
-    QCOMPARE(FindInText(text, "needle", text.size(), up), at + 106);
-    QCOMPARE(FindInText(text, "needle", at + 105, up), at);
-    QCOMPARE(FindInText(text, "needle", at - 1, up), qint64(-1));
+    QCOMPARE(findInText(text, "needle", text.size(), up), at + 106);
+    QCOMPARE(findInText(text, "needle", at + 105, up), at);
+    QCOMPARE(findInText(text, "needle", at - 1, up), qint64(-1));
     const qint64 edge = (1 << 20) - 2;
     const PlainLines words(QByteArray(edge, ' ') + "cat_ cat" + QByteArray((1 << 20) + 5, ' ') +
                            "\xE0"
                            "cat");
     const FindOptions whole{false, true, false};
-    QCOMPARE(FindInText(words, "cat", 0, whole), edge + 5);
-    QCOMPARE(FindInText(words, "cat", words.size(), FindOptions{false, true, true}), edge + 5);
-    QCOMPARE(FindInText(words, "cat", edge + 6, whole), qint64(-1));
+    QCOMPARE(findInText(words, "cat", 0, whole), edge + 5);
+    QCOMPARE(findInText(words, "cat", words.size(), FindOptions{false, true, true}), edge + 5);
+    QCOMPARE(findInText(words, "cat", edge + 6, whole), qint64(-1));
 
     // A UTF-8 capital folded where it straddles two windows.
     const QByteArray cat = QStringLiteral("кот").toUtf8();
     const PlainLines utf8(QByteArray(at, 'x') + QStringLiteral("КОТ").toUtf8());
     FindOptions folded;
     folded.encoding = TextEncoding::Utf8;
-    QCOMPARE(FindInText(utf8, cat, 0, folded), at);
+    QCOMPARE(findInText(utf8, cat, 0, folded), at);
     folded.matchCase = true;
-    QCOMPARE(FindInText(utf8, cat, 0, folded), qint64(-1));
+    QCOMPARE(findInText(utf8, cat, 0, folded), qint64(-1));
 }
 
 void TestPaneSearch::notFoundMessages()
 {
-    QCOMPARE(NotFoundMessage(QStringLiteral("abc"), true),
+    QCOMPARE(notFoundMessage(QStringLiteral("abc"), true),
              QStringLiteral("There are no further occurences of \"abc\" in Memo."));
-    QCOMPARE(NotFoundMessage(QStringLiteral("abc"), false),
+    QCOMPARE(notFoundMessage(QStringLiteral("abc"), false),
              QStringLiteral("Could not find \"abc\" in Memo."));
 }
 

@@ -1,7 +1,7 @@
 #include "reliability_fixture.h"
 
-#include "HexText.h"
-#include "TrafficEntries.h"
+#include "support/TrafficEntries.h"
+#include "traffic/HexText.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -39,4 +39,3 @@ QByteArray stringPaneText(const QList<LoggedBlock>& blocks);
 
 // Deterministic bytes of any value.
 QByteArray randomBytes(qint64 size, quint32 seed);
-

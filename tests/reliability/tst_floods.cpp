@@ -1,9 +1,9 @@
 // Floods from real peers on 127.0.0.1: every byte received is shown exactly
 // once, in order, in both panes, and the lists of peers stay exact.
-#include "BPMemo.h"
-#include "HoldAndFollow.h"
-#include "RadioGroup.h"
+#include "panes/BPMemo.h"
+#include "panes/HoldAndFollow.h"
 #include "reliability_fixture.h"
+#include "widgets/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

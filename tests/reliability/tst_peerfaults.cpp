@@ -1,11 +1,11 @@
 // Peers that misbehave: resets, half-closes, vanishing in the middle of a
 // send, ports that refuse. Each time the program keeps running and the page
 // returns to a state from which the user can simply carry on.
-#include "BPMemo.h"
-#include "RadioGroup.h"
-#include "WSocket.h"
-#include "WSocketServer.h"
+#include "net/WSocket.h"
+#include "net/WSocketServer.h"
+#include "panes/BPMemo.h"
 #include "reliability_fixture.h"
+#include "widgets/RadioGroup.h"
 
 #include <QComboBox>
 #include <QLineEdit>

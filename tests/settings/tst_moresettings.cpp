@@ -1,7 +1,7 @@
 // The file of the settings Orvanel.ini has no line for: values of any text
 // come back as they were written, and keys this copy does not know survive
 // its read and write.
-#include "MoreSettings.h"
+#include "settings/MoreSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,7 +62,7 @@ void TestMoreSettings::missingFileGivesDefaultsAndAFailedWriteSaysWhy()
 {
     QTemporaryDir dir;
     QVERIFY(MoreSettings::read(dir.filePath(QStringLiteral("none.ini"))).isEmpty());
-    QCOMPARE(MoreSettingsBeside(dir.filePath(QStringLiteral("Orvanel.ini"))),
+    QCOMPARE(moreSettingsBeside(dir.filePath(QStringLiteral("Orvanel.ini"))),
              dir.filePath(MoreSettingsFileName));
     MoreSettings settings;
     settings.setFlag(QStringLiteral("A/B"), true);

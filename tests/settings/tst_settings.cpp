@@ -1,6 +1,6 @@
 // The settings file: its exact bytes, reading any bytes back into fields,
 // and real reads and writes with the reasons shown when they fail.
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +125,7 @@ void TestSettings::formatSettings()
                 fields[4] == "1", fields[5] == "1", fields[6] == "1"};
     r.server = {fields[7],         fields[8],         fields[9].toInt(),
                 fields[10] == "1", fields[11] == "1", fields[12] == "1"};
-    QCOMPARE(FormatSettings(r), expected);
+    QCOMPARE(::formatSettings(r), expected);
 }
 
 void TestSettings::parseSettings_data()
@@ -192,7 +192,7 @@ void TestSettings::parseSettings()
 {
     QFETCH(QByteArray, contents);
     QFETCH(QByteArrayList, expected);
-    QCOMPARE(fieldsOf(ParseSettings(contents)), expected);
+    QCOMPARE(fieldsOf(::parseSettings(contents)), expected);
 }
 
 void TestSettings::parseProtocolIndex_data()
@@ -228,7 +228,7 @@ void TestSettings::parseProtocolIndex()
 {
     QFETCH(QByteArray, field);
     QFETCH(int, expected);
-    QCOMPARE(ParseProtocolIndex(field), expected);
+    QCOMPARE(::parseProtocolIndex(field), expected);
 }
 
 void TestSettings::parseSurvivesGarbage()
@@ -241,11 +241,11 @@ void TestSettings::parseSurvivesGarbage()
         QByteArray contents(random.bounded(200), Qt::Uninitialized);
         for (char& c : contents)
             c = alphabet[random.bounded(int(sizeof alphabet))];
-        const SettingsRecord record = ParseSettings(contents);
+        const SettingsRecord record = ::parseSettings(contents);
         const int p = record.client.protocol;
         QVERIFY(p >= -1 && p <= 1);
         if (contents.count('\n') >= 2)
-            QCOMPARE(fieldsOf(ParseSettings(contents + "x^y^1^1^1^1^1^\n")), fieldsOf(record));
+            QCOMPARE(fieldsOf(::parseSettings(contents + "x^y^1^1^1^1^1^\n")), fieldsOf(record));
     }
 }
 
@@ -258,9 +258,9 @@ void TestSettings::writeThenReadFile()
     record.client.address = QByteArray("h\xe9\0st", 5);
     record.server.protocol = -1;
 
-    WriteSettingsFile(path, record);
-    QCOMPARE(readRaw(path), FormatSettings(record));
-    QCOMPARE(fieldsOf(ReadSettingsFile(path)), fieldsOf(record));
+    writeSettingsFile(path, record);
+    QCOMPARE(readRaw(path), ::formatSettings(record));
+    QCOMPARE(fieldsOf(readSettingsFile(path)), fieldsOf(record));
 }
 
 void TestSettings::writeReplacesALongerFile()
@@ -269,7 +269,7 @@ void TestSettings::writeReplacesALongerFile()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Orvanel.ini");
     writeRaw(path, QByteArray(100000, 'z'));
-    WriteSettingsFile(path, sampleRecord());
+    writeSettingsFile(path, sampleRecord());
     QCOMPARE(readRaw(path), sampleFile);
 }
 
@@ -308,8 +308,8 @@ void TestSettings::readLargeFiles()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Orvanel.ini");
     writeRaw(path, contents);
-    QCOMPARE(fieldsOf(ReadSettingsFile(path)), expected);
-    QCOMPARE(fieldsOf(ParseSettings(contents)), expected);
+    QCOMPARE(fieldsOf(readSettingsFile(path)), expected);
+    QCOMPARE(fieldsOf(::parseSettings(contents)), expected);
 }
 
 void TestSettings::fileFailures_data()
@@ -350,9 +350,9 @@ void TestSettings::fileFailures()
     const QString path = relativePath.isEmpty() ? QString() : dir.filePath(relativePath);
 
     if (write)
-        QCOMPARE(failureOf([&] { WriteSettingsFile(path, sampleRecord()); }), reason);
+        QCOMPARE(failureOf([&] { writeSettingsFile(path, sampleRecord()); }), reason);
     else
-        QCOMPARE(failureOf([&] { ReadSettingsFile(path); }), reason);
+        QCOMPARE(failureOf([&] { readSettingsFile(path); }), reason);
     QCOMPARE(readRaw(dir.filePath("file")), sampleFile);
 }
 
@@ -383,7 +383,7 @@ void TestSettings::writeToAFullDiskKeepsTheOldFile()
     SettingsRecord changed = sampleRecord();
     changed.client.address = QByteArray(5000, 'a');
 
-    QCOMPARE(failureOf([&] { WriteSettingsFile(path, changed); }), "Disk full");
+    QCOMPARE(failureOf([&] { writeSettingsFile(path, changed); }), "Disk full");
     QCOMPARE(readRaw(path), sampleFile);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
              (QStringList{"filler", "Orvanel.ini"}));

@@ -1,7 +1,7 @@
 // Where the settings file goes: beside the executable while that folder can
 // be written, in the user's configuration folder once it cannot (an
 // installed program), found by trying rather than by permission bits.
-#include "SettingsLocation.h"
+#include "settings/SettingsLocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +70,7 @@ void TestSettingsLocation::chosenFolder()
     QFETCH(QString, expected);
     const QDir dir(root);
     const QString config = userConfigFolder.isEmpty() ? QString() : dir.filePath(userConfigFolder);
-    QCOMPARE(SettingsFolder(dir.filePath(executableFolder), config), dir.filePath(expected));
+    QCOMPARE(settingsFolder(dir.filePath(executableFolder), config), dir.filePath(expected));
 }
 
 void TestSettingsLocation::probeLeavesNothingBehind()
@@ -80,9 +80,9 @@ void TestSettingsLocation::probeLeavesNothingBehind()
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.close();
 
-    QVERIFY(FolderIsWritable(bin.path()));
-    QVERIFY(!FolderIsWritable(QDir(root).filePath(QStringLiteral("plainfile/bin"))));
-    QVERIFY(!FolderIsWritable(QString()));
+    QVERIFY(folderIsWritable(bin.path()));
+    QVERIFY(!folderIsWritable(QDir(root).filePath(QStringLiteral("plainfile/bin"))));
+    QVERIFY(!folderIsWritable(QString()));
     QCOMPARE(bin.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Orvanel")});
 }
@@ -99,8 +99,8 @@ void TestSettingsLocation::readOnlyBitsDoNotDecideWhatTheSystemAllows()
     const bool systemAllows = attempt.open(QIODevice::WriteOnly);
     attempt.remove();
 
-    QCOMPARE(FolderIsWritable(folder), systemAllows);
-    QCOMPARE(SettingsFolder(folder, QDir(root).filePath(QStringLiteral("config"))) == folder,
+    QCOMPARE(folderIsWritable(folder), systemAllows);
+    QCOMPARE(settingsFolder(folder, QDir(root).filePath(QStringLiteral("config"))) == folder,
              systemAllows);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

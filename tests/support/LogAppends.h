@@ -3,7 +3,7 @@
 // as given and its port, the destination as it is.
 #pragma once
 
-#include "TrafficLog.h"
+#include "log/TrafficLog.h"
 
 inline void appendReceive(TrafficLog& log, const QString& address, quint16 port,
                           QByteArrayView block, qint64 timeMicros = TrafficLog::Now)

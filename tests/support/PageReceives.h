@@ -3,8 +3,8 @@
 // with the peer as its only known end.
 #pragma once
 
-#include "Endpoint.h"
-#include "TrafficPage.h"
+#include "app/TrafficPage.h"
+#include "net/Endpoint.h"
 
 #include <QHostAddress>
 

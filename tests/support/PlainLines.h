@@ -2,7 +2,7 @@
 // CR LF: the reference the log's views are checked against.
 #pragma once
 
-#include "PaneText.h"
+#include "log/PaneText.h"
 
 #include <QList>
 #include <algorithm>

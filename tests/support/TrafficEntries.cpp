@@ -1,7 +1,7 @@
-#include "TrafficEntries.h"
+#include "support/TrafficEntries.h"
 
-#include "EntryLayout.h"
-#include "HexWriter.h"
+#include "traffic/EntryLayout.h"
+#include "traffic/HexWriter.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // Hex text, typed hex, delimited fields, traffic entries and the
 // Windows-1251 table: the byte-exact text every pane and send path relies on.
-#include "Cp1251.h"
-#include "EntryLayout.h"
-#include "HexText.h"
-#include "TextEncoding.h"
-#include "TrafficEntries.h"
+#include "support/TrafficEntries.h"
+#include "traffic/Cp1251.h"
+#include "traffic/EntryLayout.h"
+#include "traffic/HexText.h"
+#include "traffic/TextEncoding.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -363,15 +363,17 @@ void TestTraffic::utf8Cells_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("spans"); // one digit a cell, as cellSpans gives
     QTest::newRow("ASCII and controls") << QByteArray("a\r\n\x7f") << QByteArray("1111");
-    QTest::newRow("2, 3 and 4 bytes") << QByteArray("\xd0\x9f\xe2\x82\xac\xf0\x9f\x98\x80")
-                                      << QByteArray("203004000");
+    QTest::newRow("2, 3 and 4 bytes")
+        << QByteArray("\xd0\x9f\xe2\x82\xac\xf0\x9f\x98\x80") << QByteArray("203004000");
     QTest::newRow("cut at the end") << QByteArray("\xe2\x82") << QByteArray("11");
     QTest::newRow("stray continuation") << QByteArray("\x80\xd0\x9f\xbf") << QByteArray("1201");
     QTest::newRow("overlong") << QByteArray("\xc0\xaf\xe0\x80\xaf") << QByteArray("11111");
     QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("111");
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QByteArray("1111");
     QTest::newRow("no lead F8") << QByteArray("\xf8\x90\x80\x80") << QByteArray("1111");
-    QTest::newRow("lead then ASCII") << QByteArray("\xd0" "a") << QByteArray("11");
+    QTest::newRow("lead then ASCII") << QByteArray("\xd0"
+                                                   "a")
+                                     << QByteArray("11");
 }
 
 void TestTraffic::utf8Cells()

@@ -1,6 +1,6 @@
 // Character offsets kept up to date edit by edit must equal offsets worked
 // out afresh, wherever the edits land and however they jump about.
-#include "CharacterOffsets.h"
+#include "widgets/CharacterOffsets.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>

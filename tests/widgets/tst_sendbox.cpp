@@ -1,7 +1,7 @@
 // The send box as a widget under the offscreen platform: keys, the real
 // clipboard, the context menu, input methods, the mouse, painting and
 // accessibility.
-#include "SendBox.h"
+#include "widgets/SendBox.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The send box's editing model alone: word and character steps, undo
 // steps, and the maximum length.
-#include "SendBoxText.h"
+#include "widgets/SendBoxText.h"
 
 #include <QTest>
 
