@@ -3,6 +3,8 @@
 #include "panes/BPMemo.h"
 #include "widgets/PanePanel.h"
 
+#include <QTimer>
+
 namespace {
 
 const QColor ClAqua(0x00, 0xFF, 0xFF);
@@ -79,16 +81,31 @@ void LogPanes::verticalScroll(TBPMemo* pane, int action)
     if (wasHeld && !hold.held && followsLog) pane->ScrollToEnd();
 }
 
+void LogPanes::lineUpSoon()
+{
+    if (!followsLog || lineUpDue) return;
+    lineUpDue = true;
+    QTimer::singleShot(0, &paneNotices, [this] {
+        lineUpDue = false;
+        lineUpFollowing(true);
+    });
+}
+
 void LogPanes::lineUpFollowing(bool scrollToEnd)
 {
     if (!followsLog) return;
     const bool both = !stringHold.held && !hexHold.held;
     // A second round: the rows past the end may bring a bar of their own.
+    bool changed = false;
     for (int round = 0; round < 2; ++round) {
-        stringMemo->SetLineUpRows(both ? hexMemo->VisibleRows() : 0);
-        hexMemo->SetLineUpRows(both ? stringMemo->VisibleRows() : 0);
+        bool now = stringMemo->SetLineUpRows(both ? hexMemo->VisibleRows() : 0);
+        now = hexMemo->SetLineUpRows(both ? stringMemo->VisibleRows() : 0) || now;
+        if (!now) break;
+        changed = true;
     }
-    if (!both || !scrollToEnd) return;
+    // Each new entry scrolled both panes to their ends already: again only
+    // when the rows to line up with changed (once per bar, not per block).
+    if (!both || !scrollToEnd || !changed) return;
     stringMemo->ScrollToEnd();
     hexMemo->ScrollToEnd();
 }

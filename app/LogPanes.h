@@ -61,6 +61,9 @@ public:
     // both show their end now (as a new entry does). Only for panes that
     // follow a live log (followsLog).
     void lineUpFollowing(bool scrollToEnd);
+    // The same once the entries logged now are in: one look per turn of the
+    // event loop, not one per block of a flood.
+    void lineUpSoon();
     // After a resize: the panel split in the middle again.
     void splitInTheMiddle();
 
@@ -78,4 +81,5 @@ private:
     TextEncoding textEncoding;
     // Receives the panes' notices, and ends them with the pair.
     QObject paneNotices;
+    bool lineUpDue = false;
 };

@@ -81,7 +81,7 @@ void TrafficPage::deliverReceived()
 {
     deliverLogged(*hexPane(), holdOf(hexPane()));
     deliverLogged(*stringPane(), holdOf(stringPane()));
-    lineUpFollowing(true);
+    lineUpSoon();
 }
 
 void TrafficPage::logDatagram(const QHostAddress& local, quint16 localPort,
@@ -167,7 +167,7 @@ void TrafficPage::logSend(const QByteArray& destination, const LinkEnds& ends,
     trafficLog.appendEntry(kind, named, data, time);
     deliverLogged(*stringPane(), holdOf(stringPane()));
     deliverLogged(*hexPane(), holdOf(hexPane()));
-    lineUpFollowing(true);
+    lineUpSoon();
     if (pageCapture.isOn()) logged(named, ends, kind, data, time);
 }
 
@@ -207,6 +207,6 @@ void TrafficPage::shown()
 {
     followIfNotHeld(*stringPane(), holdOf(stringPane()));
     followIfNotHeld(*hexPane(), holdOf(hexPane()));
-    lineUpFollowing(true);
+    lineUpSoon();
     box->setFocus();
 }

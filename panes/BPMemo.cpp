@@ -506,11 +506,12 @@ int TBPMemo::VisibleRows() const
     return d->geometry().visibleRows();
 }
 
-void TBPMemo::SetLineUpRows(int rows)
+bool TBPMemo::SetLineUpRows(int rows)
 {
-    if (d->lineUpRows == rows) return;
+    if (d->lineUpRows == rows) return false;
     d->lineUpRows = rows;
     d->scheduleSync();
+    return true;
 }
 
 bool TBPMemo::ShowTimes() const
@@ -703,9 +704,10 @@ void TBPMemo::AddLine(const QByteArray& line)
 void TBPMemo::ScrollToEnd()
 {
     d->caret = d->anchor = d->text.size();
-    d->ensureVisible(d->caret);
+    const PaneGeometry geometry = d->geometry();
+    d->view = geometry.showing(d->view, d->placeOf(d->caret));
     // Lined up with a pane of fewer rows: past the end, as far as it goes.
-    d->view.firstLine = std::max(d->view.firstLine, d->geometry().verticalMax());
+    if (d->lineUpRows > 0) d->view.firstLine = std::max(d->view.firstLine, geometry.verticalMax());
     d->scheduleSync();
 }
 

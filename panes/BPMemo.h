@@ -52,7 +52,8 @@ public:
     int VisibleRows() const;      // whole rows the text area shows
     // Rows of a pane shown beside this one, to end on the same first line
     // as it does (0: none); see PaneFigures::lineUpRows.
-    void SetLineUpRows(int rows);
+    // True when that changed them.
+    bool SetLineUpRows(int rows);
     // Each entry's time beside the line number on its first line; the
     // gutter widens for it. Nothing shows over a text of the pane's own.
     bool ShowTimes() const;
