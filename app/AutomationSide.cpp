@@ -5,6 +5,7 @@
 #include "app/FormSettings.h"
 #include "app/ServerSendTarget.h"
 #include "app/TrafficPage.h"
+#include "app/UserDialogs.h"
 #include "net/SocketError.h"
 #include "net/WSocketServer.h"
 
@@ -14,12 +15,11 @@
 #include <QWidget>
 #include <algorithm>
 
-AutomationSide::AutomationSide(QWidget& window, FormSettings& settings, ClientSide& client,
-                               TWSocketServer& server, TrafficPage& clientPage,
-                               TrafficPage& serverPage, std::function<TrafficPage&()> shownPage,
-                               std::function<void(const std::function<void()>&)> run)
+AutomationSide::AutomationSide(QWidget& window, UserDialogs& dialogs, FormSettings& settings,
+                               ClientSide& client, TWSocketServer& server, TrafficPage& clientPage,
+                               TrafficPage& serverPage, std::function<TrafficPage&()> shownPage)
     : settings(settings), clientPage(clientPage), serverPage(serverPage),
-      shownPage(std::move(shownPage)), run(std::move(run))
+      shownPage(std::move(shownPage)), dialogs(dialogs)
 {
     clientPage.replies().targetFor = [&client](const ReplySource&) { return client.sendTarget(); };
     TWSocketServer* socket = &server;
@@ -41,7 +41,9 @@ AutomationSide::AutomationSide(QWidget& window, FormSettings& settings, ClientSi
     clientWindow = new AutomationWindow(clientPage.replies(), QStringLiteral("Cli"), &window);
     serverWindow = new AutomationWindow(serverPage.replies(), QStringLiteral("Srv"), &window);
     for (const TrafficPage* page : {&clientPage, &serverPage})
-        windowOf(*page)->changed = [this, page] { this->run([this, page] { keep(*page); }); };
+        windowOf(*page)->changed = [this, page] {
+            runGuarded(this->dialogs, [this, page] { keep(*page); });
+        };
 
     const QKeySequence key(Qt::CTRL | Qt::SHIFT | Qt::Key_A);
     for (const char* name : {"PMMemoStr", "PMMemoHex"}) {
@@ -55,12 +57,10 @@ AutomationSide::AutomationSide(QWidget& window, FormSettings& settings, ClientSi
         item->setShortcut(key);
         item->setShortcutContext(Qt::WidgetShortcut); // shown here; the window's key opens it
         item->setShortcutVisibleInContextMenu(true);
-        QObject::connect(item, &QAction::triggered, &window,
-                         [this] { this->run([this] { open(); }); });
+        connectGuarded(item, &QAction::triggered, &window, dialogs, [this] { open(); });
     }
     auto* shortcut = new QShortcut(key, &window);
-    QObject::connect(shortcut, &QShortcut::activated, &window,
-                     [this] { this->run([this] { open(); }); });
+    connectGuarded(shortcut, &QShortcut::activated, &window, dialogs, [this] { open(); });
 }
 
 AutomationWindow* AutomationSide::windowOf(const TrafficPage& page) const

@@ -12,16 +12,15 @@ class FormSettings;
 class QWidget;
 class TrafficPage;
 class TWSocketServer;
+class UserDialogs;
 
 class AutomationSide
 {
 public:
-    // run runs a user action as the window does (an exception shows the
-    // error box).
-    AutomationSide(QWidget& window, FormSettings& settings, ClientSide& client,
-                   TWSocketServer& server, TrafficPage& clientPage, TrafficPage& serverPage,
-                   std::function<TrafficPage&()> shownPage,
-                   std::function<void(const std::function<void()>&)> run);
+    // Its actions run guarded: an exception shows the error box.
+    AutomationSide(QWidget& window, UserDialogs& dialogs, FormSettings& settings,
+                   ClientSide& client, TWSocketServer& server, TrafficPage& clientPage,
+                   TrafficPage& serverPage, std::function<TrafficPage&()> shownPage);
 
     // The shown page's window, opened.
     void open();
@@ -37,7 +36,7 @@ private:
     TrafficPage& clientPage;
     TrafficPage& serverPage;
     std::function<TrafficPage&()> shownPage;
-    std::function<void(const std::function<void()>&)> run;
+    UserDialogs& dialogs;
     AutomationWindow* clientWindow;
     AutomationWindow* serverWindow;
 };

@@ -138,10 +138,9 @@ TForm1::TForm1(std::unique_ptr<UserDialogs> userDialogs, QWidget* parent,
     paneMenus =
         std::make_unique<PaneMenus>(*this, *dialogs, *settings, *captures, *clientPage, *serverPage,
                                     [this]() -> TrafficPage& { return ShownPage(); });
-    automation = std::make_unique<AutomationSide>(
-        *this, *settings, *client, *WSocketServer, *clientPage, *serverPage,
-        [this]() -> TrafficPage& { return ShownPage(); },
-        [this](const std::function<void()>& action) { RunAction(action); });
+    automation = std::make_unique<AutomationSide>(*this, *dialogs, *settings, *client,
+                                                  *WSocketServer, *clientPage, *serverPage,
+                                                  [this]() -> TrafficPage& { return ShownPage(); });
     clientFile = std::make_unique<FileSend>(*this, QStringLiteral("Cli"), QStringLiteral("Client"),
                                             *clientPage, *dialogs, *settings,
                                             [this] { return client->fileTarget(); });
